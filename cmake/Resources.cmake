@@ -1,0 +1,1 @@
+# Resource embedding (filled in by the resource tools).

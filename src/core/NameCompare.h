@@ -1,0 +1,19 @@
+// Comparison of Logo names: case-insensitive, and with the folding table also accent-blind.
+#pragma once
+#include <string>
+
+// Set until the Logo dictionary says otherwise (system.ansi holds text -> cleared).
+extern bool gNoAnsiNames;
+
+// Negative, 0 (same name) or positive.
+int CompareLogoNames(const std::string& a, const std::string& b);
+
+using tNameCompare = int (*)(const std::string&, const std::string&);
+extern tNameCompare gCompareNames;
+extern tNameCompare gCodeTableCompare;
+
+std::string FoldNameUpper(const std::string& text);
+std::string FoldToPlainLetters(const std::string& text);
+
+// The 384-byte table: 256 bytes to capitals without accents, 128 bytes to plain letters.
+extern const unsigned char gLetterFoldTable[384];

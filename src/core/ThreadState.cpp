@@ -1,0 +1,6 @@
+#include "ThreadState.h"
+
+ThreadState& CurrentThreadState() {
+  static thread_local ThreadState state;
+  return state;
+}
