@@ -116,6 +116,13 @@ private:
   tlogoobject* v_;
 };
 
+// Frees a value's own name table unless its shared flag is set; installed by the name tables.
+extern void (*gFreeTableHook)(tLogoTab* table);
+
+// The root DisplayText: "an instance of" the class name, until the user-interface dictionary
+// provides the localised text.
+extern std::string (*gInstanceTextHook)(const std::string& className);
+
 // Colour services of the world: palette entries and colour names.
 extern tColour (*gPaletteColourHook)(int32_t index);
 extern tColour (*gColourNameHook)(const std::string& name);  // raises its own error

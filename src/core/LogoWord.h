@@ -1,0 +1,277 @@
+// Word values: texts, integers, reals and booleans, with their readings and printed forms.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "Lobject.h"
+#include "LogoTypes.h"
+
+class tLogoStack;
+
+// The decimal separator of every reading and printing of reals, and the line-break marker
+// inside words. Neither changes during the run.
+inline constexpr char gDecimalPoint = '.';
+inline constexpr char gLineBreakChar = static_cast<char>(kLineBreakChar);
+
+// The shared primitive tables of the word classes; filled when the word primitives register.
+extern tLogoTab* gStringPrimTable;
+extern tLogoTab* gIntPrimTable;
+extern tLogoTab* gRealPrimTable;
+extern tLogoTab* gBoolPrimTable;
+
+// Rounding of reals to integers used throughout: add 0.5 (subtract it for negatives) and
+// truncate. Saturates outside the 64-bit range (NaN gives INT64_MIN), so range checks on the
+// result reject those.
+int64_t RoundHalfAway(double x);
+
+// The reading of a text as a number (see tLogoString::IsNumber).
+struct tNumberReading {
+  bool isNumber = false;
+  bool isInteger = false;
+  int32_t intValue = 0;
+  treal realValue = 0;
+};
+tNumberReading ReadNumberText(const std::string& text);
+
+// Printed forms of numbers: decimal integers; reals with 6 significant digits.
+std::string IntToText(int32_t value);
+std::string RealToText(treal value);
+
+// Base of all words.
+class tLogoWord : public tlogoobject {
+public:
+  tNameCode nameCode = 0;      // interned code of the text, 0 until first asked for
+  tCodeBlock* code = nullptr;  // cached compiled code, owned
+  uint8_t codeMode = 0;
+
+  tLogoWord();
+  ~tLogoWord() override;
+
+  bool IsWord() override { return true; }
+  tNameCode NameCode() override;
+  tCodeBlock* Compile(uint8_t mode) override;
+  // Each character gets its own fresh text value, so values collected in the loop stay
+  // distinct.
+  void ForEach(tlogoobject* name, tlogoobject* instructions) override;
+
+  // Ordering; texts, integers and reals provide these (a boolean's table offers none).
+  virtual bool Less(tlogoobject* other);
+  virtual bool Greater(tlogoobject* other);
+  virtual bool LessOrEqual(tlogoobject* other);
+  virtual bool GreaterOrEqual(tlogoobject* other);
+
+  const char* ClassName() const override { return "tLogoWord"; }
+
+protected:
+  // A content change drops the cached name code and code block.
+  void DropCaches();
+};
+
+// A text word. The number and true/false readings are made once and cached.
+class tLogoString : public tLogoWord {
+public:
+  std::string text;
+  uint8_t numberParsed = 0, isNumber = 0, isInteger = 0;
+  treal realValue = 0;
+  int32_t intValue = 0;
+  uint8_t boolParsed = 0, isBool = 0, boolValue = 0;
+
+  // The text goes through ResolveDotReference.
+  explicit tLogoString(const std::string& t);
+  static tLogoString* Create(const std::string& t) { return new tLogoString(t); }
+  // The texts of the top n values joined, deepest first; the n values are popped and
+  // released.
+  static tLogoString* CreateFromStack(tLogoStack& stack, int32_t n);
+
+  // Sets the text in place (through ResolveDotReference); drops every cache.
+  void SetText(const std::string& t);
+  // Sets the text as given, without dictionary resolution; drops every cache.
+  void SetRawText(const std::string& t);
+
+  void Dispose() override;
+  tlogoobject* Copy() override;
+  bool IsAnyWord() override;
+  bool IsNumber() override;
+  bool IsBool() override;
+  bool IsInteger() override;
+  int32_t AsIntegerInRange(int32_t lo, int32_t hi) override;
+  int32_t AsInteger() override;
+  treal AsReal() override;
+  std::string DisplayText(bool withBrackets) override;
+  std::string SourceText(bool withBrackets) override;
+  std::string AsText() override { return text; }
+  bool AsBool() override;
+  bool IsEmpty() override { return text.empty(); }
+  bool Equals(tlogoobject* other) override;
+  bool EqualsExact(tlogoobject* other) override;
+  void InitTable() override;
+  bool OverwriteWith(tlogoobject* v) override;
+  bool Less(tlogoobject* other) override;
+  bool Greater(tlogoobject* other) override;
+  bool LessOrEqual(tlogoobject* other) override;
+  bool GreaterOrEqual(tlogoobject* other) override;
+  const char* ClassName() const override { return "tLogoString"; }
+
+private:
+  void ParseNumber();
+  void ParseBool();
+  void ResetReadings();
+  // -1, 0, 1 by the rules of "<" for texts.
+  int CompareWith(tlogoobject* other);
+};
+
+// Base of integers, reals and booleans: the cached printed form.
+class tlogonumber : public tLogoWord {
+public:
+  uint8_t printedValid = 0;
+  std::string printedText;
+
+  std::string AsText() override;
+  std::string DisplayText(bool) override { return AsText(); }
+  std::string SourceText(bool) override { return AsText(); }
+  const char* ClassName() const override { return "tlogonumber"; }
+
+protected:
+  // The printed form of the current content.
+  virtual std::string MakePrintedText() = 0;
+  // Content changed: printed form, name code and code block are dropped.
+  void ContentChanged();
+  void SetPrintedText(const std::string& t);
+};
+
+class tLogoInt : public tlogonumber {
+public:
+  int32_t value = 0;
+
+  explicit tLogoInt(int32_t v);
+  tLogoInt(int32_t v, const std::string& source);  // the source text is the printed form
+  static tLogoInt* Create(int32_t v) { return new tLogoInt(v); }
+  static tLogoInt* CreateWithText(int32_t v, const std::string& source) {
+    return new tLogoInt(v, source);
+  }
+  void SetValue(int32_t v);
+
+  void Dispose() override;
+  tlogoobject* Copy() override;
+  bool IsNumber() override { return true; }
+  bool IsInteger() override { return true; }
+  int32_t AsIntegerInRange(int32_t lo, int32_t hi) override;
+  int32_t AsInteger() override { return value; }
+  treal AsReal() override { return value; }
+  bool AsBool() override { return value > 0; }
+  bool Equals(tlogoobject* other) override;
+  void InitTable() override;
+  bool OverwriteWith(tlogoobject* v) override;
+  bool Less(tlogoobject* other) override;
+  bool Greater(tlogoobject* other) override;
+  bool LessOrEqual(tlogoobject* other) override;
+  bool GreaterOrEqual(tlogoobject* other) override;
+  const char* ClassName() const override { return "tLogoInt"; }
+
+protected:
+  std::string MakePrintedText() override { return IntToText(value); }
+
+private:
+  int CompareWith(tlogoobject* other);
+};
+
+class tLogoReal : public tlogonumber {
+public:
+  treal value = 0;
+
+  explicit tLogoReal(treal v);
+  tLogoReal(const std::string& source, treal v);  // the source text is the printed form
+  static tLogoReal* Create(treal v) { return new tLogoReal(v); }
+  static tLogoReal* CreateWithText(const std::string& source, treal v) {
+    return new tLogoReal(source, v);
+  }
+  void SetValue(treal v);
+
+  void Dispose() override;
+  tlogoobject* Copy() override;
+  bool IsNumber() override { return true; }
+  // Only a whole value inside the 32-bit range counts as an integer.
+  bool IsInteger() override;
+  int32_t AsIntegerInRange(int32_t lo, int32_t hi) override;
+  int32_t AsInteger() override;
+  treal AsReal() override { return value; }
+  bool AsBool() override;
+  bool Equals(tlogoobject* other) override;
+  void InitTable() override;
+  bool OverwriteWith(tlogoobject* v) override;
+  bool Less(tlogoobject* other) override;
+  bool Greater(tlogoobject* other) override;
+  bool LessOrEqual(tlogoobject* other) override;
+  bool GreaterOrEqual(tlogoobject* other) override;
+  const char* ClassName() const override { return "tLogoReal"; }
+
+protected:
+  std::string MakePrintedText() override { return RealToText(value); }
+
+private:
+  int CompareWith(tlogoobject* other);
+};
+
+class tLogoBool : public tlogonumber {
+public:
+  uint8_t value = 0;
+
+  explicit tLogoBool(bool v);
+  // The source text goes through ResolveDotReference and is the printed form.
+  tLogoBool(bool v, const std::string& source);
+  static tLogoBool* Create(bool v) { return new tLogoBool(v); }
+  static tLogoBool* CreateWithText(bool v, const std::string& source) {
+    return new tLogoBool(v, source);
+  }
+  void SetValue(bool v);
+
+  void Dispose() override;
+  tlogoobject* Copy() override;
+  bool IsBool() override { return true; }
+  bool AsBool() override { return value != 0; }
+  bool Equals(tlogoobject* other) override;
+  void InitTable() override;
+  bool OverwriteWith(tlogoobject* v) override;
+  // Comparisons of the printed forms by name comparison, whatever the other value is.
+  virtual bool TextLess(tlogoobject* other);
+  virtual bool TextGreater(tlogoobject* other);
+  virtual bool TextLessOrEqual(tlogoobject* other);
+  virtual bool TextGreaterOrEqual(tlogoobject* other);
+  const char* ClassName() const override { return "tLogoBool"; }
+
+protected:
+  std::string MakePrintedText() override;
+};
+
+// --- value pools (guarded by the interpreter lock; used only on Logo process threads) ---
+constexpr int kValuePoolSize = 100;
+extern tLogoInt* gIntBoxes[kValuePoolSize];
+extern tLogoReal* gRealBoxes[kValuePoolSize];
+extern tLogoString* gStringBoxes[kValuePoolSize];
+extern tLogoBool* gBoolBoxes[kValuePoolSize];
+extern uint8_t gFreeIntBoxes, gFreeRealBoxes, gFreeStringBoxes, gFreeBoolBoxes;
+extern int32_t gActiveWordBoxes;  // word values alive
+
+// Fills each pool up to 100 pool-born values.
+void FillValuePools();
+
+// Unowned temporaries (count 0), from the pools where possible.
+tLogoInt* NewLogoInt(int32_t v);
+tLogoReal* NewLogoReal(treal v);
+tLogoString* NewLogoString(const std::string& text);
+tLogoBool* NewLogoBool(bool v);
+// A one-character text taken as it is (no dictionary resolution).
+tLogoString* NewLogoChar(char c);
+
+// --- text routines ---
+// The re-readable source form of a text word.
+std::string QuoteWord(const std::string& text);
+// A LF after every CR not already followed by one.
+std::string NormalizeLineEnds(const std::string& text);
+// Whether the text reads as a real by the real grammar.
+bool IsNumberText(const std::string& text);
+// Whether the text cannot serve as a procedure name as it is.
+bool NeedsQuoting(const std::string& text);
+// A one-character text with the character at a 1-based position of the value's text; the
+// caller keeps the position within the text.
+tLogoString* WordCharAt(tlogoobject* v, int32_t position);
