@@ -1,6 +1,7 @@
 #include "errors.h"
 
 #include "Lobject.h"
+#include "codes.h"
 
 namespace {
 const char* const kErrorNames[kErrorConstCount] = {
@@ -80,3 +81,113 @@ void RaiseMinMax(tlogoobject* v, int32_t lo, int32_t hi) {
 }
 void RaiseValue(errorConst c, tlogoobject* v) { throw eLogoException::CreateValue(c, v); }
 void RaiseCode(errorConst c) { throw eLogoException(c); }
+
+std::string (*gPlaceObjectNameHook)(tlogoobject* object) = nullptr;
+std::string (*gErrorCaptionHook)(const std::string& key) = nullptr;
+
+void eLogoException::SetErrorWord(tNameCode w) {
+  if (procName.empty() && w) procName = GetCodeName(w);
+}
+
+void eLogoException::SetErrorPlace(tNameCode place, tlogoobject* object, int32_t line,
+                                   tInprocType kind) {
+  if (!placeName.empty()) return;
+  if (place) {
+    placeObject = object;
+    placeName = GetCodeName(place);
+  }
+  placeKind = kind;
+  placeLine = line;
+}
+
+namespace {
+std::string ValueText(const eLogoException& e, bool brackets) {
+  if (e.value) {
+    try {
+      return e.value->DisplayText(brackets);
+    } catch (...) {
+      return "????";
+    }
+  }
+  if (e.word) return GetCodeName(e.word);
+  return "<nil>";
+}
+}  // namespace
+
+std::string ExpandPlaceholders(const eLogoException& e, const std::string& templ) {
+  std::string out;
+  out.reserve(templ.size() + 16);
+  for (size_t i = 0; i < templ.size(); ++i) {
+    char c = templ[i];
+    if (c != '#' || i + 1 >= templ.size()) {
+      out += c;
+      continue;
+    }
+    char k = templ[++i];
+    switch (k) {
+      case 'F': out += e.fileText; break;
+      case 'H': out += ValueText(e, true); break;
+      case 'c':
+      case 'h': out += ValueText(e, false); break;
+      case 'L': out += std::to_string(e.placeLine); break;
+      case 'P': {
+        std::string owner = e.placeObject && gPlaceObjectNameHook
+                                ? gPlaceObjectNameHook(e.placeObject) : std::string();
+        if (!owner.empty()) out += owner + "'";
+        out += e.placeName;
+        break;
+      }
+      case 'a': out += std::to_string(e.numberA); break;
+      case 'b': out += std::to_string(e.numberB); break;
+      case 'p': out += e.procName; break;
+      default: out += '#'; out += k; break;
+    }
+  }
+  return out;
+}
+
+void eLogoException::ExpandMessage() {
+  if (expanded) return;
+  message = ExpandPlaceholders(*this, message);
+  expanded = true;
+}
+
+namespace {
+const char* const kInprocNames[] = {
+    "ipNone", "ipProc", "ipEvent", "ipMenu", "ipMCINotify", "ipVoiceMenu", "ipKeyMenu",
+    "ipNetworkRun", "ipInitialLoad", "ipINILoad", "ipLaunch", "ipForever", "ipTreeAction",
+    "ipEvery", "ipAfter", "ipAutoDrag", "ipClearClick", "ipStartup", "ipCleaning", "ipCode",
+    "ipLoadFile"};
+std::string CaptionEntry(const std::string& key) {
+  return gErrorCaptionHook ? gErrorCaptionHook(key) : std::string();
+}
+}  // namespace
+
+const char* InprocTypeName(tInprocType kind) {
+  return kind <= ipLoadFile ? kInprocNames[kind] : "";
+}
+
+std::string eLogoException::ErrorCaption(const std::string& templ) const {
+  if (placeKind == ipNone) return ExpandPlaceholders(*this, templ);
+  if (placeKind == ipProc && placeLine < 0)
+    return ExpandPlaceholders(*this, CaptionEntry("errorinproc"));
+  return ExpandPlaceholders(*this, CaptionEntry(InprocTypeName(placeKind)));
+}
+
+std::string eLogoException::MessageWithSeparator(const std::string& separator) const {
+  size_t p = message.find("\r\n");
+  if (p == std::string::npos) return message;
+  return message.substr(0, p) + separator + message.substr(p + 2);
+}
+
+eOutputException::eOutputException(tlogoobject* v) { SetValue(v); }
+eOutputException::~eOutputException() {
+  // Only lowers the count: the value now belongs to whoever takes the output.
+  tlogoobject::Detach(value);
+  value = nullptr;
+}
+void eOutputException::SetValue(tlogoobject* v) {
+  tlogoobject::AddRef(v);
+  tlogoobject::Detach(value);
+  value = v;
+}

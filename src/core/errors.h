@@ -21,6 +21,8 @@ enum tInprocType : uint8_t {
 
 class tlogoobject;
 
+const char* InprocTypeName(tInprocType kind);
+
 // The identifier's name, e.g. "erMinMax"; "" outside the range.
 const char* ErrorConstName(int code);
 
@@ -61,6 +63,38 @@ public:
   static eLogoException CreateValueNumbers(errorConst c, tlogoobject* v, int32_t a, int32_t b);
 
   void SetValue(tlogoobject* v);
+
+  // When procName is empty it becomes the text of the code.
+  void SetErrorWord(tNameCode w);
+  // The first place set wins, so the innermost handler names the place.
+  void SetErrorPlace(tNameCode place, tlogoobject* object, int32_t line, tInprocType kind);
+  void AddPosition(int32_t n) { positions.push_back(n); }
+  // Expands the message's placeholders once.
+  void ExpandMessage();
+  std::string ErrorCaption(const std::string& templ) const;
+  std::string MessageWithSeparator(const std::string& separator) const;
+};
+
+// Placeholders: #F file, #H value (lists with brackets), #c/#h value without outer brackets,
+// #L line, #P place, #a/#b numbers, #p procedure. Expanded in one pass; others stay.
+std::string ExpandPlaceholders(const eLogoException& e, const std::string& templ);
+
+// The name of a place's object for "#P"; empty for the main Logo window (installed by the
+// object model).
+extern std::string (*gPlaceObjectNameHook)(tlogoobject* object);
+// User-interface dictionary lookups for captions (installed with that dictionary).
+extern std::string (*gErrorCaptionHook)(const std::string& key);
+
+// Carries the value of "output" when it runs through its descriptor; one per thread, reused.
+class eOutputException : public std::exception {
+public:
+  tlogoobject* value = nullptr;
+  bool isRealInstance = false;
+  std::string message;
+  explicit eOutputException(tlogoobject* v = nullptr);
+  ~eOutputException() override;
+  void SetValue(tlogoobject* v);
+  const char* what() const noexcept override { return message.c_str(); }
 };
 
 // throw/catch carrier.
