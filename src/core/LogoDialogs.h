@@ -1,6 +1,83 @@
-// Localised message dialogs. The GUI layer installs the hook; without it messages go to stderr.
+// Localised message and input dialogs. Requests are records handed to the GUI thread through
+// gDialogThreadHook; the window system registers the implementation that shows them. Without
+// one (tests, before start-up) a message goes to stderr and is answered by its default button.
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
+// Buttons by bit, in layout order; the values are the modal results.
+enum tMsgButton : uint8_t {
+  mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore, mbAll, mbNoToAll, mbYesToAll,
+  mbHelp, mbEdit, mbButtonCount
+};
+using tMsgButtons = uint16_t;
+constexpr tMsgButtons Btn(tMsgButton b) { return tMsgButtons(1u << b); }
+
+// Modal results.
+enum : int {
+  mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
+  mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10, mrEdit = 11
+};
+
+enum tDialogIcon : uint8_t { diNone, diStop, diQuestion, diExclamation, diInformation };
+
+const char* ButtonName(tMsgButton b);  // also the key in section buttonNames
+int ButtonResult(tMsgButton b);
+
+// The kind byte: low four bits the button set, high four bits the icon. Sets and icons
+// outside the tables give OK alone without icon, so no dialog is left without a button.
+tMsgButtons KindButtons(uint8_t kind);
+tDialogIcon KindIcon(uint8_t kind);
+// OK, else Yes, else Retry; and Cancel, else No, else OK.
+tMsgButton DefaultButton(tMsgButtons set);
+tMsgButton CancelButton(tMsgButtons set);
+
+struct tmessagedlgtype {
+  std::string message;
+  std::string caption;
+  tDialogIcon icon = diNone;
+  tMsgButtons buttons = 0;
+  int32_t helpContext = -1;
+  int32_t x = -1, y = -1;  // -1: not placed
+  std::string helpFile;
+  int result = mrNone;
+};
+
+struct tquerydlgtype {
+  std::string caption;
+  std::string prompt;
+  std::string value;
+  bool result = false;
+};
+
+// Runs a routine on the GUI thread and waits (installed by the process unit).
+extern void (*gDialogThreadHook)(const std::function<void()>& routine);
+// The window system's dialogs (installed at start-up).
+extern void (*gRunMessageDialogImpl)(tmessagedlgtype& request);
+extern void (*gRunInputQueryImpl)(tquerydlgtype& request);
+// The application's title, the caption of ShowMessageLang.
+extern std::string gApplicationTitle;
+
+int MessageDlgLang(const std::string& message, const std::string& caption, uint8_t kind);
+int MessageDlgIcon(const std::string& message, const std::string& caption, tDialogIcon icon,
+                   tMsgButtons buttons);
+int MessageDlgRequest(const std::string& message, const std::string& caption, tDialogIcon icon,
+                      tMsgButtons buttons, int32_t helpContext, int32_t x, int32_t y,
+                      const std::string& helpFile);
+void RunMessageDialog(tmessagedlgtype& request);
 void ShowMessageLang(const std::string& text);
-extern void (*gShowMessageHook)(const std::string& text);
+bool InputQueryLang(const std::string& caption, const std::string& prompt, std::string& value);
+void RunInputQuery(tquerydlgtype& request);
+
+// A dialog implementation for tests and headless runs: records every request and answers
+// scripted results in order (the default button, or false for input, when none is left).
+struct tHeadlessDialogs {
+  std::vector<tmessagedlgtype> messages;
+  std::vector<tquerydlgtype> queries;
+  std::vector<int> scriptedResults;
+  std::vector<std::pair<bool, std::string>> scriptedInputs;
+};
+// Installs the headless implementation (nullptr uninstalls); returns the active recorder.
+tHeadlessDialogs* InstallHeadlessDialogs(tHeadlessDialogs* recorder);
