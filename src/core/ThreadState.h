@@ -7,6 +7,8 @@ struct ThreadState {
   // nil on the GUI thread and on helper threads: that is how the system tells a Logo
   // process thread from any other. Value pools are used only where it is set.
   tLogoprocess* process = nullptr;
+  // Set by user-interface lookups whose entry exists (tells an empty entry from a missing one).
+  bool uiStringFound = false;
 };
 
 // The calling thread's record (created on first use).

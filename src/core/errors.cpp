@@ -1,6 +1,8 @@
 #include "errors.h"
 
 #include "Lobject.h"
+#include "LangUI.h"
+#include "LogoDialogs.h"
 #include "codes.h"
 
 namespace {
@@ -9,15 +11,14 @@ const char* const kErrorNames[kErrorConstCount] = {
 };
 }  // namespace
 
-std::string (*gErrorTextHook)(errorConst code) = nullptr;
 
 const char* ErrorConstName(int code) {
   return code >= 0 && code < kErrorConstCount ? kErrorNames[code] : "";
 }
 
 std::string ErrorText(errorConst code) {
-  if (gErrorTextHook) return gErrorTextHook(code);
-  return ErrorConstName(code);
+  std::string text = GetUISectionString("errors", ErrorConstName(code));
+  return text.empty() ? ErrorConstName(code) : text;
 }
 
 eLogoException::eLogoException(errorConst c) : message(ErrorText(c)), code(c) {}
@@ -83,7 +84,6 @@ void RaiseValue(errorConst c, tlogoobject* v) { throw eLogoException::CreateValu
 void RaiseCode(errorConst c) { throw eLogoException(c); }
 
 std::string (*gPlaceObjectNameHook)(tlogoobject* object) = nullptr;
-std::string (*gErrorCaptionHook)(const std::string& key) = nullptr;
 
 void eLogoException::SetErrorWord(tNameCode w) {
   if (procName.empty() && w) procName = GetCodeName(w);
@@ -159,7 +159,7 @@ const char* const kInprocNames[] = {
     "ipEvery", "ipAfter", "ipAutoDrag", "ipClearClick", "ipStartup", "ipCleaning", "ipCode",
     "ipLoadFile"};
 std::string CaptionEntry(const std::string& key) {
-  return gErrorCaptionHook ? gErrorCaptionHook(key) : std::string();
+  return GetUISectionString("ErrorCaptions", key);
 }
 }  // namespace
 
@@ -191,3 +191,34 @@ void eOutputException::SetValue(tlogoobject* v) {
   tlogoobject::Detach(value);
   value = v;
 }
+
+void tdefaultcommander::ShowError(const std::exception& e) {
+  std::string caption = CaptionEntry("Error");
+  std::string text;
+  if (auto* le = dynamic_cast<const eLogoException*>(&e)) {
+    eLogoException copy(*le);
+    copy.ExpandMessage();
+    // The first line stands apart from the rest.
+    text = copy.MessageWithSeparator("\r\n\r\n");
+    caption = copy.ErrorCaption(caption);
+  } else {
+    text = e.what();
+  }
+  MessageDlgLang(text, caption, 0x30);
+}
+
+void tdefaultcommander::PrintText(const std::string& text) {
+  MessageDlgLang(text, GetUIString("print"), 0);
+}
+
+void tdefaultcommander::ReadLine(int, std::string&, void (*)(tlogoobject*), tlogoobject*) {
+  RaiseCode(erNoTextInput);
+}
+
+tdefaultcommander& DefaultCommander() {
+  static tdefaultcommander commander;
+  return commander;
+}
+
+void RaiseNoSave() { RaiseCode(erNoSave); }
+void RaiseNoPrint() { RaiseCode(erNoPrint); }

@@ -26,10 +26,9 @@ const char* InprocTypeName(tInprocType kind);
 // The identifier's name, e.g. "erMinMax"; "" outside the range.
 const char* ErrorConstName(int code);
 
-// Message template of an identifier: the user-interface dictionary's "errors" entry once that
-// dictionary is present (through gErrorTextHook), else the identifier's name.
+// Message template of an identifier: its entry in the user-interface dictionary's section
+// "errors" (byte 0xB6 as CR LF); the identifier's name when the entry is missing.
 std::string ErrorText(errorConst code);
-extern std::string (*gErrorTextHook)(errorConst code);
 
 class eLogoException : public std::exception {
 public:
@@ -82,8 +81,6 @@ std::string ExpandPlaceholders(const eLogoException& e, const std::string& templ
 // The name of a place's object for "#P"; empty for the main Logo window (installed by the
 // object model).
 extern std::string (*gPlaceObjectNameHook)(tlogoobject* object);
-// User-interface dictionary lookups for captions (installed with that dictionary).
-extern std::string (*gErrorCaptionHook)(const std::string& key);
 
 // Carries the value of "output" when it runs through its descriptor; one per thread, reused.
 class eOutputException : public std::exception {
@@ -117,3 +114,37 @@ class eStopPlayException : public eTerminateException {};
 [[noreturn]] void RaiseMinMax(tlogoobject* v, int32_t lo, int32_t hi);
 [[noreturn]] void RaiseValue(errorConst c, tlogoobject* v);
 [[noreturn]] void RaiseCode(errorConst c);
+
+// The per-process channel for errors, printed text, status lines and line input.
+class Icommander {
+public:
+  virtual ~Icommander() = default;
+  virtual void ShowError(const std::exception& e) = 0;
+  virtual void PrintText(const std::string& text) = 0;
+  virtual void ShowStatus(const std::string& text) = 0;
+  // Reads one line into text; the routine (may be empty) runs when the line is complete.
+  virtual void ReadLine(int mode, std::string& text, void (*routine)(tlogoobject*),
+                        tlogoobject* object) = 0;
+  virtual void ClearText() = 0;
+  virtual bool HidesProgress() = 0;
+  virtual void AbortInput() = 0;
+};
+
+// Shows errors and printed text in message dialogs and refuses line input.
+class tdefaultcommander : public Icommander {
+public:
+  void ShowError(const std::exception& e) override;
+  void PrintText(const std::string& text) override;
+  void ShowStatus(const std::string&) override {}
+  void ReadLine(int mode, std::string& text, void (*routine)(tlogoobject*),
+                tlogoobject* object) override;
+  void ClearText() override {}
+  bool HidesProgress() override { return true; }
+  void AbortInput() override {}
+};
+// Used by processes created without a commander of their own.
+tdefaultcommander& DefaultCommander();
+
+// The whole body of the primitives that would save files or print.
+[[noreturn]] void RaiseNoSave();
+[[noreturn]] void RaiseNoPrint();

@@ -1,0 +1,33 @@
+// The user-interface dictionary: captions, messages, error texts, button names.
+// One of the built-in blocks, chosen once by the project's language (English by default).
+#pragma once
+#include <string>
+#include <vector>
+
+class TDTables;
+
+extern TDTables* gUIDictionary;
+extern bool gUILoaded;
+extern bool gUILoading;
+extern std::string gUIBitmapPrefix;
+
+// The project's language, asked once while the dictionary loads (installed by start-up);
+// empty or "*" means English.
+extern std::string (*gUILanguageHook)();
+
+void LoadUIStrings();
+// Drops the loaded dictionary so the next request loads again (tests, language probes).
+void ResetUIStrings();
+
+// section.key with byte 0xB6 turned into CR LF; empty when missing. Sets the calling thread's
+// uiStringFound when the entry exists.
+std::string GetUISectionString(const std::string& section, const std::string& key);
+std::string GetUIString(const std::string& key);
+// strings.key with its first "%s" replaced by the argument, as text (never printf).
+std::string FormatUIString(const std::string& key, const std::string& argument);
+std::string GetUIStringFromSections(const std::vector<std::string>& sections,
+                                    const std::string& key);
+bool UIStringFound();
+
+// Names of the built-in blocks, in block order.
+std::vector<std::string> UIBlockNames();
