@@ -1,6 +1,7 @@
 // Root of every value, the colour reading shared by all values, and the value pools.
 #include "Lobject.h"
 
+#include "LogoList.h"
 #include "LogoWord.h"
 #include "ThreadState.h"
 #include "errors.h"
@@ -21,13 +22,6 @@ tColour DefaultPaletteColour(int32_t index) {
 
 tColour DefaultColourName(const std::string& name) {
   throw eLogoException::CreateName(erColorWrongName, name);
-}
-
-// The k-th item (1-based) of a list, nil past its end.
-tlogoobject* ColourListItem(tlogoobject* list, int k) {
-  (void)list;
-  (void)k;
-  return nullptr;
 }
 
 std::string DefaultInstanceText(const std::string& className) {
@@ -75,10 +69,11 @@ tColour tlogoobject::AsColour() {
     tRefHolder hold(this);
     int32_t rgb[3];
     try {
+      tLogoList* cell = static_cast<tLogoList*>(this);
       for (int i = 0; i < 3; ++i) {
-        tlogoobject* item = ColourListItem(this, i + 1);
-        if (!item) RaiseValue(erExpectColors, this);
-        rgb[i] = item->AsIntegerInRange(0, 255);
+        if (!cell || !cell->first) RaiseValue(erExpectColors, this);
+        rgb[i] = cell->first->AsIntegerInRange(0, 255);
+        cell = cell->rest;
       }
     } catch (const eLogoException&) {
       RaiseValue(erExpectColors, this);

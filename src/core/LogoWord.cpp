@@ -4,10 +4,13 @@
 #include <climits>
 #include <cmath>
 #include <string_view>
+#include <vector>
 
 #include "CodeBlock.h"
 #include "LangDict.h"
+#include "LogoList.h"
 #include "LogoRandom.h"
+#include "LogoStack.h"
 #include "NameCompare.h"
 #include "codes.h"
 #include "errors.h"
@@ -105,9 +108,16 @@ tCodeBlock* tLogoWord::Compile(uint8_t mode) {
   if (code && codeMode == mode) return code;
   FreeCodeBlock(code);
   code = nullptr;
-  // Reading the text into a list belongs to the reader; until it is linked in, a word cannot
-  // be run as instructions.
-  RaiseValue(erUnexpected, this);
+  if (!gCompileListHook) RaiseValue(erUnexpected, this);
+  // The whole text is one list, not one list per line.
+  tLogoList* list = tLogoList::CreateFromText(AsText(), false);
+  tRefHolder hold(list);
+  tCodeBlock* block = gCompileListHook(list, mode);
+  // The list cached the block; take it over so releasing the list does not free it.
+  tCodeBlock* taken = list->DetachCode();
+  code = taken ? taken : block;
+  codeMode = mode;
+  return code;
 }
 
 void tLogoWord::ForEach(tlogoobject* name, tlogoobject* instructions) {
@@ -147,6 +157,24 @@ void tLogoString::ResetReadings() {
   realValue = 0;
   intValue = 0;
   boolParsed = isBool = boolValue = 0;
+}
+
+tLogoString* tLogoString::CreateFromStack(tLogoStack& stack, int32_t n) {
+  if (n <= 0) return new tLogoString(std::string());
+  stack.Peek(n - 1);  // all n must be there before anything leaves the stack
+  std::vector<std::string> parts(static_cast<size_t>(n));
+  size_t total = 0;
+  for (int32_t depth = 0; depth < n; ++depth) {
+    tlogoobject* v = stack.Peek(depth);
+    std::string& part = parts[static_cast<size_t>(n - 1 - depth)];
+    if (v) part = v->IsWord() ? v->AsText() : v->DisplayText(false);
+    total += part.size();
+  }
+  std::string joined;
+  joined.reserve(total);
+  for (const std::string& part : parts) joined += part;
+  for (int32_t k = 0; k < n; ++k) stack.PopRelease();
+  return new tLogoString(joined);
 }
 
 void tLogoString::SetText(const std::string& t) { SetRawText(ResolveDotReference(t)); }
