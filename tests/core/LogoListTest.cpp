@@ -1,0 +1,518 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "CodeBlock.h"
+#include "LangDict.h"
+#include "LogoList.h"
+#include "LogoStack.h"
+#include "LogoWord.h"
+#include "ThreadState.h"
+#include "codes.h"
+#include "errors.h"
+
+namespace {
+
+// Counts the values that end.
+int gProbesEnded = 0;
+class tProbe : public tlogoobject {
+ public:
+  ~tProbe() override { ++gProbesEnded; }
+  std::string DisplayText(bool) override { return "p"; }
+};
+
+// Owns one reference for a test's scope.
+class Held {
+ public:
+  explicit Held(tlogoobject* v) : v_(tlogoobject::AddRef(v)) {}
+  ~Held() { tlogoobject::Release(v_); }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  tLogoList* list() const { return tLogoList::Cast(v_); }
+  tlogoobject* get() const { return v_; }
+
+ private:
+  tlogoobject* v_;
+};
+
+tLogoList* Read(const std::string& text) { return tLogoList::CreateFromText(text, false); }
+// The single item that a text reads as.
+tlogoobject* ReadOne(const std::string& text) {
+  tLogoList* list = tlogoobject::AddRef(Read(text));
+  tlogoobject* item = tlogoobject::AddRef(list->first);
+  tlogoobject::Release(list);
+  return tlogoobject::Detach(item);
+}
+
+errorConst CodeOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const eLogoException& e) {
+    return e.code;
+  }
+  ADD_FAILURE() << "no error raised";
+  return erUnexpected;
+}
+
+// Acts as a Logo process thread for its scope.
+class ProcessThread {
+ public:
+  ProcessThread() { CurrentThreadState().process = reinterpret_cast<tLogoprocess*>(1); }
+  ~ProcessThread() { CurrentThreadState().process = nullptr; }
+};
+
+class LogoListTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    LoadLogoLanguage("english", false);
+    RebuildNameCodes();
+  }
+  void SetUp() override {
+    gStrictness = 0;
+    gProbesEnded = 0;
+  }
+  void TearDown() override { gStrictness = 0; }
+};
+
+TEST_F(LogoListTest, CellsAndTheEmptyList) {
+  Held empty(new tLogoList());
+  EXPECT_TRUE(empty.list()->IsList());
+  EXPECT_TRUE(empty.list()->IsEmpty());
+  EXPECT_EQ(empty.list()->rest, nullptr);
+  EXPECT_EQ(ListCount(empty.list()), 0);
+
+  tLogoList* fresh = tLogoList::CreateCell(nullptr, nullptr);
+  EXPECT_EQ(fresh->refCount, 0);
+  EXPECT_TRUE(fresh->IsEmpty());
+  tlogoobject::Release(tlogoobject::AddRef(fresh));
+
+  auto* a = NewLogoString("a");
+  Held tail(tLogoList::CreateCell(a, nullptr));
+  Held list(tLogoList::CreateCell(NewLogoString("b"), tail.list()));
+  EXPECT_FALSE(list.list()->IsEmpty());
+  EXPECT_EQ(a->refCount, 1);
+  EXPECT_EQ(tail.get()->refCount, 2);
+  EXPECT_EQ(ListCount(list.list()), 2);
+  EXPECT_EQ(list.list()->DisplayText(true), "[b a]");
+  // Lists answer false to every other kind of value.
+  EXPECT_FALSE(list.get()->IsWord());
+  EXPECT_FALSE(list.get()->IsNumber());
+  EXPECT_EQ(CodeOf([&] { list.get()->AsText(); }), erExpectWord);
+
+  Held shared(SharedEmptyList());
+  EXPECT_TRUE(shared.list()->IsEmpty());
+  EXPECT_EQ(SharedEmptyList(), shared.list());
+}
+
+TEST_F(LogoListTest, CreateFromStack) {
+  tLogoStack s(4);
+  s.Push(NewLogoString("x"));
+  Held none(tLogoList::CreateFromStack(s, 0));
+  EXPECT_TRUE(none.list()->IsEmpty());
+  EXPECT_EQ(s.count, 1);
+
+  s.Push(NewLogoString("a"));
+  s.Push(NewLogoString("b"));
+  s.Push(NewLogoString("c"));
+  tlogoobject* c = s.Peek(0);
+  Held abc(tLogoList::CreateFromStack(s, 3));
+  EXPECT_EQ(abc.list()->DisplayText(true), "[a b c]");
+  EXPECT_EQ(s.count, 1);
+  EXPECT_EQ(c->refCount, 1);  // the reference moved into the list
+  EXPECT_EQ(CodeOf([&] { tLogoList::CreateFromStack(s, 2); }), erStackLookstack);
+  EXPECT_EQ(s.count, 1);
+}
+
+TEST_F(LogoListTest, CreateSentence) {
+  struct Case {
+    std::vector<std::string> inputs;  // each read as one value
+    const char* expected;
+  };
+  const Case cases[] = {
+      {{"a", "[b c]", "[]", "[[d]]"}, "[a b c [d]]"},
+      {{"[]", "[]"}, "[]"},
+      {{"[]"}, "[]"},
+      {{"1", "2"}, "[1 2]"},
+      {{"[a]", "[b]", "c"}, "[a b c]"},
+  };
+  for (const auto& c : cases) {
+    tLogoStack s(8);
+    std::vector<tlogoobject*> inputs;
+    for (const auto& t : c.inputs) {
+      Held read(Read(t));
+      s.Push(read.list()->first);
+      inputs.push_back(read.list()->first);
+    }
+    Held sentence(tLogoList::CreateSentence(s, int32_t(inputs.size())));
+    EXPECT_EQ(sentence.list()->DisplayText(true), c.expected);
+    EXPECT_EQ(s.count, 0);
+  }
+  // The inputs are copied, never changed.
+  tLogoStack s(4);
+  Held bc(Read("[b c]"));
+  s.Push(bc.list()->first);
+  s.Push(NewLogoString("z"));
+  Held sentence(tLogoList::CreateSentence(s, 2));
+  EXPECT_EQ(sentence.list()->DisplayText(true), "[b c z]");
+  EXPECT_EQ(bc.list()->DisplayText(true), "[[b c]]");
+  EXPECT_EQ(CodeOf([&] { tLogoList::CreateSentence(s, 1); }), erStackLookstack);
+}
+
+TEST_F(LogoListTest, CopySharesItemsAndRecordsItsLastCell) {
+  Held list(Read("a [b] c"));
+  tlogoobject* b = list.list()->rest->first;
+  EXPECT_EQ(b->refCount, 1);
+  Held copy(list.list()->Copy());
+  EXPECT_NE(copy.list(), list.list());
+  EXPECT_TRUE(copy.list()->Equals(list.list()));
+  EXPECT_EQ(copy.list()->rest->first, b);
+  EXPECT_EQ(b->refCount, 2);
+  ASSERT_NE(list.list()->lastCopyCell, nullptr);
+  EXPECT_EQ(list.list()->lastCopyCell, copy.list()->rest->rest);
+  EXPECT_EQ(list.list()->lastCopyCell->rest, nullptr);
+
+  Held empty(new tLogoList());
+  Held emptyCopy(empty.list()->Copy());
+  EXPECT_NE(emptyCopy.list(), empty.list());
+  EXPECT_TRUE(emptyCopy.list()->IsEmpty());
+}
+
+TEST_F(LogoListTest, Equality) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"[1 [2 3]]", "[1 [2 3]]", true},
+      {"[1 2]", "[1 2 3]", false},
+      {"[1 2 3]", "[1 2]", false},
+      {"[]", "[]", true},
+      {"[]", "abc", false},
+      {"[a]", "[]", false},
+      {"[]", "[a]", false},
+      {"[[]]", "[[]]", true},
+      {"[a [b [c]] d]", "[a [b [c]] d]", true},
+      {"[a [b [c]] d]", "[a [b [x]] d]", false},
+      {"[a [b [c]] d]", "[a [b [c] e] d]", false},
+      {"[[a] b]", "[a b]", false},
+      {"[a b]", "[[a] b]", false},
+      {"[1]", "[1.0]", true},
+      {"[A]", "[a]", true},
+  };
+  for (const auto& c : cases) {
+    Held a(ReadOne(c.a));
+    Held b(ReadOne(c.b));
+    EXPECT_EQ(a.get()->Equals(b.get()), c.equal) << c.a << " = " << c.b;
+    EXPECT_EQ(a.get()->NotEquals(b.get()), !c.equal) << c.a << " <> " << c.b;
+  }
+  Held a(ReadOne("[x]"));
+  EXPECT_TRUE(a.get()->Equals(a.get()));
+  EXPECT_FALSE(a.get()->Equals(nullptr));
+}
+
+TEST_F(LogoListTest, PrintedForms) {
+  struct Case {
+    const char* text;  // read as one list
+    const char* display;
+    const char* displayBare;
+    const char* source;
+  };
+  const Case cases[] = {
+      {"[a [b c] []]", "[a [b c] []]", "a [b c] []", "[a [b c] []]"},
+      {"[]", "[]", "", "[]"},
+      {"[[]]", "[[]]", "[]", "[[]]"},
+      {"[[[a]]]", "[[[a]]]", "[[a]]", "[[[a]]]"},
+      {"[|a b| 1.50]", "[a b 1.50]", "a b 1.50", "[|a b| 1.50]"},
+      {"[[a] [b] c]", "[[a] [b] c]", "[a] [b] c", "[[a] [b] c]"},
+  };
+  for (const auto& c : cases) {
+    Held list(ReadOne(c.text));
+    EXPECT_EQ(list.get()->DisplayText(true), c.display) << c.text;
+    EXPECT_EQ(list.get()->DisplayText(false), c.displayBare) << c.text;
+    EXPECT_EQ(list.get()->SourceText(true), c.source) << c.text;
+  }
+  Held probes(tLogoList::CreateCell(new tProbe, tLogoList::CreateCell(new tProbe, nullptr)));
+  EXPECT_EQ(probes.list()->DisplayText(true), "[p p]");
+}
+
+TEST_F(LogoListTest, AccessorsFollowTheStrictness) {
+  Held abc(Read("a b c"));
+  EXPECT_EQ(ListFirst(abc.list())->AsText(), "a");
+  EXPECT_EQ(ListButFirst(abc.list()), abc.list()->rest);
+  Held one(Read("a"));
+  Held bf(ListButFirst(one.list()));
+  EXPECT_TRUE(bf.list()->IsEmpty());
+  EXPECT_EQ(ListCount(abc.list()), 3);
+
+  Held empty(new tLogoList());
+  for (uint8_t strict : {0, 1, 2}) {
+    gStrictness = strict;
+    if (strict == 0) {
+      Held f(ListFirst(empty.list()));
+      Held r(ListButFirst(empty.list()));
+      EXPECT_TRUE(f.get()->IsList() && f.get()->IsEmpty());
+      EXPECT_TRUE(r.list()->IsEmpty());
+      EXPECT_NE(r.list(), empty.list());  // a new empty list
+      continue;
+    }
+    try {
+      ListFirst(empty.list());
+      ADD_FAILURE() << "no error";
+    } catch (const eLogoException& e) {
+      EXPECT_EQ(e.code, erEmptyList);
+      EXPECT_EQ(e.value, empty.get());
+    }
+    EXPECT_EQ(CodeOf([&] { ListButFirst(empty.list()); }), erEmptyList);
+  }
+}
+
+TEST_F(LogoListTest, TwoItemLists) {
+  Held p(MakePointList(3, -4));
+  EXPECT_EQ(p.list()->DisplayText(true), "[3 -4]");
+  EXPECT_TRUE(p.list()->first->IsInteger());
+  Held r(MakeRealPointList(1.5L, -0.25L));
+  EXPECT_EQ(r.list()->DisplayText(true), "[1.5 -0.25]");
+  EXPECT_EQ(r.list()->rest->first->AsReal(), -0.25L);
+  Held q(PointToList(tLogoPoint{7, 8}));
+  EXPECT_EQ(q.list()->DisplayText(true), "[7 8]");
+
+  EXPECT_EQ(CheckTwoItemList(p.get()), 2);
+  struct Case {
+    const char* text;
+    errorConst code;
+  };
+  const Case bad[] = {{"[]", erExpectList2},      {"[1]", erExpectList2},
+                      {"[1 2 3]", erExpectList2}, {"[[1 2]]", erExpectList2},
+                      {"word", erExpectList},     {"12", erExpectList}};
+  for (const auto& c : bad) {
+    Held v(ReadOne(c.text));
+    try {
+      CheckTwoItemList(v.get());
+      ADD_FAILURE() << c.text;
+    } catch (const eLogoException& e) {
+      EXPECT_EQ(e.code, c.code) << c.text;
+      EXPECT_EQ(e.value, v.get()) << c.text;
+    }
+  }
+  EXPECT_EQ(CodeOf([] { CheckTwoItemList(nullptr); }), erExpectList);
+}
+
+TEST_F(LogoListTest, ListToLines) {
+  Held list(Read("a [b c] [] |d e|"));
+  EXPECT_EQ(ListToLines(list.list()), "a\r\nb c\r\n\r\nd e\r\n");
+  Held empty(new tLogoList());
+  EXPECT_EQ(ListToLines(empty.list()), "");
+}
+
+// ------------------------------------------------------------------ the cell pool
+
+TEST_F(LogoListTest, GuiThreadCellsNeverEnterThePool) {
+  int32_t pool = gListPoolCount;
+  uint64_t allocated = gListCellsAllocatedOutside, freed = gListCellsFreedOutside;
+  tlogoobject::Release(tlogoobject::AddRef(new tLogoList()));
+  EXPECT_EQ(gListPoolCount, pool);
+  EXPECT_EQ(gListCellsAllocatedOutside, allocated + 1);
+  EXPECT_EQ(gListCellsFreedOutside, freed + 1);
+}
+
+TEST_F(LogoListTest, PoolRunsDryAndOverflowsToTheHeap) {
+  ProcessThread process;
+  const int32_t available = gListPoolCount;
+  ASSERT_GT(available, 0);
+  uint64_t allocated = gListCellsAllocatedOutside, freed = gListCellsFreedOutside;
+
+  // The last cell given back is the next one taken.
+  tLogoList* probe = new tLogoList();
+  void* address = probe;
+  tlogoobject::Release(tlogoobject::AddRef(probe));
+  tLogoList* again = tlogoobject::AddRef(new tLogoList());
+  EXPECT_EQ(static_cast<void*>(again), address);
+  EXPECT_TRUE(again->IsEmpty());
+  EXPECT_EQ(again->refCount, 1);
+  tlogoobject::Release(again);
+  EXPECT_EQ(gListCellsAllocatedOutside, allocated);
+
+  // Every pool cell in use: the next cells come from the heap.
+  std::vector<tLogoList*> cells;
+  for (int32_t i = 0; i < available; ++i) cells.push_back(tlogoobject::AddRef(new tLogoList()));
+  EXPECT_EQ(gListPoolCount, 0);
+  EXPECT_EQ(gListCellsAllocatedOutside, allocated);
+  cells.push_back(tlogoobject::AddRef(new tLogoList()));
+  cells.push_back(tlogoobject::AddRef(new tLogoList()));
+  EXPECT_EQ(gListCellsAllocatedOutside, allocated + 2);
+  for (tLogoList* c : cells) tlogoobject::Release(c);
+  cells.clear();
+
+  // Cells made on the GUI thread and released here fill the pool; beyond that the heap.
+  const int32_t room = kListPoolSize - gListPoolCount;
+  CurrentThreadState().process = nullptr;
+  for (int32_t i = 0; i < room + 3; ++i) cells.push_back(tlogoobject::AddRef(new tLogoList()));
+  CurrentThreadState().process = reinterpret_cast<tLogoprocess*>(1);
+  uint64_t freedBefore = gListCellsFreedOutside;
+  for (tLogoList* c : cells) tlogoobject::Release(c);
+  EXPECT_EQ(gListPoolCount, kListPoolSize);
+  EXPECT_EQ(gListCellsFreedOutside, freedBefore + 3);
+  EXPECT_GE(gListCellsFreedOutside, freed + 3);
+}
+
+// ------------------------------------------------------------------ size and depth
+
+TEST_F(LogoListTest, AMillionCellsAreBuiltCopiedAndReleased) {
+  const int32_t n = 1000000;
+  tLogoList* chain = nullptr;
+  for (int32_t i = 0; i < n; ++i) chain = tLogoList::CreateCell(new tProbe, chain);
+  {
+    Held list(chain);
+    EXPECT_EQ(ListCount(list.list()), n);
+    Held copy(list.list()->Copy());
+    EXPECT_EQ(ListCount(copy.list()), n);
+    EXPECT_TRUE(copy.list()->Equals(list.list()));
+    EXPECT_EQ(list.list()->DisplayText(false).size(), size_t(2 * n - 1));
+  }
+  EXPECT_EQ(gProbesEnded, n);
+
+  tLogoStack s(1000);
+  for (int32_t i = 0; i < n; ++i) s.Push(NewLogoInt(i));
+  Held fromStack(tLogoList::CreateFromStack(s, n));
+  EXPECT_EQ(ListCount(fromStack.list()), n);
+  EXPECT_EQ(fromStack.list()->first->AsInteger(), 0);
+}
+
+TEST_F(LogoListTest, DeeplyNestedListsNeedNoRecursion) {
+  const int depth = 100000;
+  tLogoList* a = new tLogoList();
+  tLogoList* b = new tLogoList();
+  for (int i = 0; i < depth; ++i) {
+    a = tLogoList::CreateCell(a, nullptr);
+    b = tLogoList::CreateCell(b, tLogoList::CreateCell(new tProbe, nullptr));
+  }
+  {
+    Held x(a), y(b);
+    std::string text = x.get()->DisplayText(true);
+    EXPECT_EQ(text.size(), size_t(2 * depth + 2));
+    EXPECT_EQ(text, std::string(depth + 1, '[') + std::string(depth + 1, ']'));
+    EXPECT_EQ(x.get()->SourceText(false).size(), size_t(2 * depth));
+    Held x2(x.list()->Copy());
+    EXPECT_TRUE(x.get()->Equals(x2.get()));
+    EXPECT_FALSE(x.get()->Equals(y.get()));
+    EXPECT_TRUE(y.get()->Equals(y.get()));
+    EXPECT_EQ(y.get()->DisplayText(false).size(), size_t(2 * depth + 2 * depth));
+  }
+  EXPECT_EQ(gProbesEnded, depth);
+}
+
+// ------------------------------------------------------------------ compile and foreach
+
+std::vector<std::pair<tLogoList*, uint8_t>> gCompiled;
+std::vector<tCodeBlock*> gFreedBlocks;
+int gBlockSerial = 0;
+
+tCodeBlock* FakeCompile(tLogoList* list, uint8_t mode) {
+  gCompiled.emplace_back(list, mode);
+  return reinterpret_cast<tCodeBlock*>(uintptr_t(0x1000 + 16 * ++gBlockSerial));
+}
+void FakeFree(tCodeBlock* block) { gFreedBlocks.push_back(block); }
+
+TEST_F(LogoListTest, CompileCachesOneBlockPerMode) {
+  auto* savedCompile = gCompileListHook;
+  auto* savedFree = gFreeCodeBlockHook;
+  gCompileListHook = nullptr;
+  Held list(Read("fd 10"));
+  EXPECT_EQ(CodeOf([&] { list.list()->Compile(0); }), erUnexpected);
+
+  gCompileListHook = FakeCompile;
+  gFreeCodeBlockHook = FakeFree;
+  gCompiled.clear();
+  gFreedBlocks.clear();
+  tCodeBlock* b0 = list.list()->Compile(0);
+  EXPECT_EQ(list.list()->Compile(0), b0);
+  ASSERT_EQ(gCompiled.size(), 1u);
+  EXPECT_EQ(gCompiled[0].first, list.list());
+  tCodeBlock* b2 = list.list()->Compile(2);
+  EXPECT_NE(b2, b0);
+  EXPECT_EQ(list.list()->codeMode, 2);
+  EXPECT_EQ(gCompiled.size(), 2u);
+  EXPECT_EQ(gFreedBlocks, std::vector<tCodeBlock*>{b0});
+
+  // A detached block belongs to the caller: releasing the list leaves it alone.
+  EXPECT_EQ(list.list()->DetachCode(), b2);
+  EXPECT_EQ(list.list()->code, nullptr);
+  {
+    Held other(Read("rt 90"));
+    tCodeBlock* kept = other.list()->Compile(0);
+    gFreedBlocks.clear();
+    other.list()->DetachCode();
+    (void)kept;
+  }
+  EXPECT_TRUE(gFreedBlocks.empty());
+  {
+    Held other(Read("rt 90"));
+    tCodeBlock* owned = other.list()->Compile(0);
+    gFreedBlocks.clear();
+    tlogoobject::AddRef(other.get());
+    tlogoobject::Release(other.get());
+    EXPECT_TRUE(gFreedBlocks.empty());
+    (void)owned;
+  }
+  EXPECT_EQ(gFreedBlocks.size(), 1u);  // freed with its list
+  gCompileListHook = savedCompile;
+  gFreeCodeBlockHook = savedFree;
+}
+
+class tRecordingRunner : public tLoopRunner {
+ public:
+  std::vector<std::string> log;
+  int stopAfter = -1;  // Step answers false at this step
+  int raiseAt = -1;    // Step raises at this step
+  int steps = 0;
+  void Begin(tNameCode name) override { log.push_back("begin " + GetCodeName(name)); }
+  bool Step(tlogoobject* value, tlogoobject* instructions) override {
+    ++steps;
+    if (steps == raiseAt) RaiseCode(erBadValue);
+    log.push_back(value->DisplayText(true) + " " + instructions->DisplayText(true));
+    return steps != stopAfter;
+  }
+  void End() override { log.push_back("end"); }
+};
+
+TEST_F(LogoListTest, ForEachRunsOncePerItem) {
+  tRecordingRunner runner;
+  tLoopRunner* saved = gLoopRunner;
+  gLoopRunner = &runner;
+  Held name(NewLogoString("x"));
+  Held body(ReadOne("[print :x]"));
+  Held list(ReadOne("[a [b c] d]"));
+
+  list.get()->ForEach(name.get(), body.get());
+  EXPECT_EQ(runner.log, (std::vector<std::string>{"begin x", "a [print :x]", "[b c] [print :x]",
+                                                  "d [print :x]", "end"}));
+
+  runner.log.clear();
+  runner.steps = 0;
+  runner.stopAfter = 2;
+  list.get()->ForEach(name.get(), body.get());
+  EXPECT_EQ(runner.log,
+            (std::vector<std::string>{"begin x", "a [print :x]", "[b c] [print :x]", "end"}));
+
+  runner.log.clear();
+  runner.steps = 0;
+  runner.stopAfter = -1;
+  runner.raiseAt = 2;
+  EXPECT_EQ(CodeOf([&] { list.get()->ForEach(name.get(), body.get()); }), erBadValue);
+  EXPECT_EQ(runner.log, (std::vector<std::string>{"begin x", "a [print :x]", "end"}));
+
+  runner.log.clear();
+  Held empty(new tLogoList());
+  empty.get()->ForEach(name.get(), body.get());
+  EXPECT_TRUE(runner.log.empty());
+  EXPECT_EQ(CodeOf([&] { list.get()->ForEach(body.get(), body.get()); }), erExpectWord);
+  EXPECT_TRUE(runner.log.empty());
+  EXPECT_EQ(list.get()->refCount, 1);
+  EXPECT_EQ(body.get()->refCount, 1);
+  gLoopRunner = saved;
+}
+
+}  // namespace
