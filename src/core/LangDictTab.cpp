@@ -7,6 +7,16 @@
 #include "codedstream.h"
 #include "codes.h"
 
+namespace {
+
+// Fixed steps keep small dictionaries tight; past a few thousand slots the array grows by half
+// so that a huge file cannot make reading quadratic.
+size_t GrowTo(size_t capacity, size_t step) {
+  return capacity < 4096 ? capacity + step : capacity + capacity / 2;
+}
+
+}  // namespace
+
 std::string DictLower(const std::string& s) {
   std::string r = s;
   for (char& c : r)
@@ -27,7 +37,7 @@ void TDTable::Add(const std::string& key, const std::string& value) {
   std::string k = DictTrim(key);
   if (k.empty()) return;
   k = DictLower(k);
-  if (pairs_.size() == pairs_.capacity()) pairs_.reserve(pairs_.capacity() + 32);
+  if (pairs_.size() == pairs_.capacity()) pairs_.reserve(GrowTo(pairs_.capacity(), 32));
   if (!pairs_.empty() && k < pairs_.back().key) sorted_ = false;
   pairs_.push_back({std::move(k), DictTrim(value)});
 }
@@ -113,7 +123,7 @@ void TDTables::ParseLine(const std::string& line) {
 void TDTables::CommitSection() {
   if (!open_) return;
   open_->Cut();
-  if (sections_.size() == sections_.capacity()) sections_.reserve(sections_.capacity() + 5);
+  if (sections_.size() == sections_.capacity()) sections_.reserve(GrowTo(sections_.capacity(), 5));
   if (!sections_.empty() && open_->Name() < sections_.back()->Name()) sorted_ = false;
   sections_.push_back(std::move(open_));
 }
