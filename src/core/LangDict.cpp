@@ -36,6 +36,12 @@ bool StartsWithSetAnyCase(const std::string& s) {
 
 std::string AtKey(const std::string& key) { return "@" + key + "@"; }
 
+// A language name comes from project files: it names a file in the base folder and nothing
+// outside it.
+bool IsPlainLanguageName(const std::string& name) {
+  return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
 // The setfix pattern: the part before "*" is the prefix, the part after it the suffix.
 void SetSetterFix() {
   std::string fix;
@@ -65,6 +71,7 @@ std::string EntryOr(const char* section, const char* key, const char* fallback) 
 }  // namespace
 
 void InstallLogoDictionary(std::unique_ptr<TDTables> dictionary, const std::string& language) {
+  if (!dictionary) return;
   gCurrentLanguage = LanguageOrEnglish(language);
   delete gLogoDictionary;
   gLogoDictionary = dictionary.release();
@@ -81,6 +88,13 @@ void InstallLogoDictionary(std::unique_ptr<TDTables> dictionary, const std::stri
   }
 }
 
+namespace {
+// Frees the dictionary at program end.
+struct LogoDictionaryCleanup {
+  ~LogoDictionaryCleanup() { FreeLogoDictionary(); }
+} gLogoDictionaryCleanup;
+}  // namespace
+
 void FreeLogoDictionary() {
   delete gLogoDictionary;
   gLogoDictionary = nullptr;
@@ -95,6 +109,7 @@ void FreeLogoDictionary() {
 bool LoadLogoLanguage(const std::string& language, bool probeOnly) {
   const std::string name = LanguageOrEnglish(language);
   if (AsciiLower(name) == GetCurrentLanguage()) return true;
+  if (!IsPlainLanguageName(name)) return false;
   std::unique_ptr<TDTables> dictionary;
   try {
     dictionary = TDTables::CreateFromFile(name, "ldx", "LDI");

@@ -283,6 +283,17 @@ TEST_F(LangDictTest, LoadFromTheBaseFolder) {
   EXPECT_EQ(gCurrentLanguage, "testlang");
 }
 
+TEST_F(LangDictTest, LanguageNamesStayInTheBaseFolder) {
+  std::filesystem::create_directory(TempBase() + "/sub");
+  WriteCoded("sub/lang.ldx", kSmall);
+  WriteCoded("lang.ldx", kSmall);
+  for (const char* name : {"sub/lang", "sub\\lang", "../lang", "/etc/lang"})
+    EXPECT_FALSE(LoadLogoLanguage(name, false)) << name;
+  EXPECT_FALSE(LoadLogoLanguage(std::string("lang\0x", 6), false));
+  EXPECT_EQ(gLogoDictionary, nullptr);
+  EXPECT_TRUE(LoadLogoLanguage("lang", false));
+}
+
 TEST_F(LangDictTest, StarMeansEnglishAndTheFileOverridesTheResource) {
   WriteCoded("english.ldx", "[system]\nsetfix=put\n[dict]\nforward=ahead\n");
   EXPECT_TRUE(LoadLogoLanguage("*", false));
