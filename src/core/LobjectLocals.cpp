@@ -1,0 +1,5 @@
+#include "LobjectLocals.h"
+
+// Placeholder until the variable tables exist.
+tLogoLocaltab* CreateLocalTable() { return nullptr; }
+void DestroyLocalTable(tLogoLocaltab*) {}
