@@ -1,0 +1,39 @@
+// The one way for a thread other than the GUI thread to have a routine run in the GUI thread:
+// a call queue that the GUI thread drains from its event loop and from every wait it makes.
+//
+// A caller on the GUI thread runs the routine at once. A caller on another thread queues it
+// and blocks until the GUI thread has run it; an exception the routine raised is raised
+// again in the caller. Without a registered GUI thread (headless runs) every call is direct.
+// A Logo process keeps the interpreter lock while it waits, so a routine run this way must
+// never wait for that lock or for a process.
+#pragma once
+#include <functional>
+
+// Makes the calling thread the GUI thread. Calls queued from now on wait for it.
+void RegisterGuiThread();
+// Runs the calls still queued, then forgets the GUI thread (later calls run directly).
+// Only the GUI thread itself may unregister; elsewhere it does nothing.
+void UnregisterGuiThread();
+bool GuiThreadRegistered();
+bool OnGuiThread();
+
+// Runs routine() in the GUI thread and returns when it has finished.
+void CallInGuiThread(const std::function<void()>& routine);
+// The form of the protected descriptors and window operations: routine(object); arguments
+// and results travel in fields of the object.
+void RunInMainThread(void (*routine)(void* object), void* object);
+
+// On the GUI thread: runs every queued call (also those queued while draining); answers how
+// many ran. Elsewhere: does nothing and answers 0.
+int DrainGuiCalls();
+
+// On the GUI thread: waits until ready() answers true, running queued calls meanwhile.
+// ready() is tested after every drain and whenever WakeGuiThread is called (and at least
+// every few milliseconds, so a missed wake only delays). Elsewhere: waits without draining.
+void GuiWaitUntil(const std::function<bool()>& ready);
+// Lets a GUI-thread wait test its condition again.
+void WakeGuiThread();
+
+// Called (from the queuing thread) whenever a call is queued, so the GUI event loop can
+// schedule a drain; nil until the GUI layer installs it.
+void SetGuiWakeHook(void (*hook)());

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "GuiCall.h"
+#include "errors.h"
+
+namespace {
+
+// A plain thread that acts as the GUI thread: it registers itself and serves the queue
+// until told to stop.
+class GuiThreadFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::atomic<bool> ready{false};
+    gui_ = std::thread([this, &ready] {
+      RegisterGuiThread();
+      guiId_ = std::this_thread::get_id();
+      ready = true;
+      GuiWaitUntil([this] { return stop_.load(); });
+      UnregisterGuiThread();
+    });
+    while (!ready) std::this_thread::yield();
+  }
+  void TearDown() override {
+    stop_ = true;
+    WakeGuiThread();
+    gui_.join();
+    EXPECT_FALSE(GuiThreadRegistered());
+  }
+
+  std::thread gui_;
+  std::thread::id guiId_;
+  std::atomic<bool> stop_{false};
+};
+
+}  // namespace
+
+TEST(GuiCallTest, WithoutGuiThreadCallsAreDirect) {
+  ASSERT_FALSE(GuiThreadRegistered());
+  std::thread::id ranOn;
+  CallInGuiThread([&] { ranOn = std::this_thread::get_id(); });
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  EXPECT_FALSE(OnGuiThread());
+  EXPECT_EQ(DrainGuiCalls(), 0);
+  EXPECT_THROW(CallInGuiThread([] { throw std::runtime_error("x"); }), std::runtime_error);
+}
+
+TEST(GuiCallTest, OnGuiThreadCallRunsAtOnceWithoutDraining) {
+  std::thread gui([] {
+    RegisterGuiThread();
+    EXPECT_TRUE(OnGuiThread());
+    int value = 0;
+    CallInGuiThread([&] { value = 1; });
+    EXPECT_EQ(value, 1);
+    // Nested calls from a routine on the GUI thread are direct too.
+    RunInMainThread([](void* p) { CallInGuiThread([p] { *static_cast<int*>(p) = 2; }); }, &value);
+    EXPECT_EQ(value, 2);
+    EXPECT_EQ(DrainGuiCalls(), 0);
+    UnregisterGuiThread();
+  });
+  gui.join();
+}
+
+using GuiCallQueueTest = GuiThreadFixture;
+
+TEST_F(GuiCallQueueTest, CallFromOtherThreadRunsOnGuiThreadAndWaits) {
+  std::thread::id ranOn;
+  int value = 0;
+  CallInGuiThread([&] {
+    ranOn = std::this_thread::get_id();
+    value = 7;
+  });
+  EXPECT_EQ(ranOn, guiId_);
+  EXPECT_EQ(value, 7);  // the call has finished when it returns
+  EXPECT_FALSE(OnGuiThread());
+  EXPECT_EQ(DrainGuiCalls(), 0);  // not the GUI thread: nothing to do here
+}
+
+TEST_F(GuiCallQueueTest, RoutineExceptionIsRaisedAgainInCaller) {
+  try {
+    CallInGuiThread([] { throw eLogoException::CreateCode(erDeepAsk); });
+    FAIL() << "no exception";
+  } catch (const eLogoException& e) {
+    EXPECT_EQ(e.code, erDeepAsk);
+  }
+  // Pointer exceptions (the output carrier) cross as well.
+  static int marker = 0;
+  EXPECT_THROW(CallInGuiThread([] { throw &marker; }), int*);
+  // The GUI thread goes on serving.
+  int value = 0;
+  RunInMainThread([](void* p) { *static_cast<int*>(p) = 3; }, &value);
+  EXPECT_EQ(value, 3);
+}
+
+TEST_F(GuiCallQueueTest, ManyCallersAreServedOneAtATime) {
+  constexpr int kThreads = 8, kCalls = 200;
+  int counter = 0;  // touched only on the GUI thread
+  std::atomic<int> inside{0}, overlap{0};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < kThreads; ++t)
+    callers.emplace_back([&] {
+      for (int i = 0; i < kCalls; ++i)
+        CallInGuiThread([&] {
+          if (inside.fetch_add(1) != 0) ++overlap;
+          ++counter;
+          inside.fetch_sub(1);
+        });
+    });
+  for (auto& c : callers) c.join();
+  EXPECT_EQ(counter, kThreads * kCalls);
+  EXPECT_EQ(overlap.load(), 0);
+}
+
+TEST_F(GuiCallQueueTest, GuiWaitKeepsServingCallsOfTheAwaitedThread) {
+  // The GUI thread waits for a worker that itself needs the GUI thread: the wait must drain.
+  std::atomic<bool> workerDone{false};
+  bool guiRan = false;
+  CallInGuiThread([&] {
+    std::thread worker([&] {
+      CallInGuiThread([&] { guiRan = true; });
+      workerDone = true;
+      WakeGuiThread();
+    });
+    GuiWaitUntil([&] { return workerDone.load(); });
+    worker.join();
+  });
+  EXPECT_TRUE(guiRan);
+}
+
+TEST(GuiCallTest, WakeHookRunsWhenACallIsQueued) {
+  static std::atomic<int> wakes{0};
+  SetGuiWakeHook([] { ++wakes; });
+  std::atomic<bool> ready{false}, stop{false};
+  std::thread gui([&] {
+    RegisterGuiThread();
+    ready = true;
+    GuiWaitUntil([&] { return stop.load(); });
+    UnregisterGuiThread();
+  });
+  while (!ready) std::this_thread::yield();
+  CallInGuiThread([] {});
+  SetGuiWakeHook(nullptr);
+  stop = true;
+  WakeGuiThread();
+  gui.join();
+  EXPECT_EQ(wakes.load(), 1);
+}
+
+TEST(GuiCallTest, UnregisterRunsPendingCallsAndLaterCallsAreDirect) {
+  std::atomic<bool> registered{false}, release{false};
+  std::thread gui([&] {
+    RegisterGuiThread();
+    registered = true;
+    // Does not drain until told to leave; the pending call runs during unregistration.
+    while (!release) std::this_thread::yield();
+    UnregisterGuiThread();
+  });
+  while (!registered) std::this_thread::yield();
+  static std::atomic<bool> queued{false};
+  SetGuiWakeHook([] { queued = true; });
+  std::thread::id ranOn;
+  std::thread caller([&] { CallInGuiThread([&] { ranOn = std::this_thread::get_id(); }); });
+  std::thread::id guiId = gui.get_id();
+  while (!queued) std::this_thread::yield();
+  SetGuiWakeHook(nullptr);
+  release = true;
+  caller.join();
+  gui.join();
+  EXPECT_EQ(ranOn, guiId);
+  std::thread::id directOn;
+  CallInGuiThread([&] { directOn = std::this_thread::get_id(); });
+  EXPECT_EQ(directOn, std::this_thread::get_id());
+}
