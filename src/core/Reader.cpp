@@ -90,6 +90,14 @@ tlogoobject* WordTokenValue(const std::string& t) {
   return tLogoString::Create(t);
 }
 
+// Pushes a value read. A big scratch stack grows by half its size rather than by its fixed
+// step, so reading a long text never turns quadratic in reallocation.
+void PushRead(tLogoStack& stack, tlogoobject* v) {
+  if (stack.count == stack.limit && stack.limit >= 4096 && stack.limit <= INT32_MAX / 2)
+    stack.SetCapacity(stack.limit + stack.limit / 2);
+  stack.Push(v);
+}
+
 // Delphi's Trim: blanks and control characters off both ends.
 std::string_view TrimBlanks(std::string_view s) {
   size_t b = 0, e = s.size();
@@ -344,7 +352,7 @@ void ReadItems(tReaderSegment& s) {
         int32_t height = openLists.back();
         openLists.pop_back();
         tLogoList* list = tLogoList::CreateFromStack(stack, stack.count - height);
-        stack.Push(list);
+        PushRead(stack, list);
         // At the end of the text every list still open closes there.
         if (s.kind == tTokenKind::tkEnd) continue;
         break;
@@ -359,11 +367,11 @@ void ReadItems(tReaderSegment& s) {
         break;
       case tTokenKind::tkWord:
         ReaderCountItem(r);
-        stack.Push(WordTokenValue(s.token));
+        PushRead(stack, WordTokenValue(s.token));
         break;
       case tTokenKind::tkNumber:
         ReaderCountItem(r);
-        stack.Push(NumberTokenValue(s.token));
+        PushRead(stack, NumberTokenValue(s.token));
         break;
     }
     ReadToken(s);
@@ -396,7 +404,7 @@ int32_t ReadText(tLogoStack& stack, std::string_view text, bool perLine, int32_t
         if (cut == std::string_view::npos) break;
         int32_t height = stack.count;
         ReadSegment(r, rest.substr(0, cut));
-        stack.Push(tLogoList::CreateFromStack(stack, stack.count - height));
+        PushRead(stack, tLogoList::CreateFromStack(stack, stack.count - height));
         ++r.line;
         rest.remove_prefix(cut + 2);
       }
