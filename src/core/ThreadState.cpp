@@ -10,7 +10,7 @@
 
 constinit thread_local ThreadState* gCurrentThreadState = nullptr;
 
-tmultiobject* (*gMainWorldObjectHook)() = nullptr;
+tlogoobject* (*gMainWorldObjectHook)() = nullptr;
 void (*gRemoveProcessHook)(tLogoprocess* process) = nullptr;
 
 namespace {
@@ -35,7 +35,7 @@ ThreadState& MakeCurrentThreadState() {
 
 AskList* NewAskList(int32_t n) {
   if (n < 0) n = 0;
-  void* block = ::operator new(sizeof(AskList) + sizeof(tmultiobject*) * std::size_t(n));
+  void* block = ::operator new(sizeof(AskList) + sizeof(tlogoobject*) * std::size_t(n));
   auto* list = new (block) AskList;
   list->count = n;
   for (int32_t i = 0; i < n; ++i) (*list)[i] = nullptr;
@@ -46,7 +46,7 @@ AskList* CopyAskList(const AskList* list) {
   if (!list) return nullptr;
   AskList* copy = NewAskList(list->count);
   if (copy->count > 0)
-    std::memcpy(copy->Items(), list->Items(), sizeof(tmultiobject*) * std::size_t(copy->count));
+    std::memcpy(copy->Items(), list->Items(), sizeof(tlogoobject*) * std::size_t(copy->count));
   return copy;
 }
 
@@ -56,7 +56,7 @@ void FreeAskList(AskList*& list) {
   if (old) ::operator delete(old);
 }
 
-bool AskListForget(AskList* list, tmultiobject* object) {
+bool AskListForget(AskList* list, tlogoobject* object) {
   if (!list) return false;
   bool found = false;
   for (int32_t i = 0; i < list->count; ++i) {
@@ -103,7 +103,7 @@ void FreeWhoStack(WhoStack*& stack) {
   delete old;
 }
 
-void WhoStackForget(WhoStack* stack, tmultiobject* object) {
+void WhoStackForget(WhoStack* stack, tlogoobject* object) {
   if (!stack) return;
   for (int32_t i = 0; i < stack->count; ++i) {
     WhoEntry& entry = stack->entries[i];
@@ -132,7 +132,7 @@ void PushContext(ThreadState& state) {
 
 void SaveWho() { PushContext(CurrentThreadState()); }
 
-void PushWho(tmultiobject* object) {
+void PushWho(tlogoobject* object) {
   ThreadState& state = CurrentThreadState();
   PushContext(state);
   state.currentObject = object;

@@ -3,6 +3,9 @@
 //
 // Everything here is touched only by its own thread, except what the process list reads and
 // clears through the locations a process publishes (under the interpreter lock).
+//
+// Objects are held as tlogoobject*: the Logo objects of the object model derive from it, and
+// the name lookup the evaluator needs (LookupMethod ...) is a virtual operation of the root.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -11,7 +14,6 @@
 #include "LogoTypes.h"
 
 class tlogoobject;
-class tmultiobject;  // Logo object (object model)
 class tLogoprocess;  // Logo process (thread class)
 class tLogoTab;      // name table
 class tLogoLocaltab;
@@ -24,10 +26,10 @@ class eOutputException;
 struct alignas(alignof(void*)) AskList {
   int32_t count;
 
-  tmultiobject** Items() { return reinterpret_cast<tmultiobject**>(this + 1); }
-  tmultiobject* const* Items() const { return reinterpret_cast<tmultiobject* const*>(this + 1); }
-  tmultiobject*& operator[](int32_t i) { return Items()[i]; }
-  tmultiobject* operator[](int32_t i) const { return Items()[i]; }
+  tlogoobject** Items() { return reinterpret_cast<tlogoobject**>(this + 1); }
+  tlogoobject* const* Items() const { return reinterpret_cast<tlogoobject* const*>(this + 1); }
+  tlogoobject*& operator[](int32_t i) { return Items()[i]; }
+  tlogoobject* operator[](int32_t i) const { return Items()[i]; }
 };
 
 // A list with count n and all entries nil (a negative n gives count 0).
@@ -37,13 +39,13 @@ AskList* CopyAskList(const AskList* list);
 // Frees the list and sets the reference nil; nil allowed.
 void FreeAskList(AskList*& list);
 // Sets every entry equal to the object nil; true when there was one (a nil list gives false).
-bool AskListForget(AskList* list, tmultiobject* object);
+bool AskListForget(AskList* list, tlogoobject* object);
 // True for nil, for a count of 0 or less, and when every entry is nil.
 bool AskListIsEmpty(const AskList* list);
 
 // One saved addressee context; the entry owns its ask list.
 struct WhoEntry {
-  tmultiobject* object;
+  tlogoobject* object;
   tLogoTab* table;
   AskList* askList;
 };
@@ -67,7 +69,7 @@ void GrowWhoStack(WhoStack& stack);
 void FreeWhoStack(WhoStack*& stack);
 // In every saved context: a saved current object equal to the object becomes nil, otherwise
 // the matching entries of the saved ask list do (the process list, when an object goes).
-void WhoStackForget(WhoStack* stack, tmultiobject* object);
+void WhoStackForget(WhoStack* stack, tlogoobject* object);
 
 // Melody and MIDI state of a thread; the media services own its meaning.
 struct ProcessMusicState {
@@ -85,7 +87,7 @@ struct ProcessMusicState {
 
 struct ThreadState {
   // The Logo window a process is associated with (processes made with that flag), else nil.
-  tmultiobject* assocWindow = nullptr;
+  tlogoobject* assocWindow = nullptr;
   ProcessMusicState music;
   // Owned.
   tLogoLocaltab* locals = nullptr;
@@ -102,7 +104,7 @@ struct ThreadState {
   // The one output carrier of the thread, made at start and reused; owned.
   eOutputException* outputException = nullptr;
   // The object whose tables resolve names; borrowed.
-  tmultiobject* currentObject = nullptr;
+  tlogoobject* currentObject = nullptr;
   // Consulted first for every name code above the event codes; borrowed.
   tLogoTab* contextTable = nullptr;
   // Owned.
@@ -117,7 +119,7 @@ struct ThreadState {
   // process thread from any other. Value pools are used only where it is set.
   tLogoprocess* process = nullptr;
   // The last object created on this thread; borrowed.
-  tmultiobject* lastObject = nullptr;
+  tlogoobject* lastObject = nullptr;
   // Where the last object lookup of a dispatcher or group call found its descriptor.
   int32_t foundPlace = 0;
 
@@ -140,7 +142,7 @@ struct ThreadState {
   int32_t bodyNesting = 0;
   // The pending tail call; tailDescriptor nil when none.
   tProcDesc* tailDescriptor = nullptr;
-  tmultiobject* tailAddressee = nullptr;
+  tlogoobject* tailAddressee = nullptr;
   int32_t tailLevel = 0;
   int32_t tailCount = 0;
   uint8_t savedTestFlag = 0;
@@ -177,7 +179,7 @@ void DoneThreadState();
 
 // Hooks of the object model and the process list (nil until installed).
 // The main world object: the first current object of every thread state.
-extern tmultiobject* (*gMainWorldObjectHook)();
+extern tlogoobject* (*gMainWorldObjectHook)();
 // Removes an ending process from the process list.
 extern void (*gRemoveProcessHook)(tLogoprocess* process);
 
@@ -185,7 +187,7 @@ extern void (*gRemoveProcessHook)(tLogoprocess* process);
 // context table and ask list; the current object stays. erDeepAsk (159) at 1000 contexts.
 void SaveWho();
 // As SaveWho, then the object becomes the current object.
-void PushWho(tmultiobject* object);
+void PushWho(tlogoobject* object);
 // Restores the last pushed context; erInternPopWho (160) when none. A restored current
 // object that is nil (destroyed meanwhile) ends a process quietly (eTerminateException).
 void PopWho();
@@ -193,7 +195,7 @@ void PopWho();
 // Runs fn with the object as the current object; the context is popped again on every exit.
 // A failing pop replaces the routine's error, as a finally block would.
 template <class F>
-void WithPushedWho(tmultiobject* object, F&& fn) {
+void WithPushedWho(tlogoobject* object, F&& fn) {
   PushWho(object);
   try {
     fn();
