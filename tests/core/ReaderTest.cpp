@@ -273,6 +273,9 @@ TEST_F(ReaderTest, LineOfItem) {
   };
   const Case cases[] = {{1, 1}, {2, 2}, {3, 2}, {4, 2}, {5, -1}, {0, -1}};
   for (const auto& c : cases) EXPECT_EQ(LineOfItem(text, c.item), c.line) << c.item;
+  EXPECT_EQ(LineOfItem("a\r\nb", 1), 1);
+  EXPECT_EQ(LineOfItem("a\r\nb", 2), 2);
+  EXPECT_EQ(LineOfItem("a\rb", 2), 2);
   EXPECT_EQ(LineOfItem("a\nb\r\nc", 2), 2);  // the lone LF joins a and b
   EXPECT_EQ(LineOfItem("[\r\na]", 2), 2);
 }
