@@ -56,6 +56,10 @@ struct alignas(alignof(CodeCell)) tCodeBlock {
   int32_t cellCount;
   uint8_t blockMode;   // 0 compiled code, 1 case table
   int32_t caseMarker;  // 1 in a case table
+  // Blocks running now; a block whose value drops it while it runs is only marked orphaned
+  // and freed by the evaluator when its last run ends.
+  int32_t useCount;
+  uint8_t orphaned;
 
   CodeCell* Cells() { return reinterpret_cast<CodeCell*>(this + 1); }
   const CodeCell* Cells() const { return reinterpret_cast<const CodeCell*>(this + 1); }
@@ -71,7 +75,7 @@ using CodeBlock = tCodeBlock;
 tCodeBlock* AllocCodeBlock(int32_t n);
 
 // Releases the value of every etConst cell and frees the block; nil is allowed. Callers set
-// their pointer nil afterwards.
+// their pointer nil afterwards. A block that is running is freed when its run ends.
 void FreeCodeBlock(tCodeBlock* block);
 
 // Builds the block of a list for a compile mode (the list caches what it answers): mode 0 one
@@ -86,7 +90,7 @@ extern void (*gFreeCodeBlockHook)(tCodeBlock* block);
 void DisposeCodeBlock(tCodeBlock* block);
 
 // The case-table form of a case primitive's list (the control-flow primitives install it);
-// until then the list itself is stored.
+// until then a copy of the list is stored.
 extern tlogoobject* (*gCaseTableHook)(tLogoList* list);
 
 // Collects cells while a list compiles. Each cell is allocated on its own; DisposeItem frees a
@@ -97,7 +101,8 @@ class tElementCollection : public tOWLcollection {
   bool afterParen = false;
 
   tElementCollection() : tOWLcollection(1000, 1000) {}
-  ~tElementCollection() override { FreeAllItems(); }
+  // A builder left by an error still holds its literals' references and releases them.
+  ~tElementCollection() override;
   static tElementCollection* Create() { return new tElementCollection(); }
 
   // A cell without datum (etEnd); afterParen false, and the state becomes false.
