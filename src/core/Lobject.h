@@ -10,6 +10,13 @@
 
 class tLogoTab;     // name table of descriptors, indexed by name code
 struct tCodeBlock;  // compiled instruction cells
+class tTabDesc;     // table entry
+class tProcDesc;    // procedure descriptor
+class TStream;
+class tlogoobject;
+
+// Receives the compiled body of every user procedure an object walks (ForEachProcedureBody).
+using tBodyCallback = void (*)(void* data, tCodeBlock* block, tlogoobject* owner);
 
 class TheapObject {
 public:
@@ -84,6 +91,24 @@ public:
   virtual bool OverwriteWith(tlogoobject* v) { return v == this; }
   virtual void ForEach(tlogoobject* name, tlogoobject* instructions);
   virtual void MarkForSave() {}
+
+  // --- name-table operations (defined with the name tables, LobjectTab.cpp) ---
+  // The descriptor of a name in the value's table; erDoNotKnowHowTo 25 when missing. The
+  // level is used only by objects.
+  virtual tProcDesc* FindMethod(tNameCode code, int32_t& level);
+  // As FindMethod, nil when missing.
+  virtual tProcDesc* LookupMethod(tNameCode code, int32_t& level);
+  // Continues a search one class level up. Root: erUsual 142.
+  virtual tProcDesc* FindUsualMethod(int32_t& level, tNameCode code);
+  // Removes a name from the value's own table; nothing when it has none.
+  virtual void EraseEntry(tNameCode code);
+  virtual void EraseMethod(tNameCode code);
+  // Whether the value's table holds an entry for the code, and that entry.
+  virtual bool FindEntry(tNameCode code, tTabDesc*& entry);
+  // Writes the value's table (level + 1, procedures mode) when it has one.
+  virtual void SaveToStream(TStream& stream, int32_t level);
+  // Objects hand the compiled body of every user procedure to the callback. Root: nothing.
+  virtual void ForEachProcedureBody(tBodyCallback callback, void* data) {}
 
   // Stable class name shown by the root's DisplayText.
   virtual const char* ClassName() const { return "object"; }

@@ -13,10 +13,11 @@
 #include <type_traits>
 
 #include "Lobject.h"
+#include "LogoStack.h"
 #include "LogoTypes.h"
+#include "ThreadState.h"
 
 class TStream;
-class tLogoStack;
 class tLogoTab;
 
 // --- entry flags ---
@@ -170,12 +171,9 @@ void CheckFixedCount(tProcDesc* d, int32_t count);
 // Runs a descriptor with an object as the current object: PushWho, entry 3, PopWho (also
 // when the call raises). The inputs lie on the stack already; the result is left there.
 void CallOnObject(tProcDesc* d, tlogoobject* object, int32_t count);
-// The addressee context operations CallOnObject uses; installed by the thread state.
-extern void (*gPushWhoHook)(tlogoobject* object);
-extern void (*gPopWhoHook)();
 
-// The calling thread's value stack (the thread state's).
-tLogoStack& CurrentValueStack();
+// The calling thread's value stack.
+inline tLogoStack& CurrentValueStack() { return *CurrentThreadState().valueStack; }
 
 // ============================================================================================
 // Routines: a code pointer and the object it runs on (a method reference without allocation).
@@ -242,7 +240,9 @@ class tMainPasProcDescBF : public tProcDesc {
 };
 
 // Fixed inputs: the descriptor pops its defpar inputs (PopDetach, first input deepest) and
-// pushes the routine's result; b and i members push the pooled boolean or integer.
+// pushes the routine's result; b and i members push the pooled boolean or integer. The
+// descriptor itself holds a reference on each input until the result is pushed, so an input
+// nobody keeps ends (or goes back to its pool) also when the routine raises.
 class tMainPasProcDesc0p : public tProcDesc {
  public:
   tMethodRef<tRoutine0p> routine;
@@ -370,8 +370,15 @@ class tPasProcDescT : public tPasProcRoot {
   using tRoutine = Fn;
   Fn routine;
   tPasProcDescT(tNameCode aCode, uint8_t aFuntype, Fn aRoutine)
-      : tPasProcRoot(aCode, aFuntype, Inputs), routine(aRoutine) {}
+      : tPasProcRoot(aCode, aFuntype, Inputs), routine(aRoutine) {
+    SetReceiverEntry(0, &DirectEntry);
+    SetReceiverEntry(1, &DirectEntry);
+  }
   void ExecuteOnReceiver(int32_t count, tlogoobject* receiver) override;
+  // Entries 5 and 6 without the virtual call.
+  static void DirectEntry(void* data, int32_t count, tlogoobject* receiver) {
+    static_cast<tPasProcDescT*>(data)->tPasProcDescT::ExecuteOnReceiver(count, receiver);
+  }
 };
 using tPasProcDesc0p = tPasProcDescT<tValueRoutine0p, 0>;
 using tPasProcDesc1p = tPasProcDescT<tValueRoutine1p, 1>;
@@ -389,7 +396,8 @@ using tPasProcDesc1i = tPasProcDescT<tValueRoutine1i, 1>;
 // The receiver is the first input; it stays on the stack and is dropped from below the result.
 class tObjectProc1Desc : public tProcDesc {
  public:
-  using tProcDesc::tProcDesc;  // CreateProc(code, funtype, varpar, defpar)
+  // CreateProc.
+  tObjectProc1Desc(tNameCode aCode, uint8_t aFuntype, uint8_t aVarpar, int32_t aDefpar);
   void Execute(int32_t count) override;
   static void Entry(void* data, int32_t count);
 };
@@ -397,7 +405,7 @@ class tObjectProc1Desc : public tProcDesc {
 // The receiver is the last input, popped and released after the call.
 class tObjectProcEndDesc : public tProcDesc {
  public:
-  using tProcDesc::tProcDesc;
+  tObjectProcEndDesc(tNameCode aCode, uint8_t aFuntype, uint8_t aVarpar, int32_t aDefpar);
   void Execute(int32_t count) override;
   static void Entry(void* data, int32_t count);
 };
@@ -416,37 +424,37 @@ class tObjectProcNDesc : public tProcDesc {
 // ============================================================================================
 // Template bodies.
 
-void PushResult(tlogoobject* v);  // onto the calling thread's value stack
-tlogoobject* PopInput();          // PopDetach from the calling thread's value stack
+// Onto the calling thread's value stack (the stack takes its reference).
+inline void PushResult(tlogoobject* v) { CurrentValueStack().Push(v); }
+// PopDetach from the calling thread's value stack: an unowned input.
+inline tlogoobject* PopInput() { return CurrentValueStack().PopDetach(); }
 tlogoobject* PooledBool(bool v);
 tlogoobject* PooledInt(int32_t v);
+
+template <class R>
+inline tlogoobject* AsResult(R r) {
+  if constexpr (std::is_same_v<R, bool>) {
+    return PooledBool(r);
+  } else if constexpr (std::is_same_v<R, int32_t>) {
+    return PooledInt(r);
+  } else {
+    return r;
+  }
+}
 
 template <class Fn, int Inputs>
 void tPasProcDescT<Fn, Inputs>::ExecuteOnReceiver(int32_t count, tlogoobject* receiver) {
   if (count != Inputs) [[unlikely]]
     CheckFixedCount(this, count);
+  tLogoStack& s = CurrentValueStack();
   if constexpr (Inputs == 0) {
-    auto r = routine(receiver);
-    if constexpr (std::is_same_v<decltype(r), bool>) {
-      PushResult(PooledBool(r));
-    } else if constexpr (std::is_same_v<decltype(r), int32_t>) {
-      PushResult(PooledInt(r));
-    } else {
-      PushResult(r);
-    }
+    s.Push(AsResult(routine(receiver)));
   } else if constexpr (Inputs == 1) {
-    tlogoobject* a = PopInput();
-    auto r = routine(receiver, a);
-    if constexpr (std::is_same_v<decltype(r), bool>) {
-      PushResult(PooledBool(r));
-    } else if constexpr (std::is_same_v<decltype(r), int32_t>) {
-      PushResult(PooledInt(r));
-    } else {
-      PushResult(r);
-    }
+    tRefHolder a(s.PopDetach());
+    s.Push(AsResult(routine(receiver, a.get())));
   } else {
-    tlogoobject* b = PopInput();
-    tlogoobject* a = PopInput();
-    PushResult(routine(receiver, a, b));
+    tRefHolder b(s.PopDetach());
+    tRefHolder a(s.PopDetach());
+    s.Push(AsResult(routine(receiver, a.get(), b.get())));
   }
 }
