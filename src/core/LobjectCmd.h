@@ -33,6 +33,9 @@ struct tObjectServices {
   // The object's own procedure table (the commands an ask object forwards). Default: the
   // object's table.
   tLogoTab* (*procTable)(tlogoobject* object);
+  // The own variable table of the object's class (its first parent), nil when it has no
+  // class. Default: nil.
+  tLogoVarTab* (*classVarTable)(tlogoobject* object);
 };
 extern tObjectServices gObjectServices;
 // Puts the defaults back (tests).
