@@ -1,0 +1,337 @@
+// User procedures: the call protocol, the definition text and list forms, the error line.
+#include "LogoProc.h"
+
+#include <utility>
+
+#include "CodeBlock.h"
+#include "LangDict.h"
+#include "LobjectLocals.h"
+#include "LobjectTab.h"
+#include "LogoList.h"
+#include "LogoStack.h"
+#include "LogoWord.h"
+#include "NameCompare.h"
+#include "ThreadState.h"
+#include "codes.h"
+#include "errors.h"
+#include "evaluator.h"
+
+namespace {
+
+// A dictionary word, or the given word while no dictionary is loaded.
+std::string DictWordOr(const char* section, const char* key, const char* fallback) {
+  if (!gLogoDictionary) return fallback;
+  std::string w = GetDictWord(section, key);
+  return w.empty() || w[0] == '@' ? std::string(fallback) : w;
+}
+
+bool IsEndWord(const std::string& word) {
+  if (word.empty()) return false;
+  std::string entry;
+  if (gLogoDictionary && FindLogoEntry("other", "end", entry)) {
+    for (const std::string& w : SplitWords(entry))
+      if (gCompareNames(w, word) == 0) return true;
+    return false;
+  }
+  return gCompareNames(word, "end") == 0;
+}
+
+bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+std::string Trim(const std::string& text) {
+  std::size_t b = 0, e = text.size();
+  while (b < e && IsTrimmed(text[b])) ++b;
+  while (e > b && IsTrimmed(text[e - 1])) --e;
+  return text.substr(b, e - b);
+}
+
+// The list of the items, first item first.
+tLogoList* MakeList(const std::vector<tlogoobject*>& items, tLogoList* tail = nullptr) {
+  if (items.empty() && !tail) return new tLogoList();
+  tLogoList* rest = tail;
+  for (auto it = items.rbegin(); it != items.rend(); ++it) rest = tLogoList::CreateCell(*it, rest);
+  return rest;
+}
+
+}  // namespace
+
+// --- descriptor ---
+
+tLogoProcDesc::tLogoProcDesc(tNameCode aCode, uint8_t aFuntype, uint8_t aVarpar,
+                             int32_t aDefpar, tLogoList* aBody, const std::string& aSource,
+                             std::vector<tNameCode> aParams)
+    : tProcDesc(aCode, 0, aFuntype, aVarpar, aDefpar),
+      source(aSource),
+      body(tlogoobject::AddRef(aBody ? aBody : new tLogoList())),
+      params(std::move(aParams)) {
+  paramcount = static_cast<int32_t>(params.size());
+  tailcallable = 1;
+  SetEntry(0, &ExecuteEntry);
+  SetEntry(1, &ExecuteEntry);
+  SetEntry(2, &TailEntry);
+  SetEntry(3, &FromCodeEntry);
+  SetEntry(4, &FromCodeEntry);
+}
+
+tLogoProcDesc::~tLogoProcDesc() { tlogoobject::Release(body); }
+
+tlogoobject* tLogoProcDesc::UserBody() const { return body; }
+
+void tLogoProcDesc::ExecuteEntry(void* data, int32_t count) {
+  static_cast<tLogoProcDesc*>(data)->RunBody(count, false);
+}
+void tLogoProcDesc::TailEntry(void* data, int32_t count) {
+  static_cast<tLogoProcDesc*>(data)->RunBody(count, true);
+}
+void tLogoProcDesc::FromCodeEntry(void* data, int32_t count) {
+  static_cast<tLogoProcDesc*>(data)->ExecuteFromCode(count);
+}
+
+void tLogoProcDesc::Execute(int32_t count) { RunBody(count, false); }
+void tLogoProcDesc::ExecuteTail(int32_t count) { RunBody(count, true); }
+
+void tLogoProcDesc::ExecuteFromCode(int32_t count) {
+  fromcode = 1;
+  try {
+    RunBody(count, false);
+  } catch (...) {
+    fromcode = 0;  // an input-count error leaves before the body takes the mark
+    throw;
+  }
+  fromcode = 0;
+}
+
+void tLogoProcDesc::RunBody(int32_t count, bool tailCall) {
+  ThreadState& state = CurrentThreadState();
+  if (!state.valueStack || !state.locals) [[unlikely]]
+    RaiseCode(erUnexpected);
+  tLogoStack& stack = *state.valueStack;
+  tLogoLocaltab& locals = *state.locals;
+  // Checks the count before binding: on failure the inputs stay for the caller's clean-up.
+  BindFrame(count, tailCall);
+  const int32_t height = stack.count;
+
+  const uint8_t keptTest = state.testFlag;
+  const int32_t keptProcLevel = state.procLevel;
+  const int32_t keptNesting = state.bodyNesting;
+  state.procLevel = state.callLevel;
+  state.bodyNesting = fromcode;
+  fromcode = 0;
+  ++runcount;
+
+  bool tailPending = false;
+  auto finish = [&] {
+    --runcount;
+    state.procLevel = keptProcLevel;
+    state.bodyNesting = keptNesting;
+    if (!tailPending) {
+      if (!tailCall) locals.PopFrame();
+      state.testFlag = keptTest;
+    }
+  };
+
+  try {
+    RunCode(body->Compile(kCompileBody));
+    if (!state.stopFlag) {
+      stack.Push(nullptr);
+    } else if (state.tailDescriptor) {
+      // The chain runs where the first procedure was called, in this still open frame.
+      if (!tailCall) state.savedTestFlag = keptTest;
+      tailPending = true;
+    } else {
+      stack.DropTo(height);
+      tlogoobject* value = state.outputSlot;
+      state.outputSlot = nullptr;
+      state.stopFlag = 0;
+      stack.Push(value);
+    }
+  } catch (eOutputException* carrier) {
+    // Output or stop through their descriptors: the carrier hands its value over.
+    tlogoobject* value = TakeOutputValue(carrier);
+    try {
+      stack.DropTo(height);
+      stack.Push(value);
+    } catch (...) {
+      tlogoobject::Release(value);
+      finish();
+      throw;
+    }
+    tlogoobject::Release(value);
+  } catch (eLogoException& e) {
+    if (owner && !e.positions.empty()) {
+      int32_t line = 0;
+      try {
+        line = ErrorLine(e.positions, static_cast<int32_t>(e.positions.size()) - 1);
+      } catch (...) {
+        line = 0;  // the line is a courtesy; the error itself goes on
+      }
+      e.SetErrorPlace(code, owner->ownerObject, line, ipProc);
+    } else if (owner) {
+      e.SetErrorPlace(code, owner->ownerObject, 0, ipProc);
+    }
+    finish();
+    throw;
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
+// --- the two kinds ---
+
+tLogoProcDescF::tLogoProcDescF(tNameCode aCode, uint8_t aFuntype, tLogoList* aBody,
+                               const std::string& aSource, std::vector<tNameCode> aParams)
+    : tLogoProcDesc(aCode, aFuntype, 0, static_cast<int32_t>(aParams.size()), aBody, aSource,
+                    std::move(aParams)) {}
+
+tLogoProcDescF* tLogoProcDescF::Create(tNameCode code, uint8_t funtype, int32_t paramcount,
+                                       tLogoList* body, const std::string& source,
+                                       std::vector<tNameCode> params) {
+  if (paramcount >= 0 && static_cast<std::size_t>(paramcount) < params.size())
+    params.resize(static_cast<std::size_t>(paramcount));
+  return new tLogoProcDescF(code, funtype, body, source, std::move(params));
+}
+
+void tLogoProcDescF::BindFrame(int32_t count, bool rebind) {
+  if (count != paramcount) [[unlikely]]
+    throw eLogoException::CreatePrim(count < paramcount ? erNotEnoughInputs : erTooManyInputs,
+                                     code);
+  tLogoLocaltab& locals = *CurrentThreadState().locals;
+  if (rebind)
+    locals.RebindFrame(params.data(), paramcount);
+  else
+    locals.PushFrame(params.data(), paramcount);
+}
+
+tLogoProcDescV::tLogoProcDescV(tNameCode aCode, uint8_t aFuntype, int32_t aDefpar,
+                               tLogoList* aBody, const std::string& aSource, tNameCode aParam)
+    : tLogoProcDesc(aCode, aFuntype, 1, aDefpar, aBody, aSource,
+                    std::vector<tNameCode>{aParam}) {}
+
+tLogoProcDescV* tLogoProcDescV::Create(tNameCode code, uint8_t funtype, int32_t defpar,
+                                       tLogoList* body, const std::string& source,
+                                       tNameCode param) {
+  if (defpar < 0) defpar = 0;
+  if (defpar > 255) defpar = 255;
+  return new tLogoProcDescV(code, funtype, defpar, body, source, param);
+}
+
+void tLogoProcDescV::BindFrame(int32_t count, bool rebind) {
+  ThreadState& state = CurrentThreadState();
+  tLogoStack& stack = *state.valueStack;
+  if (count < 0 || count > stack.count) [[unlikely]]
+    RaiseCode(erStackPop);
+  // All inputs, first input first, as the one parameter's value.
+  stack.Push(tLogoList::CreateFromStack(stack, count));
+  if (rebind)
+    state.locals->RebindFrame(params.data(), 1);
+  else
+    state.locals->PushFrame(params.data(), 1);
+}
+
+// --- text and list forms ---
+
+std::string tLogoProcDesc::GetText() {
+  if (!source.empty()) return source;
+  std::string text = DictWordOr("other", "to", "to") + " " + GetCodeName(code);
+  if (varpar) {
+    text += " :" + (params.empty() ? std::string() : GetCodeName(params[0])) + " [" +
+            IntToText(defpar) + "]";
+  } else {
+    for (tNameCode p : params) text += " :" + GetCodeName(p);
+  }
+  text += "\r\n";
+  for (tLogoList* cell = body; cell && cell->first; cell = cell->rest)
+    text += " " + cell->first->SourceText(false) + "\r\n";
+  text += DictWordOr("other", "end", "end");
+  return text;
+}
+
+tlogoobject* tLogoProcDesc::AsList() {
+  std::vector<tlogoobject*> names;
+  if (varpar) {
+    if (!params.empty()) names.push_back(tLogoString::Create(GetCodeName(params[0])));
+    names.push_back(MakeList({tLogoInt::Create(defpar)}));
+  } else {
+    for (tNameCode p : params) names.push_back(tLogoString::Create(GetCodeName(p)));
+  }
+  tLogoList* head = MakeList(names);
+  // The lines are the body's own (lists never change once handed out).
+  return tLogoList::CreateCell(head, body && !body->IsEmpty() ? body : nullptr);
+}
+
+// --- error line ---
+
+std::string StripCommentLines(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  const std::size_t size = text.size();
+  while (pos < size) {
+    // One line: up to and including its CR LF, or to the end.
+    std::size_t end = text.find("\r\n", pos);
+    const std::size_t next = end == std::string::npos ? size : end + 2;
+    std::size_t i = pos;
+    while (i < size && (text[i] == ' ' || text[i] == '\t')) ++i;
+    const bool comment = i < size && text[i] == ';' && (end == std::string::npos || i < end);
+    if (!comment) out.append(text, pos, next - pos);
+    pos = next;
+  }
+  return out;
+}
+
+int32_t CountNestedElements(const CodeCell& cell) {
+  if (cell.kind != etConst) return 0;
+  tLogoList* list = tLogoList::Cast(cell.Value());
+  if (!list) return 0;
+  tCodeBlock* block = list->Compile(kCompileLine);
+  if (!block) return 0;
+  int32_t n = 0;
+  for (int32_t i = 0; i + 1 < block->cellCount; ++i) n += 1 + CountNestedElements((*block)[i]);
+  return n;
+}
+
+int32_t tLogoProcDesc::ErrorLine(const std::vector<int32_t>& positions, int32_t last) {
+  if (last < 0 || last >= static_cast<int32_t>(positions.size())) return 0;
+  // 1. The elements up to the failing one.
+  int32_t n = 0;
+  tCodeBlock* block = body->Compile(kCompileBody);
+  for (int32_t index = last; index >= 0 && block; --index) {
+    int32_t p = positions[index];
+    if (p < 1) break;
+    if (p > block->cellCount) p = block->cellCount;
+    n += p;
+    tLogoList* inner = nullptr;
+    if (index > 0 && p > 1 && (*block)[p - 2].kind == etConst)
+      inner = tLogoList::Cast((*block)[p - 2].Value());
+    if (inner) {
+      n -= 1;
+      for (int32_t i = 0; i < p - 2; ++i) n += CountNestedElements((*block)[i]);
+      block = inner->Compile(kCompileLine);
+      continue;
+    }
+    for (int32_t i = 0; i < p - 1; ++i) n += CountNestedElements((*block)[i]);
+    break;
+  }
+  if (n < 1) return 0;
+
+  // 2. The body's text without the title line and the comment lines.
+  std::string text = NormalizeLineEnds(GetText());
+  std::size_t cut = text.find_last_of(" \n");
+  const std::string lastWord = cut == std::string::npos ? text : text.substr(cut + 1);
+  if (IsEndWord(lastWord)) {
+    const bool afterBlank = cut != std::string::npos && text[cut] == ' ';
+    text.erase(cut == std::string::npos ? 0 : cut + 1);
+    if (afterBlank) text = Trim(text) + "\r\n";
+  } else {
+    text = Trim(text) + "\r\n";
+  }
+  const std::size_t title = text.find("\r\n");
+  text.erase(0, title == std::string::npos ? text.size() : title + 2);
+  text = StripCommentLines(text);
+
+  // 3. The reader tells the line of the n-th element.
+  const int32_t line = LineOfItem(text, n);
+  return line > 0 ? line : 0;
+}

@@ -1,0 +1,533 @@
+// The evaluator: statements, expressions, call resolution, the call path and tail calls.
+#include "evaluator.h"
+
+#include <string>
+#include <vector>
+
+#include "Lobject.h"
+#include "LobjectDesc.h"
+#include "LobjectLocals.h"
+#include "LogoList.h"
+#include "LogoStack.h"
+#include "LogoWord.h"
+#include "ThreadState.h"
+#include "codes.h"
+#include "errors.h"
+
+std::atomic<uint32_t> gYieldRequest{0};
+void (*gYieldLockHook)() = nullptr;
+tEvalObjectHooks gEvalObjectHooks;
+
+namespace {
+
+// What a call cell resolved to; a local of each call.
+struct CallTarget {
+  tProcDesc* descriptor;
+  tlogoobject* addressee;  // nil: the current object stays
+  int32_t level;
+};
+
+tNameCode UnaryCode(bool minus) {
+  tNameCode c = minus ? gBuiltinCodes.unaryMinus : gBuiltinCodes.unaryPlus;
+  return c ? c : InternName(minus ? "<unary ->" : "<unary +>");
+}
+tNameCode MinusCode() { return gBuiltinCodes.minus ? gBuiltinCodes.minus : InternName("-"); }
+
+// Leaves a block: depth, body nesting and the block's run count are taken back on every exit.
+// A block its value dropped while it ran is freed by its last run.
+struct tBlockGuard {
+  ThreadState& state;
+  tCodeBlock* block;
+  bool statements;
+  ~tBlockGuard() {
+    --state.depth;
+    if (statements) --state.bodyNesting;
+    if (--block->useCount <= 0 && block->orphaned) {
+      block->orphaned = 0;
+      block->useCount = 0;
+      DisposeCodeBlock(block);
+    }
+  }
+};
+
+// Enters a block: the yield point, the depth limit and the counts.
+inline void EnterBlock(ThreadState& state, tCodeBlock* block, bool statements) {
+  YieldCheck();
+  if (state.depth > kMaxBlockDepth) [[unlikely]]
+    RaiseCode(erStackOverflow);
+  if (!state.valueStack || !state.locals) [[unlikely]]
+    RaiseCode(erUnexpected);  // a thread whose state was never filled
+  ++state.depth;
+  if (statements) ++state.bodyNesting;
+  ++block->useCount;
+}
+
+// --- error mapping around every call ---
+
+[[noreturn]] void RaiseDidNotReport(tProcDesc* d) {
+  throw eLogoException::CreateWord(erDidNotReport, d->code);
+}
+
+// The output carrier reached a value call: its value is dropped.
+[[noreturn]] void OutputInValueCall(eOutputException* carrier, tProcDesc* d) {
+  tlogoobject::Release(TakeOutputValue(carrier));
+  RaiseDidNotReport(d);
+}
+
+template <bool kValueCall, class F>
+inline void Mapped(tProcDesc* d, F&& call) {
+  try {
+    call();
+  } catch (eLogoException& e) {
+    e.SetErrorWord(d->code);
+    throw;
+  } catch (eOutputException* carrier) {
+    if constexpr (kValueCall) OutputInValueCall(carrier, d);
+    throw;
+  } catch (eDivideByZero&) {
+    throw eLogoException::CreatePrim(erDiv0, d->code);
+  } catch (eRealFault&) {
+    throw eLogoException::CreatePrim(erReal, d->code);
+  }
+}
+
+// Runs a call between PushWho and PopWho when it has an addressee.
+template <class F>
+inline void WithAddressee(tlogoobject* addressee, F&& call) {
+  if (!addressee) {
+    call();
+    return;
+  }
+  PushWho(addressee);
+  try {
+    call();
+  } catch (...) {
+    PopWho();
+    throw;
+  }
+  PopWho();
+}
+
+// A value call met a pending tail call: the tail-calling procedure left its frame open.
+void AbandonTailCall(ThreadState& state) {
+  state.tailDescriptor = nullptr;
+  state.tailAddressee = nullptr;
+  state.stopFlag = 0;
+  if (state.locals) state.locals->PopFrame();
+  state.testFlag = state.savedTestFlag;
+}
+
+// --- name resolution ---
+
+tProcDesc* LookupIn(tlogoobject* object, tNameCode code, int32_t& level) {
+  if (!object) return nullptr;
+  return object->LookupMethod(code, level);
+}
+
+// Sets the thread's context table aside while an addressee's own tables are searched.
+struct tContextAside {
+  ThreadState& state;
+  tLogoTab* saved;
+  explicit tContextAside(ThreadState& s) : state(s), saved(s.contextTable) {
+    s.contextTable = nullptr;
+  }
+  ~tContextAside() { state.contextTable = saved; }
+};
+
+CallTarget ResolveCallSlow(ThreadState& state, CodeCell*& pc) {
+  CallTarget target{nullptr, nullptr, 0};
+  tlogoobject* base = state.currentObject;
+  if (pc->kind == etObjectPrefixFun) {
+    tlogoobject* object = base;
+    while (pc->kind == etObjectPrefixFun) {
+      const tNameCode q = pc->Code();
+      if (!gEvalObjectHooks.findObject) throw eLogoException::CreateWord(erNoObject, q);
+      object = gEvalObjectHooks.findObject(object, q);
+      if (!object) throw eLogoException::CreateWord(erNoObject, q);
+      ++pc;
+    }
+    target.addressee = object;
+    base = object;
+    tContextAside aside(state);
+    target.descriptor = LookupIn(object, pc->Code(), target.level);
+  } else if (pc->kind == etUsualPrefix) {
+    target.level = state.procLevel;
+    if (!base) throw eLogoException::CreateWord(erDoNotKnowHowTo, pc->Code());
+    target.descriptor = base->FindUsualMethod(target.level, pc->Code());
+  } else {
+    target.descriptor = LookupIn(base, pc->Code(), target.level);
+  }
+  if (!target.descriptor) {
+    // The name of a child object: its default action runs with the child addressed.
+    tlogoobject* child = nullptr;
+    if (gEvalObjectHooks.lookupChildOrSelf && base)
+      child = gEvalObjectHooks.lookupChildOrSelf(base, pc->Code());
+    if (child) {
+      target.addressee = child;
+      if (gEvalObjectHooks.isInstance && gEvalObjectHooks.isInstance(child))
+        target.descriptor = LookupIn(child, gBuiltinCodes.defaultaction, target.level);
+    }
+    if (!target.descriptor) throw eLogoException::CreateWord(erDoNotKnowHowTo, pc->Code());
+  }
+  return target;
+}
+
+// Leaves the cursor on the cell that names the procedure.
+inline CallTarget ResolveCall(ThreadState& state, CodeCell*& pc) {
+  try {
+    if (pc->kind != etObjectPrefixFun && pc->kind != etUsualPrefix) [[likely]] {
+      CallTarget target{nullptr, nullptr, 0};
+      target.descriptor = LookupIn(state.currentObject, pc->Code(), target.level);
+      if (target.descriptor) [[likely]]
+        return target;
+    }
+    return ResolveCallSlow(state, pc);
+  } catch (eLogoException& e) {
+    e.SetErrorWord(pc->Code());
+    throw;
+  }
+}
+
+// --- expressions ---
+
+void EvalComparison(ThreadState& state, CodeCell*& pc);
+void EvalSum(ThreadState& state, CodeCell*& pc);
+void EvalPrimary(ThreadState& state, CodeCell*& pc);
+int32_t ReadInputs(ThreadState& state, CodeCell*& pc, tProcDesc* d);
+
+// The top of the stack must be the call's result.
+void CallForValue(ThreadState& state, const CallTarget& target, int32_t n) {
+  tProcDesc* d = target.descriptor;
+  if (d->controlkind != kControlOrdinary) [[unlikely]]
+    RaiseDidNotReport(d);
+  state.callLevel = target.level;
+  Mapped<true>(d, [&] { WithAddressee(target.addressee, [&] { d->RunForValue(n); }); });
+  if (!state.tailDescriptor) [[likely]] {
+    tLogoStack& stack = *state.valueStack;
+    if (stack.count > 0 && stack.Top() != nullptr) [[likely]]
+      return;
+  } else {
+    AbandonTailCall(state);
+  }
+  state.stopFlag = 0;
+  RaiseDidNotReport(d);
+}
+
+// An operator cell under the cursor, its left operand on the stack.
+template <void (*kOperand)(ThreadState&, CodeCell*&)>
+inline void BinaryOperator(ThreadState& state, CodeCell*& pc) {
+  CallTarget target = ResolveCall(state, pc);
+  ++pc;
+  kOperand(state, pc);
+  CallForValue(state, target, 2);
+}
+
+// A call cell in value position.
+void CallValue(ThreadState& state, CodeCell*& pc) {
+  CallTarget target = ResolveCall(state, pc);
+  int32_t n = ReadInputs(state, pc, target.descriptor);
+  CallForValue(state, target, n);
+}
+
+void EvalPrimary(ThreadState& state, CodeCell*& pc) {
+  switch (pc->kind) {
+    case etAddOp:
+      // A sign where an operand begins: rewritten once in the cached block.
+      pc->datum = UnaryCode(pc->Code() == MinusCode());
+      pc->kind = etUnOp;
+      [[fallthrough]];
+    case etUnOp: {
+      CallTarget target = ResolveCall(state, pc);
+      ++pc;
+      EvalPrimary(state, pc);
+      CallForValue(state, target, 1);
+      return;
+    }
+    case etLpar:
+      ++pc;
+      EvalComparison(state, pc);
+      if (pc->kind != etRpar) RaiseCode(erMissingRpar);
+      ++pc;
+      return;
+    case etVariable:
+      state.valueStack->Push(state.locals->Thing(pc->Code()));
+      ++pc;
+      return;
+    case etConst:
+      state.valueStack->Push(pc->Value());
+      ++pc;
+      return;
+    case etFun:
+    case etIfFun:
+    case etUnknownOp:
+    case etObjectPrefixFun:
+    case etUsualPrefix:
+      CallValue(state, pc);
+      return;
+    default:
+      RaiseCode(erWrongSequence);
+  }
+}
+
+void EvalProduct(ThreadState& state, CodeCell*& pc) {
+  EvalPrimary(state, pc);
+  while (pc->kind == etMulOp) BinaryOperator<EvalPrimary>(state, pc);
+}
+
+void EvalSum(ThreadState& state, CodeCell*& pc) {
+  EvalProduct(state, pc);
+  while (pc->kind == etAddOp) BinaryOperator<EvalProduct>(state, pc);
+}
+
+void EvalComparison(ThreadState& state, CodeCell*& pc) {
+  EvalSum(state, pc);
+  // One comparison only: a second operator is left for the caller.
+  if (pc->kind == etRelOp) BinaryOperator<EvalSum>(state, pc);
+}
+
+// Reads the inputs of the call whose name cell is under the cursor; answers their count.
+int32_t ReadInputs(ThreadState& state, CodeCell*& pc, tProcDesc* d) {
+  const bool comparisons = d->funtype == etIfFun;
+  const bool collect = d->varpar && pc->afterParen;
+  ++pc;
+  int32_t n = 0;
+  try {
+    if (collect) {
+      while (pc->kind != etRpar && pc->kind != etEnd) {
+        if (comparisons)
+          EvalComparison(state, pc);
+        else if (pc->kind == etRelOp)
+          break;
+        else
+          EvalSum(state, pc);
+        ++n;
+      }
+    } else {
+      for (const int32_t wanted = d->defpar; n < wanted; ++n) {
+        if (pc->kind == etEnd) throw eLogoException::CreatePrim(erNotEnoughInputs, d->code);
+        if (comparisons)
+          EvalComparison(state, pc);
+        else
+          EvalSum(state, pc);
+      }
+    }
+  } catch (eLogoException& e) {
+    if (e.code == erDidNotReport) e.SetErrorWord(d->code);
+    throw;
+  }
+  return n;
+}
+
+// --- statements ---
+
+// Answers true when the statement set the stop flag.
+bool CallAsStatement(ThreadState& state, const CallTarget& target, int32_t n, CodeCell* pc) {
+  tProcDesc* d = target.descriptor;
+  tLogoStack& stack = *state.valueStack;
+  if (d->controlkind != kControlOrdinary) [[unlikely]] {
+    tlogoobject* value = nullptr;
+    if (d->controlkind == kControlOutput && n > 0) {
+      value = stack.PopKeep();
+      --n;
+    }
+    stack.DropN(n);
+    // The slot holds the value without a reference: the procedure call pushes it back.
+    if (value) tlogoobject::Detach(value);
+    if (d->controlkind == kControlOutput) state.outputSlot = value;
+    state.stopFlag = 1;
+    return true;
+  }
+  if (pc->kind == etEnd && state.bodyNesting == 1 && !target.addressee && d->tailcallable) {
+    state.tailDescriptor = d;
+    state.tailAddressee = nullptr;
+    state.tailLevel = target.level;
+    state.tailCount = n;
+    state.stopFlag = 1;
+    return true;
+  }
+  state.callLevel = target.level;
+  Mapped<false>(d, [&] {
+    WithAddressee(target.addressee, [&] {
+      d->RunAsCommand(n);
+      // A tail call left by the call runs while the addressee is still current.
+      if (target.addressee && state.stopFlag && state.tailDescriptor) RunTailCalls(state);
+    });
+  });
+  if (state.stopFlag) [[unlikely]] {
+    if (state.tailDescriptor) RunTailCalls(state);
+    if (state.stopFlag) return true;
+  }
+  stack.PopNil();
+  return false;
+}
+
+bool RunStatement(ThreadState& state, CodeCell*& pc) {
+  switch (pc->kind) {
+    case etFun:
+    case etIfFun:
+    case etUnknownOp:
+    case etObjectPrefixFun:
+    case etUsualPrefix: {
+      CallTarget target = ResolveCall(state, pc);
+      int32_t n = ReadInputs(state, pc, target.descriptor);
+      return CallAsStatement(state, target, n, pc);
+    }
+    case etLpar:
+      ++pc;
+      if (RunStatement(state, pc)) return true;
+      if (pc->kind != etRpar) RaiseCode(erMissingRpar);
+      ++pc;
+      return false;
+    case etVariable:
+    case etConst:
+      EvalPrimary(state, pc);
+      state.valueStack->PopNil();
+      return false;
+    default:
+      RaiseCode(erWrongSequence);
+  }
+}
+
+}  // namespace
+
+void RunTailCalls(ThreadState& state) {
+  // The chain's own copy: tail chains inside the chain's bodies store theirs in the state.
+  const uint8_t savedTest = state.savedTestFlag;
+  try {
+    do {
+      tProcDesc* d = state.tailDescriptor;
+      const int32_t n = state.tailCount;
+      state.tailDescriptor = nullptr;
+      state.tailAddressee = nullptr;
+      state.stopFlag = 0;
+      state.callLevel = state.tailLevel;
+      Mapped<false>(d, [&] { d->RunAsTailCall(n); });
+    } while (state.stopFlag && state.tailDescriptor);
+  } catch (...) {
+    if (state.locals) state.locals->PopFrame();
+    state.testFlag = savedTest;
+    throw;
+  }
+  if (state.locals) state.locals->PopFrame();
+  state.testFlag = savedTest;
+}
+
+void RunCode(tCodeBlock* block) {
+  if (!block) return;
+  ThreadState& state = CurrentThreadState();
+  EnterBlock(state, block, true);
+  tBlockGuard guard{state, block, true};
+  CodeCell* pc = block->Cells();
+  try {
+    while (pc->kind != etEnd)
+      if (RunStatement(state, pc)) break;
+  } catch (eLogoException& e) {
+    e.AddPosition(block->PositionOf(pc));
+    throw;
+  }
+}
+
+tlogoobject* EvalCode(tCodeBlock* block) {
+  if (!block) RaiseCode(erWrongSequence);
+  ThreadState& state = CurrentThreadState();
+  EnterBlock(state, block, false);
+  tBlockGuard guard{state, block, false};
+  CodeCell* pc = block->Cells();
+  try {
+    EvalComparison(state, pc);
+    if (pc->kind != etEnd) {
+      EvalComparison(state, pc);
+      state.valueStack->PopNil();
+    }
+  } catch (eLogoException& e) {
+    e.AddPosition(block->PositionOf(pc));
+    throw;
+  }
+  return state.valueStack->PopDetach();
+}
+
+void RunValue(tlogoobject* instructions) {
+  if (!instructions) RaiseCode(erExpectList);
+  tRefHolder hold(instructions);
+  RunCode(instructions->Compile(kCompileLine));
+}
+
+void RunText(const std::string& text) {
+  ThreadState& state = CurrentThreadState();
+  if (!state.valueStack) RaiseCode(erUnexpected);
+  const int32_t height = state.valueStack->count;
+  tRefHolder hold(NewLogoString(text));
+  try {
+    RunCode(hold.get()->Compile(kCompileLine));
+  } catch (...) {
+    state.valueStack->DropTo(height);
+    throw;
+  }
+  state.valueStack->DropTo(height);
+}
+
+// --- foreach ---
+
+namespace {
+
+class tEvalLoopRunner final : public tLoopRunner {
+ public:
+  void Begin(tNameCode name) override {
+    ThreadState& state = CurrentThreadState();
+    if (!state.locals) RaiseCode(erUnexpected);
+    Loop loop{name, state.repeatCounter, false};
+    // Outside every procedure there is no frame to declare the name in: the loop opens one.
+    if (state.locals->depth == 0) {
+      state.locals->PushFrame(nullptr, 0);
+      loop.ownFrame = true;
+    }
+    try {
+      state.locals->DeclareLocal(name, nullptr);
+    } catch (...) {
+      if (loop.ownFrame) state.locals->PopFrame();
+      throw;
+    }
+    loops_.push_back(loop);
+    state.repeatCounter = 0;
+  }
+
+  bool Step(tlogoobject* value, tlogoobject* instructions) override {
+    ThreadState& state = CurrentThreadState();
+    ++state.repeatCounter;
+    state.locals->Make(loops_.back().name, value, 0);
+    RunValue(instructions);
+    return state.stopFlag == 0;
+  }
+
+  void End() override {
+    ThreadState& state = CurrentThreadState();
+    if (loops_.empty()) return;
+    Loop loop = loops_.back();
+    loops_.pop_back();
+    state.repeatCounter = loop.counter;
+    if (!state.locals) return;
+    if (loop.ownFrame)
+      state.locals->PopFrame();
+    else
+      state.locals->UndoLocal(loop.name);
+  }
+
+ private:
+  struct Loop {
+    tNameCode name;
+    int32_t counter;
+    bool ownFrame;
+  };
+  // Per thread: loops nest, and every process runs its own.
+  static thread_local std::vector<Loop> loops_;
+};
+
+thread_local std::vector<tEvalLoopRunner::Loop> tEvalLoopRunner::loops_;
+
+tEvalLoopRunner gEvalLoopRunner;
+
+struct tInstallLoopRunner {
+  tInstallLoopRunner() { gLoopRunner = &gEvalLoopRunner; }
+} gInstallLoopRunner;
+
+}  // namespace
