@@ -1,5 +1,236 @@
 #include "LobjectLocals.h"
 
-// Placeholder until the variable tables exist.
-tLogoLocaltab* CreateLocalTable() { return nullptr; }
-void DestroyLocalTable(tLogoLocaltab*) {}
+#include <climits>
+#include <cstdlib>
+#include <new>
+
+#include "LogoStack.h"
+#include "ThreadState.h"
+#include "errors.h"
+
+tLogoGlobalVarTab* gGlobalVarTab = nullptr;
+
+tLogoLocaltab::tLogoLocaltab() : tLogoVarTab(nullptr) {
+  names = new tNameCode[kInitialCapacity];
+  saved = new tlogoobject*[kInitialCapacity];
+  capacity = kInitialCapacity;
+}
+
+tLogoLocaltab::~tLogoLocaltab() {
+  while (depth > 0) PopFrame();
+  delete[] names;
+  delete[] saved;
+  names = nullptr;
+  saved = nullptr;
+  capacity = 0;
+  // The base erases the remaining entries.
+}
+
+tLogoLocaltab* tLogoLocaltab::CreateWithFrame() {
+  auto* table = new tLogoLocaltab();
+  table->PushFrame(nullptr, 0);
+  return table;
+}
+
+tLogoLocaltab* tLogoLocaltab::SnapshotLocals(const tLogoLocaltab* table) {
+  auto* copy = new tLogoLocaltab();
+  if (table) {
+    for (int64_t i = 0; i < table->CellCount(); ++i) {
+      if (tTabDesc* entry = table->At(i))
+        copy->Replace(CopyVarDesc(static_cast<const tLogoVarDesc*>(entry)));
+    }
+  }
+  copy->PushFrame(nullptr, 0);
+  return copy;
+}
+
+void tLogoLocaltab::EnsureRoom() {
+  if (depth < capacity) [[likely]]
+    return;
+  if (capacity > INT32_MAX / 2) throw std::bad_alloc();
+  int32_t grown = capacity * 2;
+  auto* newNames = new tNameCode[grown];
+  tlogoobject** newSaved;
+  try {
+    newSaved = new tlogoobject*[grown];
+  } catch (...) {
+    delete[] newNames;
+    throw;
+  }
+  for (int32_t i = 0; i < depth; ++i) {
+    newNames[i] = names[i];
+    newSaved[i] = saved[i];
+  }
+  delete[] names;
+  delete[] saved;
+  names = newNames;
+  saved = newSaved;
+  capacity = grown;
+}
+
+tLogoVarDesc* tLogoLocaltab::PushBinding(tNameCode code) {
+  EnsureRoom();
+  int64_t index;
+  tLogoVarDesc* entry = nullptr;
+  tlogoobject* shadowed = kAbsent;
+  if (IndexOf(code, index)) {
+    entry = VarAt(index);
+    shadowed = entry->value;  // the reference moves to the slot
+    entry->value = nullptr;
+  }
+  names[depth] = code;
+  saved[depth] = shadowed;
+  ++depth;
+  ++frameCount;
+  if (!entry) {
+    // A name without entry gets one now, so the slot's kAbsent is undone by erasing it.
+    entry = new tLogoVarDesc(code, 0, 0, nullptr);
+    PutAt(index, entry);
+  }
+  return entry;
+}
+
+void tLogoLocaltab::Bind(tNameCode code, tLogoVarDesc* entry, tlogoobject* value) {
+  if (entry) {
+    entry->SetValue(value);
+    return;
+  }
+  int64_t index;
+  if (IndexOf(code, index)) {
+    VarAt(index)->SetValue(value);
+  } else {
+    PutAt(index, new tLogoVarDesc(code, 0, 0, value));
+  }
+}
+
+void tLogoLocaltab::PushFrame(const tNameCode* codes, int32_t n) {
+  tLogoStack& stack = *CurrentThreadState().valueStack;
+  EnsureRoom();
+  names[depth] = tNameCode(frameCount);
+  saved[depth] = nullptr;
+  ++depth;
+  frameCount = 0;
+  try {
+    for (int32_t i = n - 1; i >= 0; --i) {
+      tLogoVarDesc* entry = PushBinding(codes[i]);
+      entry->SetValue(stack.Top());
+      stack.PopRelease();
+    }
+  } catch (...) {
+    // A half-bound frame would stay open for ever: close it before the error goes on.
+    PopFrame();
+    throw;
+  }
+}
+
+int32_t tLogoLocaltab::FrameSlotOf(tNameCode code) const {
+  if (depth == 0 || code == 0) return -1;
+  for (int32_t i = depth - 1, end = depth - frameCount; i >= end; --i)
+    if (names[i] == code) return i;
+  return -1;
+}
+
+void tLogoLocaltab::RebindFrame(const tNameCode* codes, int32_t n) {
+  if (depth == 0) RaiseCode(erWrongPlace);
+  tLogoStack& stack = *CurrentThreadState().valueStack;
+  for (int32_t i = n - 1; i >= 0; --i) {
+    tNameCode code = codes[i];
+    tLogoVarDesc* entry = nullptr;
+    if (FrameSlotOf(code) < 0) entry = PushBinding(code);
+    // Already bound in this frame: the replaced activation's value simply goes.
+    Bind(code, entry, stack.Top());
+    stack.PopRelease();
+  }
+}
+
+void tLogoLocaltab::Restore(tNameCode code, tlogoobject* savedValue) {
+  int64_t index;
+  if (IndexOf(code, index)) {
+    if (savedValue == kAbsent) {
+      EraseAt(index);
+      return;
+    }
+    tLogoVarDesc* entry = VarAt(index);
+    tlogoobject* current = entry->value;
+    entry->value = savedValue;  // the saved reference passes to the entry
+    tlogoobject::Release(current);
+    return;
+  }
+  if (savedValue == kAbsent) return;
+  // Erased while the frame was active: the outer binding comes back as a new entry.
+  PutAt(index, new tLogoVarDesc(code, 0, 0, savedValue));
+  tlogoobject::Release(savedValue);
+}
+
+void tLogoLocaltab::PopFrame() {
+  if (depth == 0) return;
+  int32_t end = depth - frameCount;
+  for (int32_t i = depth - 1; i >= end; --i) {
+    tNameCode code = names[i];
+    tlogoobject* savedValue = saved[i];
+    // Shrink first: a failing restore must not restore the slot twice.
+    depth = i;
+    --frameCount;
+    if (code == 0) continue;  // a hole
+    Restore(code, savedValue);
+  }
+  // depth now points at the marker slot.
+  --depth;
+  frameCount = int32_t(names[depth]);
+}
+
+void tLogoLocaltab::DeclareLocal(tNameCode code, tlogoobject* value) {
+  if (depth == 0) RaiseCode(erWrongPlace);
+  tLogoVarDesc* entry = PushBinding(code);
+  if (value) entry->SetValue(value);
+}
+
+void tLogoLocaltab::SetOrDeclareLocal(tNameCode code, tlogoobject* value) {
+  if (FrameSlotOf(code) >= 0)
+    Make(code, value, 0);
+  else
+    DeclareLocal(code, value);
+}
+
+void tLogoLocaltab::UndoLocal(tNameCode code) {
+  int32_t slot = FrameSlotOf(code);
+  if (slot < 0) return;
+  tlogoobject* savedValue = saved[slot];
+  if (slot == depth - 1) {
+    --depth;
+    --frameCount;
+  } else {
+    names[slot] = 0;
+    saved[slot] = nullptr;
+  }
+  Restore(code, savedValue);
+}
+
+void tLogoLocaltab::EraseVar(tNameCode code) {
+  if (Contains(code)) {
+    Make(code, nullptr, 0);
+    return;
+  }
+  if (!gGlobalVarTab) throw eLogoException::CreateWord(erNoVal, code);
+  gGlobalVarTab->Erase(code);
+}
+
+bool tLogoLocaltab::Make(tNameCode code, tlogoobject* value, uint8_t flags) {
+  if (tTabDesc* found = Lookup(code)) {
+    auto* entry = static_cast<tLogoVarDesc*>(found);
+    if (!(entry->value && entry->value->OverwriteWith(value))) entry->SetValue(value);
+    return true;
+  }
+  if (!gGlobalVarTab) throw eLogoException::CreateWord(erNoVal, code);
+  gGlobalVarTab->Make(code, value, flags);
+  return false;
+}
+
+tlogoobject* tLogoLocaltab::GlobalThing(tNameCode code) {
+  if (!gGlobalVarTab) throw eLogoException::CreateWord(erNoVal, code);
+  return gGlobalVarTab->Thing(code);
+}
+
+tLogoLocaltab* CreateLocalTable() { return tLogoLocaltab::Create(); }
+
+void DestroyLocalTable(tLogoLocaltab* table) { delete table; }
