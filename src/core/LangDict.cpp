@@ -215,17 +215,36 @@ std::vector<tNameCode> GetRegistrationCodes(const std::string& key) {
 
 namespace {
 
-bool IsOneOf(const std::string& word, const std::string& words) {
-  const std::string w = ResolveDotReference(word);
-  for (const std::string& s : SplitWords(words))
-    if (gCompareNames(w, s) == 0) return true;
+// The reader asks for every word it reads, so the split synonyms are kept per thread and made
+// anew only when the dictionary's words change.
+struct tWordSet {
+  std::string source;
+  std::vector<std::string> words;
+  const std::vector<std::string>& Of(const std::string& text) {
+    if (text != source) {
+      source = text;
+      words = SplitWords(text);
+    }
+    return words;
+  }
+};
+
+bool IsOneOf(const std::string& word, tWordSet& set, const std::string& words) {
+  if (word.size() >= 2 && static_cast<unsigned char>(word[0]) == kMiddleDot) {
+    const std::string resolved = ResolveDotReference(word);
+    if (resolved != word) return IsOneOf(resolved, set, words);
+  }
+  for (const std::string& s : set.Of(words))
+    if (gCompareNames(word, s) == 0) return true;
   return false;
 }
 
+thread_local tWordSet tTrueSet, tFalseSet;
+
 }  // namespace
 
-bool IsTrueWord(const std::string& word) { return IsOneOf(word, gTrueWords); }
-bool IsFalseWord(const std::string& word) { return IsOneOf(word, gFalseWords); }
+bool IsTrueWord(const std::string& word) { return IsOneOf(word, tTrueSet, gTrueWords); }
+bool IsFalseWord(const std::string& word) { return IsOneOf(word, tFalseSet, gFalseWords); }
 
 std::string BoolWord(bool flag) {
   const std::string w = MainWord(flag ? gTrueWords : gFalseWords);
