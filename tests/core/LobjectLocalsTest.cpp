@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "LobjectLocals.h"
+#include "LogoStack.h"
+#include "LogoWord.h"
+#include "ThreadState.h"
+#include "codes.h"
+#include "errors.h"
+
+namespace {
+
+int gEnded = 0;
+class tProbe : public tlogoobject {
+ public:
+  ~tProbe() override { ++gEnded; }
+};
+
+class LocalsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gEnded = 0;
+    FreeNameCodes();
+    a = InternName("a");
+    b = InternName("b");
+    n = InternName("n");
+    x = InternName("x");
+    InitThreadState(nullptr, nullptr, nullptr, nullptr);
+    globals_ = std::make_unique<tLogoGlobalVarTab>(nullptr);
+    gGlobalVarTab = globals_.get();
+    locals = CurrentThreadState().locals;
+    stack = CurrentThreadState().valueStack;
+  }
+  void TearDown() override {
+    DoneThreadState();
+    gGlobalVarTab = nullptr;
+    globals_.reset();
+    FreeNameCodes();
+  }
+
+  // A procedure call: the inputs go on the value stack, first deepest, then the frame opens.
+  void Call(const std::vector<tNameCode>& params, const std::vector<int32_t>& inputs) {
+    for (int32_t v : inputs) stack->Push(NewLogoInt(v));
+    locals->PushFrame(params.data(), int32_t(params.size()));
+  }
+  int32_t Int(tNameCode code) { return locals->Thing(code)->AsInteger(); }
+  template <class F>
+  static errorConst ErrorOf(F&& fn) {
+    try {
+      fn();
+    } catch (const eLogoException& e) {
+      return e.code;
+    }
+    return erUnexpected;
+  }
+
+  tNameCode a = 0, b = 0, n = 0, x = 0;
+  tLogoLocaltab* locals = nullptr;
+  tLogoStack* stack = nullptr;
+  std::unique_ptr<tLogoGlobalVarTab> globals_;
+};
+
+}  // namespace
+
+TEST_F(LocalsTest, ParametersBindInOrderAndShadowTheGlobal) {
+  globals_->Make(a, NewLogoInt(100), 0);
+  Call({a, b}, {1, 2});
+  EXPECT_EQ(stack->count, 0);  // the inputs left the stack
+  EXPECT_EQ(Int(a), 1);
+  EXPECT_EQ(Int(b), 2);
+  EXPECT_EQ(locals->depth, 3);
+  EXPECT_EQ(locals->frameCount, 2);
+  locals->PopFrame();
+  EXPECT_FALSE(locals->Contains(a));
+  EXPECT_FALSE(locals->Contains(b));
+  EXPECT_EQ(Int(a), 100);  // the global again
+  EXPECT_EQ(locals->depth, 0);
+  EXPECT_EQ(locals->frameCount, 0);
+}
+
+TEST_F(LocalsTest, MakeAssignsTheCallersBindingNotTheGlobal) {
+  globals_->Make(x, NewLogoInt(5), 0);
+  Call({x}, {1});                     // caller binds x
+  Call({a}, {9});                     // callee
+  locals->Make(x, NewLogoInt(2), 0);  // make "x 2 in the callee
+  EXPECT_EQ(Int(x), 2);
+  locals->PopFrame();
+  EXPECT_EQ(Int(x), 2);  // the caller sees its binding changed
+  locals->PopFrame();
+  EXPECT_EQ(Int(x), 5);  // the global is as it was
+}
+
+TEST_F(LocalsTest, MakeOfUnboundNameCreatesGlobal) {
+  Call({a}, {1});
+  EXPECT_FALSE(locals->Make(x, NewLogoInt(3), 0));
+  EXPECT_FALSE(locals->Contains(x));
+  EXPECT_TRUE(globals_->Contains(x));
+  locals->PopFrame();
+  EXPECT_EQ(Int(x), 3);
+  EXPECT_TRUE(locals->Make(x, NewLogoInt(4), 0) == false);
+  EXPECT_EQ(globals_->Thing(x)->AsInteger(), 4);
+}
+
+TEST_F(LocalsTest, LocalWithoutValueHidesTheGlobal) {
+  globals_->Make(x, NewLogoInt(5), 0);
+  Call({}, {});
+  locals->DeclareLocal(x, nullptr);
+  EXPECT_EQ(ErrorOf([&] { locals->Thing(x); }), erNoVal);
+  locals->PopFrame();
+  EXPECT_EQ(Int(x), 5);
+  // Neither local nor global.
+  EXPECT_EQ(ErrorOf([&] { locals->Thing(b); }), erNoVal);
+}
+
+TEST_F(LocalsTest, LetAssignsInOwnFrameAndShadowsCallersFrame) {
+  Call({x}, {1});                               // caller
+  Call({}, {});                                 // callee
+  locals->SetOrDeclareLocal(x, NewLogoInt(2));  // a new local of the callee
+  EXPECT_EQ(Int(x), 2);
+  EXPECT_EQ(locals->frameCount, 1);
+  locals->SetOrDeclareLocal(x, NewLogoInt(3));  // the same local again
+  EXPECT_EQ(Int(x), 3);
+  EXPECT_EQ(locals->frameCount, 1);
+  locals->PopFrame();
+  EXPECT_EQ(Int(x), 1);
+  locals->PopFrame();
+}
+
+TEST_F(LocalsTest, DeclareWithoutFrameIsWrongPlace) {
+  EXPECT_EQ(ErrorOf([&] { locals->DeclareLocal(x, nullptr); }), erWrongPlace);
+  EXPECT_EQ(ErrorOf([&] { locals->SetOrDeclareLocal(x, NewLogoInt(1)); }), erWrongPlace);
+  EXPECT_FALSE(locals->Contains(x));
+  std::unique_ptr<tLogoLocaltab> withFrame(tLogoLocaltab::CreateWithFrame());
+  withFrame->DeclareLocal(x, NewLogoInt(1));
+  EXPECT_EQ(withFrame->Thing(x)->AsInteger(), 1);
+}
+
+TEST_F(LocalsTest, EraseWhileBoundKeepsBindingWithoutValueAndTheGlobal) {
+  globals_->Make(x, NewLogoInt(5), 0);
+  Call({x}, {1});
+  locals->EraseVar(x);
+  EXPECT_TRUE(locals->Contains(x));
+  EXPECT_EQ(ErrorOf([&] { locals->Thing(x); }), erNoVal);
+  locals->PopFrame();
+  EXPECT_EQ(Int(x), 5);
+  locals->EraseVar(x);  // now the global goes
+  EXPECT_FALSE(globals_->Contains(x));
+  EXPECT_EQ(ErrorOf([&] { locals->EraseVar(x); }), erNoVal);
+}
+
+TEST_F(LocalsTest, RecursionSeesOnlyTheInnermostBinding) {
+  for (int32_t level = 1; level <= 3; ++level) {
+    Call({n}, {level});
+    EXPECT_EQ(Int(n), level);
+  }
+  for (int32_t level = 3; level >= 1; --level) {
+    EXPECT_EQ(Int(n), level);
+    locals->PopFrame();
+  }
+  EXPECT_FALSE(locals->Contains(n));
+}
+
+TEST_F(LocalsTest, StacksDoubleWhenFull) {
+  Call({}, {});  // the marker is slot 1
+  EXPECT_EQ(locals->capacity, 128);
+  std::vector<tNameCode> codes;
+  for (int i = 0; i < 600; ++i) codes.push_back(InternName("v" + std::to_string(i)));
+  for (int i = 0; i < 127; ++i) locals->DeclareLocal(codes[size_t(i)], nullptr);
+  EXPECT_EQ(locals->depth, 128);
+  EXPECT_EQ(locals->capacity, 128);
+  locals->DeclareLocal(codes[127], nullptr);  // the 129th slot
+  EXPECT_EQ(locals->capacity, 256);
+  for (int i = 128; i < 255; ++i) locals->DeclareLocal(codes[size_t(i)], nullptr);
+  EXPECT_EQ(locals->depth, 256);
+  EXPECT_EQ(locals->capacity, 256);
+  locals->DeclareLocal(codes[255], NewLogoInt(7));  // the 257th
+  EXPECT_EQ(locals->capacity, 512);
+  EXPECT_EQ(Int(codes[255]), 7);
+  locals->PopFrame();
+  EXPECT_EQ(locals->depth, 0);
+  EXPECT_FALSE(locals->Contains(codes[0]));
+}
+
+TEST_F(LocalsTest, DeclaringTwiceInOneFrameUndoesInReverse) {
+  globals_->Make(x, NewLogoInt(5), 0);
+  Call({x}, {1});
+  Call({}, {});
+  locals->DeclareLocal(x, NewLogoInt(2));
+  locals->DeclareLocal(x, NewLogoInt(3));
+  EXPECT_EQ(Int(x), 3);
+  locals->PopFrame();
+  EXPECT_EQ(Int(x), 1);
+  locals->PopFrame();
+  EXPECT_EQ(Int(x), 5);
+}
+
+TEST_F(LocalsTest, UndoLocalPopsTopSlotOrLeavesHole) {
+  Call({x}, {1});
+  Call({}, {});
+  locals->DeclareLocal(x, NewLogoInt(2));
+  locals->DeclareLocal(a, NewLogoInt(3));
+  // x is not the topmost slot: it becomes a hole, the caller's x is back.
+  locals->UndoLocal(x);
+  EXPECT_EQ(Int(x), 1);
+  EXPECT_EQ(locals->frameCount, 2);
+  EXPECT_EQ(locals->names[locals->depth - 2], 0u);
+  // a is topmost: its slot goes.
+  locals->UndoLocal(a);
+  EXPECT_FALSE(locals->Contains(a));
+  EXPECT_EQ(locals->frameCount, 1);
+  locals->UndoLocal(b);  // not bound by this frame: nothing
+  locals->PopFrame();    // skips the hole
+  EXPECT_EQ(Int(x), 1);
+  locals->PopFrame();
+  EXPECT_FALSE(locals->Contains(x));
+}
+
+TEST_F(LocalsTest, TailCallChainRebindsInOneFrame) {
+  globals_->Make(b, NewLogoInt(50), 0);
+  Call({n}, {1});
+  int32_t depthOfChain = locals->depth;
+  for (int32_t i = 2; i <= 100; ++i) {
+    stack->Push(NewLogoInt(i));
+    locals->RebindFrame(&n, 1);
+    EXPECT_EQ(Int(n), i);
+  }
+  EXPECT_EQ(locals->depth, depthOfChain);  // constant frame depth
+  // Another procedure of the chain binds a new name in the same frame.
+  stack->Push(NewLogoInt(7));
+  locals->RebindFrame(&b, 1);
+  EXPECT_EQ(Int(b), 7);
+  EXPECT_EQ(locals->depth, depthOfChain + 1);
+  locals->PopFrame();  // both come back together
+  EXPECT_FALSE(locals->Contains(n));
+  EXPECT_EQ(Int(b), 50);
+  EXPECT_EQ(stack->count, 0);
+}
+
+TEST_F(LocalsTest, ValuesAreReleasedWhenBindingsEnd) {
+  auto* outer = new tProbe;
+  auto* inner = new tProbe;
+  stack->Push(outer);
+  locals->PushFrame(&x, 1);
+  stack->Push(inner);
+  locals->PushFrame(&x, 1);
+  EXPECT_EQ(outer->refCount, 1);  // held by the save stack
+  EXPECT_EQ(inner->refCount, 1);  // held by the entry
+  locals->PopFrame();
+  EXPECT_EQ(gEnded, 1);  // inner
+  EXPECT_EQ(locals->Thing(x), outer);
+  locals->PopFrame();
+  EXPECT_EQ(gEnded, 2);
+}
+
+TEST_F(LocalsTest, DestroyingTheTablePutsEveryBindingBackAndReleases) {
+  auto* table = tLogoLocaltab::CreateWithFrame();
+  CurrentThreadState().locals = table;
+  auto* outside = new tProbe;
+  table->DeclareLocal(x, outside);
+  stack->Push(new tProbe);
+  table->PushFrame(&x, 1);
+  stack->Push(new tProbe);
+  table->PushFrame(&a, 1);
+  CurrentThreadState().locals = locals;
+  delete table;
+  EXPECT_EQ(gEnded, 3);
+}
+
+TEST_F(LocalsTest, FailedFrameOpeningClosesTheFrame) {
+  globals_->Make(a, NewLogoInt(5), 0);
+  Call({x}, {1});
+  int32_t before = locals->depth;
+  stack->Push(NewLogoInt(2));  // one input for two parameters
+  tNameCode params[2] = {a, b};
+  EXPECT_THROW(locals->PushFrame(params, 2), eLogoException);
+  EXPECT_EQ(locals->depth, before);
+  EXPECT_EQ(locals->frameCount, 1);
+  EXPECT_FALSE(locals->Contains(a) && locals->Contains(b));
+  EXPECT_EQ(Int(a), 5);
+  EXPECT_EQ(Int(x), 1);
+}
+
+TEST_F(LocalsTest, BindingErasedFromTheTableComesBackAtPop) {
+  Call({x}, {1});
+  Call({x}, {2});
+  locals->EraseIfPresent(x);  // the entry itself goes while the frame is open
+  locals->PopFrame();
+  EXPECT_EQ(Int(x), 1);
+  locals->PopFrame();
+  EXPECT_FALSE(locals->Contains(x));
+}
+
+TEST_F(LocalsTest, SnapshotSeesValuesAtLaunchOnly) {
+  Call({x}, {1});
+  globals_->Make(a, NewLogoInt(9), 0);
+  std::unique_ptr<tLogoLocaltab> launched(tLogoLocaltab::SnapshotLocals(locals));
+  EXPECT_EQ(launched->depth, 1);  // one empty frame
+  EXPECT_EQ(launched->Thing(x)->AsInteger(), 1);
+  locals->Make(x, NewLogoInt(2), 0);  // the launcher changes its variable
+  EXPECT_EQ(launched->Thing(x)->AsInteger(), 1);
+  launched->Make(x, NewLogoInt(3), 0);  // the launched process changes its copy
+  EXPECT_EQ(Int(x), 2);
+  launched->DeclareLocal(b, NewLogoInt(4));       // declarable at once
+  EXPECT_EQ(launched->Thing(a)->AsInteger(), 9);  // globals are shared
+  locals->PopFrame();
+  EXPECT_EQ(launched->Thing(x)->AsInteger(), 3);  // the copy outlives the launcher's frame
+}
+
+TEST_F(LocalsTest, WithoutGlobalTableUnboundNamesFail) {
+  gGlobalVarTab = nullptr;
+  EXPECT_EQ(ErrorOf([&] { locals->Thing(x); }), erNoVal);
+  EXPECT_EQ(ErrorOf([&] { locals->Make(x, NewLogoInt(1), 0); }), erNoVal);
+  gGlobalVarTab = globals_.get();
+}
