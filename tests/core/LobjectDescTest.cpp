@@ -1,0 +1,651 @@
+#include "LobjectDesc.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LangDict.h"
+#include "LangDictTab.h"
+#include "LobjectTab.h"
+#include "LogoDialogs.h"
+#include "LogoStack.h"
+#include "LogoWord.h"
+#include "ThreadState.h"
+#include "codes.h"
+#include "errors.h"
+
+namespace {
+
+const char kDict[] =
+    "[system]\n"
+    "setfix=set*\n"
+    "[dict]\n"
+    "first=first fst\n"
+    "item=item\n"
+    "replace=replace\n"
+    "difference=difference\n";
+
+std::unique_ptr<TDTables> DictFromText(const std::string& text) {
+  auto d = std::make_unique<TDTables>();
+  d->LoadFromText(text.data(), text.size());
+  d->Finish();
+  return d;
+}
+
+// A value class of its own for dispatch: its table is shared by all its values.
+int gValuesEnded = 0;
+class tTestValue : public tlogoobject {
+ public:
+  tTestValue(tLogoTab* classTable, std::string aName) : name(std::move(aName)) {
+    table = classTable;
+  }
+  ~tTestValue() override { ++gValuesEnded; }
+  std::string AsText() override { return name; }
+  std::string name;
+};
+
+std::string Text(tlogoobject* v) { return v ? v->AsText() : std::string("<nil>"); }
+
+class DescTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallHeadlessDialogs(&dialogs_);
+    FreeNameCodes();
+    FreeLogoDictionary();
+    InstallLogoDictionary(DictFromText(kDict), "test");
+    ThreadState& ts = CurrentThreadState();
+    savedStack_ = ts.valueStack;
+    stack_ = new tLogoStack(100);
+    ts.valueStack = stack_;
+    gValuesEnded = 0;
+  }
+  void TearDown() override {
+    ThreadState& ts = CurrentThreadState();
+    stack_->Clear();
+    ts.valueStack = savedStack_;
+    delete stack_;
+    gStartupRegistering = false;
+    gPageListRefreshRunning = false;
+    gCreatingDefaultTurtle = false;
+    FreeNameCodes();
+    FreeLogoDictionary();
+    InstallHeadlessDialogs(nullptr);
+  }
+
+  // Pushes texts as inputs, first deepest.
+  void PushTexts(const std::vector<std::string>& texts) {
+    for (const std::string& t : texts) stack_->Push(NewLogoString(t));
+  }
+  std::string PopText() {
+    tlogoobject* v = stack_->PopKeep();
+    const std::string t = Text(v);
+    tlogoobject::Release(v);
+    return t;
+  }
+
+  template <class F>
+  eLogoException Raised(F&& f) {
+    try {
+      f();
+    } catch (const eLogoException& e) {
+      return e;
+    }
+    ADD_FAILURE() << "no error raised";
+    return eLogoException(erUnexpected);
+  }
+
+  tHeadlessDialogs dialogs_;
+  tLogoStack* stack_ = nullptr;
+  tLogoStack* savedStack_ = nullptr;
+};
+
+// --- entries ---
+
+TEST_F(DescTest, BuiltinFlagOnlyDuringStartupRegistration) {
+  struct Case {
+    bool startup, pageRefresh, defaultTurtle, builtin;
+  };
+  const Case cases[] = {
+      {false, false, false, false}, {true, false, false, true},  {true, true, false, false},
+      {true, false, true, false},   {false, true, true, false},
+  };
+  for (const Case& c : cases) {
+    gStartupRegistering = c.startup;
+    gPageListRefreshRunning = c.pageRefresh;
+    gCreatingDefaultTurtle = c.defaultTurtle;
+    tLogoVarDesc entry(7, kHidden, 0, nullptr);
+    EXPECT_EQ((entry.flags & kBuiltin) != 0, c.builtin)
+        << c.startup << c.pageRefresh << c.defaultTurtle;
+    EXPECT_TRUE(entry.flags & kHidden);  // the given flags stay
+    tProcDesc proc(8, 0, 0, 0, 0);
+    EXPECT_EQ((proc.flags & kBuiltin) != 0, c.builtin);
+  }
+}
+
+TEST_F(DescTest, InternalNames) {
+  const std::pair<const char*, bool> cases[] = {
+      {"@x", true}, {"@", true}, {"", false}, {"a@b", false}, {"x@", false}, {" @x", false}};
+  for (const auto& [text, internal] : cases) EXPECT_EQ(IsInternalName(text), internal) << text;
+}
+
+TEST_F(DescTest, BuriedBitOnly) {
+  tProcDesc d(5, kHidden | kDoNotSavePerm, 0, 0, 0);
+  EXPECT_FALSE(IsBuried(&d));
+  SetBuried(&d, true);
+  EXPECT_TRUE(IsBuried(&d));
+  EXPECT_EQ(d.flags, kHidden | kDoNotSavePerm | kBuried);
+  SetBuried(&d, false);
+  EXPECT_EQ(d.flags, kHidden | kDoNotSavePerm);
+}
+
+// A user procedure as far as this unit sees it.
+class tFakeUserProc : public tProcDesc {
+ public:
+  explicit tFakeUserProc(tNameCode c) : tProcDesc(c, 0, 0, 0, 0) { tailcallable = 1; }
+  bool IsUserProc() const override { return true; }
+  bool CanErase(bool checkRunning) override { return !checkRunning || runcount <= 0; }
+};
+
+TEST_F(DescTest, CanErase) {
+  tProcDesc prim(InternName("prim"), 0, 0, 0, 0);
+  EXPECT_FALSE(prim.CanErase(true));
+  EXPECT_FALSE(prim.CanErase(false));
+  tFakeUserProc proc(InternName("proc"));
+  EXPECT_TRUE(proc.CanErase(true));
+  EXPECT_TRUE(proc.CanErase(false));
+  proc.runcount = 1;
+  EXPECT_FALSE(proc.CanErase(true));
+  EXPECT_TRUE(proc.CanErase(false));
+}
+
+TEST_F(DescTest, PlainDescriptorDefaults) {
+  const tNameCode c = InternName("plain");
+  tProcDesc d(c, 0x01, 1, 1, 3);
+  EXPECT_EQ(d.code, c);
+  EXPECT_EQ(d.flags, 0x01);
+  EXPECT_EQ(d.funtype, 1);
+  EXPECT_EQ(d.varpar, 1);
+  EXPECT_EQ(d.defpar, 3);
+  EXPECT_EQ(d.controlkind, 0);
+  EXPECT_EQ(d.runcount, 0);
+  EXPECT_EQ(d.tailcallable, 0);
+  EXPECT_TRUE(d.isProc);
+  EXPECT_EQ(d.next, nullptr);
+  EXPECT_EQ(d.prev, nullptr);
+  EXPECT_EQ(d.owner, nullptr);
+  EXPECT_EQ(d.GetName(), "plain");
+  EXPECT_EQ(d.GetText(), "");
+  EXPECT_EQ(d.GetValue(), nullptr);
+  EXPECT_EQ(d.AsList(), nullptr);
+  for (const tCallEntry& e : d.entries) EXPECT_EQ(e.data, &d);
+  tProcDesc viaCreateProc(c, 2, 0, 1);
+  EXPECT_EQ(viaCreateProc.flags, 0);
+}
+
+TEST_F(DescTest, ReceiverEntriesOfPlainDescriptorRaiseInternExecute) {
+  tProcDesc d(InternName("plain"), 0, 0, 0, 0);
+  tlogoobject* receiver = NewLogoString("r");
+  tRefHolder hold(receiver);
+  for (int entry = 5; entry <= 6; ++entry) {
+    eLogoException e = Raised([&] {
+      if (entry == 5)
+        d.RunOnReceiver(0, receiver);
+      else
+        d.RunOnReceiverForValue(0, receiver);
+    });
+    EXPECT_EQ(e.code, erInternExecute);
+    EXPECT_EQ(e.procName, "plain");
+  }
+  EXPECT_EQ(stack_->count, 0);
+}
+
+TEST_F(DescTest, ExecuteOverrideReachedThroughEntriesZeroToFour) {
+  struct tCounting : tProcDesc {
+    using tProcDesc::tProcDesc;
+    std::vector<int32_t> counts;
+    void Execute(int32_t count) override {
+      counts.push_back(count);
+      CurrentValueStack().DropN(count);
+      CurrentValueStack().Push(nullptr);
+    }
+  };
+  tCounting d(InternName("c"), 0, 0, 0, 0);
+  PushTexts({"a"});
+  d.RunAsCommand(1);
+  PushTexts({"a", "b"});
+  d.RunForValue(2);
+  d.RunAsTailCall(0);
+  d.RunFromCode(0);
+  d.RunFromCodeForValue(0);
+  EXPECT_EQ(d.counts, (std::vector<int32_t>{1, 2, 0, 0, 0}));
+  EXPECT_EQ(stack_->count, 5);  // one nil result per call
+}
+
+// --- main-object primitives ---
+
+struct tWorld {
+  std::vector<std::string> calls;
+  tlogoobject* VarInputs(tLogoStack& s, int32_t n) {
+    std::string t;
+    for (int32_t i = 0; i < n; ++i) t = Text(s.Peek(i)) + t;
+    s.DropN(n);
+    calls.push_back("N" + std::to_string(n));
+    return NewLogoString(t);
+  }
+  tlogoobject* Both(tLogoStack& s, int32_t n, bool wantValue) {
+    s.DropN(n);
+    calls.push_back(wantValue ? "value" : "command");
+    return wantValue ? NewLogoString("v") : nullptr;
+  }
+  tlogoobject* Zero() { return NewLogoString("zero"); }
+  int32_t Int() { return 42; }
+  bool Bool() { return true; }
+  tlogoobject* One(tlogoobject* a) { return NewLogoString("one:" + Text(a)); }
+  tlogoobject* OneValue(tlogoobject* a) { return NewLogoString("oneV:" + Text(a)); }
+  bool IsX(tlogoobject* a) { return Text(a) == "x"; }
+  tlogoobject* Two(tlogoobject* a, tlogoobject* b) { return NewLogoString(Text(a) + Text(b)); }
+  tlogoobject* TwoValue(tlogoobject* a, tlogoobject* b) {
+    return NewLogoString("V" + Text(a) + Text(b));
+  }
+  tlogoobject* Three(tlogoobject* a, tlogoobject* b, tlogoobject* c) {
+    return NewLogoString(Text(a) + Text(b) + Text(c));
+  }
+  tlogoobject* ThreeValue(tlogoobject* a, tlogoobject* b, tlogoobject* c) {
+    return NewLogoString("V" + Text(a) + Text(b) + Text(c));
+  }
+  tlogoobject* Fail(tlogoobject* a) { RaiseValue(erBadValue, a); }
+};
+
+TEST_F(DescTest, VariableInputPrimitivePopsItsOwnInputs) {
+  tWorld w;
+  tMainPasProcDesc d(InternName("vp"), 0, 2, BindMethod<&tWorld::VarInputs>(&w));
+  EXPECT_EQ(d.varpar, 1);
+  EXPECT_EQ(d.defpar, 2);
+  PushTexts({"keep", "a", "b", "c"});
+  d.RunForValue(3);
+  EXPECT_EQ(PopText(), "abc");
+  d.RunAsCommand(0);
+  EXPECT_EQ(PopText(), "");
+  EXPECT_EQ(stack_->count, 1);
+  EXPECT_EQ(PopText(), "keep");
+}
+
+TEST_F(DescTest, BFPrimitiveWantsValueOnlyInValuePosition) {
+  tWorld w;
+  tMainPasProcDescBF d(InternName("bf"), 0, 0, BindMethod<&tWorld::Both>(&w));
+  d.RunAsCommand(0);
+  d.RunForValue(0);
+  d.RunAsTailCall(0);
+  d.RunFromCode(0);
+  d.RunFromCodeForValue(0);
+  EXPECT_EQ(w.calls, (std::vector<std::string>{"command", "value", "command", "command",
+                                               "command"}));
+  EXPECT_EQ(stack_->count, 5);
+}
+
+TEST_F(DescTest, FixedInputPrimitivesTakeInputsInOrder) {
+  tWorld w;
+  tMainPasProcDesc0p d0(InternName("z"), 0, BindMethod<&tWorld::Zero>(&w));
+  tMainPasProcDesc1p d1(InternName("o"), 0, BindMethod<&tWorld::One>(&w));
+  tMainPasProcDesc2p d2(InternName("t"), 0, BindMethod<&tWorld::Two>(&w));
+  tMainPasProcDesc3p d3(InternName("h"), 0, BindMethod<&tWorld::Three>(&w));
+  EXPECT_EQ(d0.defpar, 0);
+  EXPECT_EQ(d1.defpar, 1);
+  EXPECT_EQ(d2.defpar, 2);
+  EXPECT_EQ(d3.defpar, 3);
+  EXPECT_EQ(d3.varpar, 0);
+  PushTexts({"base"});
+  d0.RunForValue(0);
+  EXPECT_EQ(PopText(), "zero");
+  PushTexts({"a"});
+  d1.RunFromCodeForValue(1);
+  EXPECT_EQ(PopText(), "one:a");
+  PushTexts({"a", "b"});
+  d2.RunForValue(2);
+  EXPECT_EQ(PopText(), "ab");
+  PushTexts({"a", "b", "c"});
+  d3.RunAsCommand(3);
+  EXPECT_EQ(PopText(), "abc");
+  EXPECT_EQ(PopText(), "base");
+}
+
+TEST_F(DescTest, IntegerAndBooleanPrimitivesPushWordValues) {
+  tWorld w;
+  tMainPasProcDesc0i di(InternName("i"), 0, BindMethod<&tWorld::Int>(&w));
+  tMainPasProcDesc0b db(InternName("b"), 0, BindMethod<&tWorld::Bool>(&w));
+  tMainPasProcDesc1b d1b(InternName("isx"), 0, BindMethod<&tWorld::IsX>(&w));
+  di.RunForValue(0);
+  EXPECT_TRUE(stack_->Top()->IsInteger());
+  EXPECT_EQ(stack_->Top()->AsInteger(), 42);
+  stack_->PopRelease();
+  db.RunForValue(0);
+  EXPECT_TRUE(stack_->Top()->IsBool());
+  EXPECT_TRUE(stack_->Top()->AsBool());
+  stack_->PopRelease();
+  PushTexts({"y"});
+  d1b.RunForValue(1);
+  EXPECT_TRUE(stack_->Top()->IsBool());
+  EXPECT_FALSE(stack_->Top()->AsBool());
+  stack_->PopRelease();
+}
+
+TEST_F(DescTest, FRoutinesRunValueRoutineOnlyThroughEntryOne) {
+  tWorld w;
+  tMainPasProcDesc1pF d1(InternName("f1"), 0, BindMethod<&tWorld::One>(&w),
+                         BindMethod<&tWorld::OneValue>(&w));
+  tMainPasProcDesc2pF d2(InternName("f2"), 0, BindMethod<&tWorld::Two>(&w),
+                         BindMethod<&tWorld::TwoValue>(&w));
+  tMainPasProcDesc3pF d3(InternName("f3"), 0, BindMethod<&tWorld::Three>(&w),
+                         BindMethod<&tWorld::ThreeValue>(&w));
+  struct Case {
+    int entry;
+    std::string r1, r2, r3;
+  };
+  const Case cases[] = {{0, "one:a", "ab", "abc"},   {1, "oneV:a", "Vab", "Vabc"},
+                        {2, "one:a", "ab", "abc"},   {3, "one:a", "ab", "abc"},
+                        {4, "one:a", "ab", "abc"}};
+  for (const Case& c : cases) {
+    PushTexts({"a"});
+    d1.entries[c.entry].routine(d1.entries[c.entry].data, 1);
+    EXPECT_EQ(PopText(), c.r1) << c.entry;
+    PushTexts({"a", "b"});
+    d2.entries[c.entry].routine(d2.entries[c.entry].data, 2);
+    EXPECT_EQ(PopText(), c.r2) << c.entry;
+    PushTexts({"a", "b", "c"});
+    d3.entries[c.entry].routine(d3.entries[c.entry].data, 3);
+    EXPECT_EQ(PopText(), c.r3) << c.entry;
+  }
+}
+
+TEST_F(DescTest, FixedInputPrimitiveRefusesAnotherInputCount) {
+  tWorld w;
+  tMainPasProcDesc2p d(InternName("two"), 0, BindMethod<&tWorld::Two>(&w));
+  PushTexts({"caller", "a"});
+  eLogoException e = Raised([&] { d.RunFromCode(1); });
+  EXPECT_EQ(e.code, erNotEnoughInputs);
+  EXPECT_EQ(e.procName, "two");
+  PushTexts({"b", "c"});
+  e = Raised([&] { d.RunFromCode(3); });
+  EXPECT_EQ(e.code, erTooManyInputs);
+  EXPECT_EQ(stack_->count, 4);  // nothing was popped
+}
+
+TEST_F(DescTest, RoutineErrorPassesThroughAndInputsEnd) {
+  tWorld w;
+  tMainPasProcDesc1p d(InternName("bad"), 0, BindMethod<&tWorld::Fail>(&w));
+  tLogoTab cls(nullptr);
+  cls.shared = 1;
+  stack_->Push(new tTestValue(&cls, "in"));
+  eLogoException e = Raised([&] { d.RunAsCommand(1); });
+  EXPECT_EQ(e.code, erBadValue);
+  EXPECT_EQ(stack_->count, 0);
+  EXPECT_EQ(gValuesEnded, 0);  // the error holds the input
+  e = eLogoException(erUnexpected);
+  EXPECT_EQ(gValuesEnded, 1);
+}
+
+TEST_F(DescTest, PlainFunctionRoutines) {
+  static int calls = 0;
+  calls = 0;
+  auto routine = +[](void* object) -> tlogoobject* {
+    ++*static_cast<int*>(object);
+    return nullptr;
+  };
+  tMainPasProcDesc0p d(InternName("plainfn"), 0, MakeRoutine<tRoutine0p>(routine, &calls));
+  d.RunAsCommand(0);
+  d.RunFromCode(0);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(stack_->count, 2);
+  EXPECT_EQ(stack_->Top(), nullptr);
+}
+
+// --- value-class primitives and dispatch ---
+
+tlogoobject* FirstOf(tlogoobject* receiver) { return NewLogoString(Text(receiver) + ":first"); }
+tlogoobject* ItemOf(tlogoobject* receiver, tlogoobject* a) {
+  return NewLogoString(Text(receiver) + ":item" + Text(a));
+}
+tlogoobject* ReplaceIn(tlogoobject* receiver, tlogoobject* a, tlogoobject* b) {
+  return NewLogoString(Text(receiver) + ":" + Text(a) + "," + Text(b));
+}
+bool IsEmptyOf(tlogoobject* receiver) { return Text(receiver).empty(); }
+int32_t LengthOf(tlogoobject* receiver) { return int32_t(Text(receiver).size()); }
+int32_t CountOf(tlogoobject* receiver, tlogoobject* a) {
+  const std::string t = Text(receiver);
+  return int32_t(std::count(t.begin(), t.end(), Text(a)[0]));
+}
+tlogoobject* Difference(tlogoobject* receiver, tlogoobject* a) {
+  return NewLogoString(Text(receiver) + "-" + Text(a));
+}
+
+class DispatchTest : public DescTest {
+ protected:
+  void SetUp() override {
+    DescTest::SetUp();
+    classA_ = std::make_unique<tLogoTab>(nullptr);
+    classB_ = std::make_unique<tLogoTab>(nullptr);
+    classA_->shared = classB_->shared = 1;
+    world_ = std::make_unique<tLogoTab>(nullptr);
+    RegisterValueProc<tPasProcDesc0p>(classA_.get(), "first", 0, &FirstOf);
+    RegisterValueProc<tPasProcDesc1p>(classA_.get(), "item", 0, &ItemOf);
+    RegisterValueProc<tPasProcDesc2p>(classA_.get(), "replace", 0, &ReplaceIn);
+    RegisterValueProcName<tPasProcDesc1p>(classA_.get(), "-", 4, &Difference);
+    RegisterValueProcName<tPasProcDesc0p>(classA_.get(), "<unary ->", 3, &FirstOf);
+    RegisterValueProc<tPasProcDesc0p>(classB_.get(), "first", 0,
+                                      +[](tlogoobject* r) -> tlogoobject* {
+                                        return NewLogoString("B-first of " + Text(r));
+                                      });
+    RegisterProc<tObjectProcEndDesc>(world_.get(), "first", 0, 0, 1);
+    RegisterProc<tObjectProcEndDesc>(world_.get(), "item", 0, 0, 2);
+    RegisterProcName<tObjectProc1Desc>(world_.get(), "-", 4, 0, 2);
+    RegisterProcName<tObjectProcEndDesc>(world_.get(), "<unary ->", 3, 0, 1);
+    RegisterObjectProcN(world_.get(), "replace", 0, 0, 3, 1);
+  }
+  void TearDown() override {
+    world_.reset();
+    classA_.reset();
+    classB_.reset();
+    DescTest::TearDown();
+  }
+  tProcDesc* World(const std::string& name) {
+    return static_cast<tProcDesc*>(world_->Find(InternName(name)));
+  }
+  tTestValue* A(const std::string& name) { return new tTestValue(classA_.get(), name); }
+
+  std::unique_ptr<tLogoTab> classA_, classB_, world_;
+};
+
+TEST_F(DispatchTest, ValueClassDescriptorNeedsReceiver) {
+  auto* d = static_cast<tProcDesc*>(classA_->Find(InternName("first")));
+  EXPECT_EQ(d->defpar, 0);
+  EXPECT_EQ(d->varpar, 0);
+  for (int entry : {0, 1, 3, 4}) {
+    eLogoException e = Raised([&] { d->entries[entry].routine(d->entries[entry].data, 0); });
+    EXPECT_EQ(e.code, erInternExecuteF) << entry;
+    EXPECT_EQ(e.procName, "first");
+  }
+  EXPECT_EQ(Raised([&] { d->RunAsTailCall(0); }).code, erInternExecuteF);
+  tRefHolder r(A("abc"));
+  d->RunOnReceiverForValue(0, r.get());
+  EXPECT_EQ(PopText(), "abc:first");
+}
+
+TEST_F(DispatchTest, ValueClassBooleanAndIntegerResults) {
+  tLogoTab cls(nullptr);
+  RegisterValueProcName<tPasProcDesc0b>(&cls, "empty?", 0, &IsEmptyOf);
+  RegisterValueProcName<tPasProcDesc0i>(&cls, "length", 0, &LengthOf);
+  RegisterValueProcName<tPasProcDesc1i>(&cls, "countof", 0, &CountOf);
+  RegisterValueProcName<tPasProcDesc1b>(&cls, "is?", 0,
+                                        +[](tlogoobject* r, tlogoobject* a) {
+                                          return Text(r) == Text(a);
+                                        });
+  tRefHolder r(A("banana"));
+  static_cast<tProcDesc*>(cls.FindName("empty?"))->RunOnReceiver(0, r.get());
+  EXPECT_TRUE(stack_->Top()->IsBool());
+  EXPECT_FALSE(stack_->Top()->AsBool());
+  stack_->PopRelease();
+  static_cast<tProcDesc*>(cls.FindName("length"))->RunOnReceiver(0, r.get());
+  EXPECT_EQ(stack_->Top()->AsInteger(), 6);
+  stack_->PopRelease();
+  PushTexts({"a"});
+  static_cast<tProcDesc*>(cls.FindName("countof"))->RunOnReceiver(1, r.get());
+  EXPECT_EQ(stack_->Top()->AsInteger(), 3);
+  stack_->PopRelease();
+  PushTexts({"banana"});
+  static_cast<tProcDesc*>(cls.FindName("is?"))->RunOnReceiver(1, r.get());
+  EXPECT_TRUE(stack_->Top()->AsBool());
+  stack_->PopRelease();
+}
+
+TEST_F(DispatchTest, FirstGoesToTheReceiversClass) {
+  stack_->Push(A("abc"));
+  World("first")->RunForValue(1);
+  EXPECT_EQ(PopText(), "abc:first");
+  stack_->Push(new tTestValue(classB_.get(), "xyz"));
+  World("fst")->RunForValue(1);  // a synonym of the key
+  EXPECT_EQ(PopText(), "B-first of xyz");
+  EXPECT_EQ(stack_->count, 0);
+  EXPECT_EQ(gValuesEnded, 2);  // both receivers were released
+}
+
+TEST_F(DispatchTest, FirstInputIsTheReceiverOfInfixOperators) {
+  PushTexts({"below"});
+  stack_->Push(A("3"));
+  PushTexts({"1"});
+  World("-")->RunForValue(2);
+  EXPECT_EQ(stack_->count, 2);  // the receiver was dropped from below the result
+  EXPECT_EQ(PopText(), "3-1");
+  EXPECT_EQ(PopText(), "below");
+  EXPECT_EQ(gValuesEnded, 1);
+}
+
+TEST_F(DispatchTest, UnaryMinusTakesTheLastInputWithNoFurtherInputs) {
+  stack_->Push(A("3"));
+  World("<unary ->")->RunForValue(1);
+  EXPECT_EQ(PopText(), "3:first");
+}
+
+TEST_F(DispatchTest, ItemTakesTheListAsReceiver) {
+  PushTexts({"2"});
+  stack_->Push(A("[a b c]"));
+  World("item")->RunForValue(2);
+  EXPECT_EQ(PopText(), "[a b c]:item2");
+  EXPECT_EQ(stack_->count, 0);
+}
+
+TEST_F(DispatchTest, ReplaceTakesTheSecondInputAsReceiver) {
+  PushTexts({"below", "first"});
+  stack_->Push(A("recv"));
+  PushTexts({"third"});
+  World("replace")->RunForValue(3);
+  EXPECT_EQ(PopText(), "recv:first,third");
+  EXPECT_EQ(PopText(), "below");
+  EXPECT_EQ(gValuesEnded, 1);
+}
+
+TEST_F(DispatchTest, ReceiverWithoutThePrimitive) {
+  // first input: the inputs stay on the stack
+  stack_->Push(new tTestValue(classB_.get(), "b"));
+  PushTexts({"1"});
+  eLogoException e = Raised([&] { World("-")->RunForValue(2); });
+  EXPECT_EQ(e.code, erDoNotKnowHowTo);
+  EXPECT_EQ(e.word, InternName("-"));
+  EXPECT_EQ(stack_->count, 2);
+  stack_->Clear();
+  EXPECT_EQ(gValuesEnded, 1);
+  // last input and fixed depth: the receiver is released before the error leaves
+  stack_->Push(new tTestValue(classB_.get(), "b"));
+  PushTexts({"2"});
+  stack_->Push(new tTestValue(classB_.get(), "b2"));
+  EXPECT_EQ(Raised([&] { World("item")->RunForValue(2); }).code, erDoNotKnowHowTo);
+  EXPECT_EQ(gValuesEnded, 2);
+  stack_->Clear();
+  EXPECT_EQ(gValuesEnded, 3);
+  // the fixed depth must lie among the inputs
+  PushTexts({"x"});
+  EXPECT_EQ(Raised([&] { World("replace")->RunForValue(1); }).code, erNotEnoughInputs);
+  EXPECT_EQ(stack_->count, 1);
+  stack_->Clear();
+  PushTexts({"a"});
+  stack_->Push(new tTestValue(classB_.get(), "r"));
+  PushTexts({"c"});
+  EXPECT_EQ(Raised([&] { World("replace")->RunForValue(3); }).code, erDoNotKnowHowTo);
+  EXPECT_EQ(gValuesEnded, 4);
+  EXPECT_EQ(stack_->count, 2);
+  stack_->Clear();
+  // a value without a table
+  stack_->Push(new tTestValue(nullptr, "plain"));
+  EXPECT_EQ(Raised([&] { World("first")->RunForValue(1); }).code, erDoNotKnowHowTo);
+  EXPECT_EQ(gValuesEnded, 5);
+}
+
+TEST_F(DispatchTest, DispatchWithoutAnyInputIsRefused) {
+  PushTexts({"caller"});
+  for (const char* name : {"first", "-", "replace"}) {
+    eLogoException e = Raised([&] { World(name)->RunFromCodeForValue(0); });
+    EXPECT_EQ(e.code, erNotEnoughInputs) << name;
+    EXPECT_EQ(e.procName, name);
+  }
+  EXPECT_EQ(stack_->count, 1);
+  EXPECT_EQ(PopText(), "caller");
+}
+
+TEST_F(DispatchTest, ValueClassPrimitiveChecksItsFurtherInputs) {
+  PushTexts({"a", "b"});
+  stack_->Push(A("r"));
+  // item with three inputs: the value-class primitive takes one further input only
+  eLogoException e = Raised([&] { World("item")->RunFromCodeForValue(3); });
+  EXPECT_EQ(e.code, erTooManyInputs);
+  EXPECT_EQ(e.procName, "item");
+}
+
+TEST_F(DispatchTest, FoundPlaceFieldHandedToFindMethod) {
+  struct tRecordingValue : tTestValue {
+    using tTestValue::tTestValue;
+    tProcDesc* FindMethod(tNameCode code, int32_t& level) override {
+      level = 77;
+      return tTestValue::FindMethod(code, level);
+    }
+  };
+  CurrentThreadState().foundPlace = 0;
+  stack_->Push(new tRecordingValue(classA_.get(), "o"));
+  World("first")->RunForValue(1);
+  EXPECT_EQ(CurrentThreadState().foundPlace, 77);
+  CurrentThreadState().foundPlace = 0;
+}
+
+// --- CallOnObject ---
+
+TEST_F(DescTest, CallOnObjectSetsCurrentObjectAndRestoresIt) {
+  struct tSeesObject : tProcDesc {
+    using tProcDesc::tProcDesc;
+    tlogoobject* seen = nullptr;
+    std::vector<int32_t> counts;
+    bool fail = false;
+    void Execute(int32_t count) override {
+      seen = CurrentThreadState().currentObject;
+      counts.push_back(count);
+      if (fail) RaiseCode(erBadValue);
+      CurrentValueStack().DropN(count);
+      CurrentValueStack().Push(NewLogoString("done"));
+    }
+  };
+  ThreadState& ts = CurrentThreadState();
+  tlogoobject* before = ts.currentObject;
+  tTestValue target(nullptr, "target");
+  tSeesObject d(InternName("seer"), 0, 0, 1);
+  PushTexts({"in"});
+  CallOnObject(&d, &target, 1);
+  EXPECT_EQ(d.seen, &target);
+  EXPECT_EQ(ts.currentObject, before);
+  EXPECT_EQ(PopText(), "done");
+  d.fail = true;
+  EXPECT_EQ(Raised([&] { CallOnObject(&d, &target, 0); }).code, erBadValue);
+  EXPECT_EQ(ts.currentObject, before);
+  EXPECT_EQ(ts.whoStack ? ts.whoStack->count : 0, 0);
+}
+
+}  // namespace
