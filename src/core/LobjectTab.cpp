@@ -29,6 +29,23 @@ constexpr int64_t kGrowStep = 512;
   throw e;
 }
 
+// gTableListLock around a change of a table's links, unless only the table's own thread ever
+// walks them.
+class tListGuard {
+ public:
+  explicit tListGuard(const tLogoTab* t) : locked_(!t->privateLinks) {
+    if (locked_) gTableListLock.lock();
+  }
+  ~tListGuard() {
+    if (locked_) gTableListLock.unlock();
+  }
+  tListGuard(const tListGuard&) = delete;
+  tListGuard& operator=(const tListGuard&) = delete;
+
+ private:
+  bool locked_;
+};
+
 // Pool-born values go back to their pool when released; a variable keeps its own copy.
 tlogoobject* StoredForm(tlogoobject* v) { return (v && v->poolBorn) ? v->Copy() : v; }
 
@@ -36,6 +53,62 @@ tlogoobject* StoredForm(tlogoobject* v) { return (v && v->poolBorn) ? v->Copy() 
 
 // ============================================================================================
 // Variable entries.
+
+namespace {
+
+// Freed entries of the plain size, per thread. The record is trivially destructible, so it
+// stays usable after the thread's cleanup has drained it and closed it.
+struct tEntryCache {
+  void* head = nullptr;
+  int32_t count = 0;
+  bool registered = false;
+  bool closed = false;
+};
+thread_local tEntryCache tlsEntryCache;
+constexpr int32_t kEntryCacheLimit = 1024;
+
+struct tEntryCacheCloser {
+  bool touched = false;
+  ~tEntryCacheCloser() {
+    tEntryCache& c = tlsEntryCache;
+    while (c.head) {
+      void* p = c.head;
+      c.head = *static_cast<void**>(p);
+      ::operator delete(p);
+    }
+    c.count = 0;
+    c.closed = true;
+  }
+};
+thread_local tEntryCacheCloser tlsEntryCacheCloser;
+
+}  // namespace
+
+void* tLogoVarDesc::operator new(std::size_t size) {
+  tEntryCache& c = tlsEntryCache;
+  if (size == sizeof(tLogoVarDesc) && c.head) {
+    void* p = c.head;
+    c.head = *static_cast<void**>(p);
+    --c.count;
+    return p;
+  }
+  return ::operator new(size);
+}
+
+void tLogoVarDesc::operator delete(void* p, std::size_t size) {
+  tEntryCache& c = tlsEntryCache;
+  if (size == sizeof(tLogoVarDesc) && !c.closed && c.count < kEntryCacheLimit) {
+    if (!c.registered) {
+      tlsEntryCacheCloser.touched = true;  // its end drains the list when the thread ends
+      c.registered = true;
+    }
+    *static_cast<void**>(p) = c.head;
+    c.head = p;
+    ++c.count;
+    return;
+  }
+  ::operator delete(p);
+}
 
 tLogoVarDesc::tLogoVarDesc(tNameCode aCode, uint8_t aFlags, uint8_t aCommon, tlogoobject* aValue)
     : tTabDesc(aCode, aFlags), common(aCommon) {
@@ -87,6 +160,8 @@ void tLogoTab::EraseAt(int64_t index) {
 tTabDesc* tLogoTab::Find(tNameCode code) {
   if (tTabDesc* e = Lookup(code)) return e;
   NotFound(code);
+  // An override of NotFound must raise; should one return, no nil entry gets out.
+  throw eLogoException::CreateWord(erDoNotKnowHowTo, code);
 }
 
 tTabDesc* tLogoTab::FindOrNil(tNameCode code) { return Lookup(code); }
@@ -205,7 +280,7 @@ void tLogoTab::EraseIfPresent(tNameCode code) {
 }
 
 void tLogoTab::LinkEntry(tTabDesc* entry, tTabDesc* before, tTabDesc* after) {
-  std::lock_guard<std::recursive_mutex> guard(gTableListLock);
+  tListGuard guard(this);
   entry->prev = before;
   entry->next = after;
   if (before)
@@ -221,7 +296,7 @@ void tLogoTab::LinkEntry(tTabDesc* entry, tTabDesc* before, tTabDesc* after) {
 void tLogoTab::UnlinkEntry(int64_t index) {
   tTabDesc* e = cells[index];
   if (!e) return;
-  std::lock_guard<std::recursive_mutex> guard(gTableListLock);
+  tListGuard guard(this);
   if (e->prev)
     e->prev->next = e->next;
   else if (head == e)
@@ -339,6 +414,7 @@ tlogoobject* tLogoVarTab::Thing(tNameCode code) {
     if (tlogoobject* v = e->GetValue()) return v;
   }
   NotFound(code);
+  throw eLogoException::CreateWord(erNoVal, code);
 }
 
 tlogoobject* tLogoVarTab::ValueOrNil(tNameCode code) {

@@ -6,6 +6,7 @@
 // that process waits for it); every change of the insertion-order links and every ordered walk
 // also holds gTableListLock.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -38,6 +39,11 @@ class tLogoVarDesc : public tTabDesc {
   // CreateVar: the value is stored with a new reference (pool-born values as their copy).
   tLogoVarDesc(tNameCode aCode, uint8_t aFlags, uint8_t aCommon, tlogoobject* aValue);
   ~tLogoVarDesc() override;  // releases the value
+
+  // Entries of this size come from a small per-thread free list: binding and ending locals
+  // makes and ends one entry per parameter of every call.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size);
 
   // Replaces the stored value; a pool-born value is stored as its copy.
   virtual void SetValue(tlogoobject* v);
@@ -109,6 +115,10 @@ class tLogoTab : public tnointerfaceobject, public INameTable {
   tTabDesc* tail = nullptr;
   tlogoobject* ownerObject = nullptr;  // nil for a local-variable table
   int32_t entryCount = 0;
+  // Set on a table whose links only its own thread ever changes or walks (a thread's local
+  // variables): linking and unlinking then skip gTableListLock, which would otherwise be taken
+  // twice for every binding a procedure call makes and ends.
+  uint8_t privateLinks = 0;
 
   // Empty table labelled "commandsLabel".
   explicit tLogoTab(tlogoobject* owner);
