@@ -39,7 +39,7 @@ std::string RealToText(treal value);
 
 // Base of all words.
 class tLogoWord : public tlogoobject {
-public:
+ public:
   tNameCode nameCode = 0;      // interned code of the text, 0 until first asked for
   tCodeBlock* code = nullptr;  // cached compiled code, owned
   uint8_t codeMode = 0;
@@ -62,14 +62,14 @@ public:
 
   const char* ClassName() const override { return "tLogoWord"; }
 
-protected:
+ protected:
   // A content change drops the cached name code and code block.
   void DropCaches();
 };
 
 // A text word. The number and true/false readings are made once and cached.
 class tLogoString : public tLogoWord {
-public:
+ public:
   std::string text;
   uint8_t numberParsed = 0, isNumber = 0, isInteger = 0;
   treal realValue = 0;
@@ -112,7 +112,7 @@ public:
   bool GreaterOrEqual(tlogoobject* other) override;
   const char* ClassName() const override { return "tLogoString"; }
 
-private:
+ private:
   void ParseNumber();
   void ParseBool();
   void ResetReadings();
@@ -122,7 +122,7 @@ private:
 
 // Base of integers, reals and booleans: the cached printed form.
 class tlogonumber : public tLogoWord {
-public:
+ public:
   uint8_t printedValid = 0;
   std::string printedText;
 
@@ -131,7 +131,7 @@ public:
   std::string SourceText(bool) override { return AsText(); }
   const char* ClassName() const override { return "tlogonumber"; }
 
-protected:
+ protected:
   // The printed form of the current content.
   virtual std::string MakePrintedText() = 0;
   // Content changed: printed form, name code and code block are dropped.
@@ -140,7 +140,7 @@ protected:
 };
 
 class tLogoInt : public tlogonumber {
-public:
+ public:
   int32_t value = 0;
 
   explicit tLogoInt(int32_t v);
@@ -168,15 +168,15 @@ public:
   bool GreaterOrEqual(tlogoobject* other) override;
   const char* ClassName() const override { return "tLogoInt"; }
 
-protected:
+ protected:
   std::string MakePrintedText() override { return IntToText(value); }
 
-private:
+ private:
   int CompareWith(tlogoobject* other);
 };
 
 class tLogoReal : public tlogonumber {
-public:
+ public:
   treal value = 0;
 
   explicit tLogoReal(treal v);
@@ -205,15 +205,15 @@ public:
   bool GreaterOrEqual(tlogoobject* other) override;
   const char* ClassName() const override { return "tLogoReal"; }
 
-protected:
+ protected:
   std::string MakePrintedText() override { return RealToText(value); }
 
-private:
+ private:
   int CompareWith(tlogoobject* other);
 };
 
 class tLogoBool : public tlogonumber {
-public:
+ public:
   uint8_t value = 0;
 
   explicit tLogoBool(bool v);
@@ -239,7 +239,7 @@ public:
   virtual bool TextGreaterOrEqual(tlogoobject* other);
   const char* ClassName() const override { return "tLogoBool"; }
 
-protected:
+ protected:
   std::string MakePrintedText() override;
 };
 

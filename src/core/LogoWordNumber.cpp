@@ -66,8 +66,8 @@ bool ReadIntegerText(const std::string& s, int32_t& out) {
 bool ParseDecimal(const std::string& mantissa, int32_t exponent, treal& out) {
   const std::string full = mantissa + "e" + std::to_string(exponent);
   treal v = 0;
-  const auto r = std::from_chars(full.data(), full.data() + full.size(), v,
-                                 std::chars_format::general);
+  const auto r =
+      std::from_chars(full.data(), full.data() + full.size(), v, std::chars_format::general);
   if (r.ec != std::errc() || r.ptr != full.data() + full.size()) return false;
   out = v;
   return true;
@@ -128,8 +128,7 @@ bool ReadRealText(const std::string& s, treal& out) {
     // Out of range: a value of 1 or more overflowed; anything smaller underflowed and is
     // read in two steps so that small values keep what precision they have.
     const int64_t leading =
-        static_cast<int64_t>(intDigits.size()) - 1 - static_cast<int64_t>(firstNonZero) +
-        exponent;
+        static_cast<int64_t>(intDigits.size()) - 1 - static_cast<int64_t>(firstNonZero) + exponent;
     if (leading >= 0) return false;
     treal scaled = 0;
     if (ParseDecimal(mantissa, exponent + 64, scaled)) {

@@ -1,11 +1,10 @@
-#include "Lobject.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "Lobject.h"
 #include "LogoList.h"
 #include "LogoWord.h"
 #include "ThreadState.h"
@@ -173,8 +172,7 @@ TEST(LobjectTest, InstanceTextIsReplaceable) {
 
 tLogoList* MakeList(const std::vector<tlogoobject*>& items) {
   tLogoList* rest = nullptr;
-  for (auto it = items.rbegin(); it != items.rend(); ++it)
-    rest = tLogoList::CreateCell(*it, rest);
+  for (auto it = items.rbegin(); it != items.rend(); ++it) rest = tLogoList::CreateCell(*it, rest);
   return rest ? rest : new tLogoList();
 }
 
@@ -184,11 +182,11 @@ TEST(LobjectTest, AsColourOfNumbersUsesThePalette) {
     tColour colour;
   };
   const std::vector<Case> cases = {
-      {tLogoInt::Create(0), 0x000000},        {tLogoInt::Create(1), 0x800000},
-      {tLogoInt::Create(4), 0x000080},        {tLogoInt::Create(7), 0xC0C0C0},
-      {tLogoInt::Create(9), 0xFF0000},        {tLogoInt::Create(10), 0x00FF00},
-      {tLogoInt::Create(12), 0x0000FF},       {tLogoInt::Create(14), 0x00FFFF},
-      {tLogoInt::Create(15), 0xFFFFFF},       {tLogoString::Create("3"), 0x808000},
+      {tLogoInt::Create(0), 0x000000},     {tLogoInt::Create(1), 0x800000},
+      {tLogoInt::Create(4), 0x000080},     {tLogoInt::Create(7), 0xC0C0C0},
+      {tLogoInt::Create(9), 0xFF0000},     {tLogoInt::Create(10), 0x00FF00},
+      {tLogoInt::Create(12), 0x0000FF},    {tLogoInt::Create(14), 0x00FFFF},
+      {tLogoInt::Create(15), 0xFFFFFF},    {tLogoString::Create("3"), 0x808000},
       {tLogoReal::Create(5.6L), 0x008080},
   };
   for (const Case& c : cases) {
@@ -253,7 +251,7 @@ TEST(LobjectTest, AsColourOfLists) {
 // --- value pools ---
 
 class ValuePoolTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     FillValuePools();
     ASSERT_EQ(gFreeIntBoxes, 100);
@@ -364,10 +362,8 @@ TEST_F(ValuePoolTest, OverwriteWithOnlyWhenHeldOnceAndThePoolBornIsOfTheClass) {
   };
   const std::vector<Case> cases = {
       {"int", [] { return tLogoInt::Create(1); }, [] { return NewLogoInt(2); }, "2"},
-      {"real", [] { return tLogoReal::Create(1.5L); }, [] { return NewLogoReal(2.5L); },
-       "2.5"},
-      {"text", [] { return tLogoString::Create("a"); }, [] { return NewLogoString("b"); },
-       "b"},
+      {"real", [] { return tLogoReal::Create(1.5L); }, [] { return NewLogoReal(2.5L); }, "2.5"},
+      {"text", [] { return tLogoString::Create("a"); }, [] { return NewLogoString("b"); }, "b"},
       {"bool", [] { return tLogoBool::Create(false); }, [] { return NewLogoBool(true); },
        tLogoBool(true).AsText()},
   };

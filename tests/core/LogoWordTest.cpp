@@ -1,5 +1,3 @@
-#include "LogoWord.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +9,7 @@
 #include "LangDict.h"
 #include "LogoList.h"
 #include "LogoStack.h"
+#include "LogoWord.h"
 #include "ThreadState.h"
 #include "codes.h"
 #include "errors.h"
@@ -111,9 +110,9 @@ TEST(LogoWordTest, ExponentDigitsAreTakenUntilFiveHundred) {
     bool isNumber;
   };
   const std::vector<Case> cases = {
-      {"1e500", true},  {"1e600", true},    {"1e4000", true},  {"1e-4000", true},
-      {"1e5000", false}, {"1e5001", false}, {"1e-5000", false}, {"1e49999", false},
-      {"2e4932", false},  // overflows the 80-bit range
+      {"1e500", true},    {"1e600", true},    {"1e4000", true},
+      {"1e-4000", true},  {"1e5000", false},  {"1e5001", false},
+      {"1e-5000", false}, {"1e49999", false}, {"2e4932", false},  // overflows the 80-bit range
       {"1e4999", false},
   };
   for (const Case& c : cases) {
@@ -224,8 +223,8 @@ TEST(LogoWordTest, RoundingToIntegers) {
     long double value;
     int32_t integer;
   };
-  for (const Case& c : std::vector<Case>{{2.5L, 3}, {-2.5L, -3}, {2.4999L, 2}, {0.5L, 1},
-                                         {2147483647.4L, 2147483647}}) {
+  for (const Case& c : std::vector<Case>{
+           {2.5L, 3}, {-2.5L, -3}, {2.4999L, 2}, {0.5L, 1}, {2147483647.4L, 2147483647}}) {
     tRefHolder r(tLogoReal::Create(c.value));
     EXPECT_EQ(r.get()->AsInteger(), c.integer) << c.value;
   }
@@ -398,10 +397,10 @@ TEST(LogoWordTest, Ordering) {
   const auto I = [](int32_t v) { return [v] { return tLogoInt::Create(v); }; };
   const auto R = [](long double v) { return [v] { return tLogoReal::Create(v); }; };
   const std::vector<Case> cases = {
-      {I(2), I(10), -1},   {T("2"), T("10"), -1}, {T("10"), I(2), 1},
-      {R(1.5L), I(2), -1}, {I(2), R(1.5L), 1},    {T("2.5"), R(2.5L), 0},
+      {I(2), I(10), -1},   {T("2"), T("10"), -1},   {T("10"), I(2), 1},
+      {R(1.5L), I(2), -1}, {I(2), R(1.5L), 1},      {T("2.5"), R(2.5L), 0},
       {T("b"), T("A"), 1}, {T("abc"), T("ABC"), 0}, {I(5), T("abc"), -1},  // as texts
-      {T("abc"), I(5), 1}, {R(1.5L), T("x"), -1}, {I(-3), I(-3), 0},
+      {T("abc"), I(5), 1}, {R(1.5L), T("x"), -1},   {I(-3), I(-3), 0},
   };
   for (const Case& c : cases) {
     tRefHolder a(c.a());
@@ -440,7 +439,9 @@ TEST(LogoWordTest, QuoteWordExamples) {
       {"a\rb", "a" + lb + "b"},
       {"a b\nc", "|a b" + lb + "c|"},
       {"a\x07", "a\\7"},
-      {"\x07" "a", "\\7.a"},
+      {"\x07"
+       "a",
+       "\\7.a"},
       {"a b\x07", "|a b|\\7"},
       {"a" + lb + "b", "a\\" + lb + "b"},
       {"[x]", "|[x]|"},
@@ -474,9 +475,18 @@ TEST(LogoWordTest, NeedsQuoting) {
     bool needs;
   };
   const std::vector<Case> cases = {
-      {"12", true},  {":x", true},  {"a b", true}, {"", true},
-      {"\"a", true}, {"a\tb", true}, {".5", true}, {"1e5", true},
-      {"abc", false}, {"$10", false}, {std::string(300, 'a'), false}, {"a:b", false},
+      {"12", true},
+      {":x", true},
+      {"a b", true},
+      {"", true},
+      {"\"a", true},
+      {"a\tb", true},
+      {".5", true},
+      {"1e5", true},
+      {"abc", false},
+      {"$10", false},
+      {std::string(300, 'a'), false},
+      {"a:b", false},
   };
   for (const Case& c : cases) EXPECT_EQ(NeedsQuoting(c.text), c.needs) << c.text;
 }
@@ -594,7 +604,7 @@ struct RunnerScope {
 };
 
 class LogoWordDictTest : public ::testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(LoadLogoLanguage("english", false));
     RebuildNameCodes();
@@ -651,7 +661,10 @@ TEST_F(LogoWordDictTest, ForEachStopsAndEndsOnErrors) {
     FakeRunner runner;
     RunnerScope scope(&runner);
     // A character that looks like a dictionary reference stays itself.
-    Text("\xB7" "a")->ForEach(Text("x").get(), Text("").get());
+    Text(
+        "\xB7"
+        "a")
+        ->ForEach(Text("x").get(), Text("").get());
     EXPECT_EQ(runner.texts, (std::vector<std::string>{"\xB7", "a"}));
   }
   ExpectError([] { Text("abc")->ForEach(Text("x").get(), Text("").get()); }, erUnexpected);
@@ -701,7 +714,7 @@ TEST_F(LogoWordDictTest, CompileIsCachedPerMode) {
     EXPECT_EQ(word->Compile(0), first);  // once per mode
     ASSERT_EQ(gCompiledTexts.size(), 1u);
     EXPECT_EQ(gCompiledTexts[0], "fd 10 rt 90");  // one list, not one per line
-    EXPECT_TRUE(gFreedBlocks.empty());           // the list gave the block away
+    EXPECT_TRUE(gFreedBlocks.empty());            // the list gave the block away
     EXPECT_EQ(word->Compile(2), FakeBlock(1));
     EXPECT_EQ(word->codeMode, 2);
     EXPECT_EQ(gFreedBlocks, (std::vector<tCodeBlock*>{FakeBlock(0)}));
@@ -724,9 +737,12 @@ TEST_F(LogoWordDictTest, TrueAndFalseWords) {
     std::string text;
     bool isBool, value;
   };
-  for (const Case& c : std::vector<Case>{
-           {"true", true, true}, {"TRUE", true, true}, {"false", true, false},
-           {"False", true, false}, {"yes", false, false}, {"5", false, false}}) {
+  for (const Case& c : std::vector<Case>{{"true", true, true},
+                                         {"TRUE", true, true},
+                                         {"false", true, false},
+                                         {"False", true, false},
+                                         {"yes", false, false},
+                                         {"5", false, false}}) {
     SCOPED_TRACE(c.text);
     Text t(c.text);
     EXPECT_EQ(t->IsBool(), c.isBool);
