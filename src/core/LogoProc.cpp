@@ -158,7 +158,8 @@ void tLogoProcDesc::RunBody(int32_t count, bool tailCall) {
     }
     tlogoobject::Release(value);
   } catch (eLogoException& e) {
-    if (owner && !e.positions.empty()) {
+    // Only the innermost procedure names the place; outer ones need not count lines.
+    if (owner && e.placeName.empty() && !e.positions.empty()) {
       int32_t line = 0;
       try {
         line = ErrorLine(e.positions, static_cast<int32_t>(e.positions.size()) - 1);
@@ -182,8 +183,9 @@ void tLogoProcDesc::RunBody(int32_t count, bool tailCall) {
 
 tLogoProcDescF::tLogoProcDescF(tNameCode aCode, uint8_t aFuntype, tLogoList* aBody,
                                const std::string& aSource, std::vector<tNameCode> aParams)
-    : tLogoProcDesc(aCode, aFuntype, 0, static_cast<int32_t>(aParams.size()), aBody, aSource,
-                    std::move(aParams)) {}
+    : tLogoProcDesc(aCode, aFuntype, 0, 0, aBody, aSource, std::move(aParams)) {
+  defpar = paramcount;
+}
 
 tLogoProcDescF* tLogoProcDescF::Create(tNameCode code, uint8_t funtype, int32_t paramcount,
                                        tLogoList* body, const std::string& source,
@@ -331,7 +333,9 @@ int32_t tLogoProcDesc::ErrorLine(const std::vector<int32_t>& positions, int32_t 
   text.erase(0, title == std::string::npos ? text.size() : title + 2);
   text = StripCommentLines(text);
 
-  // 3. The reader tells the line of the n-th element.
-  const int32_t line = LineOfItem(text, n);
+  // 3. The reader tells the line of the n-th element. A failing last statement leaves its
+  // position on the end cell, one past the text's elements: its line is the last element's.
+  int32_t line = LineOfItem(text, n);
+  while (line < 0 && n > 1) line = LineOfItem(text, --n);
   return line > 0 ? line : 0;
 }

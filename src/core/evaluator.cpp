@@ -456,12 +456,24 @@ void RunText(const std::string& text) {
   ThreadState& state = CurrentThreadState();
   if (!state.valueStack) RaiseCode(erUnexpected);
   const int32_t height = state.valueStack->count;
-  tRefHolder hold(NewLogoString(text));
+  tlogoobject* source = tlogoobject::AddRef(NewLogoString(text));
   try {
-    RunCode(hold.get()->Compile(kCompileLine));
+    RunCode(source->Compile(kCompileLine));
   } catch (...) {
+    tlogoobject::Release(source);
     state.valueStack->DropTo(height);
     throw;
+  }
+  // An output that reached this top level may be a literal of the text's own block: it must
+  // outlive the text, as the unreferenced value the slot promises.
+  tlogoobject* output = state.stopFlag ? state.outputSlot : nullptr;
+  tlogoobject::AddRef(output);
+  tlogoobject::Release(source);
+  if (output) {
+    if (output->refCount == 1)
+      tlogoobject::Detach(output);
+    else
+      tlogoobject::Release(output);
   }
   state.valueStack->DropTo(height);
 }
@@ -525,6 +537,12 @@ class tEvalLoopRunner final : public tLoopRunner {
 thread_local std::vector<tEvalLoopRunner::Loop> tEvalLoopRunner::loops_;
 
 tEvalLoopRunner gEvalLoopRunner;
+
+}  // namespace
+
+tLoopRunner* EvalLoopRunner() { return &gEvalLoopRunner; }
+
+namespace {
 
 struct tInstallLoopRunner {
   tInstallLoopRunner() { gLoopRunner = &gEvalLoopRunner; }

@@ -54,6 +54,10 @@ void RunValue(tlogoobject* instructions);
 // procedure left open and restores the test flag from its saved copy (also on failure).
 void RunTailCalls(ThreadState& state);
 
+// The foreach support (locals, repeat counter, running code); installed as gLoopRunner at start.
+class tLoopRunner;
+tLoopRunner* EvalLoopRunner();
+
 // --- object-model services the call path needs (the object model installs them) ---
 struct tEvalObjectHooks {
   // The object named by a qualifier relative to an object; raises erNoObject (50) when none.
