@@ -11,8 +11,7 @@ bool gCreatingDefaultTurtle = false;
 // --- entries ---
 
 tTabDesc::tTabDesc(tNameCode aCode, uint8_t aFlags) : code(aCode), flags(aFlags) {
-  if (gStartupRegistering && !gPageListRefreshRunning && !gCreatingDefaultTurtle)
-    flags |= kBuiltin;
+  if (gStartupRegistering && !gPageListRefreshRunning && !gCreatingDefaultTurtle) flags |= kBuiltin;
 }
 
 std::string tTabDesc::GetName() { return GetCodeName(code); }

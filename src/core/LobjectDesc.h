@@ -36,11 +36,11 @@ extern bool gPageListRefreshRunning;  // a window runs its page-list-changed not
 extern bool gCreatingDefaultTurtle;   // a window makes its first turtle of the default class
 
 // Save modes of tTabDesc::SaveToStream.
-constexpr int32_t kSaveOwnVars = 0;          // own variables of an object that has a class
-constexpr int32_t kSaveGlobals = 1;          // global variables of the world
-constexpr int32_t kSaveEvents = 2;           // events of an object
-constexpr int32_t kSaveProcedures = 3;       // procedures of an object or value
-constexpr int32_t kSaveClasslessVars = 4;    // own variables of an object without a class
+constexpr int32_t kSaveOwnVars = 0;        // own variables of an object that has a class
+constexpr int32_t kSaveGlobals = 1;        // global variables of the world
+constexpr int32_t kSaveEvents = 2;         // events of an object
+constexpr int32_t kSaveProcedures = 3;     // procedures of an object or value
+constexpr int32_t kSaveClasslessVars = 4;  // own variables of an object without a class
 
 // One name filed in a name table. Plain object (not counted): its table owns it.
 class tTabDesc {
@@ -100,8 +100,8 @@ constexpr uint8_t kControlStop = 2;
 // argument and call the constructor with the arguments listed there.
 class tProcDesc : public tTabDesc {
  public:
-  int32_t defpar = 0;  // inputs when the call is not in parentheses
-  uint8_t varpar = 0;  // 1: in parentheses any number of inputs
+  int32_t defpar = 0;       // inputs when the call is not in parentheses
+  uint8_t varpar = 0;       // 1: in parentheses any number of inputs
   uint8_t funtype = 0;      // an ElementTypes value: etFun 0, etIfFun 1, etRelOp 2, etUnOp 3,
                             // etAddOp 4, etMulOp 5
   uint8_t controlkind = 0;  // kControlOrdinary, kControlOutput, kControlStop
@@ -186,16 +186,14 @@ struct tMethodRef {
 
 // Main-object routines.
 using tRoutineN = tlogoobject* (*)(void* object, tLogoStack& stack, int32_t count);
-using tRoutineBF = tlogoobject* (*)(void* object, tLogoStack& stack, int32_t count,
-                                    bool wantValue);
+using tRoutineBF = tlogoobject* (*)(void* object, tLogoStack& stack, int32_t count, bool wantValue);
 using tRoutine0p = tlogoobject* (*)(void* object);
 using tRoutine0i = int32_t (*)(void* object);
 using tRoutine0b = bool (*)(void* object);
 using tRoutine1p = tlogoobject* (*)(void* object, tlogoobject* a);
 using tRoutine1b = bool (*)(void* object, tlogoobject* a);
 using tRoutine2p = tlogoobject* (*)(void* object, tlogoobject* a, tlogoobject* b);
-using tRoutine3p = tlogoobject* (*)(void* object, tlogoobject* a, tlogoobject* b,
-                                    tlogoobject* c);
+using tRoutine3p = tlogoobject* (*)(void* object, tlogoobject* a, tlogoobject* b, tlogoobject* c);
 
 // Binding a member function as a routine: BindMethod<&tMainObj::Foo>(mainObject) gives a
 // tMethodRef whose code calls mainObject->Foo(inputs...).
@@ -208,7 +206,7 @@ struct tMethodThunk<M> {
 template <auto M, class C>
 auto BindMethod(C* object) {
   return tMethodRef<decltype(&tMethodThunk<M>::Call)>{&tMethodThunk<M>::Call,
-                                                       static_cast<void*>(object)};
+                                                      static_cast<void*>(object)};
 }
 template <class Fn>
 tMethodRef<Fn> MakeRoutine(Fn code, void* object = nullptr) {

@@ -49,10 +49,17 @@ int32_t tStringStream::Write(const void* buffer, int32_t count) {
 int64_t tStringStream::Seek(int64_t offset, int origin) {
   int64_t base;
   switch (origin) {
-    case kSeekBegin: base = 0; break;
-    case kSeekCurrent: base = pos_; break;
-    case kSeekEnd: base = int64_t(data.size()); break;
-    default: return -1;
+    case kSeekBegin:
+      base = 0;
+      break;
+    case kSeekCurrent:
+      base = pos_;
+      break;
+    case kSeekEnd:
+      base = int64_t(data.size());
+      break;
+    default:
+      return -1;
   }
   const int64_t p = base + offset;
   if (p < 0) return -1;
@@ -63,9 +70,9 @@ int64_t tStringStream::Seek(int64_t offset, int origin) {
 // --- declaration prefixes ---
 
 std::string DeclarationPrefixText(int32_t kind) {
-  static const char* const kKeys[] = {nullptr,   "common", "event",      "procedure",
-                                      "define",  "setting", "var",       "variable",
-                                      "own",     "global",  "properties", "object"};
+  static const char* const kKeys[] = {nullptr,  "common",  "event",      "procedure",
+                                      "define", "setting", "var",        "variable",
+                                      "own",    "global",  "properties", "object"};
   if (kind <= 0 || kind >= int32_t(std::size(kKeys))) return {};
   std::string w = GetFirstWord("param", kKeys[kind]);
   if (w.empty()) w = kKeys[kind];

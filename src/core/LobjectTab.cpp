@@ -346,9 +346,7 @@ bool tLogoTab::SetHiddenByName(const std::string& name, bool on) {
 
 tTabDesc* tLogoTab::FindName(const std::string& name) { return Find(InternName(name)); }
 
-tTabDesc* tLogoTab::FindNameOrNil(const std::string& name) {
-  return FindOrNil(InternName(name));
-}
+tTabDesc* tLogoTab::FindNameOrNil(const std::string& name) { return FindOrNil(InternName(name)); }
 
 // ============================================================================================
 // Variable tables.

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "LangDict.h"
-#include "codes.h"
 #include "Lobject.h"
 #include "LobjectDesc.h"
 #include "LogoTypes.h"
+#include "codes.h"
 
 class TStream;
 struct tCodeBlock;
@@ -261,8 +261,8 @@ class tLogoObjectsTab : public tLogoVarTab {
   void EraseAllExcept(tNameCode spared) override;
   // In insertion order, for entries without kDoNotSaveNow and kDoNotSavePerm:
   // objectCallback(objectData, object), then the object's ForEachProcedureBody.
-  void ForEachObjectBody(tBodyCallback bodyCallback, void* bodyData,
-                         tObjectCallback objectCallback, void* objectData);
+  void ForEachObjectBody(tBodyCallback bodyCallback, void* bodyData, tObjectCallback objectCallback,
+                         void* objectData);
   // The objects' MarkForSave, for the same entries in insertion order.
   void MarkObjectsForSave();
 };
@@ -302,8 +302,8 @@ void RegisterSingleName(tLogoTab* tab, const std::string& name, const A&... args
 
 // T(code, funtype, varpar, defpar, receiverDepth)
 template <class T = tObjectProcNDesc>
-void RegisterObjectProcN(tLogoTab* tab, const std::string& key, uint8_t funtype,
-                         uint8_t varpar, int32_t defpar, int32_t receiverDepth) {
+void RegisterObjectProcN(tLogoTab* tab, const std::string& key, uint8_t funtype, uint8_t varpar,
+                         int32_t defpar, int32_t receiverDepth) {
   RegisterKey<T>(tab, key, funtype, varpar, defpar, receiverDepth);
 }
 // T(code, funtype, varpar, defpar)

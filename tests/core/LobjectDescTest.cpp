@@ -1,5 +1,3 @@
-#include "LobjectDesc.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 
 #include "LangDict.h"
 #include "LangDictTab.h"
+#include "LobjectDesc.h"
 #include "LobjectTab.h"
 #include "LogoDialogs.h"
 #include "LogoStack.h"
@@ -109,7 +108,7 @@ TEST_F(DescTest, BuiltinFlagOnlyDuringStartupRegistration) {
     bool startup, pageRefresh, defaultTurtle, builtin;
   };
   const Case cases[] = {
-      {false, false, false, false}, {true, false, false, true},  {true, true, false, false},
+      {false, false, false, false}, {true, false, false, true}, {true, true, false, false},
       {true, false, true, false},   {false, true, true, false},
   };
   for (const Case& c : cases) {
@@ -126,8 +125,8 @@ TEST_F(DescTest, BuiltinFlagOnlyDuringStartupRegistration) {
 }
 
 TEST_F(DescTest, InternalNames) {
-  const std::pair<const char*, bool> cases[] = {
-      {"@x", true}, {"@", true}, {"", false}, {"a@b", false}, {"x@", false}, {" @x", false}};
+  const std::pair<const char*, bool> cases[] = {{"@x", true},   {"@", true},   {"", false},
+                                                {"a@b", false}, {"x@", false}, {" @x", false}};
   for (const auto& [text, internal] : cases) EXPECT_EQ(IsInternalName(text), internal) << text;
 }
 
@@ -281,8 +280,8 @@ TEST_F(DescTest, BFPrimitiveWantsValueOnlyInValuePosition) {
   d.RunAsTailCall(0);
   d.RunFromCode(0);
   d.RunFromCodeForValue(0);
-  EXPECT_EQ(w.calls, (std::vector<std::string>{"command", "value", "command", "command",
-                                               "command"}));
+  EXPECT_EQ(w.calls,
+            (std::vector<std::string>{"command", "value", "command", "command", "command"}));
   EXPECT_EQ(stack_->count, 5);
 }
 
@@ -344,8 +343,10 @@ TEST_F(DescTest, FRoutinesRunValueRoutineOnlyThroughEntryOne) {
     int entry;
     std::string r1, r2, r3;
   };
-  const Case cases[] = {{0, "one:a", "ab", "abc"},   {1, "oneV:a", "Vab", "Vabc"},
-                        {2, "one:a", "ab", "abc"},   {3, "one:a", "ab", "abc"},
+  const Case cases[] = {{0, "one:a", "ab", "abc"},
+                        {1, "oneV:a", "Vab", "Vabc"},
+                        {2, "one:a", "ab", "abc"},
+                        {3, "one:a", "ab", "abc"},
                         {4, "one:a", "ab", "abc"}};
   for (const Case& c : cases) {
     PushTexts({"a"});
@@ -434,10 +435,9 @@ class DispatchTest : public DescTest {
     RegisterValueProc<tPasProcDesc2p>(classA_.get(), "replace", 0, &ReplaceIn);
     RegisterValueProcName<tPasProcDesc1p>(classA_.get(), "-", 4, &Difference);
     RegisterValueProcName<tPasProcDesc0p>(classA_.get(), "<unary ->", 3, &FirstOf);
-    RegisterValueProc<tPasProcDesc0p>(classB_.get(), "first", 0,
-                                      +[](tlogoobject* r) -> tlogoobject* {
-                                        return NewLogoString("B-first of " + Text(r));
-                                      });
+    RegisterValueProc<tPasProcDesc0p>(
+        classB_.get(), "first", 0,
+        +[](tlogoobject* r) -> tlogoobject* { return NewLogoString("B-first of " + Text(r)); });
     RegisterProc<tObjectProcEndDesc>(world_.get(), "first", 0, 0, 1);
     RegisterProc<tObjectProcEndDesc>(world_.get(), "item", 0, 0, 2);
     RegisterProcName<tObjectProc1Desc>(world_.get(), "-", 4, 0, 2);
@@ -478,10 +478,8 @@ TEST_F(DispatchTest, ValueClassBooleanAndIntegerResults) {
   RegisterValueProcName<tPasProcDesc0b>(&cls, "empty?", 0, &IsEmptyOf);
   RegisterValueProcName<tPasProcDesc0i>(&cls, "length", 0, &LengthOf);
   RegisterValueProcName<tPasProcDesc1i>(&cls, "countof", 0, &CountOf);
-  RegisterValueProcName<tPasProcDesc1b>(&cls, "is?", 0,
-                                        +[](tlogoobject* r, tlogoobject* a) {
-                                          return Text(r) == Text(a);
-                                        });
+  RegisterValueProcName<tPasProcDesc1b>(
+      &cls, "is?", 0, +[](tlogoobject* r, tlogoobject* a) { return Text(r) == Text(a); });
   tRefHolder r(A("banana"));
   static_cast<tProcDesc*>(cls.FindName("empty?"))->RunOnReceiver(0, r.get());
   EXPECT_TRUE(stack_->Top()->IsBool());

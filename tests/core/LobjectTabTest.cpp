@@ -1,15 +1,15 @@
-#include "LobjectTab.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LangDict.h"
 #include "LangDictTab.h"
 #include "LangUI.h"
 #include "LobjectSave.h"
+#include "LobjectTab.h"
 #include "LogoDialogs.h"
 #include "LogoList.h"
 #include "LogoStack.h"
@@ -132,8 +132,8 @@ TEST_F(TabTest, WindowGrowthSequence) {
   struct Step {
     tNameCode code, low, high;
   };
-  const Step steps[] = {{300, 44, 556}, {600, 44, 1068}, {5000, 44, 5000}, {10, 1, 5000},
-                        {3000, 1, 5000}};
+  const Step steps[] = {
+      {300, 44, 556}, {600, 44, 1068}, {5000, 44, 5000}, {10, 1, 5000}, {3000, 1, 5000}};
   for (const Step& s : steps) {
     t.Replace(new tTabDesc(s.code, 0));
     EXPECT_EQ(t.low, s.low) << s.code;
@@ -351,8 +351,9 @@ TEST_F(TabTest, WalksInCodeOrderAndInsertionOrder) {
   tLogoTab t(nullptr);
   for (tNameCode c : {30u, 10u, 20u}) t.Replace(new tTabDesc(c, 0));
   std::vector<tNameCode> seen;
-  t.ForEach([](void* o, tTabDesc* e) { static_cast<std::vector<tNameCode>*>(o)->push_back(e->code); },
-            &seen);
+  t.ForEach(
+      [](void* o, tTabDesc* e) { static_cast<std::vector<tNameCode>*>(o)->push_back(e->code); },
+      &seen);
   EXPECT_EQ(seen, (std::vector<tNameCode>{10, 20, 30}));
   seen.clear();
   t.ForEachInOrder(
@@ -374,6 +375,38 @@ TEST_F(TabTest, WalksInCodeOrderAndInsertionOrder) {
   EXPECT_EQ(ctx.seen, (std::vector<tNameCode>{30, 10, 20}));
   EXPECT_EQ(t.entryCount, 0);
   EXPECT_EQ(t.head, nullptr);
+}
+
+TEST_F(TabTest, PrivateLinksKeepTheOrder) {
+  InternUpTo(50);
+  tLogoVarTab t(nullptr);
+  t.privateLinks = 1;
+  for (tNameCode c : {5u, 9u, 7u}) t.Make(c, nullptr, 0);
+  t.Replace(new tLogoVarDesc(5, 0, 0, nullptr));
+  t.Erase(9);
+  EXPECT_EQ(InsertionOrder(t), (std::vector<tNameCode>{7, 5}));
+  EXPECT_EQ(ReverseOrder(t), InsertionOrder(t));
+}
+
+TEST_F(TabTest, EntriesMadeAndEndedOnDifferentThreads) {
+  InternUpTo(300);
+  std::unique_ptr<tLogoVarTab> made;
+  std::thread maker([&] {
+    made = std::make_unique<tLogoVarTab>(nullptr);
+    for (tNameCode c = 1; c <= 200; ++c) made->Make(c, nullptr, 0);
+    tLogoVarTab churn(nullptr);  // entries ended here go back to this thread's free list
+    for (int i = 0; i < 3000; ++i) {
+      churn.Make(10, nullptr, 0);
+      churn.Erase(10);
+    }
+  });
+  maker.join();
+  EXPECT_EQ(made->entryCount, 200);
+  made.reset();  // ended on this thread
+  tLogoVarTab again(nullptr);
+  for (tNameCode c = 1; c <= 250; ++c) again.Make(c, NewLogoInt(int32_t(c)), 0);
+  EXPECT_EQ(again.Thing(250)->AsInteger(), 250);
+  EXPECT_EQ(again.Thing(1)->AsInteger(), 1);
 }
 
 // --- variable tables ---
@@ -527,7 +560,9 @@ TEST_F(TabTest, ObjectsTable) {
   std::vector<std::string> visited;
   objects.ForEachObjectBody(
       nullptr, nullptr,
-      [](void* d, tlogoobject* o) { static_cast<std::vector<std::string>*>(d)->push_back(o->AsText()); },
+      [](void* d, tlogoobject* o) {
+        static_cast<std::vector<std::string>*>(d)->push_back(o->AsText());
+      },
       &visited);
   EXPECT_EQ(visited, (std::vector<std::string>{"c", "a"}));
   EXPECT_EQ(c->walked, 1);
@@ -824,9 +859,9 @@ TEST_F(SaveTest, ModesOfObjectVariables) {
     std::string text;
   };
   const Case cases[] = {
-      {kSaveOwnVars, 0, "\tx 5\r\n"},   {kSaveOwnVars, 1, "\tcommon'x 5\r\n"},
+      {kSaveOwnVars, 0, "\tx 5\r\n"},      {kSaveOwnVars, 1, "\tcommon'x 5\r\n"},
       {kSaveEvents, 0, "\tevent'x 5\r\n"}, {kSaveClasslessVars, 0, "\tx 5\r\n"},
-      {kSaveClasslessVars, 1, ""},      {kSaveProcedures, 0, ""},
+      {kSaveClasslessVars, 1, ""},         {kSaveProcedures, 0, ""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(SaveVar(NewLogoInt(5), c.mode, c.common), c.text) << c.mode << int(c.common);
@@ -836,8 +871,7 @@ TEST_F(SaveTest, EntriesLeftOut) {
   EXPECT_EQ(SaveVar(NewLogoInt(1), kSaveGlobals, 0, "@hidden"), "");
   EXPECT_EQ(SaveVar(NewLogoInt(1), kSaveGlobals, 0, "x", kDoNotSaveNow), "");
   EXPECT_EQ(SaveVar(NewLogoInt(1), kSaveGlobals, 0, "x", kDoNotSavePerm), "");
-  EXPECT_EQ(SaveVar(NewLogoInt(1), kSaveGlobals, 0, "x", kHidden | kBuried),
-            "make \"x 1\r\n");
+  EXPECT_EQ(SaveVar(NewLogoInt(1), kSaveGlobals, 0, "x", kHidden | kBuried), "make \"x 1\r\n");
   EXPECT_EQ(SaveVar(nullptr, kSaveGlobals), "");  // no value: nothing that reads back
   EXPECT_EQ(SaveVar(nullptr, kSaveOwnVars), "");
   // An entry direct (not through SaveAll) checks the flags itself.
