@@ -87,16 +87,26 @@ inline int32_t& ProbeCalls() {
   return calls;
 }
 
-// Holds one reference for the routine's scope on each popped input.
+// Holds one reference for the routine's scope on each popped input (no allocation for the
+// few inputs of the test primitives).
 struct tInputs {
-  std::vector<tlogoobject*> values;
-  tInputs(tLogoStack& stack, int32_t n) : values(std::size_t(std::max(n, 0))) {
-    for (int32_t i = n - 1; i >= 0; --i) values[std::size_t(i)] = stack.PopKeep();
+  static constexpr int32_t kInline = 8;
+  tlogoobject* inline_[kInline];
+  std::vector<tlogoobject*> more;
+  tlogoobject** values;
+  int32_t count;
+  tInputs(tLogoStack& stack, int32_t n) : count(std::max(n, 0)) {
+    if (count > kInline) more.resize(std::size_t(count));
+    values = count > kInline ? more.data() : inline_;
+    for (int32_t i = count - 1; i >= 0; --i) values[i] = stack.PopKeep();
   }
   ~tInputs() {
-    for (tlogoobject* v : values) tlogoobject::Release(v);
+    for (int32_t i = 0; i < count; ++i) tlogoobject::Release(values[i]);
   }
+  tInputs(const tInputs&) = delete;
+  tInputs& operator=(const tInputs&) = delete;
   tlogoobject* operator[](std::size_t i) const { return values[i]; }
+  int32_t size() const { return count; }
 };
 
 inline bool BothIntegers(tlogoobject* a, tlogoobject* b) {
@@ -146,9 +156,9 @@ inline void Identity(tLogoStack& stack, int32_t count) {
 inline void Print(tLogoStack& stack, int32_t count) {
   tInputs in(stack, count);
   std::string line;
-  for (std::size_t i = 0; i < in.values.size(); ++i) {
+  for (int32_t i = 0; i < in.size(); ++i) {
     if (i) line += ' ';
-    line += in[i]->DisplayText(false);
+    line += in[std::size_t(i)]->DisplayText(false);
   }
   Printed() += line + "\n";
   stack.Push(nullptr);
@@ -158,7 +168,7 @@ inline void Print(tLogoStack& stack, int32_t count) {
 inline void Sum(tLogoStack& stack, int32_t count) {
   tInputs in(stack, count);
   int32_t total = 0;
-  for (tlogoobject* v : in.values) total += v->AsInteger();
+  for (int32_t i = 0; i < in.size(); ++i) total += in[std::size_t(i)]->AsInteger();
   stack.Push(NewLogoInt(total));
 }
 
@@ -286,6 +296,8 @@ class tEvalWorld {
     InitThreadState(processThread ? reinterpret_cast<tLogoprocess*>(1) : nullptr, nullptr,
                     nullptr, nullptr);
     ThreadState& state = CurrentThreadState();
+    // Process threads take their temporaries from the value pools.
+    if (processThread) FillValuePools();
     savedGlobals_ = gGlobalVarTab;
     globals = new tLogoGlobalVarTab(nullptr);
     gGlobalVarTab = globals;
