@@ -11,6 +11,8 @@
 tLogoGlobalVarTab* gGlobalVarTab = nullptr;
 
 tLogoLocaltab::tLogoLocaltab() : tLogoVarTab(nullptr) {
+  // Only the owning thread links and walks its locals: no table-list lock per binding.
+  privateLinks = 1;
   names = new tNameCode[kInitialCapacity];
   saved = new tlogoobject*[kInitialCapacity];
   capacity = kInitialCapacity;
@@ -104,12 +106,13 @@ void tLogoLocaltab::Bind(tNameCode code, tLogoVarDesc* entry, tlogoobject* value
 }
 
 void tLogoLocaltab::PushFrame(const tNameCode* codes, int32_t n) {
-  tLogoStack& stack = *CurrentThreadState().valueStack;
   EnsureRoom();
   names[depth] = tNameCode(frameCount);
   saved[depth] = nullptr;
   ++depth;
   frameCount = 0;
+  if (n <= 0) return;
+  tLogoStack& stack = *CurrentThreadState().valueStack;
   try {
     for (int32_t i = n - 1; i >= 0; --i) {
       tLogoVarDesc* entry = PushBinding(codes[i]);
@@ -132,6 +135,7 @@ int32_t tLogoLocaltab::FrameSlotOf(tNameCode code) const {
 
 void tLogoLocaltab::RebindFrame(const tNameCode* codes, int32_t n) {
   if (depth == 0) RaiseCode(erWrongPlace);
+  if (n <= 0) return;
   tLogoStack& stack = *CurrentThreadState().valueStack;
   for (int32_t i = n - 1; i >= 0; --i) {
     tNameCode code = codes[i];

@@ -130,7 +130,8 @@ TEST_F(LocalsTest, LetAssignsInOwnFrameAndShadowsCallersFrame) {
 
 TEST_F(LocalsTest, DeclareWithoutFrameIsWrongPlace) {
   EXPECT_EQ(ErrorOf([&] { locals->DeclareLocal(x, nullptr); }), erWrongPlace);
-  EXPECT_EQ(ErrorOf([&] { locals->SetOrDeclareLocal(x, NewLogoInt(1)); }), erWrongPlace);
+  tRefHolder one(NewLogoInt(1));
+  EXPECT_EQ(ErrorOf([&] { locals->SetOrDeclareLocal(x, one.get()); }), erWrongPlace);
   EXPECT_FALSE(locals->Contains(x));
   std::unique_ptr<tLogoLocaltab> withFrame(tLogoLocaltab::CreateWithFrame());
   withFrame->DeclareLocal(x, NewLogoInt(1));
@@ -311,6 +312,7 @@ TEST_F(LocalsTest, SnapshotSeesValuesAtLaunchOnly) {
 TEST_F(LocalsTest, WithoutGlobalTableUnboundNamesFail) {
   gGlobalVarTab = nullptr;
   EXPECT_EQ(ErrorOf([&] { locals->Thing(x); }), erNoVal);
-  EXPECT_EQ(ErrorOf([&] { locals->Make(x, NewLogoInt(1), 0); }), erNoVal);
+  tRefHolder one(NewLogoInt(1));
+  EXPECT_EQ(ErrorOf([&] { locals->Make(x, one.get(), 0); }), erNoVal);
   gGlobalVarTab = globals_.get();
 }
