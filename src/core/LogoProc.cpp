@@ -1,6 +1,7 @@
 // User procedures: the call protocol, the definition text and list forms, the error line.
 #include "LogoProc.h"
 
+#include <climits>
 #include <utility>
 
 #include "CodeBlock.h"
@@ -284,20 +285,29 @@ std::string StripCommentLines(const std::string& text) {
 }
 
 int32_t CountNestedElements(const CodeCell& cell) {
-  if (cell.kind != etConst) return 0;
-  tLogoList* list = tLogoList::Cast(cell.Value());
-  if (!list) return 0;
-  tCodeBlock* block = list->Compile(kCompileLine);
-  if (!block) return 0;
-  int32_t n = 0;
-  for (int32_t i = 0; i + 1 < block->cellCount; ++i) n += 1 + CountNestedElements((*block)[i]);
-  return n;
+  if (cell.kind != etConst || !tLogoList::Cast(cell.Value())) return 0;
+  // A worklist, not recursion: literal lists may nest as deep as the reader allows.
+  std::vector<tLogoList*> work{static_cast<tLogoList*>(cell.Value())};
+  int64_t n = 0;
+  while (!work.empty()) {
+    tLogoList* list = work.back();
+    work.pop_back();
+    tCodeBlock* block = list->Compile(kCompileLine);
+    if (!block) continue;
+    for (int32_t i = 0; i + 1 < block->cellCount; ++i) {
+      ++n;
+      const CodeCell& c = (*block)[i];
+      if (c.kind == etConst)
+        if (tLogoList* inner = tLogoList::Cast(c.Value())) work.push_back(inner);
+    }
+  }
+  return n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
 }
 
 int32_t tLogoProcDesc::ErrorLine(const std::vector<int32_t>& positions, int32_t last) {
   if (last < 0 || last >= static_cast<int32_t>(positions.size())) return 0;
   // 1. The elements up to the failing one.
-  int32_t n = 0;
+  int64_t n = 0;
   tCodeBlock* block = body->Compile(kCompileBody);
   for (int32_t index = last; index >= 0 && block; --index) {
     int32_t p = positions[index];
@@ -335,7 +345,22 @@ int32_t tLogoProcDesc::ErrorLine(const std::vector<int32_t>& positions, int32_t 
 
   // 3. The reader tells the line of the n-th element. A failing last statement leaves its
   // position on the end cell, one past the text's elements: its line is the last element's.
-  int32_t line = LineOfItem(text, n);
-  while (line < 0 && n > 1) line = LineOfItem(text, --n);
+  int32_t wanted = n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
+  int32_t line = LineOfItem(text, wanted);
+  if (line < 0 && wanted > 1) {
+    // The last element that exists, by bisection (the count may be far past the text).
+    int32_t lo = 1, hi = wanted - 1;
+    line = -1;
+    while (lo <= hi) {
+      const int32_t mid = lo + (hi - lo) / 2;
+      const int32_t at = LineOfItem(text, mid);
+      if (at >= 0) {
+        line = at;
+        lo = mid + 1;
+      } else {
+        hi = mid - 1;
+      }
+    }
+  }
   return line > 0 ? line : 0;
 }

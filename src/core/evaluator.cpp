@@ -1,6 +1,8 @@
 // The evaluator: statements, expressions, call resolution, the call path and tail calls.
 #include "evaluator.h"
 
+#include <pthread.h>
+
 #include <string>
 #include <vector>
 
@@ -50,11 +52,44 @@ struct tBlockGuard {
   }
 };
 
+// The native stack guard. Block nesting is bounded by the depth count, but one line may nest
+// without limit (thousands of parentheses, signs or calls as inputs), and a thread with a small
+// stack (the GUI thread) may not hold 10001 blocks: below this address a Logo error is raised
+// while there is still room to raise it.
+thread_local uintptr_t tStackFloor = 0;
+
+uintptr_t ComputeStackFloor() {
+  uintptr_t floor = 1;
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    void* base = nullptr;
+    std::size_t size = 0;
+    if (pthread_attr_getstack(&attr, &base, &size) == 0 && base && size > 0) {
+      // Room kept for raising and reporting the error and for what primitives need.
+      const std::size_t reserve = size >= (std::size_t(8) << 20) ? (std::size_t(1) << 20) : size / 4;
+      floor = reinterpret_cast<uintptr_t>(base) + reserve;
+    }
+    pthread_attr_destroy(&attr);
+  }
+  return floor;
+}
+
+[[noreturn, gnu::noinline]] void RaiseNativeStackOverflow() { RaiseCode(erStackOverflow); }
+
+inline void CheckNativeStack() {
+  uintptr_t floor = tStackFloor;
+  if (floor == 0) [[unlikely]]
+    tStackFloor = floor = ComputeStackFloor();
+  if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) < floor) [[unlikely]]
+    RaiseNativeStackOverflow();
+}
+
 // Enters a block: the yield point, the depth limit and the counts.
 inline void EnterBlock(ThreadState& state, tCodeBlock* block, bool statements) {
   YieldCheck();
   if (state.depth > kMaxBlockDepth) [[unlikely]]
     RaiseCode(erStackOverflow);
+  CheckNativeStack();
   if (!state.valueStack || !state.locals) [[unlikely]]
     RaiseCode(erUnexpected);  // a thread whose state was never filled
   ++state.depth;
@@ -230,6 +265,7 @@ void CallValue(ThreadState& state, CodeCell*& pc) {
 }
 
 void EvalPrimary(ThreadState& state, CodeCell*& pc) {
+  CheckNativeStack();
   switch (pc->kind) {
     case etAddOp:
       // A sign where an operand begins: rewritten once in the cached block.
@@ -373,6 +409,7 @@ bool RunStatement(ThreadState& state, CodeCell*& pc) {
       return CallAsStatement(state, target, n, pc);
     }
     case etLpar:
+      CheckNativeStack();
       ++pc;
       if (RunStatement(state, pc)) return true;
       if (pc->kind != etRpar) RaiseCode(erMissingRpar);

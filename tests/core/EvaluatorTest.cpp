@@ -372,6 +372,51 @@ TEST_F(EvalTest, StackOverflowLeavesTheThreadAlive) {
   EXPECT_EQ(printed, "2\n");
 }
 
+TEST_F(EvalTest, ValueRecursionOverflowsAsWell) {
+  int code = 0;
+  RunOnLogoThread([&] {
+    tEvalWorld world;
+    world.Define("up", {"n"}, "output up :n + 1");
+    code = tEvalWorld::RunCatching("print up 1");
+    EXPECT_EQ(CurrentThreadState().depth, 0u);
+    EXPECT_EQ(CurrentThreadState().locals->depth, 0);
+  });
+  EXPECT_EQ(code, erStackOverflow);
+}
+
+// One line can nest without blocks: the native stack guard answers before the stack ends,
+// here on the test's own thread with its ordinary stack.
+TEST_F(EvalTest, DeepNestingInOneLineIsAnError) {
+  const int n = 200000;
+  std::string parens = "print " + std::string(n, '(');
+  parens += "1";
+  parens += std::string(n, ')');
+  std::string signs = "print ";
+  for (int i = 0; i < n; ++i) signs += "- ";
+  signs += "1";
+  std::string calls;
+  for (int i = 0; i < n; ++i) calls += "sum 1 ";
+  calls += "1";
+  for (const std::string* text : {&parens, &signs, &calls})
+    EXPECT_EQ(tEvalWorld::RunCatching(*text), erStackOverflow);
+  std::string statements(n, '(');
+  statements += "print 1";
+  EXPECT_EQ(tEvalWorld::RunCatching(statements), erStackOverflow);
+  EXPECT_EQ(CurrentThreadState().depth, 0u);
+  EXPECT_EQ(CurrentThreadState().valueStack->count, 0);
+  RunText("print 2");
+  EXPECT_EQ(Printed(), "2\n");
+}
+
+TEST_F(EvalTest, ErrorLineAfterADeeplyNestedLiteral) {
+  const int n = 50000;
+  std::string text = std::string(n, '[') + "x" + std::string(n, ']');
+  W().Define("p", {}, "print 1\r\nrun [] make \"v " + text + "\r\nnosuch");
+  eLogoException e = RunError("p");
+  EXPECT_EQ(e.code, erDoNotKnowHowTo);
+  EXPECT_EQ(e.placeLine, 3);
+}
+
 TEST_F(EvalTest, ForeachThroughTheLoopRunner) {
   tRefHolder items(tLogoList::CreateFromText("a b c", false));
   tRefHolder name(NewLogoString("x"));
