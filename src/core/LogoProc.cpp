@@ -58,8 +58,8 @@ tLogoList* MakeList(const std::vector<tlogoobject*>& items, tLogoList* tail = nu
 
 // --- descriptor ---
 
-tLogoProcDesc::tLogoProcDesc(tNameCode aCode, uint8_t aFuntype, uint8_t aVarpar,
-                             int32_t aDefpar, tLogoList* aBody, const std::string& aSource,
+tLogoProcDesc::tLogoProcDesc(tNameCode aCode, uint8_t aFuntype, uint8_t aVarpar, int32_t aDefpar,
+                             tLogoList* aBody, const std::string& aSource,
                              std::vector<tNameCode> aParams)
     : tProcDesc(aCode, 0, aFuntype, aVarpar, aDefpar),
       source(aSource),
@@ -207,10 +207,9 @@ void tLogoProcDescF::BindFrame(int32_t count, bool rebind) {
     locals.PushFrame(params.data(), paramcount);
 }
 
-tLogoProcDescV::tLogoProcDescV(tNameCode aCode, uint8_t aFuntype, int32_t aDefpar,
-                               tLogoList* aBody, const std::string& aSource, tNameCode aParam)
-    : tLogoProcDesc(aCode, aFuntype, 1, aDefpar, aBody, aSource,
-                    std::vector<tNameCode>{aParam}) {}
+tLogoProcDescV::tLogoProcDescV(tNameCode aCode, uint8_t aFuntype, int32_t aDefpar, tLogoList* aBody,
+                               const std::string& aSource, tNameCode aParam)
+    : tLogoProcDesc(aCode, aFuntype, 1, aDefpar, aBody, aSource, std::vector<tNameCode>{aParam}) {}
 
 tLogoProcDescV* tLogoProcDescV::Create(tNameCode code, uint8_t funtype, int32_t defpar,
                                        tLogoList* body, const std::string& source,

@@ -76,8 +76,8 @@ class tLogoProcDescV : public tLogoProcDesc {
  public:
   tLogoProcDescV(tNameCode aCode, uint8_t aFuntype, int32_t aDefpar, tLogoList* aBody,
                  const std::string& aSource, tNameCode aParam);
-  static tLogoProcDescV* Create(tNameCode code, uint8_t funtype, int32_t defpar,
-                                tLogoList* body, const std::string& source, tNameCode param);
+  static tLogoProcDescV* Create(tNameCode code, uint8_t funtype, int32_t defpar, tLogoList* body,
+                                const std::string& source, tNameCode param);
 
  protected:
   void BindFrame(int32_t count, bool rebind) override;

@@ -66,7 +66,8 @@ uintptr_t ComputeStackFloor() {
     std::size_t size = 0;
     if (pthread_attr_getstack(&attr, &base, &size) == 0 && base && size > 0) {
       // Room kept for raising and reporting the error and for what primitives need.
-      const std::size_t reserve = size >= (std::size_t(8) << 20) ? (std::size_t(1) << 20) : size / 4;
+      const std::size_t reserve =
+          size >= (std::size_t(8) << 20) ? (std::size_t(1) << 20) : size / 4;
       floor = reinterpret_cast<uintptr_t>(base) + reserve;
     }
     pthread_attr_destroy(&attr);

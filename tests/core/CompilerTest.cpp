@@ -23,8 +23,7 @@ struct Cell {
 };
 
 std::ostream& operator<<(std::ostream& os, const Cell& c) {
-  return os << "{" << int(c.kind) << ", \"" << c.name << "\"" << (c.afterParen ? ", (" : "")
-            << "}";
+  return os << "{" << int(c.kind) << ", \"" << c.name << "\"" << (c.afterParen ? ", (" : "") << "}";
 }
 
 std::vector<Cell> CellsOf(tCodeBlock* block) {
@@ -93,17 +92,20 @@ TEST_F(CompilerTest, TokensAndTheirKinds) {
         {etRelOp, "<>"},
         {etEnd, ""}}},
       {":size \"abc 12 [a [b]]",
-       {{etVariable, "size"}, {etConst, "abc"}, {etConst, "12"}, {etConst, "[a [b]]"},
+       {{etVariable, "size"},
+        {etConst, "abc"},
+        {etConst, "12"},
+        {etConst, "[a [b]]"},
         {etEnd, ""}}},
-      {"a'b'c", {{etObjectPrefixFun, "a"}, {etObjectPrefixFun, "b"}, {etUnknownOp, "c"},
-                 {etEnd, ""}}},
+      {"a'b'c",
+       {{etObjectPrefixFun, "a"}, {etObjectPrefixFun, "b"}, {etUnknownOp, "c"}, {etEnd, ""}}},
       {"'cc", {{etObjectPrefixFun, "main"}, {etUnknownOp, "cc"}, {etEnd, ""}}},
       // Two characters are never split.
       {"'c", {{etUnknownOp, "'c"}, {etEnd, ""}}},
       {"usual'a'b", {{etUsualPrefix, "a'b"}, {etEnd, ""}}},
       {"USUAL'fd", {{etUsualPrefix, "fd"}, {etEnd, ""}}},
-      {"x''", {{etObjectPrefixFun, "x"}, {etObjectPrefixFun, "main"}, {etUnknownOp, ""},
-               {etEnd, ""}}},
+      {"x''",
+       {{etObjectPrefixFun, "x"}, {etObjectPrefixFun, "main"}, {etUnknownOp, ""}, {etEnd, ""}}},
       {"a'", {{etUnknownOp, "a'"}, {etEnd, ""}}},
       {"'", {{etUnknownOp, "'"}, {etEnd, ""}}},
   };
@@ -126,12 +128,11 @@ tLogoList* Words(const std::vector<std::string>& texts) {
 
 TEST_F(CompilerTest, TokensTheReaderWouldSplit) {
   tRefHolder list(Words({"==", "=<", "\xB7param\xB7usual'fd", "\xB7PARAM\xB7Usual'a'b"}));
-  EXPECT_EQ(CellsOf(list.get()->Compile(kCompileLine)),
-            (std::vector<Cell>{{etUnknownOp, "=="},
-                               {etUnknownOp, "=<"},
-                               {etUsualPrefix, "fd"},
-                               {etUsualPrefix, "a'b"},
-                               {etEnd, ""}}));
+  EXPECT_EQ(CellsOf(list.get()->Compile(kCompileLine)), (std::vector<Cell>{{etUnknownOp, "=="},
+                                                                           {etUnknownOp, "=<"},
+                                                                           {etUsualPrefix, "fd"},
+                                                                           {etUsualPrefix, "a'b"},
+                                                                           {etEnd, ""}}));
 }
 
 TEST_F(CompilerTest, AfterParenFollowsQualifiers) {
@@ -150,8 +151,8 @@ TEST_F(CompilerTest, AfterParenFollowsQualifiers) {
                                           {etEnd, ""}}));
   // A literal directly after a parenthesis does not carry the flag, nor what follows it.
   Compiled d("( 1 f", kCompileLine);
-  EXPECT_EQ(d.cells(), (std::vector<Cell>{{etLpar, ""}, {etConst, "1"}, {etUnknownOp, "f"},
-                                          {etEnd, ""}}));
+  EXPECT_EQ(d.cells(),
+            (std::vector<Cell>{{etLpar, ""}, {etConst, "1"}, {etUnknownOp, "f"}, {etEnd, ""}}));
 }
 
 TEST_F(CompilerTest, EmptyWordsGiveNoCell) {
@@ -225,10 +226,9 @@ TEST_F(CompilerTest, QuotedWordsBecomeNewTexts) {
 TEST_F(CompilerTest, WordsCompileThroughTheirText) {
   tRefHolder word(tLogoString::Create("print :x\r\nstop"));
   tCodeBlock* block = word.get()->Compile(kCompileLine);
-  EXPECT_EQ(CellsOf(block), (std::vector<Cell>{{etUnknownOp, "print"},
-                                               {etVariable, "x"},
-                                               {etUnknownOp, "stop"},
-                                               {etEnd, ""}}));
+  EXPECT_EQ(CellsOf(block),
+            (std::vector<Cell>{
+                {etUnknownOp, "print"}, {etVariable, "x"}, {etUnknownOp, "stop"}, {etEnd, ""}}));
   EXPECT_EQ(word.get()->Compile(kCompileLine), block);
 }
 

@@ -53,8 +53,7 @@ class tTestPrim : public tProcDesc {
 // (native callers) they raise the thread's output carrier.
 class tTestControl : public tProcDesc {
  public:
-  tTestControl(tNameCode aCode, bool output)
-      : tProcDesc(aCode, etIfFun, 0, output ? 1 : 0) {
+  tTestControl(tNameCode aCode, bool output) : tProcDesc(aCode, etIfFun, 0, output ? 1 : 0) {
     controlkind = output ? kControlOutput : kControlStop;
   }
   void Execute(int32_t count) override {
@@ -258,8 +257,7 @@ inline void ApplyCommon(tLogoStack& stack, int32_t count, bool wantValue) {
   tlogoobject* world = CurrentThreadState().currentObject;
   tProcDesc* d = world->FindMethod(in[0]->NameCode(), level);
   int32_t n = 0;
-  for (tLogoList* c = tLogoList::Cast(in[1]); c && c->first; c = c->rest, ++n)
-    stack.Push(c->first);
+  for (tLogoList* c = tLogoList::Cast(in[1]); c && c->first; c = c->rest, ++n) stack.Push(c->first);
   if (wantValue)
     d->RunFromCodeForValue(n);
   else
@@ -293,8 +291,8 @@ class tEvalWorld {
   }
 
   explicit tEvalWorld(bool processThread = true) {
-    InitThreadState(processThread ? reinterpret_cast<tLogoprocess*>(1) : nullptr, nullptr,
-                    nullptr, nullptr);
+    InitThreadState(processThread ? reinterpret_cast<tLogoprocess*>(1) : nullptr, nullptr, nullptr,
+                    nullptr);
     ThreadState& state = CurrentThreadState();
     // Process threads take their temporaries from the value pools.
     if (processThread) FillValuePools();
@@ -368,8 +366,8 @@ class tEvalWorld {
     }
     source += "\r\n" + bodyText + "\r\nend";
     tLogoList* body = tLogoList::CreateFromText(StripCommentLines(bodyText), true);
-    auto* d = tLogoProcDescF::Create(InternName(name), etFun, int32_t(codes.size()), body,
-                                     source, codes);
+    auto* d =
+        tLogoProcDescF::Create(InternName(name), etFun, int32_t(codes.size()), body, source, codes);
     Table()->Replace(d);
     return d;
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "EvalTestSupport.h"
+#include "LobjectCmd.h"
 #include "LogoThread.h"
 
 namespace {
@@ -19,16 +20,11 @@ struct PrintCase {
 
 TEST_F(EvalTest, PrecedenceAndOperators) {
   const PrintCase cases[] = {
-      {"print 2 + 3 * 4", "14\n"},
-      {"print - 2 * 3", "-6\n"},
-      {"print 2 * - 3", "-6\n"},
-      {"print 10 - 2 - 3", "5\n"},
-      {"print 12 / 2 / 2", "3\n"},
-      {"print (2 + 3) * 4", "20\n"},
-      {"print 7 / 2", "3.5\n"},
-      {"print 1 + 2 < 2 * 2", "true\n"},
-      {"print 3 = 1 + 2", "true\n"},
-      {"print - - 4", "4\n"},
+      {"print 2 + 3 * 4", "14\n"},   {"print - 2 * 3", "-6\n"},
+      {"print 2 * - 3", "-6\n"},     {"print 10 - 2 - 3", "5\n"},
+      {"print 12 / 2 / 2", "3\n"},   {"print (2 + 3) * 4", "20\n"},
+      {"print 7 / 2", "3.5\n"},      {"print 1 + 2 < 2 * 2", "true\n"},
+      {"print 3 = 1 + 2", "true\n"}, {"print - - 4", "4\n"},
       {"print + 4", "4\n"},
   };
   for (const PrintCase& c : cases) {
@@ -61,6 +57,7 @@ TEST_F(EvalTest, SyntaxErrors) {
       {")", erWrongSequence},
       {"+ 3", erWrongSequence},
       {"nosuchname 1", erDoNotKnowHowTo},
+      {"usual'print 1", erUsual},  // a plain value has no class chain to continue in
       {"print :nosuchvar", erNoVal},
       {"print print 1", erDidNotReport},
       {"print output 3", erDidNotReport},
@@ -174,6 +171,19 @@ TEST_F(EvalTest, OutputAndStopInProcedures) {
   EXPECT_EQ(e.word, InternName("apply"));
 }
 
+TEST_F(EvalTest, TheSystemsOutputAndStopDescriptors) {
+  W().Table()->Replace(new tOutput(InternName("output")));
+  W().Table()->Replace(new tStop(InternName("stop")));
+  W().Define("five", {}, "repeat 3 [output 5]\r\nprint \"not");
+  W().Define("viaapply", {}, "applycommand \"output [7]\r\nprint \"not");
+  W().Define("halt", {}, "applycommand \"stop []\r\nprint \"not");
+  RunText("print five print viaapply halt");
+  EXPECT_EQ(Printed(), "5\n7\n");
+  EXPECT_EQ(tEvalWorld::RunCatching("print output 1"), erDidNotReport);
+  EXPECT_EQ(tEvalWorld::RunCatching("print halt"), erDidNotReport);
+  EXPECT_EQ(CurrentThreadState().valueStack->count, 0);
+}
+
 TEST_F(EvalTest, UnaryMinusIsRewrittenOnce) {
   tRefHolder list(tLogoList::CreateFromText("- 2 * 3", false));
   tCodeBlock* block = list.get()->Compile(kCompileLine);
@@ -231,9 +241,8 @@ TEST_F(EvalTest, VariableInputProcedures) {
   RunText("print (collect 4)");
   EXPECT_EQ(Printed(), "1 2\n1 2 3\n\n4\n");
   EXPECT_EQ(tEvalWorld::Eval("collect 5 6"), "5 6");
-  tRefHolder empty(EvalCode(tRefHolder(tLogoList::CreateFromText("(collect)", false))
-                                .get()
-                                ->Compile(kCompileLine)));
+  tRefHolder empty(EvalCode(
+      tRefHolder(tLogoList::CreateFromText("(collect)", false)).get()->Compile(kCompileLine)));
   ASSERT_TRUE(empty.get()->IsList());
   EXPECT_TRUE(empty.get()->IsEmpty());
 }

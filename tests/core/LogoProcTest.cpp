@@ -119,9 +119,8 @@ TEST_F(EvalTest, DefinitionTextAsWrittenOrRebuilt) {
   EXPECT_EQ(written->GetText(), "to sq :x\r\n; squares\r\noutput :x * :x\r\nend");
   std::vector<tNameCode> params{InternName("a"), InternName("b")};
   tRefHolder body(tLogoList::CreateFromText("print :a\r\nprint [x y]", true));
-  tLogoProcDescF* f =
-      tLogoProcDescF::Create(InternName("pair"), etFun, 2, static_cast<tLogoList*>(body.get()),
-                             "", params);
+  tLogoProcDescF* f = tLogoProcDescF::Create(InternName("pair"), etFun, 2,
+                                             static_cast<tLogoList*>(body.get()), "", params);
   W().Table()->Replace(f);
   EXPECT_EQ(f->GetText(), "to pair :a :b\r\n print :a\r\n print [x y]\r\nend");
   tLogoProcDesc* v = W().DefineVar("many", "rest", 2, "print :rest");
@@ -131,9 +130,8 @@ TEST_F(EvalTest, DefinitionTextAsWrittenOrRebuilt) {
 TEST_F(EvalTest, ListForms) {
   std::vector<tNameCode> params{InternName("a"), InternName("b")};
   tRefHolder body(tLogoList::CreateFromText("print :a\r\nprint :b", true));
-  tLogoProcDescF* f =
-      tLogoProcDescF::Create(InternName("pair"), etFun, 2, static_cast<tLogoList*>(body.get()),
-                             "", params);
+  tLogoProcDescF* f = tLogoProcDescF::Create(InternName("pair"), etFun, 2,
+                                             static_cast<tLogoList*>(body.get()), "", params);
   W().Table()->Replace(f);
   tRefHolder list(f->AsList());
   EXPECT_EQ(list.get()->SourceText(true), "[[a b] [print :a] [print :b]]");
@@ -172,7 +170,7 @@ TEST_F(EvalTest, ErrorLineFromPositions) {
   EXPECT_EQ(p->ErrorLine({3, 6}, 1), 2);  // inside the list, cell 3
   EXPECT_EQ(p->ErrorLine({6}, 0), 3);     // the cell after the repeat: the next line
   EXPECT_EQ(p->ErrorLine({1}, 0), 1);
-  EXPECT_EQ(p->ErrorLine({8}, 0), 3);     // the end cell: the last element's line
+  EXPECT_EQ(p->ErrorLine({8}, 0), 3);  // the end cell: the last element's line
   EXPECT_EQ(p->ErrorLine({}, 0), 0);
   EXPECT_EQ(p->ErrorLine({0}, 0), 0);
   EXPECT_EQ(p->ErrorLine({999, 999}, 1), 3);  // out of range: clipped, never a crash
