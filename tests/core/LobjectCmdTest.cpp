@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CodeBlock.h"
+#include "EvalTestSupport.h"
 #include "GuiCall.h"
 #include "LobjectCmd.h"
 #include "LobjectLocals.h"
@@ -538,4 +539,86 @@ TEST_F(GroupTest, AskObjectHoldsGroupCallsExceptExcludedCommands) {
   EXPECT_EQ(group->funtype, etFun);
   EXPECT_EQ(group->flags, 0);
   gAskExcludedCodes = savedExcluded;
+}
+
+// --- through the evaluator ---
+
+namespace {
+
+using evaltest::tEvalWorld;
+
+class CmdEvalTest : public EvalTest {
+ protected:
+  void SetUp() override {
+    EvalTest::SetUp();
+    // The real output and stop descriptors in place of the support's own.
+    W().Table()->Replace(new tOutput(InternName("output")));
+    W().Table()->Replace(new tStop(InternName("stop")));
+    gSeen = tSeen{};
+  }
+  void TearDown() override {
+    ResetObjectServices();
+    EvalTest::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(CmdEvalTest, OutputAndStopThroughApplyEndTheProcedure) {
+  W().Define("five", {}, "apply \"output [5]\r\nprint \"notreached");
+  EXPECT_EQ(tEvalWorld::Eval("five + 1"), "6");
+  W().Define("quit", {}, "applycommand \"stop []\r\nprint \"notreached");
+  EXPECT_EQ(tEvalWorld::RunCatching("quit"), -1);
+  EXPECT_EQ(Printed(), "");
+  // stop for a value: the procedure answers nothing.
+  EXPECT_EQ(tEvalWorld::RunCatching("print quit"), erDidNotReport);
+  // As statements the evaluator carries them out itself.
+  W().Define("six", {}, "output 6");
+  EXPECT_EQ(tEvalWorld::Eval("six"), "6");
+  EXPECT_EQ(CurrentThreadState().valueStack->count, 0);
+}
+
+TEST_F(CmdEvalTest, GroupCallRunsOnTheAddressedObjects) {
+  tNameCode greet = InternName("greet");
+  tNameCode size = InternName("size");
+  tTestObject objects[2];
+  int tag[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    objects[i].table->Replace(new tObjProcDesc(greet, 1, tBoundMethod{&CommandRoutine, &tag[i]}));
+    objects[i].table->Replace(new tObjProcDesc(size, 0, tBoundMethod{&SumRoutine, &tag[i]}));
+  }
+  W().Table()->Replace(new tGrObjectProcDesc(greet, 0, etFun, 0, 1));
+  W().Table()->Replace(new tGrObjectProcDesc(size, 0, etFun, 0, 0));
+  AskList* list = NewAskList(2);
+  (*list)[0] = &objects[0];
+  (*list)[1] = &objects[1];
+  CurrentThreadState().askList = list;
+  EXPECT_EQ(tEvalWorld::RunCatching("greet 2 + 3"), -1);
+  EXPECT_EQ(gSeen.calls, 2);
+  EXPECT_EQ(gSeen.inputs, (std::vector<int32_t>{5, 5}));
+  EXPECT_EQ(gSeen.current, &objects[1]);
+  EXPECT_EQ(CurrentThreadState().currentObject, W().world);
+  EXPECT_EQ(tEvalWorld::Eval("size"), "0");
+  EXPECT_EQ(gSeen.calls, 3);
+  EXPECT_EQ(gSeen.current, &objects[0]);
+  EXPECT_EQ(tEvalWorld::RunCatching("size"), erWhatToDo);  // a value left over
+  FreeAskList(CurrentThreadState().askList);
+  EXPECT_EQ(tEvalWorld::RunCatching("print size"), erNoActiveObj);
+  EXPECT_EQ(tEvalWorld::RunCatching("greet 1"), -1);  // nobody addressed: nothing happens
+}
+
+TEST_F(CmdEvalTest, PropertyReadAndWrittenAsAVariable) {
+  tNameCode colour = InternName("colour");
+  tTestObject object;
+  object.vars[0] = tlogoobject::AddRef(NewLogoString("red"));
+  tObjProcDesc getter(colour, 0, tBoundMethod{&GetProp, nullptr});
+  tObjProcDesc setter(colour, 1, tBoundMethod{&SetProp, nullptr});
+  W().globals->Replace(new tPseudoVarDesc(colour, 0, 7, &object, &getter, &setter));
+  EXPECT_EQ(tEvalWorld::RunCatching("print thing \"colour"), -1);
+  EXPECT_EQ(Printed(), "red\n");
+  EXPECT_EQ(tEvalWorld::RunCatching("make \"colour \"blue"), -1);
+  EXPECT_EQ(object.vars[0]->AsText(), "blue");
+  EXPECT_EQ(tEvalWorld::RunCatching("print thing \"colour"), -1);
+  EXPECT_EQ(Printed(), "red\nblue\n");
+  W().globals->EraseIfPresent(colour);
 }
