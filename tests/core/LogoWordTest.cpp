@@ -599,8 +599,9 @@ struct FakeRunner : tLoopRunner {
 };
 
 struct RunnerScope {
-  explicit RunnerScope(tLoopRunner* r) { gLoopRunner = r; }
-  ~RunnerScope() { gLoopRunner = nullptr; }
+  explicit RunnerScope(tLoopRunner* r) : saved(gLoopRunner) { gLoopRunner = r; }
+  ~RunnerScope() { gLoopRunner = saved; }
+  tLoopRunner* saved;
 };
 
 class LogoWordDictTest : public ::testing::Test {
