@@ -5,6 +5,7 @@
 #include "LangDictTab.h"
 #include "LogoDialogs.h"
 #include "NameCompare.h"
+#include "Streams.h"
 #include "codes.h"
 
 TDTables* gLogoDictionary = nullptr;
@@ -36,11 +37,6 @@ bool StartsWithSetAnyCase(const std::string& s) {
 
 std::string AtKey(const std::string& key) { return "@" + key + "@"; }
 
-// A language name comes from project files: it names a file in the base folder and nothing
-// outside it.
-bool IsPlainLanguageName(const std::string& name) {
-  return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
-}
 
 // The setfix pattern: the part before "*" is the prefix, the part after it the suffix.
 void SetSetterFix() {
@@ -106,13 +102,30 @@ void FreeLogoDictionary() {
   gSetterSuffix.clear();
 }
 
+bool IsLanguageFileName(const std::string& language) {
+  if (language.empty()) return false;
+  for (char c : language) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 bool LoadLogoLanguage(const std::string& language, bool probeOnly) {
   const std::string name = LanguageOrEnglish(language);
   if (AsciiLower(name) == GetCurrentLanguage()) return true;
-  if (!IsPlainLanguageName(name)) return false;
+  // The name comes from project files; only a plain word may become a file name, so it can
+  // never reach outside the base folder.
+  if (!IsLanguageFileName(name)) return false;
+  // File names are case-sensitive here: the name as given, else lower-cased (the built-in
+  // resources are found in any case).
+  std::string fileName = name;
+  if (!FileExists(gExeDir + name + ".ldx") && FileExists(gExeDir + AsciiLower(name) + ".ldx"))
+    fileName = AsciiLower(name);
   std::unique_ptr<TDTables> dictionary;
   try {
-    dictionary = TDTables::CreateFromFile(name, "ldx", "LDI");
+    dictionary = TDTables::CreateFromFile(fileName, "ldx", "LDI");
   } catch (...) {
     return false;
   }
@@ -272,4 +285,234 @@ std::string ResolveDotReference(const std::string& word) {
       !MainWord(value).empty())
     return MainWord(value) + tail;
   return word;
+}
+
+namespace {
+
+bool IsDottedWordChar(unsigned char c) {
+  return c == '!' || c == '.' || (c >= '0' && c <= '9') || c == '?' || (c >= 'A' && c <= 'Z') ||
+         c == '_' || (c >= 'a' && c <= 'z') || c == kMiddleDot;
+}
+
+// The main word of section.key; false when the entry is missing or holds no word.
+bool EntryMainWord(const std::string& section, const std::string& key, std::string& word) {
+  std::string value;
+  if (!FindLogoEntry(section, key, value)) return false;
+  word = MainWord(value);
+  return !word.empty();
+}
+
+// The words of section.key; "@key@" alone when the entry is missing or empty.
+std::vector<std::string> WordsOrAtKey(const std::string& section, const std::string& key,
+                                      bool warn) {
+  std::vector<std::string> words = SplitWords(getStr(section, key, warn));
+  if (words.empty()) words.push_back(AtKey(key));
+  return words;
+}
+
+bool WordMatches(const std::string& word, const std::vector<std::string>& words) {
+  const std::string w = ResolveDotReference(word);
+  for (const std::string& s : words)
+    if (gCompareNames(w, s) == 0) return true;
+  return false;
+}
+
+// Without interning: a name that was never interned has no code to match.
+bool CodeOfWord(const std::string& word, tNameCode code) {
+  return code != 0 && FindNameCode(word) == code;
+}
+
+}  // namespace
+
+std::string GetDictText(const std::string& key) {
+  std::string value;
+  if (!FindLogoEntry("text", key, value)) return AtKey(key);
+  std::string out;
+  out.reserve(value.size() + 8);
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\' && i + 1 < value.size() && (value[i + 1] == 'n' || value[i + 1] == 'N')) {
+      out += "\r\n";
+      ++i;
+    } else {
+      out += value[i];
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// Position of the first placeholder, its letter in either case; npos when none.
+size_t FindPlaceholder(const std::string& text, const std::string& placeholder) {
+  const std::string lowered = AsciiLower(text);
+  return lowered.find(AsciiLower(placeholder));
+}
+
+}  // namespace
+
+std::string ReplaceFirstPlaceholder(const std::string& text, const std::string& placeholder,
+                                    const std::string& argument) {
+  const size_t at = FindPlaceholder(text, placeholder);
+  if (at == std::string::npos) return text;
+  return text.substr(0, at) + argument + text.substr(at + placeholder.size());
+}
+
+std::string FormatDictText(const std::string& key, const std::string& argument) {
+  return ReplaceFirstPlaceholder(GetDictText(key), "%s", argument);
+}
+
+std::string FormatDictText2(const std::string& key, const std::string& argument1,
+                            const std::string& argument2) {
+  const std::string text = GetDictText(key);
+  const size_t at1 = FindPlaceholder(text, "%s1");
+  const size_t at2 = FindPlaceholder(text, "%s2");
+  // Both places come from the message, not from an inserted argument.
+  std::string out;
+  size_t from = 0;
+  auto put = [&](size_t at, const std::string& arg) {
+    out += text.substr(from, at - from);
+    out += arg;
+    from = at + 3;
+  };
+  if (at1 != std::string::npos && (at2 == std::string::npos || at1 < at2)) {
+    put(at1, argument1);
+    if (at2 != std::string::npos) put(at2, argument2);
+  } else if (at2 != std::string::npos) {
+    put(at2, argument2);
+    if (at1 != std::string::npos) put(at1, argument1);
+  }
+  out += text.substr(from);
+  return out;
+}
+
+tNameCode GetDictNameCode(const std::string& key) {
+  if (key.compare(0, 4, "set*") == 0) {
+    const std::string rest = key.substr(4);
+    std::string word = MainWord(getStr("dict", rest, true));
+    if (word.empty()) word = AtKey(rest);
+    return InternName(SetterForm(word));
+  }
+  return InternName(GetDictName(key));
+}
+
+tNameCode GetDictWordCode(const std::string& section, const std::string& key) {
+  return InternName(GetDictWord(section, key));
+}
+
+std::vector<std::string> GetDictSynonyms(const std::string& key) {
+  return SplitWords(GetDictEntry(key));
+}
+
+bool IsDictSynonym(const std::string& key, const std::string& word) {
+  return WordMatches(word, WordsOrAtKey("dict", key, true));
+}
+
+bool IsSectionSynonym(const std::string& section, const std::string& key,
+                      const std::string& word) {
+  return WordMatches(word, WordsOrAtKey(section, key, false));
+}
+
+bool IsSectionSynonymCode(const std::string& section, const std::string& key, tNameCode code) {
+  for (const std::string& w : WordsOrAtKey(section, key, false))
+    if (CodeOfWord(w, code)) return true;
+  return false;
+}
+
+bool IsDictSynonymCode(const std::string& key, tNameCode code) {
+  if (key.compare(0, 4, "set*") == 0) {
+    for (const std::string& w : WordsOrAtKey("dict", key.substr(4), false))
+      if (CodeOfWord(SetterForm(w), code)) return true;
+    return false;
+  }
+  return IsSectionSynonymCode("dict", key, code);
+}
+
+bool IsGetterCode(const std::string& key, tNameCode code) {
+  std::string word = MainWord(getStr("dict", key, false));
+  if (word.empty()) word = AtKey(key);
+  if (CodeOfWord(word, code)) return true;
+  for (const std::string& w : SplitWords(GetGetEntry(key)))
+    if (CodeOfWord(w, code)) return true;
+  return false;
+}
+
+std::vector<std::string> GetNameSynonyms(const std::string& name) {
+  std::string value;
+  if (FindLogoEntry("dict", name, value)) return SplitWords(value);
+  std::vector<std::string> words;
+  if (!StartsWithSetAnyCase(name)) return words;
+  const std::string rest = name.substr(3);
+  for (const std::string& w : SplitWords(getStr("dict", rest, false)))
+    words.push_back(SetterForm(w));
+  for (const std::string& w : SplitWords(GetSetEntry(rest))) words.push_back(w);
+  return words;
+}
+
+bool IsCodeInList(tNameCode code, const std::vector<tNameCode>& codes) {
+  for (tNameCode c : codes)
+    if (c == code) return true;
+  return false;
+}
+
+bool IsWordInList(const std::string& word, const std::vector<std::string>& texts) {
+  for (const std::string& t : texts)
+    if (gCompareNames(word, t) == 0) return true;
+  return false;
+}
+
+std::string GetFirstDisplayName(const std::vector<std::string>& texts) {
+  if (texts.empty()) return "@";
+  return gAnsiOption ? FoldToPlainLetters(texts[0]) : texts[0];
+}
+
+bool IsClipboardName(const std::string& fileName) {
+  if (AsciiLower(fileName) == "clipboard") return true;
+  if (!gLogoDictionary) return false;  // before a load only the English name counts
+  std::string value;
+  if (!FindLogoEntry("other", "clipboard", value)) return false;
+  for (const std::string& w : SplitWords(value))
+    if (gCompareNames(fileName, w) == 0) return true;
+  return false;
+}
+
+std::string TranslateDotWords(const std::string& text) {
+  if (text.find(static_cast<char>(kMiddleDot)) == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    if (static_cast<unsigned char>(text[i]) != kMiddleDot) {
+      out += text[i++];
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < text.size() && IsDottedWordChar(static_cast<unsigned char>(text[end]))) ++end;
+    if (end == i + 1) {  // a dot with no word after it
+      out += text[i++];
+      continue;
+    }
+    const std::string dotted = text.substr(i, end - i);
+    const std::string key = dotted.substr(1);
+    std::string word;
+    std::string message;
+    if (EntryMainWord("dict", key, word)) {
+    } else if (StartsWithSetAnyCase(key)) {
+      if (EntryMainWord("dict", key.substr(3), word))
+        word = SetterForm(word);
+      else
+        message = "word???1 ";
+    } else if (const size_t dot = key.find(static_cast<char>(kMiddleDot));
+               dot != std::string::npos) {
+      if (!EntryMainWord(key.substr(0, dot), key.substr(dot + 1), word)) message = "word???2 ";
+    } else {
+      message = "word???3 ";
+    }
+    if (!message.empty()) {
+      ShowMessageLang(message + dotted);
+      word = dotted;
+    }
+    out += word;
+    i = end;
+  }
+  return out;
 }
