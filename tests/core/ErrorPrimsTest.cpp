@@ -56,15 +56,6 @@ class ErrorPrimsTest : public EvalTest {
     EvalTest::SetUp();
     tLogoTab* tab = W().Table();
     RegisterErrorPrimitives(tab);
-    // The plain English names too, whatever the dictionary holds for the keys.
-    RegisterSingleName<tMainPasProcDesc2p>(tab, "catch", uint8_t(etFun),
-                                           MakeRoutine<tRoutine2p>(&LogoCatch));
-    RegisterSingleName<tMainPasProcDesc1p>(tab, "throw", uint8_t(etFun),
-                                           MakeRoutine<tRoutine1p>(&LogoThrow));
-    RegisterSingleName<tMainPasProcDesc0p>(tab, "error", uint8_t(etFun),
-                                           MakeRoutine<tRoutine0p>(&LogoError));
-    RegisterSingleName<tMainPasProcDesc2p>(tab, "throwerror", uint8_t(etFun),
-                                           MakeRoutine<tRoutine2p>(&LogoThrowError));
     W().Prim("raiseruntime", etFun, 0, 0, &RaiseRuntime);
     W().Prim("raisestopped", etFun, 0, 0, &RaiseStopped);
     W().Prim("raisestopplay", etFun, 0, 0, &RaiseStopPlay);
