@@ -37,7 +37,6 @@ bool StartsWithSetAnyCase(const std::string& s) {
 
 std::string AtKey(const std::string& key) { return "@" + key + "@"; }
 
-
 // The setfix pattern: the part before "*" is the prefix, the part after it the suffix.
 void SetSetterFix() {
   std::string fix;
@@ -105,8 +104,8 @@ void FreeLogoDictionary() {
 bool IsLanguageFileName(const std::string& language) {
   if (language.empty()) return false;
   for (char c : language) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    c == '_';
+    const bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
     if (!ok) return false;
   }
   return true;
@@ -407,8 +406,7 @@ bool IsDictSynonym(const std::string& key, const std::string& word) {
   return WordMatches(word, WordsOrAtKey("dict", key, true));
 }
 
-bool IsSectionSynonym(const std::string& section, const std::string& key,
-                      const std::string& word) {
+bool IsSectionSynonym(const std::string& section, const std::string& key, const std::string& word) {
   return WordMatches(word, WordsOrAtKey(section, key, false));
 }
 

@@ -65,8 +65,7 @@ std::vector<std::string> GetDictSynonyms(const std::string& key);
 // Synonym tests under gCompareNames, dot references resolved; a missing entry counts as the
 // single word "@key@". IsDictSynonym warns about a missing entry, the others stay quiet.
 bool IsDictSynonym(const std::string& key, const std::string& word);
-bool IsSectionSynonym(const std::string& section, const std::string& key,
-                      const std::string& word);
+bool IsSectionSynonym(const std::string& section, const std::string& key, const std::string& word);
 // Code tests; they intern nothing. "set*key" asks for the setter forms of dict.key.
 bool IsSectionSynonymCode(const std::string& section, const std::string& key, tNameCode code);
 bool IsDictSynonymCode(const std::string& key, tNameCode code);

@@ -1,0 +1,405 @@
+// The built-in English dictionary holds every key the runtime asks for, and its Logo words
+// stay apart: no two primitives of section dict answer to the same main word.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LangDict.h"
+#include "LangDictTab.h"
+#include "NameCompare.h"
+#include "Resources.h"
+#include "codes.h"
+
+namespace {
+
+struct tWorldKey {
+  constexpr tWorldKey(const char* k, bool written = false) : key(k), asWritten(written) {}
+  const char* key;
+  bool asWritten;  // registered under its text in every language: needs no entry
+};
+#define W(text) \
+  tWorldKey { text, true }
+
+// The primitives of the main world object in their registration order.
+// clang-format off
+const tWorldKey kWorldKeys[] = {
+    "count", "first", "!", "!2", "fput", "lput", W("+"), W("-"), W("<unary ->"), W("<unary +>"),
+    W("*"), W("/"), "quotient", "difference", "random", "randompos", "abs", "int", "round", "sin",
+    "cos", "tan", "arctan", "exp", "ln", "sqrt", "vectorangle", "spline", "topoints", "tovectors",
+    "rotate", "tintcolour", "butfirst", "last", "butlast", "shuffle", "sort", "pick", "reverse",
+    "ascii", "char", "bitnot", "not", "butmember", "less?", W("<"), "greater?", W(">"), W("<="),
+    W(">="), W("="), W("<>"), "div", "mod", "item", "frommember", "member?", "member",
+    "imagesize", "delay", "setdelay", "sethotspot", "hotspot", "setimageinfo", "imageinfo",
+    "replace", "deepreplace", "deepitem", "butitem", "type", "print", "printline", "show",
+    "printto", "printtotextbox", "word", "list", "sentence", "image", "emptyimage", "toanimfilm",
+    "toframes", "equal?", "sum", "product", "set", "make", "havecommon", "haveown",
+    "name_command", "thing", "get", "repeat", "repcount", "ignore", "quorvincolours", "torgb",
+    "any", "bitand", "bitor", "bitxor", "and", "or", "xor", "empty?", "word?", "list?", "image?",
+    "number?", "define", "text", "output", "stop", ".mem", "if", "ifelse", "run", "apply", "map",
+    "filter", "generate", "while", "loop", "for", "foreach", "waituntil", "test", "iftrue",
+    "iffalse", "case", "local", "let", "inc", "dec", "readkey", "lastkey", "key", "key?",
+    "readchar", "wait", "ask", "askeach", "who", "create", "destroy", "getparam", "peekparam",
+    "showTime", "clone", "load", ".load", "loadimage", "loadbitmap", "loadimagelist",
+    ".loadimage", ".setloadimage", ".setsaveoptions", "saveimage", "savebitmap", "appendimage",
+    "launch", "forever", "every", "after", "cancel", "stopme", "stopall", "done?", "bye", "popup",
+    "toscreen", "toobject", "toabsolute", "tocartesian", "name?", "event?", "myevent?",
+    "defined?", "primitive?", "objname?", "myobjname?", "mydefined?", "myprimitive?", "file?",
+    "folder?", "erasefile", "erasefile?", "renamefile", "renamefile?", "expandfilename",
+    "loadpath", "filelist", "folderlist", "erasefolder", "erasefolder?", "createfolder",
+    "createfolder?", "loadtext", "savetext", "appendtext", "loadtable", "savetable", "pprop",
+    "gprop", "remprop", "plist", "setplist", "props", "po", "erase", "pps", "setpath", "path",
+    "mousepos", "setmousepos", "randomize", "playwave", "parse", "parselines", "explore", "save",
+    ".save", "home", "event", "setevent", "eraseevent", "lastname", ".lastname", "myname",
+    "openchooser", "URLchooser", "openprojectchooser", "savechooser", "saveprojectchooser",
+    "savehtmlchooser", "colourchooser", "printersetup", "savepicturechooser",
+    "loadpicturechooser", "loadpicturechooser1", "loadimagechooser", "wavechooser", "newobject",
+    "new", "newclass", "eraseobject", "erasecomplete", "activetoolbutton?", "each", "tell",
+    ".planned", "setstate", ".setstate", ".setstate.", "linepatternchooser", "fillpatternchooser",
+    "linewidthchooser", "playfile", "play", "note", "rest", "setinstrument", "setmousecursor",
+    "say", "eraseall", "loadproject", ".donotsave", ".donotsaveproc", ".donotsaveevent",
+    ".donotsavevar", ".donotsaveallvars", "finishselection", "addBehaviour", ".addbehaviour",
+    "removeBehaviour", "parent?", "setvoice", "dialogbox", "changeme", "edit", "runevent",
+    "systemmetrics", "runprogram", "showdocument", "browseDocument", "setoption", "option",
+    "editimage", "chooser", "setbuttons", "buttons", "setbuttonssize", "buttonssize",
+    "showbuttons", "hidebuttons", ".bubblewindow", ".setbubblewindow", "catch", "throw", "error",
+    "throwerror", "eof?", "readfrom", "readlist", "readword", "saveforweb", "resettimer", "timer",
+    "bury", "unbury", "buried", "setbury", "mci", "is?", "object?", "class?", ".objects",
+    "closevideo", "openvideo", ".new.", ".procedures", ".variables", "descendants",
+    "mybehaviours", "behaviourof", "pauseall", "resumeall", ".clpaint", ".paintcnt", "explorer?",
+    "closeExplorer", "numJoysticks", "activeJoysticks", "clipboard", "date", "time", "dateWord",
+    "timeWord", "dormantall", ".hide", "allprocesses", "processname", "voiceChooser", "names",
+    "variables", "procs", "events", "objects", "playChooser", ".translate", "readlistdialog",
+    "readworddialog", "messagebox", ".paintrc", "reducepath", ".changed?", ".setchanged",
+    ".keyword?", "runcritical", "unpackwebproject", W("in"), W("inW"), W("inD"), W("out"),
+    W("outW"), W("outD"), W("startPrintJob"), W("endPrintJob"),
+};
+// clang-format on
+#undef W
+
+// Property keys, event names and class keys come from the name-code unit's own tables; these
+// are the keys of the other sections that the runtime asks for.
+const std::map<std::string, std::vector<std::string>> kSectionKeys = {
+    {"system", {"setfix"}},
+    {"other", {"true", "false", "clipboard", "error", "to", "end", "startup"}},
+    {"param",
+     {"usual",
+      "top_align",
+      "bottom_align",
+      "left_align",
+      "right_align",
+      "wrap",
+      "window",
+      "fence",
+      "bounce",
+      "common",
+      "event",
+      "procedure",
+      "define",
+      "setting",
+      "var",
+      "variable",
+      "own",
+      "global",
+      "properties",
+      "object",
+      "verbose",
+      "startup",
+      "erased",
+      "ignoreerrors",
+      "backup",
+      "readonly",
+      "pagebg",
+      "panebg",
+      "extraimg",
+      "enabled_menu",
+      "checked_menu",
+      "upperleft_putpicture",
+      "center_putpicture",
+      "tile_putpicture",
+      "stretch_putpicture",
+      "style_putpicture",
+      "rect_putpicture",
+      "arect_putpicture",
+      "pos_putpicture",
+      "apos_putpicture",
+      "size_putpicture",
+      "scale_putpicture",
+      "graphicscreen",
+      "step",
+      "wait",
+      "todo",
+      "style",
+      "frame",
+      "heading",
+      "zeroangle",
+      "loop",
+      "looptrue",
+      "loopfalse",
+      "Stopped",
+      "Paused",
+      "Playing",
+      "no",
+      "client",
+      "server"}},
+    {"option",
+     {"ansi", "colourcursor", "ellapseunit", "error", "fkeys", "homepage", "HTMLbottomLine",
+      "HTMLcharset", "octaves", "picker", "pluginpage", "sound", "strict", "thresholdy2k",
+      "timeunit", "build", "state", "version"}},
+    {"prefix",
+     {"button", "main", "mediaplayer", "net", "page", "pane", "slider", "textbox", "toolbutton",
+      "toolwindow", "turtle", "web", "window"}},
+    {"name", {"defaultaction", "initList",      "namePrefix",   "savePicture", "voiceCommand",
+              "fileName",      "icon",          "acceptsTools", "bgcolour1",   "bgcolour2",
+              "solidBGColor",  "solidBGColour", "loading",      "noZip",       "compressionLevel",
+              "imode",         "fillmode",      "overlapmode",  "anyleft",     "anyright",
+              "anyforward",    "anypenwidth",   "anyangle",     "anypos",      "anycolour"}},
+    {"class",
+     {"main", "mainwindow", "Window", "page", "pane", "turtle", "MediaPlayer", "Web", "Net",
+      "TextBox", "Slider"}},
+    {"colors",
+     {"magenta", "pink", "purple", "darkBlue", "blue", "paleBlue", "cyan", "darkGreen", "green",
+      "olive", "yellow", "orange", "taupe", "paleRed", "red", "grey", "white", "black",
+      "lightGrey"}},
+    {"keynames",
+     {"f1",    "f2",    "f3",    "f4",       "f5",     "f6",     "f7",    "f8",        "f9",
+      "f10",   "f11",   "f12",   "home",     "up",     "pageup", "nokey", "left",      "num5",
+      "right", "end",   "down",  "pagedown", "insert", "delete", "enter", "backspace", "tab",
+      "esc",   "space", "ctrl.", "shift.",   "alt.",   "off."}},
+    {"pathnames",
+     {"project", "screen", "demo", "help", "image", "media", "wave", "sound", "text", "web",
+      "button"}},
+    {"text",
+     {"clientconnected", "clientconnected2", "clientdisconnected", "trialconnection",
+      "disconnected", "receiveddata", "receivedobject", "receivedconfusedmessage",
+      "errorconnecting", "eegeneral", "eesend", "eereceive", "eeconnect", "eedisconnect",
+      "eeaccept"}},
+};
+
+// Further words of section dict that other units ask for by key.
+const char* const kFurtherDictKeys[] = {
+    "toplevel",    "receiver",   "myParent",     "activeToolbutton",
+    "lastObject",  "myWindow",   "myPage",       "penup",
+    "pendown",     "penreverse", "penerase",     "polygon",
+    "circle",      "ellipse",    "filledcircle", "filledellipse",
+    "dot",         "point",      "outline",      "drawspline",
+    "drawvectors", "label",      "label2",       "forward",
+    "back",        "right",      "left",         "clickedpos",
+    "showme",      "hideme",     "enable",       "disable",
+    ".setapos",    "freezeme",   "unfreezeme",   ".setpos",
+    "isfrozen?",   "startMove",  "startDrag",    "toFront",
+    "toBack",      "reorder",    "name",         ".name",
+    "myPlace",     "pageWho",    "runEnabled",
+};
+
+// Words that several keys of section dict share on purpose: a property key with a suffix names
+// the row of one object kind, and the plain word is a synonym on it wherever no object kind
+// has both rows (the text box's font bar sets its font_text row through "setfont"); pages
+// and tool windows both answer to allof.
+const char* const kSharedWords[] = {"font",        "bgcolour",  "bgcolor", "caption",      "value",
+                                    "transparent", "maximized", "style",   "showTitleBar", "allof"};
+
+class DictCoverageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!FindResource("LDI", "ENGLISH")) GTEST_SKIP() << "no built-in English dictionary";
+    dict_ = TDTables::CreateFromFile("english", "", "LDI");  // the resource, never a file
+    ASSERT_NE(dict_, nullptr);
+  }
+  bool Has(const std::string& section, const std::string& key) const {
+    std::string value;
+    return dict_->Lookup(section, key, value) && !MainWord(value).empty();
+  }
+  const TDTable* Section(const std::string& name) const {
+    for (int32_t i = 0; i < dict_->SectionCount(); ++i)
+      if (dict_->Section(i).Name() == DictLower(name)) return &dict_->Section(i);
+    return nullptr;
+  }
+  std::unique_ptr<TDTables> dict_;
+};
+
+TEST_F(DictCoverageTest, EveryWorldPrimitiveHasAnEntry) {
+  ASSERT_EQ(std::size(kWorldKeys), 368u);
+  size_t asWritten = 0;
+  for (const tWorldKey& k : kWorldKeys) {
+    if (k.asWritten) {
+      ++asWritten;
+      continue;
+    }
+    EXPECT_TRUE(Has("dict", k.key)) << k.key;
+  }
+  EXPECT_EQ(asWritten, 20u);  // ten operators, the two unary ones, eight fixed names
+}
+
+TEST_F(DictCoverageTest, EventsPropertiesAndFurtherWords) {
+  for (int id = 0; id < kPropertyRowCount; ++id) {
+    const char* key = PropertyRowKey(id);
+    if (key) {
+      EXPECT_TRUE(Has("dict", key)) << "property " << id << " " << key;
+    }
+  }
+  const char* const events[] = {"onCreate",
+                                "onClean",
+                                "onClick",
+                                "onDoubleClick",
+                                "onLeftDown",
+                                "onRightDown",
+                                "onMiddleDown",
+                                "onLeftUp",
+                                "onRightUp",
+                                "onMiddleUp",
+                                "onDrag",
+                                "onPush",
+                                "onRelease",
+                                "onTool",
+                                "onChange",
+                                "onChanged",
+                                "onPagelistChanged",
+                                "onMouseMove",
+                                "onMouseEnter",
+                                "onMouseLeave",
+                                "onVoiceCommand",
+                                "onAddBehaviour",
+                                "onDeleteBehaviour",
+                                "onCollide",
+                                "onBounce",
+                                "onLoad",
+                                "onPositionChange",
+                                "onPlayStateChange",
+                                "onStatusChanged",
+                                "onReceive",
+                                "onJoystickButton1Down",
+                                "onJoystickButton1Up",
+                                "onJoystickButton2Down",
+                                "onJoystickButton2Up",
+                                "onJoystickButton3Down",
+                                "onJoystickButton3Up",
+                                "onJoystickButton4Down",
+                                "onJoystickButton4Up",
+                                "onJoystickMove",
+                                "onBegin",
+                                "onComplete",
+                                "onShowPage",
+                                "onHidePage",
+                                "onTurnToolBar",
+                                "onReceiveObject",
+                                "onErase"};
+  EXPECT_EQ(std::size(events), 46u);
+  for (const char* e : events) EXPECT_TRUE(Has("dict", e)) << e;
+  for (const char* k : kFurtherDictKeys) EXPECT_TRUE(Has("dict", k)) << k;
+  for (const char* k :
+       {"button",      "colorslider",  "colourbutton", "joystick",    "main",       "mainwindow",
+        "mediaplayer", "melodybutton", "net",          "page",        "pageswitch", "pane",
+        "separator",   "slider",       "switch",       "textbox",     "toolbar",    "toolbutton",
+        "toolwindow",  "turtle",       "web",          "widthswitch", "window"})
+    EXPECT_TRUE(Has("class", k)) << k;
+}
+
+TEST_F(DictCoverageTest, SectionKeys) {
+  for (const auto& [section, keys] : kSectionKeys)
+    for (const std::string& key : keys) EXPECT_TRUE(Has(section, key)) << section << "." << key;
+  std::string setfix;
+  ASSERT_TRUE(dict_->Lookup("system", "setfix", setfix));
+  EXPECT_EQ(setfix, "set*");
+  std::string ansi;
+  EXPECT_FALSE(dict_->Lookup("system", "ansi", ansi));  // English compares without folding
+}
+
+TEST_F(DictCoverageTest, InstrumentNames) {
+  const TDTable* s = Section("InstrumentNames");
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->Count(), 131);
+  for (int program = 0; program < 128; ++program) {
+    std::string value;
+    ASSERT_TRUE(dict_->Lookup("InstrumentNames", std::to_string(program), value)) << program;
+    EXPECT_FALSE(value.empty()) << program;
+    // A name of several words stands in brackets, so the entry's blanks stay inside them.
+    int depth = 0;
+    for (char c : value) {
+      if (c == '[') ++depth;
+      if (c == ']') --depth;
+      EXPECT_TRUE(depth == 0 || depth == 1) << program << ": " << value;
+    }
+    EXPECT_EQ(depth, 0) << program << ": " << value;
+  }
+  std::string v;
+  EXPECT_TRUE(dict_->Lookup("InstrumentNames", "0", v));
+  EXPECT_EQ(v.substr(0, 22), "[acoustic grand piano]");
+  EXPECT_TRUE(dict_->Lookup("InstrumentNames", "127", v));
+  EXPECT_EQ(v, "gunshot");
+  for (const char* k : {"piano", "guitar", "organ"}) EXPECT_TRUE(Has("InstrumentNames", k)) << k;
+}
+
+TEST_F(DictCoverageTest, WordsOfSectionDictStayApart) {
+  const TDTable* dict = Section("dict");
+  ASSERT_NE(dict, nullptr);
+  // Keys differ beyond letter case: keys compare lower-cased, so a second one would be lost.
+  for (int32_t i = 1; i < dict->Count(); ++i)
+    EXPECT_NE(dict->Pair(i - 1).key, dict->Pair(i).key) << "key twice: " << dict->Pair(i).key;
+  struct tUse {
+    std::string word, key;
+    bool main;
+  };
+  std::vector<tUse> uses;
+  for (int32_t i = 0; i < dict->Count(); ++i) {
+    const tDPair& p = dict->Pair(i);
+    const std::vector<std::string> words = SplitWords(p.value);
+    EXPECT_FALSE(words.empty()) << p.key;
+    for (size_t w = 0; w < words.size(); ++w) {
+      bool again = false;  // a word written twice in one entry counts once
+      for (size_t v = 0; v < w; ++v) again |= CompareLogoNames(words[v], words[w]) == 0;
+      if (!again) uses.push_back({words[w], p.key, w == 0});
+    }
+  }
+  std::sort(uses.begin(), uses.end(),
+            [](const tUse& a, const tUse& b) { return CompareLogoNames(a.word, b.word) < 0; });
+  auto shared = [](const std::string& w) {
+    for (const char* s : kSharedWords)
+      if (CompareLogoNames(w, s) == 0) return true;
+    return false;
+  };
+  for (size_t i = 0; i < uses.size();) {
+    size_t j = i + 1;
+    while (j < uses.size() && CompareLogoNames(uses[i].word, uses[j].word) == 0) ++j;
+    if (j - i > 1) {
+      int mains = 0;
+      std::string keys;
+      for (size_t k = i; k < j; ++k) {
+        mains += uses[k].main;
+        keys += " " + uses[k].key;
+      }
+      EXPECT_LE(mains, 1) << "main word " << uses[i].word << " of" << keys;
+      EXPECT_TRUE(shared(uses[i].word)) << "word " << uses[i].word << " of" << keys;
+    }
+    i = j;
+  }
+  // Each shared word is used as intended, by more than one key.
+  for (const char* s : kSharedWords) {
+    int n = 0;
+    for (const tUse& u : uses) n += CompareLogoNames(u.word, s) == 0;
+    EXPECT_GT(n, 1) << s;
+  }
+}
+
+TEST_F(DictCoverageTest, SuffixedKeysWhereThePlainWordIsTaken) {
+  // name_command keeps its key: name is the main word of the name property.
+  std::string v;
+  ASSERT_TRUE(dict_->Lookup("dict", "name_command", v));
+  EXPECT_EQ(MainWord(v), "name_command");
+  ASSERT_TRUE(dict_->Lookup("dict", "name", v));
+  EXPECT_EQ(MainWord(v), "name");
+  ASSERT_TRUE(dict_->Lookup("dict", "font_text", v));
+  EXPECT_EQ(SplitWords(v), (std::vector<std::string>{"font_text", "font"}));
+  // In other sections the suffix goes where the plain word serves.
+  ASSERT_TRUE(dict_->Lookup("param", "style_putpicture", v));
+  EXPECT_EQ(v, "style");
+  ASSERT_TRUE(dict_->Lookup("param", "left_align", v));
+  EXPECT_EQ(v, "left");
+  ASSERT_TRUE(dict_->Lookup("param", "enabled_menu", v));
+  EXPECT_EQ(v, "enabled");
+}
+
+}  // namespace
