@@ -1,0 +1,108 @@
+// Named critical sections: runcritical name instructions runs the instructions for one process
+// at a time, holding the section across every wait inside while the interpreter lock is
+// released and taken as usual.
+//
+// A section is an auto-reset event created signalled: signalled means free, a successful wait
+// takes it, setting it frees it and lets exactly one waiter through. It has no owner, so it is
+// not re-entrant: a process that asks again for a section it holds waits until it is stopped.
+// A section is acquired only while the interpreter lock is released, never the other way
+// round, so holding one never keeps the lock holder waiting.
+#pragma once
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "errors.h"
+
+class tlogoobject;
+class tLogoTab;
+
+class tLogoCriticalSection {
+ public:
+  tLogoCriticalSection() = default;  // signalled: free
+  tLogoCriticalSection(const tLogoCriticalSection&) = delete;
+  tLogoCriticalSection& operator=(const tLogoCriticalSection&) = delete;
+  virtual ~tLogoCriticalSection() = default;
+
+  // Waits without a time limit and takes the section.
+  virtual void Acquire();
+  // Frees the section; any thread that holds it may call this.
+  virtual void Release();
+
+  // Takes the section when it is free; never waits.
+  bool TryAcquire();
+  // Waits until the section is taken (true) or stopped() answers true (false); when both hold
+  // at once the section is taken. stopped() is asked whenever the section is released, when
+  // WakeWaiters is called and at least every few milliseconds.
+  bool AcquireUnless(bool (*stopped)(void* data), void* data);
+  // Lets the waiters ask their stop condition again.
+  void WakeWaiters();
+  // Threads waiting for the section now.
+  int32_t Waiting();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool signalled_ = true;
+  int32_t waiting_ = 0;
+};
+
+// The section of a name: names that are equal under the Logo name comparison share one. A
+// name seen for the first time gets a new free section; sections live until the program ends.
+tLogoCriticalSection* FindNamedSection(const std::string& name);
+// Sections made so far.
+int32_t NamedSectionCount();
+
+// Waits for the section and for the calling process's stop at once; true when the section was
+// taken. Called by a process thread that does not hold the interpreter lock; on a thread
+// without a process nothing can stop the wait.
+bool WaitSectionOrStop(tLogoCriticalSection* section);
+
+// Runs body() holding the section: leaves the interpreter lock, waits for the section (a stop
+// meanwhile ends the process quietly, eTerminateException 0, without the section), takes the
+// lock again, runs the body and frees the section, also when the body raises.
+template <class F>
+void RunInCriticalSection(tLogoCriticalSection* section, F&& body);
+
+// The interpreter lock around the wait for a section, without touching the thread's release
+// nesting: the code that calls them holds the lock.
+void CriticalLeaveInterpreterLock();
+void CriticalEnterInterpreterLock();
+
+// Until the process unit provides them: how the lock is left and entered around a section
+// wait, and whether the calling process has been asked to stop (nil: no lock, never stopped).
+extern void (*gCriticalLeaveLockHook)();
+extern void (*gCriticalEnterLockHook)();
+extern bool (*gCriticalStopRequestedHook)();
+
+// runcritical as a command and in value position.
+tlogoobject* LogoRunCritical(void* object, tlogoobject* name, tlogoobject* instructions);
+tlogoobject* LogoRunCriticalValue(void* object, tlogoobject* name, tlogoobject* instructions);
+
+// Registers runcritical (F2) under every name of its dictionary key; the routines run with the
+// given object (the world).
+void RegisterCriticalPrimitives(tLogoTab* tab, void* object = nullptr);
+
+// ---------------------------------------------------------------------------------------------
+
+template <class F>
+void RunInCriticalSection(tLogoCriticalSection* section, F&& body) {
+  CriticalLeaveInterpreterLock();
+  bool taken = false;
+  try {
+    taken = WaitSectionOrStop(section);
+  } catch (...) {
+    CriticalEnterInterpreterLock();
+    throw;
+  }
+  CriticalEnterInterpreterLock();
+  if (!taken) throw eTerminateException(0);
+  try {
+    body();
+  } catch (...) {
+    section->Release();
+    throw;
+  }
+  section->Release();
+}
