@@ -127,3 +127,13 @@ std::string GetUIStringFromSections(const std::vector<std::string>& sections,
 }
 
 bool UIStringFound() { return CurrentThreadState().uiStringFound; }
+
+std::vector<std::string> BuildFormSectionList(const std::vector<std::string>& classChain) {
+  std::vector<std::string> sections;
+  for (const std::string& cls : classChain) {
+    if (cls == "TLangForm") break;
+    sections.push_back(cls.empty() ? cls : cls.substr(1));
+  }
+  sections.push_back("$common");
+  return sections;
+}

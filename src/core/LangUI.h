@@ -29,5 +29,10 @@ std::string GetUIStringFromSections(const std::vector<std::string>& sections,
                                     const std::string& key);
 bool UIStringFound();
 
+// The sections a form looks up its components in: its class and each ancestor below the
+// localised form base, from its own class upwards, each without its first letter, then
+// "$common". classChain starts with the form's own class and may go on past the base.
+std::vector<std::string> BuildFormSectionList(const std::vector<std::string>& classChain);
+
 // Names of the built-in blocks, in block order.
 std::vector<std::string> UIBlockNames();

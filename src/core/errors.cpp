@@ -77,6 +77,42 @@ eLogoException eLogoException::CreateValueNumbers(errorConst c, tlogoobject* v, 
   return e;
 }
 
+std::string FormatAsText(const std::string& format, const std::vector<std::string>& args) {
+  std::string out;
+  size_t next = 0;
+  for (size_t i = 0; i < format.size(); ++i) {
+    char c = format[i];
+    if (c != '%' || i + 1 >= format.size()) {
+      out += c;
+      continue;
+    }
+    char k = format[++i];
+    if (k == '%') {
+      out += '%';
+    } else if ((k >= 'a' && k <= 'z') || (k >= 'A' && k <= 'Z')) {
+      if (next < args.size()) out += args[next];
+      ++next;
+    } else {
+      out += '%';
+      out += k;
+    }
+  }
+  return out;
+}
+
+eLogoException eLogoException::CreateFmt(errorConst c, const std::vector<std::string>& args) {
+  eLogoException e(c);
+  e.message = FormatAsText(e.message, args);
+  return e;
+}
+
+eLogoException eLogoException::CreateValueFmt(errorConst c, tlogoobject* v,
+                                              const std::vector<std::string>& args) {
+  eLogoException e = CreateFmt(c, args);
+  e.SetValue(v);
+  return e;
+}
+
 void RaiseMinMax(tlogoobject* v, int32_t lo, int32_t hi) {
   throw eLogoException::CreateValueNumbers(erMinMax, v, lo, hi);
 }

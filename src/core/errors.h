@@ -60,6 +60,11 @@ public:
   static eLogoException CreatePrim(errorConst c, tNameCode w);
   static eLogoException CreatePrimText(errorConst c, const std::string& text);
   static eLogoException CreateValueNumbers(errorConst c, tlogoobject* v, int32_t a, int32_t b);
+  // The template with its format specifiers ("%s", "%d" ...) replaced in order by the texts;
+  // the template is never handed to printf-style formatting.
+  static eLogoException CreateFmt(errorConst c, const std::vector<std::string>& args);
+  static eLogoException CreateValueFmt(errorConst c, tlogoobject* v,
+                                       const std::vector<std::string>& args);
 
   void SetValue(tlogoobject* v);
 
@@ -73,6 +78,10 @@ public:
   std::string ErrorCaption(const std::string& templ) const;
   std::string MessageWithSeparator(const std::string& separator) const;
 };
+
+// Replaces the format specifiers of a text ("%" and one letter; "%%" is a percent sign) in
+// order by the arguments, as text; specifiers without an argument become empty.
+std::string FormatAsText(const std::string& format, const std::vector<std::string>& args);
 
 // Placeholders: #F file, #H value (lists with brackets), #c/#h value without outer brackets,
 // #L line, #P place, #a/#b numbers, #p procedure. Expanded in one pass; others stay.

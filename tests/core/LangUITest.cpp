@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "LangDictTab.h"
+#include "LangUI.h"
+#include "LogoDialogs.h"
+#include "LogoWord.h"
+#include "ThreadState.h"
+#include "errors.h"
+
+namespace {
+
+class LangUITest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetUIStrings(); }
+  void TearDown() override {
+    gUILanguageHook = nullptr;
+    ResetUIStrings();
+  }
+};
+
+TEST_F(LangUITest, EnglishIsTheFirstBlock) {
+  std::vector<std::string> names = UIBlockNames();
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names.front(), "english");
+}
+
+TEST_F(LangUITest, EveryErrorIdentifierHasAText) {
+  for (int code = 0; code < kErrorConstCount; ++code) {
+    CurrentThreadState().uiStringFound = false;
+    std::string text = GetUISectionString("errors", ErrorConstName(code));
+    EXPECT_TRUE(UIStringFound()) << ErrorConstName(code);
+    EXPECT_FALSE(text.empty()) << ErrorConstName(code);
+  }
+}
+
+TEST_F(LangUITest, CaptionsForEveryProcessKind) {
+  EXPECT_FALSE(GetUISectionString("ErrorCaptions", "Error").empty());
+  EXPECT_FALSE(GetUISectionString("ErrorCaptions", "errorinproc").empty());
+  for (int k = ipNone; k <= ipLoadFile; ++k)
+    EXPECT_FALSE(GetUISectionString("ErrorCaptions", InprocTypeName(tInprocType(k))).empty())
+        << InprocTypeName(tInprocType(k));
+  for (int b = 0; b < mbButtonCount; ++b)
+    EXPECT_FALSE(GetUISectionString("buttonNames", ButtonName(tMsgButton(b))).empty());
+}
+
+TEST_F(LangUITest, CaptionFollowsTheKindOfPlace) {
+  eLogoException e(erBadValue);
+  e.placeName = "square";
+  e.placeLine = 3;
+  e.placeKind = ipNone;
+  EXPECT_EQ(e.ErrorCaption("plain #P"), "plain square");
+  e.placeKind = ipProc;
+  std::string inProc = e.ErrorCaption("x");
+  EXPECT_EQ(inProc, ExpandPlaceholders(e, GetUISectionString("ErrorCaptions", "ipProc")));
+  e.placeLine = -1;
+  EXPECT_EQ(e.ErrorCaption("x"),
+            ExpandPlaceholders(e, GetUISectionString("ErrorCaptions", "errorinproc")));
+  e.placeKind = ipEvent;
+  EXPECT_EQ(e.ErrorCaption("x"),
+            ExpandPlaceholders(e, GetUISectionString("ErrorCaptions", "ipEvent")));
+}
+
+TEST_F(LangUITest, MissingEntriesAreEmptyAndTellSo) {
+  CurrentThreadState().uiStringFound = false;
+  EXPECT_EQ(GetUISectionString("errors", "noSuchKey"), "");
+  EXPECT_FALSE(UIStringFound());
+  EXPECT_EQ(GetUIStringFromSections({"nosuchsection", "errors"}, "erMinMax"),
+            GetUISectionString("errors", "erMinMax"));
+  EXPECT_TRUE(UIStringFound());
+  EXPECT_EQ(GetUIStringFromSections({"nosuchsection"}, "erMinMax"), "");
+  EXPECT_FALSE(UIStringFound());
+}
+
+TEST_F(LangUITest, ErrorMessagesComeFromTheDictionary) {
+  eLogoException e = eLogoException::CreateValueNumbers(erMinMax, NewLogoString("20"), 0, 15);
+  EXPECT_EQ(e.message, GetUISectionString("errors", "erMinMax"));
+  e.ExpandMessage();
+  EXPECT_NE(e.message.find("20"), std::string::npos) << e.message;
+  EXPECT_NE(e.message.find("15"), std::string::npos) << e.message;
+}
+
+TEST_F(LangUITest, FormatReplacesTheFirstPlaceholderAsText) {
+  std::string t = FormatUIString("anistanceof", "%s%d");
+  EXPECT_NE(t.find("%s%d"), std::string::npos) << t;  // the argument is not formatted again
+}
+
+TEST_F(LangUITest, UnknownLanguageFallsBackToEnglish) {
+  gUILanguageHook = [] { return std::string("klingon"); };
+  EXPECT_FALSE(GetUISectionString("errors", "erMinMax").empty());
+  EXPECT_EQ(gUIBitmapPrefix, "");
+  ResetUIStrings();
+  gUILanguageHook = [] { return std::string("*"); };
+  EXPECT_FALSE(GetUISectionString("errors", "erMinMax").empty());
+}
+
+TEST_F(LangUITest, LineBreakMarkersBecomeCrLf) {
+  auto d = std::make_unique<TDTables>();
+  std::string text = "[strings]\nx=a\xB6" "b\n";
+  d->LoadFromText(text.data(), text.size());
+  d->Finish();
+  delete gUIDictionary;
+  gUIDictionary = d.release();
+  gUILoaded = true;
+  EXPECT_EQ(GetUIString("x"), "a\r\nb");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FormSectionsTest, OwnClassUpwardsThenCommon) {
+  EXPECT_EQ(BuildFormSectionList({"TFontSet", "TLangForm", "TForm"}),
+            (std::vector<std::string>{"FontSet", "$common"}));
+  EXPECT_EQ(BuildFormSectionList({"TColorChooser", "TSimpleChooser", "TLangForm"}),
+            (std::vector<std::string>{"ColorChooser", "SimpleChooser", "$common"}));
+  EXPECT_EQ(BuildFormSectionList({"TLangForm"}), (std::vector<std::string>{"$common"}));
+}
+
+TEST(FormatAsTextTest, SpecifiersReplacedInOrderAsText) {
+  struct {
+    const char* format;
+    std::vector<std::string> args;
+    const char* expected;
+  } cases[] = {
+      {"file %s not found", {"a.lgf"}, "file a.lgf not found"},
+      {"%s of %d", {"3", "%s"}, "3 of %s"},  // an argument is never formatted again
+      {"100%% sure", {}, "100% sure"},
+      {"%s and %s", {"one"}, "one and "},
+      {"ends with %", {}, "ends with %"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatAsText(c.format, c.args), c.expected) << c.format;
+  eLogoException e = eLogoException::CreateFmt(erFileProblem, {"x.txt"});
+  EXPECT_EQ(e.code, erFileProblem);
+}
+
+}  // namespace
