@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "CoreTestSupport.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,13 +19,6 @@
 #include "codes.h"
 
 namespace {
-
-std::unique_ptr<TDTables> DictFromText(const std::string& text) {
-  auto d = std::make_unique<TDTables>();
-  d->LoadFromText(text.data(), text.size());
-  d->Finish();
-  return d;
-}
 
 std::string EnglishSource() {
   const std::filesystem::path here(__FILE__);

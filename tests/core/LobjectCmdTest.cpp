@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "CoreTestSupport.h"
+
 #include <atomic>
 #include <map>
 #include <memory>
@@ -109,15 +111,6 @@ class CmdTest : public ::testing::Test {
     FreeNameCodes();
   }
 
-  template <class F>
-  static errorConst ErrorOf(F&& fn) {
-    try {
-      fn();
-    } catch (const eLogoException& e) {
-      return e.code;
-    }
-    return erUnexpected;
-  }
   int32_t PopInt() {
     int32_t v = stack->Top()->AsInteger();
     stack->PopRelease();

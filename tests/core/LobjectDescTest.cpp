@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "CoreTestSupport.h"
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -26,13 +28,6 @@ const char kDict[] =
     "item=item\n"
     "replace=replace\n"
     "difference=difference\n";
-
-std::unique_ptr<TDTables> DictFromText(const std::string& text) {
-  auto d = std::make_unique<TDTables>();
-  d->LoadFromText(text.data(), text.size());
-  d->Finish();
-  return d;
-}
 
 // A value class of its own for dispatch: its table is shared by all its values.
 int gValuesEnded = 0;

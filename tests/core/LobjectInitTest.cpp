@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "CoreTestSupport.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,13 +26,6 @@ const char kDict[] =
     "setfix=set*\n"
     "[dict]\n"
     "colour=colour color\n";
-
-std::unique_ptr<TDTables> DictFromText(const std::string& text) {
-  auto d = std::make_unique<TDTables>();
-  d->LoadFromText(text.data(), text.size());
-  d->Finish();
-  return d;
-}
 
 tLogoVarTab* gClassVars = nullptr;
 tLogoVarTab* TestClassVars(tlogoobject*) { return gClassVars; }
@@ -76,15 +71,6 @@ class InitTest : public ::testing::Test {
   }
   std::string InitListText() { return locals->Thing(gBuiltinCodes.initList)->SourceText(true); }
   static std::string Text(tlogoobject* v) { return v ? v->SourceText(true) : "<nil>"; }
-  template <class F>
-  static errorConst ErrorOf(F&& fn) {
-    try {
-      fn();
-    } catch (const eLogoException& e) {
-      return e.code;
-    }
-    return erUnexpected;
-  }
   void SetRow(int id, const std::string& main, const sstrings& synonyms) {
     gPropertyRows[id].mainCode = InternName(main);
     gPropertyRows[id].synonyms = synonyms;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "CoreTestSupport.h"
+
 #include <memory>
 #include <vector>
 
@@ -46,15 +48,6 @@ class LocalsTest : public ::testing::Test {
     locals->PushFrame(params.data(), int32_t(params.size()));
   }
   int32_t Int(tNameCode code) { return locals->Thing(code)->AsInteger(); }
-  template <class F>
-  static errorConst ErrorOf(F&& fn) {
-    try {
-      fn();
-    } catch (const eLogoException& e) {
-      return e.code;
-    }
-    return erUnexpected;
-  }
 
   tNameCode a = 0, b = 0, n = 0, x = 0;
   tLogoLocaltab* locals = nullptr;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "CoreTestSupport.h"
+
 #include <memory>
 #include <string>
 #include <thread>
@@ -40,13 +42,6 @@ const char kDict[] =
     "size=grow\n"
     "[get]\n"
     "heading=direction\n";
-
-std::unique_ptr<TDTables> DictFromText(const std::string& text) {
-  auto d = std::make_unique<TDTables>();
-  d->LoadFromText(text.data(), text.size());
-  d->Finish();
-  return d;
-}
 
 // Entries that count their ends and note the order.
 std::vector<tNameCode>* gEndedCodes = nullptr;

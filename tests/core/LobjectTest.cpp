@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "CoreTestSupport.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,18 +30,6 @@ struct Probe : tlogoobject {
     Release(inner);
   }
 };
-
-// Runs fn, which must raise the code; answers the error.
-eLogoException ExpectError(const std::function<void()>& fn, errorConst code) {
-  try {
-    fn();
-  } catch (const eLogoException& e) {
-    EXPECT_EQ(e.code, code) << ErrorConstName(e.code);
-    return e;
-  }
-  ADD_FAILURE() << "no error, expected " << ErrorConstName(code);
-  return eLogoException(erUnexpected);
-}
 
 TEST(LobjectTest, ReferenceOperationsAcceptNil) {
   tlogoobject* none = nullptr;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "CoreTestSupport.h"
+
 #include <cmath>
 #include <functional>
 #include <string>
@@ -15,17 +17,6 @@
 #include "errors.h"
 
 namespace {
-
-eLogoException ExpectError(const std::function<void()>& fn, errorConst code) {
-  try {
-    fn();
-  } catch (const eLogoException& e) {
-    EXPECT_EQ(e.code, code) << ErrorConstName(e.code);
-    return e;
-  }
-  ADD_FAILURE() << "no error, expected " << ErrorConstName(code);
-  return eLogoException(erUnexpected);
-}
 
 // A held text word for the scope.
 struct Text : tRefHolder {

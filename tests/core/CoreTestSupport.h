@@ -1,0 +1,41 @@
+// Small helpers shared by the core tests.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "LangDictTab.h"
+#include "errors.h"
+
+// A dictionary parsed from text, complete.
+inline std::unique_ptr<TDTables> DictFromText(const std::string& text) {
+  auto d = std::make_unique<TDTables>();
+  d->LoadFromText(text.data(), text.size());
+  d->Finish();
+  return d;
+}
+
+// Runs fn, which must raise the code; answers the error.
+inline eLogoException ExpectError(const std::function<void()>& fn, errorConst code) {
+  try {
+    fn();
+  } catch (const eLogoException& e) {
+    EXPECT_EQ(e.code, code) << ErrorConstName(e.code);
+    return e;
+  }
+  ADD_FAILURE() << "no error, expected " << ErrorConstName(code);
+  return eLogoException(erUnexpected);
+}
+
+// The code of the Logo error fn raises; erUnexpected when it raises none.
+template <class F>
+errorConst ErrorOf(F&& fn) {
+  try {
+    fn();
+  } catch (const eLogoException& e) {
+    return e.code;
+  }
+  return erUnexpected;
+}
