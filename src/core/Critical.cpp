@@ -1,10 +1,10 @@
 #include "Critical.h"
 
-#include <chrono>
 #include <memory>
 #include <vector>
 
 #include "CodeBlock.h"
+#include "GuiCall.h"
 #include "LobjectDesc.h"
 #include "LobjectTab.h"
 #include "NameCompare.h"
@@ -13,58 +13,62 @@
 
 // --- the section ---
 
-void tLogoCriticalSection::Acquire() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  ++waiting_;
-  changed_.wait(lock, [this] { return signalled_; });
-  --waiting_;
-  signalled_ = false;
-}
+namespace {
 
-void tLogoCriticalSection::Release() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    signalled_ = true;
-  }
-  // Every waiter looks again (a stop may be pending too); the first to take the lock wins.
-  changed_.notify_all();
-}
+// Counts a thread as waiting for as long as it is in the wait.
+class tWaitingScope {
+ public:
+  explicit tWaitingScope(std::atomic<int32_t>& count) : count_(count) { ++count_; }
+  ~tWaitingScope() { --count_; }
+  tWaitingScope(const tWaitingScope&) = delete;
+  tWaitingScope& operator=(const tWaitingScope&) = delete;
+
+ private:
+  std::atomic<int32_t>& count_;
+};
+
+}  // namespace
 
 bool tLogoCriticalSection::TryAcquire() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!signalled_) return false;
   signalled_ = false;
+  freeEvent_.Reset();
   return true;
 }
 
-bool tLogoCriticalSection::AcquireUnless(bool (*stopped)(void* data), void* data) {
-  // A stop is announced through a flag of the process, not through this section: ask again
-  // now and then, so a missed wake only delays the end of the wait.
-  constexpr auto kRecheck = std::chrono::milliseconds(20);
-  std::unique_lock<std::mutex> lock(mutex_);
-  ++waiting_;
-  for (;;) {
-    if (signalled_) {
-      signalled_ = false;
-      --waiting_;
-      return true;
-    }
-    if (stopped && stopped(data)) {
-      --waiting_;
-      return false;
-    }
-    changed_.wait_for(lock, kRecheck);
-  }
-}
-
-void tLogoCriticalSection::WakeWaiters() {
-  { std::lock_guard<std::mutex> lock(mutex_); }
-  changed_.notify_all();
-}
-
-int32_t tLogoCriticalSection::Waiting() {
+void tLogoCriticalSection::Release() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return waiting_;
+  signalled_ = true;
+  freeEvent_.Set();
+}
+
+void tLogoCriticalSection::Acquire() {
+  if (TryAcquire()) return;
+  tWaitingScope scope(waiting_);
+  if (OnGuiThread()) {
+    // A holder may need the GUI thread before it can let go.
+    GuiWaitUntil([this] { return TryAcquire(); });
+    return;
+  }
+  // A waiter that sees the event set but loses the race finds it reset: the winner resets it
+  // under the same lock that it takes the section with.
+  while (!TryAcquire()) freeEvent_.Wait();
+}
+
+bool tLogoCriticalSection::AcquireOrStop(tLogoEvent* stop) {
+  if (!stop) {
+    Acquire();
+    return true;
+  }
+  if (TryAcquire()) return true;
+  tWaitingScope scope(waiting_);
+  for (;;) {
+    // The free event comes first: when both are set, the section is taken.
+    const int fired = tLogoEvent::WaitAny({&freeEvent_, stop}, -1);
+    if (TryAcquire()) return true;
+    if (fired != 0) return false;
+  }
 }
 
 // --- the section table ---
@@ -85,8 +89,6 @@ std::vector<csectiondescription>& SectionTable() {
   return *table;
 }
 
-bool CallStopHook(void*) { return gCriticalStopRequestedHook && gCriticalStopRequestedHook(); }
-
 }  // namespace
 
 tLogoCriticalSection* FindNamedSection(const std::string& name) {
@@ -105,25 +107,10 @@ int32_t NamedSectionCount() {
 
 // --- waiting ---
 
-void (*gCriticalLeaveLockHook)() = nullptr;
-void (*gCriticalEnterLockHook)() = nullptr;
-bool (*gCriticalStopRequestedHook)() = nullptr;
-
-void CriticalLeaveInterpreterLock() {
-  if (gCriticalLeaveLockHook) gCriticalLeaveLockHook();
-}
-
-void CriticalEnterInterpreterLock() {
-  if (gCriticalEnterLockHook) gCriticalEnterLockHook();
-}
-
 bool WaitSectionOrStop(tLogoCriticalSection* section) {
   if (!section) return false;
-  if (!OnProcessThread()) {
-    section->Acquire();
-    return true;
-  }
-  return section->AcquireUnless(&CallStopHook, nullptr);
+  tLogoprocess* process = CurrentProcess();
+  return section->AcquireOrStop(process ? &process->stopEvent : nullptr);
 }
 
 // --- runcritical ---

@@ -8,12 +8,13 @@
 // A section is acquired only while the interpreter lock is released, never the other way
 // round, so holding one never keeps the lock holder waiting.
 #pragma once
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
 
 #include "errors.h"
+#include "processes.h"
 
 class tlogoobject;
 class tLogoTab;
@@ -25,27 +26,26 @@ class tLogoCriticalSection {
   tLogoCriticalSection& operator=(const tLogoCriticalSection&) = delete;
   virtual ~tLogoCriticalSection() = default;
 
-  // Waits without a time limit and takes the section.
+  // Waits without a time limit and takes the section. On the GUI thread the wait keeps
+  // running queued GUI calls.
   virtual void Acquire();
-  // Frees the section; any thread that holds it may call this.
+  // Frees the section and lets one waiter take it; any thread that holds it may call this.
   virtual void Release();
 
   // Takes the section when it is free; never waits.
   bool TryAcquire();
-  // Waits until the section is taken (true) or stopped() answers true (false); when both hold
-  // at once the section is taken. stopped() is asked whenever the section is released, when
-  // WakeWaiters is called and at least every few milliseconds.
-  bool AcquireUnless(bool (*stopped)(void* data), void* data);
-  // Lets the waiters ask their stop condition again.
-  void WakeWaiters();
+  // Waits until the section is taken (true) or the stop event is set (false); when both are
+  // set at once the section is taken. A nil stop event never ends the wait.
+  bool AcquireOrStop(tLogoEvent* stop);
   // Threads waiting for the section now.
-  int32_t Waiting();
+  int32_t Waiting() const { return waiting_.load(); }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
+  std::mutex mutex_;  // guards signalled_ and keeps freeEvent_ in step with it
   bool signalled_ = true;
-  int32_t waiting_ = 0;
+  // Set exactly while the section is free: what a waiter waits for, next to its stop event.
+  tLogoEvent freeEvent_{true};
+  std::atomic<int32_t> waiting_{0};
 };
 
 // The section of a name: names that are equal under the Logo name comparison share one. A
@@ -54,27 +54,17 @@ tLogoCriticalSection* FindNamedSection(const std::string& name);
 // Sections made so far.
 int32_t NamedSectionCount();
 
-// Waits for the section and for the calling process's stop at once; true when the section was
-// taken. Called by a process thread that does not hold the interpreter lock; on a thread
-// without a process nothing can stop the wait.
+// Waits for the section and for the calling process's stop event at once; true when the
+// section was taken. Called by a process thread that does not hold the interpreter lock; on
+// a thread without a process nothing can stop the wait.
 bool WaitSectionOrStop(tLogoCriticalSection* section);
 
-// Runs body() holding the section: leaves the interpreter lock, waits for the section (a stop
-// meanwhile ends the process quietly, eTerminateException 0, without the section), takes the
-// lock again, runs the body and frees the section, also when the body raises.
+// Runs body() holding the section: leaves the interpreter lock (every level, without touching
+// the thread's release nesting), waits for the section, takes the lock again; a stop during
+// the wait ends the process quietly (eTerminateException 0) without the section. Then runs the
+// body and frees the section, also when the body raises.
 template <class F>
 void RunInCriticalSection(tLogoCriticalSection* section, F&& body);
-
-// The interpreter lock around the wait for a section, without touching the thread's release
-// nesting: the code that calls them holds the lock.
-void CriticalLeaveInterpreterLock();
-void CriticalEnterInterpreterLock();
-
-// Until the process unit provides them: how the lock is left and entered around a section
-// wait, and whether the calling process has been asked to stop (nil: no lock, never stopped).
-extern void (*gCriticalLeaveLockHook)();
-extern void (*gCriticalEnterLockHook)();
-extern bool (*gCriticalStopRequestedHook)();
 
 // runcritical as a command and in value position.
 tlogoobject* LogoRunCritical(void* object, tlogoobject* name, tlogoobject* instructions);
@@ -88,15 +78,15 @@ void RegisterCriticalPrimitives(tLogoTab* tab, void* object = nullptr);
 
 template <class F>
 void RunInCriticalSection(tLogoCriticalSection* section, F&& body) {
-  CriticalLeaveInterpreterLock();
+  const int32_t levels = gInterpreterLock.LeaveAll();
   bool taken = false;
   try {
     taken = WaitSectionOrStop(section);
   } catch (...) {
-    CriticalEnterInterpreterLock();
+    gInterpreterLock.EnterLevels(levels);
     throw;
   }
-  CriticalEnterInterpreterLock();
+  gInterpreterLock.EnterLevels(levels);
   if (!taken) throw eTerminateException(0);
   try {
     body();

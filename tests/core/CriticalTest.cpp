@@ -1,9 +1,7 @@
 // Named critical sections and runcritical.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <exception>
-#include <mutex>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,7 +9,7 @@
 #include "Critical.h"
 #include "ErrorPrims.h"
 #include "EvalTestSupport.h"
-#include "LogoThread.h"
+#include "ProcessTestSupport.h"
 
 namespace {
 
@@ -136,201 +134,148 @@ TEST_F(CriticalTest, RegistrationIsAFixedTwoInputCommandWithAValueForm) {
   }
 }
 
-// --- two threads taking turns under a stand-in interpreter lock ---
+}  // namespace
 
-// The stand-in lock, and each worker's stop request as the section wait sees it.
-std::mutex gStandInLock;
-thread_local std::atomic<bool>* tStopRequest = nullptr;
+// --- processes taking turns ---
 
-// What the workers record, under the stand-in lock; the count is read without it.
-std::vector<std::string> gMarks;
-std::atomic<int32_t> gMarkCount{0};
-std::atomic<int32_t> gWorkersDone{0};
-tLogoCriticalSection* gWatched = nullptr;
+namespace {
 
-void Mark(tLogoStack& stack, int32_t count) {
+// What the processes record, in order (written under the interpreter lock).
+std::vector<std::string> gTrace;
+
+void TracePrim(tLogoStack& stack, int32_t count) {
   evaltest::tInputs in(stack, count);
-  gMarks.push_back(in[0]->AsText());
-  ++gMarkCount;
+  gTrace.push_back(in[0]->AsText());
   stack.Push(nullptr);
 }
 
-// Leaves the lock until something happens elsewhere: a thread waits for the watched section,
-// another worker marks, or the other worker has ended. Nothing is timed: one of these is bound
-// to come.
-void Pause(tLogoStack& stack, int32_t count) {
-  stack.DropN(count);
-  const int32_t marks = gMarkCount.load();
-  CriticalLeaveInterpreterLock();
-  while (gWatched->Waiting() == 0 && gMarkCount.load() == marks && gWorkersDone.load() == 0)
-    std::this_thread::yield();
-  CriticalEnterInterpreterLock();
-  stack.Push(nullptr);
-}
+}  // namespace
 
-class CriticalThreadsTest : public CriticalTest {
+class CriticalProcessTest : public ProcessTest {
  protected:
   void SetUp() override {
-    CriticalTest::SetUp();
-    W().Prim("mark", etFun, 0, 1, &Mark);
-    W().Prim("pause", etFun, 0, 0, &Pause);
-    gMarks.clear();
-    gMarkCount = 0;
-    gWorkersDone = 0;
-    gCriticalLeaveLockHook = [] { gStandInLock.unlock(); };
-    gCriticalEnterLockHook = [] { gStandInLock.lock(); };
-    gCriticalStopRequestedHook = [] { return tStopRequest && tStopRequest->load(); };
+    ProcessTest::SetUp();
+    RegisterCriticalPrimitives(W().Table());
+    proctest::AddPrim(W().Table(), "trace", 1, &TracePrim);
+    gTrace.clear();
   }
   void TearDown() override {
-    gCriticalLeaveLockHook = nullptr;
-    gCriticalEnterLockHook = nullptr;
-    gCriticalStopRequestedHook = nullptr;
-    gWatched = nullptr;
-    CriticalTest::TearDown();
+    // Nothing may stay shut: the gates let every process that still waits at one go on.
+    for (tLogoEvent& gate : proctest::Signals().gates) gate.Set();
+    ProcessTest::TearDown();
   }
 
-  // A worker: a thread with its own thread state acting as a process, running the text in
-  // the test's world under the stand-in lock. What the text raised is kept in error.
-  struct tWorker {
-    std::atomic<bool> stop{false};
-    std::exception_ptr error;
-    tLogoThread thread;
-  };
-  void Start(tWorker& worker, const std::string& text) {
-    tlogoobject* world = W().world;
-    worker.thread.Start([&worker, world, text] {
-      std::lock_guard<std::mutex> hold(gStandInLock);
-      tStopRequest = &worker.stop;
-      InitThreadState(reinterpret_cast<tLogoprocess*>(2), nullptr, nullptr, nullptr);
-      CurrentThreadState().currentObject = world;
-      try {
-        RunText(text);
-      } catch (...) {
-        worker.error = std::current_exception();
-      }
-      DoneThreadState();
-      CurrentThreadState().process = nullptr;
-      tStopRequest = nullptr;
-      ++gWorkersDone;
-    });
-  }
-  static void ExpectQuietEnd(const tWorker& worker) {
-    ASSERT_TRUE(worker.error);
-    try {
-      std::rethrow_exception(worker.error);
-    } catch (const eTerminateException& e) {
-      EXPECT_EQ(e.kind, 0);
-    } catch (...) {
-      ADD_FAILURE() << "another exception than the quiet end";
+  // Until a process waits for the section; false when the other event (the waiter got in
+  // after all) came first, or nothing within the long bound, which only keeps a broken build
+  // from hanging.
+  static bool WaitForWaiter(tLogoCriticalSection* section, const tLogoEvent* gotIn = nullptr) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(proctest::kLongWaitMs);
+    while (section->Waiting() == 0) {
+      if ((gotIn && gotIn->IsSet()) || std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::yield();
     }
+    return true;
   }
   static void ExpectFree(tLogoCriticalSection* section) {
     ASSERT_TRUE(section->TryAcquire());
     section->Release();
   }
+  std::vector<std::string> Trace() {
+    tInterpreterLockGuard lock;
+    return gTrace;
+  }
 };
 
-TEST_F(CriticalThreadsTest, SectionsOfOneNameNeverInterleave) {
-  gWatched = FindNamedSection("Music");
-  tWorker a, b;
-  Start(a, "runcritical \"Music [mark \"a1 pause mark \"a2 pause mark \"a3]");
-  Start(b, "runcritical \"MUSIC [mark \"b1 pause mark \"b2 pause mark \"b3]");
-  a.thread.Join();
-  b.thread.Join();
-  EXPECT_FALSE(a.error);
-  EXPECT_FALSE(b.error);
-  ASSERT_EQ(gMarks.size(), 6u);
-  // Whoever came first ran its whole list before the other started its own.
-  const std::string first = gMarks[0].substr(0, 1);
-  const std::string second = first == "a" ? "b" : "a";
-  EXPECT_EQ(gMarks, (std::vector<std::string>{first + "1", first + "2", first + "3", second + "1",
-                                              second + "2", second + "3"}));
-  ExpectFree(gWatched);
+TEST_F(CriticalProcessTest, SectionsOfOneNameTakeTurns) {
+  tLogoCriticalSection* section = FindNamedSection("Music");
+  tProcessRef a = Launch("a", "runcritical \"Music [trace \"a1 mark 0 waitgate 0 trace \"a2]");
+  ASSERT_TRUE(WaitMark(0));
+  tProcessRef b = Launch("b", "runcritical \"MUSIC [trace \"b1 mark 1 waitgate 1 trace \"b2]");
+  // b waits for the section while a waits inside it: neither holds the interpreter lock.
+  ASSERT_TRUE(WaitForWaiter(section, &proctest::Signals().marks[1]));
+  EXPECT_FALSE(proctest::Signals().marks[1].IsSet());
+  ASSERT_TRUE(gInterpreterLock.TryEnter());
+  gInterpreterLock.Leave();
+  EXPECT_EQ(Trace(), std::vector<std::string>{"a1"});
+  // a finishes its list; only then does b start its own.
+  proctest::Signals().gates[0].Set();
+  ASSERT_TRUE(WaitEnded(a));
+  ASSERT_TRUE(WaitMark(1));
+  proctest::Signals().gates[1].Set();
+  ASSERT_TRUE(WaitEnded(b));
+  EXPECT_EQ(Trace(), (std::vector<std::string>{"a1", "a2", "b1", "b2"}));
+  EXPECT_TRUE(commander_.Reports().empty());
+  ExpectFree(section);
 }
 
-TEST_F(CriticalThreadsTest, SectionsOfOtherNamesRunAtTheSameTime) {
-  // Each pause ends only when the other worker marks (no waiter, nobody done yet), so the
-  // two lists must run side by side.
-  gWatched = FindNamedSection("left");
-  FindNamedSection("right");
-  tWorker a, b;
-  Start(a, "runcritical \"left [mark \"a1 pause mark \"a2]");
-  Start(b, "runcritical \"right [mark \"b1 pause mark \"b2]");
-  a.thread.Join();
-  b.thread.Join();
-  EXPECT_FALSE(a.error);
-  EXPECT_FALSE(b.error);
-  ASSERT_EQ(gMarks.size(), 4u);
-  EXPECT_NE(gMarks[0].substr(0, 1), gMarks[1].substr(0, 1));
+TEST_F(CriticalProcessTest, SectionsOfOtherNamesDoNotWaitForEachOther) {
+  tProcessRef a = Launch("a", "runcritical \"left [mark 0 waitgate 0]");
+  ASSERT_TRUE(WaitMark(0));
+  tProcessRef b = Launch("b", "runcritical \"right [mark 1]");
+  ASSERT_TRUE(WaitEnded(b));
+  EXPECT_TRUE(proctest::Signals().marks[1].IsSet());
+  proctest::Signals().gates[0].Set();
+  ASSERT_TRUE(WaitEnded(a));
+  ExpectFree(FindNamedSection("left"));
+  ExpectFree(FindNamedSection("right"));
 }
 
-TEST_F(CriticalThreadsTest, StoppingAWaiterEndsItAndLeavesTheHolderAlone) {
-  gWatched = FindNamedSection("hold");
-  tWorker holder, waiter;
-  static tWorker* waiterOf = nullptr;
-  waiterOf = &waiter;
-  // The holder waits inside until the waiter waits for the section, stops the waiter, and
-  // goes on once the waiter has ended.
-  W().Prim("stopwaiter", etFun, 0, 0, [](tLogoStack& stack, int32_t count) {
-    stack.DropN(count);
-    CriticalLeaveInterpreterLock();
-    while (gWatched->Waiting() == 0) std::this_thread::yield();
-    waiterOf->stop = true;
-    gWatched->WakeWaiters();
-    while (gWorkersDone.load() == 0) std::this_thread::yield();
-    CriticalEnterInterpreterLock();
-    stack.Push(nullptr);
-  });
-  Start(holder, "runcritical \"hold [mark \"h1 stopwaiter mark \"h2]");
-  while (gMarkCount.load() == 0) std::this_thread::yield();
-  Start(waiter, "runcritical \"HOLD [mark \"w]");
-  holder.thread.Join();
-  waiter.thread.Join();
-  waiterOf = nullptr;
-  EXPECT_FALSE(holder.error);
-  ExpectQuietEnd(waiter);
-  EXPECT_EQ(gMarks, (std::vector<std::string>{"h1", "h2"}));
-  ExpectFree(gWatched);
+TEST_F(CriticalProcessTest, StoppingAWaiterEndsItAndLeavesTheHolderAlone) {
+  tLogoCriticalSection* section = FindNamedSection("hold");
+  tProcessRef holder =
+      Launch("holder", "runcritical \"hold [trace \"h1 mark 0 waitgate 0 trace \"h2]");
+  ASSERT_TRUE(WaitMark(0));
+  tProcessRef waiter = Launch("waiter", "runcritical \"HOLD [trace \"w]");
+  ASSERT_TRUE(WaitForWaiter(section));
+  waiter->StopAndWait();
+  EXPECT_TRUE(Ended(waiter));
+  EXPECT_TRUE(waiter->terminatedEvent.IsSet());
+  EXPECT_EQ(section->Waiting(), 0);
+  EXPECT_FALSE(Ended(holder));
+  proctest::Signals().gates[0].Set();
+  ASSERT_TRUE(WaitEnded(holder));
+  EXPECT_EQ(Trace(), (std::vector<std::string>{"h1", "h2"}));
+  EXPECT_TRUE(commander_.Reports().empty());
+  ExpectFree(section);
 }
 
-TEST_F(CriticalThreadsTest, ANestedSectionOfTheSameNameWaitsUntilStopped) {
-  gWatched = FindNamedSection("nest");
-  tWorker nested;
-  Start(nested, "runcritical \"nest [mark \"n1 runcritical \"NEST [mark \"n2]]");
-  while (gWatched->Waiting() == 0) std::this_thread::yield();
-  nested.stop = true;
-  gWatched->WakeWaiters();
-  nested.thread.Join();
-  ExpectQuietEnd(nested);
-  EXPECT_EQ(gMarks, std::vector<std::string>{"n1"});
-  // The outer list ended by the stop freed the section.
-  ExpectFree(gWatched);
+TEST_F(CriticalProcessTest, ANestedSectionOfTheSameNameWaitsUntilStopped) {
+  tLogoCriticalSection* section = FindNamedSection("nest");
+  tProcessRef p =
+      Launch("nested", "runcritical \"nest [trace \"n1 runcritical \"NEST [trace \"n2]]");
+  ASSERT_TRUE(WaitForWaiter(section));
+  EXPECT_FALSE(Ended(p));
+  p->StopAndWait();
+  EXPECT_TRUE(p->terminatedEvent.IsSet());
+  EXPECT_EQ(Trace(), std::vector<std::string>{"n1"});
+  EXPECT_TRUE(commander_.Reports().empty());
+  // The outer list, ended by the stop, freed the section.
+  ExpectFree(section);
 }
 
-TEST_F(CriticalThreadsTest, AnErrorInOneWorkerFreesTheSectionForTheOther) {
-  gWatched = FindNamedSection("shared");
-  tWorker a, b;
-  Start(a, "runcritical \"shared [mark \"a1 pause print 1 / 0]");
-  Start(b, "runcritical \"Shared [mark \"b1 pause mark \"b2]");
-  a.thread.Join();
-  b.thread.Join();
-  ASSERT_EQ(gMarks.size(), 3u);
-  const bool aFirst = gMarks[0] == "a1";
-  if (aFirst) {
-    EXPECT_EQ(gMarks, (std::vector<std::string>{"a1", "b1", "b2"}));
-  } else {
-    EXPECT_EQ(gMarks, (std::vector<std::string>{"b1", "b2", "a1"}));
-  }
-  ASSERT_TRUE(a.error);
-  try {
-    std::rethrow_exception(a.error);
-  } catch (const eLogoException& e) {
-    EXPECT_EQ(e.code, erDiv0);
-  } catch (...) {
-    ADD_FAILURE() << "not a Logo error";
-  }
-  EXPECT_FALSE(b.error);
-  ExpectFree(gWatched);
+TEST_F(CriticalProcessTest, AnErrorFreesTheSectionForTheNextProcess) {
+  tLogoCriticalSection* section = FindNamedSection("shared");
+  tProcessRef a =
+      Launch("a", "runcritical \"shared [trace \"a1 mark 0 waitgate 0 print 1 / 0 trace \"a2]");
+  ASSERT_TRUE(WaitMark(0));
+  tProcessRef b = Launch("b", "runcritical \"Shared [trace \"b1]");
+  ASSERT_TRUE(WaitForWaiter(section));
+  proctest::Signals().gates[0].Set();
+  ASSERT_TRUE(WaitEnded(a));
+  ASSERT_TRUE(WaitEnded(b));
+  EXPECT_EQ(Trace(), (std::vector<std::string>{"a1", "b1"}));
+  const auto reports = commander_.Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].code, erDiv0);
+  ExpectFree(section);
 }
 
-}  // namespace
+TEST_F(CriticalProcessTest, ValuePositionInAProcess) {
+  tLogoCriticalSection* section = FindNamedSection("value");
+  tProcessRef p = Launch("v", "trace runcritical \"value [3 + 4] trace runcritical \"VALUE [\"x]");
+  ASSERT_TRUE(WaitEnded(p));
+  EXPECT_EQ(Trace(), (std::vector<std::string>{"7", "x"}));
+  EXPECT_TRUE(commander_.Reports().empty());
+  ExpectFree(section);
+}
