@@ -8,6 +8,7 @@
 #include "ErrorPrims.h"
 #include "EvalTestSupport.h"
 #include "NameCompare.h"
+#include "ProcessTestSupport.h"
 
 namespace {
 
@@ -359,3 +360,66 @@ TEST_F(ErrorPrimsTest, RegistrationUnderTheDictionaryKeys) {
 }
 
 }  // namespace
+
+// --- in processes ---
+
+class ErrorPrimsProcessTest : public ProcessTest {
+ protected:
+  void SetUp() override {
+    ProcessTest::SetUp();
+    RegisterErrorPrimitives(W().Table());
+  }
+  void TearDown() override {
+    for (tLogoEvent& gate : proctest::Signals().gates) gate.Set();
+    ProcessTest::TearDown();
+  }
+};
+
+TEST_F(ErrorPrimsProcessTest, AThrowToTheTopLevelEndsTheProcessQuietly) {
+  tProcessRef p = Launch("top", "mark 0 throw \"toplevel mark 1");
+  ASSERT_TRUE(WaitEnded(p));
+  EXPECT_TRUE(proctest::Signals().marks[0].IsSet());
+  EXPECT_FALSE(proctest::Signals().marks[1].IsSet());
+  EXPECT_TRUE(p->terminatedEvent.IsSet());
+  EXPECT_TRUE(commander_.Reports().empty());
+}
+
+TEST_F(ErrorPrimsProcessTest, UncaughtThrowsAreReportedAsErNoCatch) {
+  tProcessRef p = Launch("nocatch", "catch \"error [throw \"error] mark 1");
+  tProcessRef q = Launch("other", "throw \"elsewhere");
+  ASSERT_TRUE(WaitEnded(p));
+  ASSERT_TRUE(WaitEnded(q));
+  EXPECT_FALSE(proctest::Signals().marks[1].IsSet());
+  const auto reports = commander_.Reports();
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[0].code, erNoCatch);
+  EXPECT_EQ(reports[1].code, erNoCatch);
+}
+
+TEST_F(ErrorPrimsProcessTest, AThrowReachesOnlyTheCatchesOfItsOwnProcess) {
+  // The first process waits inside a catch of the tag; a throw of the tag by another process
+  // does not see that catch.
+  tProcessRef holder = Launch("holder", "catch \"shared [mark 0 waitgate 0 mark 1]");
+  ASSERT_TRUE(WaitMark(0));
+  tProcessRef thrower = Launch("thrower", "throw \"shared");
+  ASSERT_TRUE(WaitEnded(thrower));
+  const auto reports = commander_.Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].code, erNoCatch);
+  EXPECT_FALSE(Ended(holder));
+  proctest::Signals().gates[0].Set();
+  ASSERT_TRUE(WaitEnded(holder));
+  EXPECT_TRUE(proctest::Signals().marks[1].IsSet());
+  EXPECT_EQ(commander_.Reports().size(), 1u);
+}
+
+TEST_F(ErrorPrimsProcessTest, TheErrorWordDoesNotStopAStop) {
+  // Stopping a process that waits inside a catch of the error word ends it quietly.
+  tProcessRef p = Launch("stopped", "catch \"error [mark 0 waitgate 0 mark 1] mark 2");
+  ASSERT_TRUE(WaitMark(0));
+  p->StopAndWait();
+  EXPECT_TRUE(p->terminatedEvent.IsSet());
+  EXPECT_FALSE(proctest::Signals().marks[1].IsSet());
+  EXPECT_FALSE(proctest::Signals().marks[2].IsSet());
+  EXPECT_TRUE(commander_.Reports().empty());
+}
