@@ -49,6 +49,7 @@ class tInterpreterLock {
     return owner_.load(std::memory_order_relaxed) == pthread_self();
   }
   bool HasWaiters() const { return waiters_.load(std::memory_order_relaxed) != 0; }
+  int32_t WaiterCount() const { return waiters_.load(std::memory_order_relaxed); }
   // Leaves every level the caller holds and answers how many (0 when it holds none).
   int32_t LeaveAll();
   // Enters again with that many levels (nothing for 0).

@@ -63,22 +63,25 @@ std::vector<tProcessRef> tallthreads::Snapshot() {
 
 void tallthreads::StopAll(bool all) {
   tLogoprocess* caller = CurrentProcess();
-  std::size_t count;
+  std::vector<tProcessRef> stopped;
   {
     std::lock_guard<std::recursive_mutex> guard(lock_);
-    count = items_.size();
     for (std::size_t i = items_.size(); i-- > 0;) {
       tLogoprocess* process = items_[i];
       if (process == caller || (!all && IsSpared(process))) continue;
       process->Stop();
+      stopped.emplace_back(process);
     }
   }
-  // Waits outside the list lock: the ending processes take it to leave the list.
-  for (std::size_t round = 0; round < count; ++round) {
+  // Waits outside the list lock: the ending processes take it to leave the list. Every
+  // process stopped here is waited for, also one that has left the list meanwhile but not
+  // yet ended.
+  for (tProcessRef& process : stopped) process->StopAndWait();
+  // Processes started since (by those that were stopping) are stopped and waited for too.
+  for (std::size_t round = 0; round < stopped.size(); ++round) {
     tProcessRef target;
     {
       std::lock_guard<std::recursive_mutex> guard(lock_);
-      if (items_.empty()) break;
       for (std::size_t i = items_.size(); i-- > 0;) {
         tLogoprocess* process = items_[i];
         if (process == caller || (!all && IsSpared(process))) continue;

@@ -1,0 +1,470 @@
+// Logo processes on real threads: turn-taking, stopping, pausing, timed waits, the end of a
+// process and how it reports, the process kinds.
+#include <chrono>
+#include <thread>
+
+#include "ProcessTestSupport.h"
+
+using proctest::Signals;
+
+namespace {
+
+// Notes what the thread state looks like once a stopped run has unwound to the top.
+struct tUnwound {
+  bool terminated = false;
+  int32_t whoCount = -1;
+  int32_t localsDepth = -1;
+  uint32_t depth = 99;
+  int32_t bodyNesting = -1;
+};
+tUnwound gUnwound;
+
+class tProbeProcess : public tLogoprocess {
+ public:
+  static tProcessRef Start(Icommander* commander, tlogoobject* object, tlogoobject* code) {
+    tInterpreterLockGuard lock;
+    return Launch(new tProbeProcess(commander, object, code));
+  }
+
+ protected:
+  tProbeProcess(Icommander* commander, tlogoobject* object, tlogoobject* code)
+      : tLogoprocess("probe", 0, ipLaunch, nullptr, tDoneCallback{}, commander, nullptr, nullptr,
+                     object, code) {}
+  void Run() override {
+    try {
+      tLogoprocess::Run();
+    } catch (const eTerminateException&) {
+      ThreadState& state = CurrentThreadState();
+      gUnwound.terminated = true;
+      gUnwound.whoCount = state.whoStack ? state.whoStack->count : -1;
+      gUnwound.localsDepth = state.locals ? state.locals->depth : -1;
+      gUnwound.depth = state.depth;
+      gUnwound.bodyNesting = state.bodyNesting;
+      throw;
+    }
+  }
+};
+
+}  // namespace
+
+TEST_F(ProcessTest, TwoForeverProcessesTakeTurnsWhileAThirdWaits) {
+  Signals().targets[0] = 300;
+  Signals().targets[1] = 300;
+  tProcessRef sleeper = Launch("sleeper", "sleepunits 100000");
+  tProcessRef a, b;
+  {
+    tInterpreterLockGuard lock;
+    a = tLogoForeverProcess::Create(Code("a"), 0, ipForever, nullptr, {}, &commander_, nullptr,
+                                    nullptr, World(), Code("count 0"));
+    b = tLogoForeverProcess::Create(Code("b"), 0, ipForever, nullptr, {}, &commander_, nullptr,
+                                    nullptr, World(), Code("count 1"));
+  }
+  // Neither loop ever waits: each gets on only because the other hands over.
+  EXPECT_TRUE(Signals().reached[0].WaitFor(proctest::kLongWaitMs));
+  EXPECT_TRUE(Signals().reached[1].WaitFor(proctest::kLongWaitMs));
+  EXPECT_FALSE(Ended(sleeper));
+  EXPECT_FALSE(Ended(a));
+  AllThreads().StopAll(true);
+  EXPECT_TRUE(Ended(a) && Ended(b) && Ended(sleeper));
+  EXPECT_TRUE(a->terminatedEvent.IsSet());
+  EXPECT_TRUE(sleeper->terminatedEvent.IsSet());
+  EXPECT_TRUE(commander_.Reports().empty());
+}
+
+TEST_F(ProcessTest, StoppingEndsALongTimedWaitAtOnce) {
+  tProcessRef p = Launch("long", "mark 0 sleepunits 100000 mark 1");
+  ASSERT_TRUE(WaitMark(0));
+  const auto start = std::chrono::steady_clock::now();
+  p->StopAndWait();
+  const auto took = std::chrono::steady_clock::now() - start;
+  // The wait was 100 seconds long.
+  EXPECT_LT(took, std::chrono::seconds(5));
+  EXPECT_TRUE(Ended(p));
+  EXPECT_TRUE(p->terminatedEvent.IsSet());
+  EXPECT_FALSE(Signals().marks[1].IsSet());
+  EXPECT_TRUE(commander_.Reports().empty());
+}
+
+TEST_F(ProcessTest, AShortTimedWaitEndsByItselfAndTheCodeGoesOn) {
+  tProcessRef p = Launch("short", "sleepunits 1 mark 1");
+  ASSERT_TRUE(WaitEnded(p));
+  EXPECT_TRUE(Signals().marks[1].IsSet());
+  EXPECT_FALSE(p->terminatedEvent.IsSet());
+}
+
+TEST_F(ProcessTest, TheElapseUnitConvertsTheTimedWait) {
+  static std::atomic<int32_t> asked{0};
+  gElapseUnitsToMsHook = [](int32_t units) -> int64_t {
+    asked = units;
+    return 0;
+  };
+  tProcessRef p = Launch("unit", "sleepunits 123456 mark 1");
+  ASSERT_TRUE(WaitEnded(p));
+  gElapseUnitsToMsHook = nullptr;
+  EXPECT_EQ(asked.load(), 123456);
+  EXPECT_TRUE(Signals().marks[1].IsSet());
+}
+
+TEST_F(ProcessTest, StoppingAPausedProcessEndsIt) {
+  tProcessRef p;
+  {
+    tInterpreterLockGuard lock;
+    p = tLogoForeverProcess::Create(Code("f"), 0, ipForever, nullptr, {}, &commander_, nullptr,
+                                    nullptr, World(), Code("mark 0"));
+  }
+  ASSERT_TRUE(WaitMark(0));
+  p->Pause();
+  EXPECT_TRUE(p->IsPaused());
+  ASSERT_TRUE(p->pausedEvent.WaitFor(proctest::kLongWaitMs));
+  EXPECT_FALSE(Ended(p));
+  p->StopAndWait();
+  EXPECT_TRUE(Ended(p));
+  EXPECT_TRUE(p->terminatedEvent.IsSet());
+}
+
+TEST_F(ProcessTest, PauseAllStopsEveryProcessAtItsYieldPointAndResumeAllGoesOn) {
+  tProcessRef a, b;
+  {
+    tInterpreterLockGuard lock;
+    a = tLogoForeverProcess::Create(Code("a"), 0, ipForever, nullptr, {}, &commander_, nullptr,
+                                    nullptr, World(), Code("mark 0"));
+    b = tLogoForeverProcess::Create(Code("b"), 0, ipForever, nullptr, {}, &commander_, nullptr,
+                                    nullptr, World(), Code("mark 1"));
+  }
+  ASSERT_TRUE(WaitMark(0));
+  ASSERT_TRUE(WaitMark(1));
+  AllThreads().PauseAll();
+  ASSERT_TRUE(a->pausedEvent.WaitFor(proctest::kLongWaitMs));
+  ASSERT_TRUE(b->pausedEvent.WaitFor(proctest::kLongWaitMs));
+  Signals().marks[0].Reset();
+  Signals().marks[1].Reset();
+  AllThreads().ResumeAll();
+  EXPECT_FALSE(a->IsPaused());
+  EXPECT_TRUE(WaitMark(0));
+  EXPECT_TRUE(WaitMark(1));
+}
+
+TEST_F(ProcessTest, AStoppedProcessUnwindsItsFramesAskStackAndRunCounts) {
+  gUnwound = tUnwound{};
+  tLogoProcDesc* spin;
+  {
+    tInterpreterLockGuard lock;
+    spin = W().Define("spin", {"n"},
+                      "local \"x\r\npushobj 0 [repeat 2000000000 [mark 0 pushobj 0 [count 1]]]");
+  }
+  Signals().objects[0] = World();
+  tProcessRef p = tProbeProcess::Start(&commander_, World(), Code("spin 5"));
+  ASSERT_TRUE(WaitMark(0));
+  p->StopAndWait();
+  EXPECT_TRUE(gUnwound.terminated);
+  EXPECT_EQ(gUnwound.whoCount, 0);
+  EXPECT_EQ(gUnwound.localsDepth, 0);
+  EXPECT_EQ(gUnwound.depth, 0u);
+  EXPECT_EQ(gUnwound.bodyNesting, 1);
+  EXPECT_TRUE(p->terminatedEvent.IsSet());
+  EXPECT_TRUE(commander_.Reports().empty());
+  tInterpreterLockGuard lock;
+  EXPECT_EQ(spin->runcount, 0);
+}
+
+TEST_F(ProcessTest, TopLevelOutputIsAnErrorAndStopIsQuietExceptWithoutAKind) {
+  struct Case {
+    const char* code;
+    tInprocType kind;
+    int error;  // -1: none
+    const char* word;
+  };
+  const Case cases[] = {
+      {"output 3", ipLaunch, erWrongPlace, "output"},
+      {"output 3", ipNone, erWrongPlace, "output"},
+      {"stop", ipLaunch, -1, ""},
+      {"stop", ipEvent, -1, ""},
+      {"stop", ipNone, erWrongPlace, "stop"},
+      // Through a descriptor: the thread's output carrier reaches the top.
+      {"applycommand \"output [3]", ipLaunch, erWrongPlace, "output"},
+      {"applycommand \"stop []", ipLaunch, -1, ""},
+      {"applycommand \"stop []", ipNone, erWrongPlace, "stop"},
+  };
+  for (const Case& c : cases) {
+    proctest::tRecordingCommander commander;
+    tProcessRef p;
+    {
+      tInterpreterLockGuard lock;
+      p = tLogoprocess::Create("top", 7, c.kind, nullptr, {}, &commander, nullptr, nullptr,
+                               World(), Code(c.code));
+    }
+    ASSERT_TRUE(WaitEnded(p)) << c.code;
+    auto reports = commander.Reports();
+    if (c.error < 0) {
+      EXPECT_TRUE(reports.empty()) << c.code;
+      continue;
+    }
+    ASSERT_EQ(reports.size(), 1u) << c.code;
+    EXPECT_EQ(reports[0].code, c.error) << c.code;
+    EXPECT_EQ(reports[0].procName, c.word) << c.code;
+    EXPECT_EQ(reports[0].placeKind, c.kind) << c.code;
+  }
+}
+
+TEST_F(ProcessTest, AnErrorIsReportedWithThePlaceAndTheProcessEnds) {
+  tNameCode place = InternName("onclick");
+  tProcessRef p;
+  {
+    tInterpreterLockGuard lock;
+    p = tLogoprocess::Create("@xonclick", place, ipEvent, nullptr, {}, &commander_, nullptr,
+                             nullptr, World(), Code("mark 0 nosuchprocedure mark 1"));
+  }
+  ASSERT_TRUE(WaitEnded(p));
+  EXPECT_TRUE(Signals().marks[0].IsSet());
+  EXPECT_FALSE(Signals().marks[1].IsSet());
+  auto reports = commander_.Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].code, erDoNotKnowHowTo);
+  EXPECT_EQ(reports[0].placeName, GetCodeName(place));
+  EXPECT_EQ(reports[0].placeObject, World());
+  EXPECT_EQ(reports[0].placeKind, ipEvent);
+  EXPECT_EQ(commander_.Aborts(), 1);
+  EXPECT_FALSE(p->terminatedEvent.IsSet());
+}
+
+TEST_F(ProcessTest, AToolEventErrorNamesTheActiveToolButton) {
+  static tlogoobject* button = nullptr;
+  button = MakeObject(1);
+  gProcessHooks.activeToolButton = [] { return button; };
+  tProcessRef p;
+  {
+    tInterpreterLockGuard lock;
+    p = tLogoprocess::Create("@tool", gBuiltinCodes.onTool, ipEvent, nullptr, {}, &commander_,
+                             nullptr, nullptr, World(), Code("nosuchprocedure"));
+  }
+  ASSERT_TRUE(WaitEnded(p));
+  auto reports = commander_.Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].placeObject, button);
+}
+
+TEST_F(ProcessTest, AnAfterProcessStoppedDuringItsIntervalNeverRuns) {
+  tProcessRef p;
+  {
+    tInterpreterLockGuard lock;
+    p = tLogoAfterProcess::Create(Code("later"), 0, nullptr, {}, &commander_, nullptr, nullptr,
+                                  World(), Code("mark 0"), 100000);
+  }
+  EXPECT_EQ(p->kind, ipAfter);
+  p->StopAndWait();
+  EXPECT_FALSE(Signals().marks[0].IsSet());
+  EXPECT_TRUE(p->terminatedEvent.IsSet());
+}
+
+TEST_F(ProcessTest, AnAfterProcessRunsOnceAndAnEveryProcessRepeats) {
+  Signals().targets[1] = 3;
+  tProcessRef after, every;
+  {
+    tInterpreterLockGuard lock;
+    after = tLogoAfterProcess::Create(Code("after"), 0, nullptr, {}, &commander_, nullptr,
+                                      nullptr, World(), Code("count 0"), 1);
+    every = tLogoEveryProcess::Create(Code("every"), 0, nullptr, {}, &commander_, nullptr,
+                                      nullptr, World(), Code("count 1"), 1);
+  }
+  EXPECT_EQ(every->kind, ipEvery);
+  ASSERT_TRUE(WaitEnded(after));
+  EXPECT_EQ(Signals().counters[0].load(), 1);
+  EXPECT_TRUE(Signals().reached[1].WaitFor(proctest::kLongWaitMs));
+  EXPECT_FALSE(Ended(every));
+  every->StopAndWait();
+  EXPECT_TRUE(commander_.Reports().empty());
+}
+
+TEST_F(ProcessTest, AForeverProcessEndsAtAnErrorOrATopLevelStop) {
+  tProcessRef failing, stopping, empty;
+  {
+    tInterpreterLockGuard lock;
+    failing = tLogoForeverProcess::Create(Code("f"), 0, ipForever, nullptr, {}, &commander_,
+                                          nullptr, nullptr, World(), Code("count 0 nosuchthing"));
+    stopping = tLogoForeverProcess::Create(Code("g"), 0, ipForever, nullptr, {}, &commander_,
+                                           nullptr, nullptr, World(), Code("count 1 stop"));
+    // Without code the loop still yields, so it can be stopped.
+    empty = tLogoForeverProcess::Create(Code("h"), 0, ipForever, nullptr, {}, &commander_,
+                                        nullptr, nullptr, World(), nullptr);
+  }
+  ASSERT_TRUE(WaitEnded(failing));
+  ASSERT_TRUE(WaitEnded(stopping));
+  EXPECT_EQ(Signals().counters[0].load(), 1);
+  EXPECT_EQ(Signals().counters[1].load(), 1);
+  auto reports = commander_.Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].code, erDoNotKnowHowTo);
+  EXPECT_FALSE(Ended(empty));
+  empty->StopAndWait();
+  EXPECT_TRUE(Ended(empty));
+}
+
+TEST_F(ProcessTest, AUserProcessIsNamedByThePrintedFormOfItsNameValue) {
+  tProcessRef p;
+  {
+    tInterpreterLockGuard lock;
+    tlogoobject* name = tLogoList::CreateFromText("my job", false);
+    p = tLogouserProcess::Create(name, 0, ipLaunch, nullptr, {}, &commander_, nullptr, nullptr,
+                                 World(), Code("sleepunits 100000"));
+  }
+  EXPECT_EQ(p->name, "my job");
+  EXPECT_TRUE(AllThreads().NameExists("MY JOB"));
+  p->StopAndWait();
+  EXPECT_FALSE(AllThreads().NameExists("my job"));
+}
+
+TEST_F(ProcessTest, ANewProcessSetsUpItsThreadStateFromItsParts) {
+  tlogoobject* object = MakeObject(2);
+  tLogoTab table(nullptr);
+  AskList* askList = NewAskList(3);
+  tProcessRef p;
+  {
+    tInterpreterLockGuard lock;
+    p = tLogoAssocProcess::Create("@startup", 0, ipStartup, askList, {}, &commander_, nullptr,
+                                  &table, object, Code("probestate"));
+  }
+  ASSERT_TRUE(WaitEnded(p));
+  EXPECT_TRUE(commander_.Reports().empty());
+  EXPECT_EQ(Signals().contextTable, &table);
+  EXPECT_EQ(Signals().askCount, 3);
+  EXPECT_EQ(Signals().assocWindow, object);
+  EXPECT_EQ(Signals().currentObject, object);
+  EXPECT_EQ(p->finished.load(), 1);
+}
+
+TEST_F(ProcessTest, TheDoneCallbackRunsInTheGuiThreadWhileItWaitsForTheEnd) {
+  RegisterGuiThread();
+  static std::atomic<bool> onGui{false};
+  static std::atomic<void*> sender{nullptr};
+  static std::thread::id guiId;
+  guiId = std::this_thread::get_id();
+  int target = 0;
+  tDoneCallback done{[](void* t, void* s) {
+                       onGui = std::this_thread::get_id() == guiId;
+                       sender = s;
+                       ++*static_cast<int*>(t);
+                     },
+                     &target, nullptr};
+  // The process also needs the GUI thread while it runs.
+  tProcessRef p = Launch("gui", "guicall mark 0", ipLaunch, nullptr, nullptr, done);
+  p->WaitEnd();
+  UnregisterGuiThread();
+  EXPECT_TRUE(Signals().guiCallOnGui);
+  EXPECT_TRUE(onGui);
+  EXPECT_EQ(sender.load(), static_cast<void*>(p.get()));
+  EXPECT_EQ(target, 1);
+}
+
+TEST_F(ProcessTest, AProcessWaitingForAnotherDoesNotHoldTheLock) {
+  tProcessRef target = Launch("target", "mark 3 waitgate 0 mark 0");
+  ASSERT_TRUE(WaitMark(3));
+  tProcessRef waiter = Launch("waiter", "stopbyname \"target mark 1");
+  tProcessRef other = Launch("other", "mark 2");
+  // The waiter waits for the target; meanwhile another process runs.
+  EXPECT_TRUE(WaitMark(2));
+  ASSERT_TRUE(WaitEnded(waiter));
+  EXPECT_TRUE(Ended(target));
+  EXPECT_TRUE(Signals().marks[1].IsSet());
+  EXPECT_FALSE(Signals().marks[0].IsSet());
+}
+
+TEST_F(ProcessTest, AWaiterThatIsStoppedStopsWaiting) {
+  // Two processes waiting for each other's end would otherwise never end.
+  tProcessRef target = Launch("target", "mark 2 waitgatehard 0");
+  ASSERT_TRUE(WaitMark(2));
+  tProcessRef waiter = Launch("waiter", "mark 0 stopbyname \"target mark 1");
+  ASSERT_TRUE(WaitMark(0));
+  waiter->StopAndWait();
+  EXPECT_TRUE(waiter->terminatedEvent.IsSet());
+  EXPECT_FALSE(Signals().marks[1].IsSet());
+  Signals().gates[0].Set();
+  EXPECT_TRUE(WaitEnded(target));
+}
+
+TEST_F(ProcessTest, TwoHundredProcessesStartedAndStoppedLeaveNoThreadBehind) {
+  ReapEndedProcesses();
+  const int before = proctest::ThreadCount();
+  for (int i = 0; i < 200; ++i) {
+    tProcessRef p;
+    if (i % 2) {
+      p = Launch("sleeper", "sleepunits 100000");
+    } else {
+      tInterpreterLockGuard lock;
+      p = tLogoForeverProcess::Create(Code("loop"), 0, ipForever, nullptr, {}, &commander_,
+                                      nullptr, nullptr, World(), Code("count 0"));
+    }
+    if (i % 3 == 0) std::this_thread::yield();  // some stop before they start, some later
+    p->StopAndWait();
+    ASSERT_TRUE(Ended(p));
+  }
+  ReapEndedProcesses();
+  EXPECT_EQ(AllThreads().Count(), 0);
+  EXPECT_EQ(proctest::ThreadCount(), before);
+  EXPECT_TRUE(commander_.Reports().empty());
+}
+
+TEST_F(ProcessTest, ToolProcessesClearTheActiveToolOrLetAOneShotToolUp) {
+  static tlogoobject* button;
+  static std::atomic<int> cleared{0};
+  static std::atomic<int> letUp{0};
+  static std::atomic<int> stopSeen{-1};
+  button = MakeObject(1);
+  cleared = 0;
+  letUp = 0;
+  gProcessHooks.activeToolButton = [] { return button; };
+  gProcessHooks.setActiveToolButton = [](tlogoobject* b) {
+    if (!b) ++cleared;
+  };
+  gProcessHooks.toolIsOneShot = [](tlogoobject* b) { return b == button; };
+  gProcessHooks.setToolDown = [](tlogoobject*, bool down) {
+    if (!down) ++letUp;
+    stopSeen = CurrentProcess()->stopRequested.load();
+  };
+  tProcessRef action, pressed;
+  {
+    tInterpreterLockGuard lock;
+    action = tToolActionProcess::Create("@toolaction", 0, ipEvent, nullptr, {}, &commander_,
+                                        nullptr, nullptr, World(), Code("mark 0"));
+  }
+  ASSERT_TRUE(WaitEnded(action));
+  EXPECT_EQ(letUp.load(), 1);
+  EXPECT_EQ(stopSeen.load(), 0);
+  EXPECT_EQ(cleared.load(), 0);
+  {
+    tInterpreterLockGuard lock;
+    pressed = tToolPressedProcess::Create("@pressed", 0, ipClearClick, nullptr, {}, &commander_,
+                                          nullptr, nullptr, World(), Code("mark 1"));
+  }
+  ASSERT_TRUE(WaitEnded(pressed));
+  EXPECT_EQ(cleared.load(), 1);
+  EXPECT_TRUE(Signals().marks[1].IsSet());
+}
+
+TEST_F(ProcessTest, TheCleaningProcessRestartsTheWorld) {
+  static std::string project;
+  static std::atomic<int> options{-1};
+  static std::atomic<int> kind{-1};
+  gProcessHooks.restartWorld = [](const std::string& name, uint8_t o) {
+    project = name;
+    options = o;
+    kind = CurrentProcess()->kind;
+  };
+  tProcessRef p;
+  {
+    tInterpreterLockGuard lock;
+    p = tcleaningthread::Create("|demo.lgf|", 6);
+  }
+  EXPECT_EQ(p->name, "@clean");
+  ASSERT_TRUE(WaitEnded(p));
+  EXPECT_EQ(project, "|demo.lgf|");
+  EXPECT_EQ(options.load(), 6);
+  EXPECT_EQ(kind.load(), ipCleaning);
+}
+
+TEST_F(ProcessTest, SyncCallRunsDirectlyWithoutAThread) {
+  int value = 0;
+  SyncCall(nullptr, [](void* v) { *static_cast<int*>(v) = 5; }, &value);
+  EXPECT_EQ(value, 5);
+  MainThreadCall([](void* v) { *static_cast<int*>(v) = 6; }, &value);
+  EXPECT_EQ(value, 6);
+}

@@ -1,0 +1,320 @@
+// Real processes in tests: a world with a few primitives that let Logo code signal the test
+// (marks, counters), wait (timed and on gates the test opens) and call into the process unit.
+//
+// The test thread is not a process: it touches Logo values only while it holds the
+// interpreter lock, and it ends every process before the world goes.
+#pragma once
+#include <dirent.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "EvalTestSupport.h"
+#include "GuiCall.h"
+#include "processes.h"
+
+namespace proctest {
+
+constexpr int kSlots = 10;
+// Generous bound for anything the test waits for: never reached unless something is broken.
+constexpr int64_t kLongWaitMs = 60000;
+
+struct tSignals {
+  tLogoEvent marks[kSlots];
+  tLogoEvent gates[kSlots];
+  std::atomic<int32_t> counters[kSlots];
+  int32_t targets[kSlots];
+  tLogoEvent reached[kSlots];
+  tlogoobject* objects[kSlots];
+  tNameCode eventCode = 0;
+  std::atomic<bool> stopResult{false};
+  std::atomic<uint8_t> erasedOwn{0};
+  std::atomic<bool> guiCallOnGui{false};
+  // What the probe saw of its thread state.
+  tLogoTab* contextTable = nullptr;
+  int32_t askCount = -1;
+  tlogoobject* assocWindow = nullptr;
+  tlogoobject* currentObject = nullptr;
+  std::thread::id guiThread;
+
+  void Reset() {
+    for (int i = 0; i < kSlots; ++i) {
+      marks[i].Reset();
+      gates[i].Reset();
+      counters[i] = 0;
+      targets[i] = 1;
+      reached[i].Reset();
+      objects[i] = nullptr;
+    }
+    eventCode = 0;
+    stopResult = false;
+    erasedOwn = 0;
+    guiCallOnGui = false;
+    contextTable = nullptr;
+    askCount = -1;
+    assocWindow = nullptr;
+    currentObject = nullptr;
+    guiThread = std::this_thread::get_id();
+  }
+};
+
+inline tSignals& Signals() {
+  static tSignals* s = new tSignals;
+  return *s;
+}
+
+inline int Slot(tlogoobject* v) {
+  int n = v->AsInteger();
+  return n < 0 ? 0 : n >= kSlots ? kSlots - 1 : n;
+}
+
+// mark n: sets the test's event n.
+inline void MarkPrim(tLogoStack& stack, int32_t count) {
+  evaltest::tInputs in(stack, count);
+  Signals().marks[Slot(in[0])].Set();
+  stack.Push(nullptr);
+}
+
+// count n: adds 1 to counter n; its event is set once the counter reaches its target.
+inline void CountPrim(tLogoStack& stack, int32_t count) {
+  evaltest::tInputs in(stack, count);
+  const int n = Slot(in[0]);
+  if (++Signals().counters[n] >= Signals().targets[n]) Signals().reached[n].Set();
+  stack.Push(nullptr);
+}
+
+// sleepunits n: the timed wait of the process unit.
+inline void SleepPrim(tLogoStack& stack, int32_t count) {
+  evaltest::tInputs in(stack, count);
+  const int32_t units = in[0]->AsInteger();
+  stack.Push(nullptr);
+  SleepUnlocked(units);
+}
+
+// waitgate n: waits without the lock until the test opens gate n or the process is stopped.
+inline void WaitGatePrim(tLogoStack& stack, int32_t count) {
+  evaltest::tInputs in(stack, count);
+  const int n = Slot(in[0]);
+  stack.Push(nullptr);
+  ReleaseLock(false);
+  tLogoEvent::WaitAny({&Signals().gates[n], &CurrentProcess()->stopEvent}, -1);
+  RegainLock(true);
+}
+
+// waitgatehard n: as waitgate, but deaf to the stop until the gate opens.
+inline void WaitGateHardPrim(tLogoStack& stack, int32_t count) {
+  evaltest::tInputs in(stack, count);
+  const int n = Slot(in[0]);
+  stack.Push(nullptr);
+  ReleaseLock(false);
+  Signals().gates[n].Wait();
+  RegainLock(true);
+}
+
+// pushobj n [code]: runs the code with the test's object n as the addressee.
+inline void PushObjPrim(tLogoStack& stack, int32_t count) {
+  evaltest::tInputs in(stack, count);
+  tlogoobject* object = Signals().objects[Slot(in[0])];
+  tlogoobject* code = in[1];
+  WithPushedWho(object, [code] { RunValue(code); });
+  stack.Push(nullptr);
+}
+
+// stopbyname name
+inline void StopByNamePrim(tLogoStack& stack, int32_t count) {
+  evaltest::tInputs in(stack, count);
+  const std::string name = in[0]->DisplayText(false);
+  stack.Push(nullptr);
+  Signals().stopResult = AllThreads().StopByName(name);
+}
+
+// detachobj n erasing: the process list forgets the test's object n.
+inline void DetachPrim(tLogoStack& stack, int32_t count) {
+  evaltest::tInputs in(stack, count);
+  tlogoobject* object = Signals().objects[Slot(in[0])];
+  const bool erasing = in[1]->AsInteger() != 0;
+  stack.Push(nullptr);
+  ThreadState& state = CurrentThreadState();
+  state.erasing = erasing ? 1 : 0;
+  state.erasedOwnObject = 0;
+  AllThreads().DetachObject(object);
+  Signals().erasedOwn = state.erasedOwnObject;
+  state.erasing = 0;
+}
+
+// waitevent n: runs the test's event of object n as a process and waits for its end.
+inline void WaitEventPrim(tLogoStack& stack, int32_t count) {
+  evaltest::tInputs in(stack, count);
+  tlogoobject* object = Signals().objects[Slot(in[0])];
+  stack.Push(nullptr);
+  RunEventAndWait(object, Signals().eventCode);
+}
+
+// guicall: a routine run through the GUI call queue notes whether it ran on the GUI thread.
+inline void GuiCallPrim(tLogoStack& stack, int32_t count) {
+  stack.DropN(count);
+  stack.Push(nullptr);
+  RunInMainThread(
+      [](void*) {
+        Signals().guiCallOnGui = std::this_thread::get_id() == Signals().guiThread;
+      },
+      nullptr);
+}
+
+// probe: notes the thread state's context table, ask list size, associated window.
+inline void ProbeStatePrim(tLogoStack& stack, int32_t count) {
+  stack.DropN(count);
+  stack.Push(nullptr);
+  ThreadState& state = CurrentThreadState();
+  Signals().contextTable = state.contextTable;
+  Signals().askCount = state.askList ? state.askList->count : -1;
+  Signals().assocWindow = state.assocWindow;
+  Signals().currentObject = state.currentObject;
+}
+
+// Records what processes report.
+class tRecordingCommander : public Icommander {
+ public:
+  struct Report {
+    int code = -1;  // -1: not a Logo error
+    std::string procName;
+    std::string placeName;
+    tlogoobject* placeObject = nullptr;
+    tInprocType placeKind = ipNone;
+  };
+
+  void ShowError(const std::exception& e) override {
+    Report r;
+    if (auto* logo = dynamic_cast<const eLogoException*>(&e)) {
+      r.code = logo->code;
+      r.procName = logo->procName;
+      r.placeName = logo->placeName;
+      r.placeObject = logo->placeObject;
+      r.placeKind = logo->placeKind;
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    reports_.push_back(r);
+  }
+  void PrintText(const std::string&) override {}
+  void ShowStatus(const std::string&) override {}
+  void ReadLine(int, std::string&, void (*)(tlogoobject*), tlogoobject*) override {}
+  void ClearText() override {}
+  bool HidesProgress() override { return true; }
+  void AbortInput() override { ++aborts_; }
+
+  std::vector<Report> Reports() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return reports_;
+  }
+  int Aborts() const { return aborts_; }
+
+ private:
+  std::mutex lock_;
+  std::vector<Report> reports_;
+  std::atomic<int> aborts_{0};
+};
+
+// Threads of this program now.
+inline int ThreadCount() {
+  int n = 0;
+  if (DIR* dir = opendir("/proc/self/task")) {
+    while (dirent* entry = readdir(dir))
+      if (entry->d_name[0] != '.') ++n;
+    closedir(dir);
+  }
+  return n;
+}
+
+// A small object with its own table of the test primitives, for processes working for it.
+class tTestObject : public evaltest::tTestWorld {
+ public:
+  const char* ClassName() const override { return "tTestObject"; }
+};
+
+inline void AddPrim(tLogoTab* table, const std::string& name, int32_t defpar,
+                    evaltest::tPrimRoutine routine) {
+  table->Replace(new evaltest::tTestPrim(InternName(name), etFun, 0, defpar, routine));
+}
+
+inline void AddProcessPrims(tLogoTab* table) {
+  AddPrim(table, "mark", 1, &MarkPrim);
+  AddPrim(table, "count", 1, &CountPrim);
+  AddPrim(table, "sleepunits", 1, &SleepPrim);
+  AddPrim(table, "waitgate", 1, &WaitGatePrim);
+  AddPrim(table, "waitgatehard", 1, &WaitGateHardPrim);
+  AddPrim(table, "pushobj", 2, &PushObjPrim);
+  AddPrim(table, "stopbyname", 1, &StopByNamePrim);
+  AddPrim(table, "detachobj", 2, &DetachPrim);
+  AddPrim(table, "waitevent", 1, &WaitEventPrim);
+  AddPrim(table, "guicall", 0, &GuiCallPrim);
+  AddPrim(table, "probestate", 0, &ProbeStatePrim);
+  AddPrim(table, "repeat", 2, &evaltest::Repeat);
+}
+
+}  // namespace proctest
+
+// A world on the test thread (not a process), the process primitives and a recording
+// commander. Every test ends all its processes; the fixture checks that nothing is left.
+class ProcessTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { evaltest::tEvalWorld::LoadEnglish(); }
+
+  void SetUp() override {
+    InitProcesses();
+    gLoopRunner = EvalLoopRunner();
+    proctest::Signals().Reset();
+    gProcessHooks = tProcessHooks{};
+    world_ = new evaltest::tEvalWorld(false);
+    proctest::AddProcessPrims(world_->Table());
+  }
+
+  void TearDown() override {
+    AllThreads().StopAll(true);
+    ReapEndedProcesses();
+    EXPECT_EQ(AllThreads().Count(), 0);
+    EXPECT_EQ(gYieldRequest.load(), 0u);
+    gProcessHooks = tProcessHooks{};
+    for (tlogoobject*& object : objects_) tlogoobject::Release(object);
+    objects_.clear();
+    delete world_;
+    world_ = nullptr;
+  }
+
+  evaltest::tEvalWorld& W() { return *world_; }
+  tlogoobject* World() { return world_->world; }
+
+  // A word of Logo text to run (call with the lock held).
+  static tlogoobject* Code(const std::string& text) { return NewLogoString(text); }
+
+  // A process of kind ipLaunch working for the world, reporting to the recording commander.
+  tProcessRef Launch(const std::string& name, const std::string& text,
+                     tInprocType kind = ipLaunch, tlogoobject* object = nullptr,
+                     AskList* askList = nullptr, tDoneCallback done = {}) {
+    tInterpreterLockGuard lock;
+    return tLogoprocess::Create(name, 0, kind, askList, done, &commander_, nullptr, nullptr,
+                                object ? object : World(), Code(text));
+  }
+
+  // A test object with the process primitives, kept in slot n.
+  tlogoobject* MakeObject(int n) {
+    tInterpreterLockGuard lock;
+    auto* object = new proctest::tTestObject();
+    tlogoobject::AddRef(object);
+    proctest::AddProcessPrims(object->table);
+    objects_.push_back(object);
+    proctest::Signals().objects[n] = object;
+    return object;
+  }
+
+  static bool WaitMark(int n) { return proctest::Signals().marks[n].WaitFor(proctest::kLongWaitMs); }
+  static bool Ended(const tProcessRef& p) { return p->endedEvent.IsSet(); }
+  // Waits for the end of the process; false when it did not end within the long bound.
+  static bool WaitEnded(const tProcessRef& p) { return p->endedEvent.WaitFor(proctest::kLongWaitMs); }
+
+  proctest::tRecordingCommander commander_;
+  evaltest::tEvalWorld* world_ = nullptr;
+  std::vector<tlogoobject*> objects_;
+};
