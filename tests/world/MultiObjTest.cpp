@@ -1,0 +1,466 @@
+// Multi-parent objects: the flattened lookup, usual', behaviours and their cycle check,
+// objects by name, variables and properties, and destruction.
+#include "MultiObj.h"
+#include "WorldTestSupport.h"
+
+namespace {
+
+void DefineText(tmultiobject* object, const std::string& text) {
+  DefineFromText(object, text, false);
+}
+
+bool InChain(const tmultiobject* object) {
+  for (tmultiobject* o = gFirstObject; o; o = o->next)
+    if (o == object) return true;
+  return false;
+}
+
+}  // namespace
+
+// --- procedure lookup ---
+
+TEST_F(WorldTest, BehaviourShadowsClassAndUsualReachesTheClass) {
+  Ok("newclass [] \"A []");
+  Ok("newclass [] \"B []");
+  DefineText(Obj("A"), "to p\r\nprint \"A\r\nend");
+  DefineText(Obj("B"), "to p\r\nprint \"B\r\nusual'p\r\nend");
+  Ok("new \"A [name x]");
+  Ok("ask \"x [addBehaviour \"B]");
+  Ok("x'p");
+  EXPECT_EQ(Printed(), "B\nA\n");
+}
+
+TEST_F(WorldTest, UsualWithNothingFurtherRaisesDoNotKnowHowTo) {
+  Ok("newclass [] \"A []");
+  DefineText(Obj("A"), "to q\r\nusual'q\r\nend");
+  Ok("new \"A [name x]");
+  EXPECT_EQ(Run("x'q"), erDoNotKnowHowTo);
+  EXPECT_EQ(erDoNotKnowHowTo, 25);
+}
+
+TEST_F(WorldTest, SharedAncestorIsSearchedOnceAfterTheClassAndTheWorldLast) {
+  Ok("newclass [] \"Base []");
+  Ok("newclass \"Base \"A []");
+  Ok("newclass \"Base \"B []");
+  Ok("new \"A [name x]");
+  Ok("ask \"x [addBehaviour \"B]");
+  tmultiobject* x = Obj("x");
+  const std::vector<tLogoTab*>& t = x->flatProcTables;
+  ASSERT_EQ(t.size(), 5u);
+  EXPECT_EQ(t[0], x->table);
+  EXPECT_EQ(t[1], Obj("B")->table);
+  EXPECT_EQ(t[2], Obj("A")->table);
+  EXPECT_EQ(t[3], Obj("Base")->table);
+  EXPECT_EQ(t[4], World()->table);
+  EXPECT_EQ(std::count(t.begin(), t.end(), Obj("Base")->table), 1);
+}
+
+TEST_F(WorldTest, ClassChainNamesAreNotTakenFromBehaviours) {
+  Ok("newclass [] \"A []");
+  Ok("newclass [] \"B []");
+  DefineText(Obj("B"), "to create\r\nprint \"behaviour\r\nend");
+  Ok("new \"A [name x]");
+  Ok("ask \"x [addBehaviour \"B]");
+  int32_t level = 0;
+  tProcDesc* d = Obj("x")->FindProc(CreateNameCode(), level);
+  ASSERT_NE(d, nullptr);
+  EXPECT_FALSE(d->IsUserProc());  // the world's create, not the behaviour's
+}
+
+TEST_F(WorldTest, PlaceLendsProceduresOnlyWhenTheObjectLacksThem) {
+  Ok("newclass [] \"A []");
+  Ok("newclass [] \"H []");
+  Ok("new \"H [name host]");
+  Ok("new \"A [name x]");
+  DefineText(Obj("host"), "to hello\r\nprint \"host\r\nend");
+  Obj("x")->SetPlace(Obj("host"));
+  Ok("x'hello");
+  DefineText(Obj("A"), "to hello\r\nprint \"class\r\nend");
+  Ok("x'hello");
+  EXPECT_EQ(Printed(), "host\nclass\n");
+  // Events are never lent by the place.
+  Obj("host")->SetEventHandler(gBuiltinCodes.onClick, tLogoList::CreateFromText("print 1", false));
+  EXPECT_EQ(Obj("x")->GetEventHandler(gBuiltinCodes.onClick), nullptr);
+}
+
+// --- behaviours ---
+
+TEST_F(WorldTest, BehaviourCycleRaisesLinkLoopAndLeavesBehavioursUnchanged) {
+  Ok("newclass [] \"A []");
+  Ok("newclass [] \"B []");
+  Ok("ask \"A [addBehaviour \"B]");
+  tmultiobject* a = Obj("A");
+  tmultiobject* b = Obj("B");
+  EXPECT_EQ(Run("ask \"B [addBehaviour \"A]"), erLinkLoop);
+  EXPECT_EQ(erLinkLoop, 184);
+  EXPECT_EQ(b->parents.Count(), 1);
+  EXPECT_FALSE(a->dependents.Contains(b));
+  EXPECT_FALSE(b->rebuilding);
+  EXPECT_FALSE(a->rebuilding);
+  EXPECT_EQ(Run("ask \"A [addBehaviour \"A]"), erLinkLoop);
+  EXPECT_EQ(a->parents.Count(), 2);
+  // The tables are whole again: A still finds B's procedures, B none of A's.
+  DefineText(a, "to pa\r\nprint 1\r\nend");
+  DefineText(b, "to pb\r\nprint 2\r\nend");
+  Ok("A'pb");
+  EXPECT_EQ(Run("B'pa"), erDoNotKnowHowTo);
+}
+
+TEST_F(WorldTest, AddingABehaviourTwiceHasNoEffectAndTheClassCannotBeRemoved) {
+  Ok("newclass [] \"A []");
+  Ok("newclass [] \"B []");
+  Ok("new \"A [name x]");
+  Ok("ask \"x [addBehaviour \"B]");
+  Ok("ask \"x [addBehaviour \"B]");
+  EXPECT_EQ(Obj("x")->parents.Count(), 2);
+  EXPECT_EQ(Run("ask \"x [removeBehaviour \"A]"), erNotFoundObj);
+  EXPECT_EQ(Run("ask \"x [removeBehaviour \"main]"), erNotFoundObj);
+  Ok("ask \"x [removeBehaviour \"B]");
+  EXPECT_EQ(Obj("x")->parents.Count(), 1);
+  EXPECT_FALSE(Obj("B")->dependents.Contains(Obj("x")));
+}
+
+TEST_F(WorldTest, BehaviourEventsRunWithTheObjectAddressed) {
+  Ok("newclass [] \"B []");
+  Obj("B")->SetEventHandler(gBuiltinCodes.onAddBehaviour,
+                            tLogoList::CreateFromText("print myname", false));
+  Obj("B")->SetEventHandler(gBuiltinCodes.onDeleteBehaviour,
+                            tLogoList::CreateFromText("print \"gone", false));
+  Ok("new \"main [name x]");
+  Ok("ask \"x [addBehaviour \"B]");
+  Ok("ask \"x [removeBehaviour \"B]");
+  Ok("ask \"x [.addbehaviour \"B]");
+  EXPECT_EQ(Printed(), "x\ngone\n");
+}
+
+// --- objects by name ---
+
+TEST_F(WorldTest, SpecialNamesAndTheirErrors) {
+  Ok("newclass [] \"A []");
+  Ok("new \"A [name x]");
+  tmultiobject* x = Obj("x");
+  EXPECT_EQ(x->LookupObject(C("receiver")), x);
+  EXPECT_EQ(x->LookupObject(C("myParent")), Obj("A"));
+  EXPECT_EQ(x->LookupObject(C("myPlace")), World());
+  EXPECT_EQ(x->LookupObject(MainClassCode()), World());
+  EXPECT_EQ(x->LookupObject(C("lastObject")), x);
+  EXPECT_EQ(x->LookupObject(C("nobody")), nullptr);
+  auto errorOf = [](tmultiobject* o, const char* name) {
+    try {
+      o->LookupObject(InternName(name));
+    } catch (const eLogoException& e) {
+      return int(e.code);
+    }
+    return -1;
+  };
+  EXPECT_EQ(errorOf(World(), "myParent"), erNoObject);
+  EXPECT_EQ(errorOf(World(), "myPlace"), erNoMyplace);
+  EXPECT_EQ(errorOf(x, "myWindow"), erNotInsideWin);
+  EXPECT_EQ(errorOf(x, "myPage"), erNotInsidePage);
+  EXPECT_EQ(errorOf(x, "activeToolbutton"), erNoActiveToolbutton);
+  CurrentThreadState().lastObject = nullptr;
+  EXPECT_EQ(errorOf(x, "lastObject"), erNoObjCreated);
+}
+
+TEST_F(WorldTest, NamedChildShadowsASpecialName) {
+  Ok("new \"main [name myPage]");
+  EXPECT_EQ(World()->LookupObject(C("myPage")), Obj("myPage"));
+  Ok("myPage'print \"found");
+  EXPECT_EQ(Printed(), "found\n");
+}
+
+TEST_F(WorldTest, ObjectNumbersCountFromTheBaseAndSurviveTheBasesEnd) {
+  Ok("new \"main [name base]");
+  gNumberingBase = Obj("base");
+  gNumberingShift = 0;
+  Ok("new \"main [name one]");
+  Ok("new \"main [name two]");
+  EXPECT_EQ(World()->LookupObject(InternName("#1")), Obj("one"));
+  EXPECT_EQ(World()->LookupObject(InternName("#2")), Obj("two"));
+  Ok("print #2'myname");
+  EXPECT_EQ(Printed(), "two\n");
+  EXPECT_EQ(Run("#3'print 1"), erMisspaced);
+  EXPECT_EQ(Run("#0'print 1"), erMisspaced);
+  // The base goes: every other object keeps its number.
+  Ok("eraseobject \"base");
+  EXPECT_EQ(World()->LookupObject(InternName("#1")), Obj("one"));
+  EXPECT_EQ(World()->LookupObject(InternName("#2")), Obj("two"));
+  // The state after a base without predecessor went: its successor is the base, the shift 1.
+  gNumberingBase = Obj("one");
+  gNumberingShift = 1;
+  EXPECT_EQ(World()->LookupObject(InternName("#1")), Obj("one"));
+  EXPECT_EQ(World()->LookupObject(InternName("#2")), Obj("two"));
+  EXPECT_EQ(Run("#3'print 1"), erMisspaced);
+}
+
+// --- variables ---
+
+TEST_F(WorldTest, VariablesGetGetterAndSetterUnlessANumberOrTaken) {
+  tmultiobject* w = World();
+  w->SetOrCreateVar(C("size"), NewLogoInt(3));
+  EXPECT_NE(dynamic_cast<tGetFunc*>(w->table->Lookup(C("size"))), nullptr);
+  EXPECT_NE(dynamic_cast<tSetFunc*>(w->table->Lookup(GetSetterCode("size"))), nullptr);
+  Ok("setsize 4 print size");
+  EXPECT_EQ(Printed(), "4\n");
+  w->SetOrCreateVar(C("123"), NewLogoInt(1));
+  EXPECT_EQ(w->table->Lookup(C("123")), nullptr);
+  DefineText(w, "to depth\r\nprint \"mine\r\nend");
+  w->SetOrCreateVar(C("depth"), NewLogoInt(1));
+  EXPECT_EQ(w->table->Lookup(GetSetterCode("depth")), nullptr);
+  // Erasing keeps a user procedure of the name; the made getter goes.
+  w->EraseVar(C("depth"));
+  EXPECT_NE(w->table->Lookup(C("depth")), nullptr);
+  w->EraseVar(C("size"));
+  EXPECT_EQ(w->table->Lookup(C("size")), nullptr);
+  EXPECT_EQ(w->table->Lookup(GetSetterCode("size")), nullptr);
+}
+
+TEST_F(WorldTest, InternalVariableNameIsRefusedAfterTheEntryIsMade) {
+  try {
+    World()->SetOrCreateVar(C("@secret"), NewLogoInt(1));
+    ADD_FAILURE() << "no error";
+  } catch (const eLogoException& e) {
+    EXPECT_EQ(e.code, erWrongVarName);
+  }
+  EXPECT_NE(World()->ownVarTable->Lookup(C("@secret")), nullptr);
+  EXPECT_EQ(World()->table->Lookup(C("@secret")), nullptr);
+}
+
+TEST_F(WorldTest, OwnVariablesAreCopiedAndCommonOnesFollowTheClass) {
+  Ok("newclass [] \"K []");
+  Ok("ask \"K [haveown \"size 5 havecommon \"colour \"red]");
+  Ok("new \"K [name k1]");
+  Ok("ask \"K [setsize 7 setcolour \"blue]");
+  Ok("ask \"k1 [print size print colour]");
+  EXPECT_EQ(Printed(), "5\nblue\n");
+  EXPECT_NE(Obj("k1")->ownVarTable->Lookup(C("size")), nullptr);
+  EXPECT_EQ(Obj("k1")->ownVarTable->Lookup(C("colour")), nullptr);
+}
+
+TEST_F(WorldTest, NewClassVariableReachesInstancesButNotPlacedObjects) {
+  Ok("newclass [] \"K []");
+  Ok("new \"K [name k1]");
+  Ok("new \"K [name k2 weight 9]");
+  Ok("new \"main [name guest]");
+  Obj("guest")->SetPlace(Obj("K"));
+  Ok("ask \"K [haveown \"weight 3]");
+  EXPECT_EQ(Obj("k1")->ownVarTable->ValueOrNil(C("weight"))->AsInteger(), 3);
+  EXPECT_EQ(Obj("k2")->ownVarTable->ValueOrNil(C("weight"))->AsInteger(), 9);
+  EXPECT_EQ(Obj("guest")->ownVarTable->Lookup(C("weight")), nullptr);
+  // Erasing it from the class erases the instances' copies.
+  Obj("K")->EraseVar(C("weight"));
+  EXPECT_EQ(Obj("k1")->ownVarTable->Lookup(C("weight")), nullptr);
+  EXPECT_EQ(Obj("k2")->ownVarTable->Lookup(C("weight")), nullptr);
+}
+
+TEST_F(WorldTest, FirstLevelWithoutValueDecidesGetVar) {
+  Ok("newclass [] \"K []");
+  Ok("ask \"K [haveown \"v 1]");
+  Ok("new \"K [name k1]");
+  Obj("k1")->ownVarTable->Make(C("v"), nullptr, 0);
+  EXPECT_EQ(Obj("k1")->GetVarOrNil(C("v")), nullptr);
+  EXPECT_EQ(Obj("k1")->LookupVarValue(C("v"))->AsInteger(), 1);
+  try {
+    Obj("k1")->GetVar(C("v"));
+    ADD_FAILURE() << "no error";
+  } catch (const eLogoException& e) {
+    EXPECT_EQ(e.code, erNoVal);
+  }
+  try {
+    tRefHolder one(NewLogoInt(1));
+    Obj("k1")->SetVar(C("unknown"), one.get());
+    ADD_FAILURE() << "no error";
+  } catch (const eLogoException& e) {
+    EXPECT_EQ(e.code, erUndefObjVar);
+  }
+}
+
+TEST_F(WorldTest, EraseInheritedVarErasesWhereFound) {
+  Ok("newclass [] \"K []");
+  Ok("ask \"K [havecommon \"shared 1]");
+  Ok("new \"K [name k1]");
+  Obj("k1")->EraseInheritedVar(C("shared"));
+  EXPECT_EQ(Obj("K")->ownVarTable->Lookup(C("shared")), nullptr);
+  try {
+    Obj("k1")->EraseInheritedVar(C("shared"));
+    ADD_FAILURE() << "no error";
+  } catch (const eLogoException& e) {
+    EXPECT_EQ(e.code, erNoVal);
+  }
+}
+
+// --- properties ---
+
+namespace {
+
+int32_t gPropertyValue = 0;
+
+void PropertyGetter(void*, int32_t count) {
+  tLogoStack& stack = CurrentValueStack();
+  stack.DropN(count);
+  stack.Push(NewLogoInt(gPropertyValue));
+}
+
+void PropertySetter(void*, int32_t count) {
+  tLogoStack& stack = CurrentValueStack();
+  tRefHolder v(stack.PopDetach());
+  stack.DropN(count - 1);
+  gPropertyValue = v.get()->AsInteger();
+  stack.Push(nullptr);
+}
+
+}  // namespace
+
+TEST_F(WorldTest, PrototypePropertiesAreCopiedIntoInstancesAndCannotBeErased) {
+  constexpr uint8_t kRowHint = 8;
+  tLogoStack& stack = CurrentValueStack();
+  stack.Push(World());
+  auto* proto = CreateObjectOf<tLogoControlPrototype>(stack, "Proto", 1);
+  World()->RegisterName("Proto", proto, 0);
+  proto->AddRoutineProperty({kRowHint}, 0, kRowHint, MakeRoutine(&PropertyGetter),
+                            MakeRoutine(&PropertySetter));
+  ASSERT_TRUE(proto->ownVarTable->Lookup(gPropertyRows[kRowHint].mainCode));
+  Ok("new \"Proto [name b1]");
+  tmultiobject* b1 = Obj("b1");
+  auto* entry =
+      dynamic_cast<tPseudoVarDesc*>(b1->ownVarTable->Lookup(gPropertyRows[kRowHint].mainCode));
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->object, b1);
+  gPropertyValue = 0;
+  {
+    tRefHolder value(NewLogoInt(42));
+    b1->SetVar(gPropertyRows[kRowHint].mainCode, value.get());
+  }
+  EXPECT_EQ(gPropertyValue, 42);
+  tRefHolder read(b1->GetVar(gPropertyRows[kRowHint].mainCode));  // the getter's own value
+  EXPECT_EQ(read.get()->AsInteger(), 42);
+  try {
+    b1->EraseVar(gPropertyRows[kRowHint].mainCode);
+    ADD_FAILURE() << "no error";
+  } catch (const eLogoException& e) {
+    EXPECT_EQ(e.code, erCantEraseSetting);
+  }
+  // The ask object of the prototype holds its group calls.
+  EXPECT_NE(proto->ownVarTable->ValueOrNil(gBuiltinCodes.askobj), nullptr);
+  // The instance's key-menu property is its own, bound to it.
+  auto* keys = dynamic_cast<tPseudoVarDesc*>(b1->ownVarTable->Lookup(gPropertyRows[176].mainCode));
+  ASSERT_NE(keys, nullptr);
+  EXPECT_EQ(keys->object, b1);
+}
+
+TEST_F(WorldTest, NearerPrototypeWinsItsProperty) {
+  constexpr uint8_t kRow = 8;
+  tLogoStack& stack = CurrentValueStack();
+  stack.Push(World());
+  auto* far = CreateObjectOf<tLogoControlPrototype>(stack, "Far", 1);
+  World()->RegisterName("Far", far, 0);
+  far->AddRoutineProperty({kRow}, 0, kRow, MakeRoutine(&PropertyGetter),
+                          MakeRoutine(&PropertySetter));
+  stack.Push(far);
+  auto* nearer = CreateObjectOf<tLogoControlPrototype>(stack, "Near", 1);
+  World()->RegisterName("Near", nearer, 0);
+  nearer->AddRoutineProperty({kRow}, kDoNotSavePerm, kRow, MakeRoutine(&PropertyGetter),
+                             MakeRoutine(&PropertySetter));
+  Ok("new \"Near [name n1]");
+  auto* e =
+      dynamic_cast<tPseudoVarDesc*>(Obj("n1")->ownVarTable->Lookup(gPropertyRows[kRow].mainCode));
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(e->flags & kDoNotSavePerm);
+  auto* proto =
+      dynamic_cast<tPseudoVarPrototype*>(nearer->ownVarTable->Lookup(gPropertyRows[kRow].mainCode));
+  ASSERT_NE(proto, nullptr);
+  EXPECT_EQ(e->getter, proto->getter);
+}
+
+// --- destruction ---
+
+TEST_F(WorldTest, DestroyingAClassDestroysInstancesAndPlacedObjectsNotBehaviourUsers) {
+  Ok("newclass [] \"K []");
+  Ok("newclass [] \"B []");
+  Ok("new \"K [name k1]");
+  Ok("new \"main [name guest]");
+  Obj("guest")->SetPlace(Obj("K"));
+  Ok("new \"main [name user]");
+  Ok("ask \"user [addBehaviour \"K]");
+  Obj("K")->SetEventHandler(gBuiltinCodes.onDeleteBehaviour,
+                            tLogoList::CreateFromText("print myname", false));
+  tmultiobject* k1 = Obj("k1");
+  tmultiobject* guest = Obj("guest");
+  World()->EraseChild(C("K"), false);
+  EXPECT_EQ(Obj("K"), nullptr);
+  EXPECT_EQ(Obj("k1"), nullptr);
+  EXPECT_EQ(Obj("guest"), nullptr);
+  EXPECT_FALSE(InChain(k1));
+  EXPECT_FALSE(InChain(guest));
+  ASSERT_NE(Obj("user"), nullptr);
+  EXPECT_EQ(Obj("user")->parents.Count(), 1);
+  EXPECT_EQ(Printed(), "user\n");
+}
+
+TEST_F(WorldTest, ClassWithInstancesIsNotErasedButCompletelyIs) {
+  Ok("newclass [] \"K []");
+  Ok("new \"K [name k1]");
+  EXPECT_EQ(Run("eraseobject \"K"), erEraseDesc);
+  EXPECT_NE(Obj("K"), nullptr);
+  World()->EraseChild(C("K"), false);
+  EXPECT_EQ(Obj("K"), nullptr);
+  EXPECT_EQ(Obj("k1"), nullptr);
+  EXPECT_EQ(Run("eraseobject \"K"), erNoObject);
+}
+
+TEST_F(WorldTest, FailingDestroyHandlerStillUnlinksTheObject) {
+  Ok("newclass [] \"D []");
+  DefineText(Obj("D"), "to destroy\r\nprint \"bye\r\nnosuchprocedure\r\nend");
+  Ok("newclass [] \"B []");
+  Ok("new \"D [name d1]");
+  Ok("new \"main [name inner]");
+  Obj("inner")->SetPlace(Obj("d1"));
+  Ok("ask \"d1 [addBehaviour \"B]");
+  tmultiobject* d1 = Obj("d1");
+  tmultiobject* inner = Obj("inner");
+  tRefHolder keep(d1);  // the memory stays readable for the checks below
+  EXPECT_EQ(Run("eraseobject \"d1"), erDoNotKnowHowTo);
+  EXPECT_EQ(Printed(), "bye\n");
+  EXPECT_FALSE(InChain(d1));
+  EXPECT_FALSE(InChain(inner));
+  EXPECT_EQ(Obj("d1"), nullptr);
+  EXPECT_FALSE(Obj("D")->dependents.Contains(d1));
+  EXPECT_FALSE(Obj("B")->dependents.Contains(d1));
+  EXPECT_FALSE(World()->dependents.Contains(d1));
+  EXPECT_EQ(d1->lifeState, tmultiobject::lsDestroyed);
+}
+
+TEST_F(WorldTest, FailingDeleteBehaviourHandlerStillUnlinksTheObject) {
+  Ok("newclass [] \"B []");
+  Obj("B")->SetEventHandler(gBuiltinCodes.onDeleteBehaviour,
+                            tLogoList::CreateFromText("nosuchprocedure", false));
+  Ok("new \"main [name x]");
+  Ok("ask \"x [addBehaviour \"B]");
+  tmultiobject* x = Obj("x");
+  EXPECT_EQ(Run("eraseobject \"x"), erDoNotKnowHowTo);
+  EXPECT_EQ(Obj("x"), nullptr);
+  EXPECT_FALSE(InChain(x));
+  EXPECT_FALSE(Obj("B")->dependents.Contains(x));
+  // The class with it as a behaviour user loses that user as well.
+  Ok("new \"main [name y]");
+  Ok("ask \"y [addBehaviour \"B]");
+  tmultiobject* y = Obj("y");
+  EXPECT_EQ(Run("eraseobject \"B"), erDoNotKnowHowTo);
+  EXPECT_EQ(Obj("B"), nullptr);
+  ASSERT_EQ(Obj("y"), y);
+  EXPECT_EQ(y->parents.Count(), 1);
+  Ok("y'print \"alive");
+  EXPECT_EQ(Printed(), "alive\n");
+}
+
+TEST_F(WorldTest, DefaultNamesUseTheRunningNumber) {
+  tLogoStack& stack = CurrentValueStack();
+  const int32_t before = gObjectNameCounter;
+  auto* a = CreateObjectOf<tControlObject>(stack, "", 0);
+  auto* b = CreateObjectOf<tControlObject>(stack, "", 0);
+  EXPECT_NE(a->name, b->name);
+  EXPECT_EQ(gObjectNameCounter, before + 2);
+  EXPECT_FALSE(a->name.empty());
+  FreeObject(a);
+  FreeObject(b);
+}
