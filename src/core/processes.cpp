@@ -347,8 +347,8 @@ tProcessRef tLogoprocess::Create(const std::string& name, uint32_t data, tInproc
                                  AskList* askList, tDoneCallback done, Icommander* commander,
                                  tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
                                  tlogoobject* code) {
-  return Launch(new tLogoprocess(name, data, kind, askList, done, commander, locals, table,
-                                 object, code));
+  return Launch(
+      new tLogoprocess(name, data, kind, askList, done, commander, locals, table, object, code));
 }
 
 tProcessRef tLogoprocess::Launch(tLogoprocess* process) {
@@ -647,16 +647,16 @@ tLogouserProcess::tLogouserProcess(tlogoobject* aNameValue, uint32_t data, tInpr
                                    AskList* askList, tDoneCallback done, Icommander* commander,
                                    tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
                                    tlogoobject* code)
-    : tLogoprocess(aNameValue ? aNameValue->DisplayText(false) : std::string(), data, kind,
-                   askList, done, commander, locals, table, object, code),
+    : tLogoprocess(aNameValue ? aNameValue->DisplayText(false) : std::string(), data, kind, askList,
+                   done, commander, locals, table, object, code),
       nameValue(tlogoobject::AddRef(aNameValue)) {}
 
 tProcessRef tLogouserProcess::Create(tlogoobject* nameValue, uint32_t data, tInprocType kind,
                                      AskList* askList, tDoneCallback done, Icommander* commander,
                                      tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
                                      tlogoobject* code) {
-  return Launch(new tLogouserProcess(nameValue, data, kind, askList, done, commander, locals,
-                                     table, object, code));
+  return Launch(new tLogouserProcess(nameValue, data, kind, askList, done, commander, locals, table,
+                                     object, code));
 }
 
 void tLogouserProcess::ReleaseValues() {
@@ -667,9 +667,9 @@ void tLogouserProcess::ReleaseValues() {
 }
 
 tProcessRef tLogoForeverProcess::Create(tlogoobject* nameValue, uint32_t data, tInprocType kind,
-                                        AskList* askList, tDoneCallback done,
-                                        Icommander* commander, tLogoLocaltab* locals,
-                                        tLogoTab* table, tlogoobject* object, tlogoobject* code) {
+                                        AskList* askList, tDoneCallback done, Icommander* commander,
+                                        tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
+                                        tlogoobject* code) {
   return Launch(new tLogoForeverProcess(nameValue, data, kind, askList, done, commander, locals,
                                         table, object, code));
 }
@@ -701,8 +701,8 @@ tLogoEveryProcess::tLogoEveryProcess(tlogoobject* nameValue, uint32_t data, AskL
 
 tProcessRef tLogoEveryProcess::Create(tlogoobject* nameValue, uint32_t data, AskList* askList,
                                       tDoneCallback done, Icommander* commander,
-                                      tLogoLocaltab* locals, tLogoTab* table,
-                                      tlogoobject* object, tlogoobject* code, int32_t interval) {
+                                      tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
+                                      tlogoobject* code, int32_t interval) {
   return Launch(new tLogoEveryProcess(nameValue, data, askList, done, commander, locals, table,
                                       object, code, interval));
 }
@@ -732,8 +732,8 @@ tLogoAfterProcess::tLogoAfterProcess(tlogoobject* nameValue, uint32_t data, AskL
 
 tProcessRef tLogoAfterProcess::Create(tlogoobject* nameValue, uint32_t data, AskList* askList,
                                       tDoneCallback done, Icommander* commander,
-                                      tLogoLocaltab* locals, tLogoTab* table,
-                                      tlogoobject* object, tlogoobject* code, int32_t interval) {
+                                      tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
+                                      tlogoobject* code, int32_t interval) {
   return Launch(new tLogoAfterProcess(nameValue, data, askList, done, commander, locals, table,
                                       object, code, interval));
 }
@@ -750,9 +750,9 @@ void tLogoAfterProcess::Run() {
 }
 
 tProcessRef tToolActionProcess::Create(const std::string& name, uint32_t data, tInprocType kind,
-                                       AskList* askList, tDoneCallback done,
-                                       Icommander* commander, tLogoLocaltab* locals,
-                                       tLogoTab* table, tlogoobject* object, tlogoobject* code) {
+                                       AskList* askList, tDoneCallback done, Icommander* commander,
+                                       tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
+                                       tlogoobject* code) {
   return Launch(new tToolActionProcess(name, data, kind, askList, done, commander, locals, table,
                                        object, code));
 }
@@ -774,9 +774,9 @@ void tToolActionProcess::Run() {
 }
 
 tProcessRef tToolPressedProcess::Create(const std::string& name, uint32_t data, tInprocType kind,
-                                        AskList* askList, tDoneCallback done,
-                                        Icommander* commander, tLogoLocaltab* locals,
-                                        tLogoTab* table, tlogoobject* object, tlogoobject* code) {
+                                        AskList* askList, tDoneCallback done, Icommander* commander,
+                                        tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
+                                        tlogoobject* code) {
   return Launch(new tToolPressedProcess(name, data, kind, askList, done, commander, locals, table,
                                         object, code));
 }
@@ -802,9 +802,9 @@ tLogoAssocProcess::tLogoAssocProcess(const std::string& name, uint32_t data, tIn
 }
 
 tProcessRef tLogoAssocProcess::Create(const std::string& name, uint32_t data, tInprocType kind,
-                                      AskList* askList, tDoneCallback done,
-                                      Icommander* commander, tLogoLocaltab* locals,
-                                      tLogoTab* table, tlogoobject* object, tlogoobject* code) {
+                                      AskList* askList, tDoneCallback done, Icommander* commander,
+                                      tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
+                                      tlogoobject* code) {
   return Launch(new tLogoAssocProcess(name, data, kind, askList, done, commander, locals, table,
                                       object, code));
 }

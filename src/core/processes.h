@@ -250,8 +250,8 @@ class tLogoprocess {
 
  protected:
   tLogoprocess(const std::string& aName, uint32_t aData, tInprocType aKind, AskList* askList,
-               tDoneCallback done, Icommander* aCommander, tLogoLocaltab* locals,
-               tLogoTab* aTable, tlogoobject* aObject, tlogoobject* aCode);
+               tDoneCallback done, Icommander* aCommander, tLogoLocaltab* locals, tLogoTab* aTable,
+               tlogoobject* aObject, tlogoobject* aCode);
 
   // Adds the process to the list and starts its thread; answers a reference to it. On failure
   // the process is taken out again and the error goes on.
@@ -502,8 +502,8 @@ std::string EventProcessName(tlogoobject* object, tNameCode event);
 // the done routine runs at once with the object as sender.
 bool RunEvent(tlogoobject* object, tNameCode event, tDoneCallback done);
 // As RunEvent, with the variable bound as a local of the new process.
-bool RunEventWithLocal(tlogoobject* object, tNameCode event, tNameCode variable,
-                       tlogoobject* value, tDoneCallback done);
+bool RunEventWithLocal(tlogoobject* object, tNameCode event, tNameCode variable, tlogoobject* value,
+                       tDoneCallback done);
 
 enum class tButtonProcessClass : uint8_t { plain, toolAction, toolPressed };
 // A button or tool process under a unique name, stored in name (cleared when none started).

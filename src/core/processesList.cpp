@@ -279,8 +279,8 @@ bool RunEvent(tlogoobject* object, tNameCode event, tDoneCallback done) {
   return true;
 }
 
-bool RunEventWithLocal(tlogoobject* object, tNameCode event, tNameCode variable,
-                       tlogoobject* value, tDoneCallback done) {
+bool RunEventWithLocal(tlogoobject* object, tNameCode event, tNameCode variable, tlogoobject* value,
+                       tDoneCallback done) {
   tlogoobject* handler = HandlerOf(object, event);
   if (!object || !Runnable(handler)) {
     CallDoneNow(done, object);

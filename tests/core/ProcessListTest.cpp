@@ -182,8 +182,7 @@ TEST_F(ProcessListTest, RunEventWithLocalBindsTheVariable) {
   tlogoobject* object = ObjectWithHandler(1, "count :v");
   {
     tInterpreterLockGuard lock;
-    EXPECT_TRUE(RunEventWithLocal(object, Signals().eventCode, InternName("v"), NewLogoInt(4),
-                                  {}));
+    EXPECT_TRUE(RunEventWithLocal(object, Signals().eventCode, InternName("v"), NewLogoInt(4), {}));
   }
   ASSERT_TRUE(Signals().reached[4].WaitFor(proctest::kLongWaitMs));
   EXPECT_EQ(Signals().counters[4].load(), 1);
@@ -296,9 +295,8 @@ TEST_F(ProcessListTest, NameListHasEveryNameInCreationOrder) {
   tProcessRef user;
   {
     tInterpreterLockGuard lock;
-    user = tLogouserProcess::Create(tLogoList::CreateFromText("job 2", false), 0, ipLaunch,
-                                    nullptr, {}, &commander_, nullptr, nullptr, World(),
-                                    Code("waitgate 0"));
+    user = tLogouserProcess::Create(tLogoList::CreateFromText("job 2", false), 0, ipLaunch, nullptr,
+                                    {}, &commander_, nullptr, nullptr, World(), Code("waitgate 0"));
   }
   tInterpreterLockGuard lock;
   tRefHolder names(AllThreads().NameList());

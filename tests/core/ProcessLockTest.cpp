@@ -217,7 +217,7 @@ TEST(ProcessEventTest, TheSharedEventCountsItsTwoHolders) {
   tmyevent::SetAndReleaseRoutine(e, nullptr);
   EXPECT_TRUE(e->IsSet());
   EXPECT_EQ(e->RefCount(), 1);
-  e->Release();  // the last holder frees it
+  e->Release();                                      // the last holder frees it
   tmyevent::SetAndReleaseRoutine(nullptr, nullptr);  // a nil target is ignored
 }
 

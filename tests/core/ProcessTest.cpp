@@ -190,8 +190,8 @@ TEST_F(ProcessTest, TopLevelOutputIsAnErrorAndStopIsQuietExceptWithoutAKind) {
     tProcessRef p;
     {
       tInterpreterLockGuard lock;
-      p = tLogoprocess::Create("top", 7, c.kind, nullptr, {}, &commander, nullptr, nullptr,
-                               World(), Code(c.code));
+      p = tLogoprocess::Create("top", 7, c.kind, nullptr, {}, &commander, nullptr, nullptr, World(),
+                               Code(c.code));
     }
     ASSERT_TRUE(WaitEnded(p)) << c.code;
     auto reports = commander.Reports();
@@ -261,10 +261,10 @@ TEST_F(ProcessTest, AnAfterProcessRunsOnceAndAnEveryProcessRepeats) {
   tProcessRef after, every;
   {
     tInterpreterLockGuard lock;
-    after = tLogoAfterProcess::Create(Code("after"), 0, nullptr, {}, &commander_, nullptr,
-                                      nullptr, World(), Code("count 0"), 1);
-    every = tLogoEveryProcess::Create(Code("every"), 0, nullptr, {}, &commander_, nullptr,
-                                      nullptr, World(), Code("count 1"), 1);
+    after = tLogoAfterProcess::Create(Code("after"), 0, nullptr, {}, &commander_, nullptr, nullptr,
+                                      World(), Code("count 0"), 1);
+    every = tLogoEveryProcess::Create(Code("every"), 0, nullptr, {}, &commander_, nullptr, nullptr,
+                                      World(), Code("count 1"), 1);
   }
   EXPECT_EQ(every->kind, ipEvery);
   ASSERT_TRUE(WaitEnded(after));
@@ -284,8 +284,8 @@ TEST_F(ProcessTest, AForeverProcessEndsAtAnErrorOrATopLevelStop) {
     stopping = tLogoForeverProcess::Create(Code("g"), 0, ipForever, nullptr, {}, &commander_,
                                            nullptr, nullptr, World(), Code("count 1 stop"));
     // Without code the loop still yields, so it can be stopped.
-    empty = tLogoForeverProcess::Create(Code("h"), 0, ipForever, nullptr, {}, &commander_,
-                                        nullptr, nullptr, World(), nullptr);
+    empty = tLogoForeverProcess::Create(Code("h"), 0, ipForever, nullptr, {}, &commander_, nullptr,
+                                        nullptr, World(), nullptr);
   }
   ASSERT_TRUE(WaitEnded(failing));
   ASSERT_TRUE(WaitEnded(stopping));
@@ -390,8 +390,8 @@ TEST_F(ProcessTest, TwoHundredProcessesStartedAndStoppedLeaveNoThreadBehind) {
       p = Launch("sleeper", "sleepunits 100000");
     } else {
       tInterpreterLockGuard lock;
-      p = tLogoForeverProcess::Create(Code("loop"), 0, ipForever, nullptr, {}, &commander_,
-                                      nullptr, nullptr, World(), Code("count 0"));
+      p = tLogoForeverProcess::Create(Code("loop"), 0, ipForever, nullptr, {}, &commander_, nullptr,
+                                      nullptr, World(), Code("count 0"));
     }
     if (i % 3 == 0) std::this_thread::yield();  // some stop before they start, some later
     p->StopAndWait();
@@ -463,8 +463,24 @@ TEST_F(ProcessTest, TheCleaningProcessRestartsTheWorld) {
 
 TEST_F(ProcessTest, SyncCallRunsDirectlyWithoutAThread) {
   int value = 0;
-  SyncCall(nullptr, [](void* v) { *static_cast<int*>(v) = 5; }, &value);
+  SyncCall(
+      nullptr, [](void* v) { *static_cast<int*>(v) = 5; }, &value);
   EXPECT_EQ(value, 5);
   MainThreadCall([](void* v) { *static_cast<int*>(v) = 6; }, &value);
   EXPECT_EQ(value, 6);
+}
+
+TEST_F(ProcessTest, DeepNestingInAProcessEndsInALogoErrorOnItsLargeStack) {
+  evaltest::ProbeMaxDepth() = 0;
+  {
+    tInterpreterLockGuard lock;
+    W().Define("down", {"n"}, "probe\r\nif :n > 0 [down :n - 1]");
+  }
+  tProcessRef p = Launch("deep", "down 100000");
+  ASSERT_TRUE(WaitEnded(p));
+  auto reports = commander_.Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].code, erStackOverflow);
+  tInterpreterLockGuard lock;
+  EXPECT_GE(evaltest::ProbeMaxDepth(), kMaxBlockDepth);
 }

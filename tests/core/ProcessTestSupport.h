@@ -158,9 +158,7 @@ inline void GuiCallPrim(tLogoStack& stack, int32_t count) {
   stack.DropN(count);
   stack.Push(nullptr);
   RunInMainThread(
-      [](void*) {
-        Signals().guiCallOnGui = std::this_thread::get_id() == Signals().guiThread;
-      },
+      [](void*) { Signals().guiCallOnGui = std::this_thread::get_id() == Signals().guiThread; },
       nullptr);
 }
 
@@ -290,9 +288,9 @@ class ProcessTest : public ::testing::Test {
   static tlogoobject* Code(const std::string& text) { return NewLogoString(text); }
 
   // A process of kind ipLaunch working for the world, reporting to the recording commander.
-  tProcessRef Launch(const std::string& name, const std::string& text,
-                     tInprocType kind = ipLaunch, tlogoobject* object = nullptr,
-                     AskList* askList = nullptr, tDoneCallback done = {}) {
+  tProcessRef Launch(const std::string& name, const std::string& text, tInprocType kind = ipLaunch,
+                     tlogoobject* object = nullptr, AskList* askList = nullptr,
+                     tDoneCallback done = {}) {
     tInterpreterLockGuard lock;
     return tLogoprocess::Create(name, 0, kind, askList, done, &commander_, nullptr, nullptr,
                                 object ? object : World(), Code(text));
@@ -309,10 +307,14 @@ class ProcessTest : public ::testing::Test {
     return object;
   }
 
-  static bool WaitMark(int n) { return proctest::Signals().marks[n].WaitFor(proctest::kLongWaitMs); }
+  static bool WaitMark(int n) {
+    return proctest::Signals().marks[n].WaitFor(proctest::kLongWaitMs);
+  }
   static bool Ended(const tProcessRef& p) { return p->endedEvent.IsSet(); }
   // Waits for the end of the process; false when it did not end within the long bound.
-  static bool WaitEnded(const tProcessRef& p) { return p->endedEvent.WaitFor(proctest::kLongWaitMs); }
+  static bool WaitEnded(const tProcessRef& p) {
+    return p->endedEvent.WaitFor(proctest::kLongWaitMs);
+  }
 
   proctest::tRecordingCommander commander_;
   evaltest::tEvalWorld* world_ = nullptr;
