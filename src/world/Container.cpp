@@ -188,7 +188,9 @@ tLogoVarDesc* tcontainerobject::LookupChildEntry(tNameCode code) {
 
 tmultiobject* tcontainerobject::LookupChild(tNameCode code) {
   tLogoVarDesc* e = LookupChildEntry(code);
-  return e ? AsMultiObject(e->value) : nullptr;
+  tmultiobject* object = e ? AsMultiObject(e->value) : nullptr;
+  // An ended object is never found, even while an entry still names it.
+  return object && object->lifeState <= lsLiving ? object : nullptr;
 }
 
 bool tcontainerobject::IsNameFree(tNameCode code) { return !LookupChildEntry(code); }
@@ -209,6 +211,7 @@ void tcontainerobject::Teardown(tErrorKeeper& errors) {
       auto* e = static_cast<tLogoVarDesc*>(tab->cells[i]);
       if (!e) continue;
       tmultiobject* object = AsMultiObject(e->value);
+      tRefHolder hold(object);  // the entry's reference goes first
       errors.Run([&] { e->SetValue(nullptr); });
       FreeObject(object, true, errors);
     }
