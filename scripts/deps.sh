@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, only when some are missing.
 set -euo pipefail
-PKGS=(cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev zlib1g-dev libjpeg62-turbo-dev)
+PKGS=(cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
+  libjpeg62-turbo-dev qt6-base-dev libgl-dev xvfb xauth)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
