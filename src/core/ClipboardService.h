@@ -1,0 +1,38 @@
+// The clipboard as the core sees it: plain text and the program's own formats as bytes. The
+// window system installs the service at start-up; without one the clipboard is empty and
+// writes are dropped.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+// The program's own clipboard formats (registered names, exact).
+inline constexpr const char* kClipFormatImages = "Skelvane (Images)";
+inline constexpr const char* kClipFormatFrames = "Skelvane (Frames)";
+inline constexpr const char* kClipFormatFrameItems = "Skelvane (Frame Items)";
+inline constexpr const char* kClipFormatExplorerItems = "Skelvane (Explorer Items)";
+inline constexpr const char* kClipFormatLgw = "lgw";
+// Plain text given as a format to SetFormats, so text can stand beside the other formats.
+inline constexpr const char* kClipFormatText = "Text";
+
+struct tClipboardItem {
+  std::string format;
+  std::string data;
+};
+
+class tClipboardService {
+ public:
+  virtual ~tClipboardService() = default;
+  // Text is 8-bit Logo text in the project's code page.
+  virtual void SetText(const std::string& text) = 0;
+  virtual std::string GetText() = 0;
+  // Replaces the clipboard's contents by all the items together.
+  virtual void SetFormats(const std::vector<tClipboardItem>& items) = 0;
+  // False (and data left empty) when the format is absent.
+  virtual bool GetFormat(const std::string& format, std::string& data) = 0;
+  virtual bool HasFormat(const std::string& format) = 0;
+  virtual void Clear() = 0;
+};
+
+// Nil until the window system installs it.
+inline tClipboardService* gClipboardService = nullptr;

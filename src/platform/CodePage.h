@@ -1,0 +1,17 @@
+// Logo text is 8-bit in the project's code page; Qt speaks Unicode. Every conversion at the Qt
+// boundary goes through here.
+#pragma once
+#include <QString>
+#include <string>
+
+enum class tCodePage { Windows1252, Windows1250 };
+
+// The project's code page (Windows-1252 until the language says otherwise).
+void SetCodePage(tCodePage page);
+tCodePage CurrentCodePage();
+
+QString ToUnicode(const std::string& text);
+QString ToUnicode(const std::string& text, tCodePage page);
+// Characters the code page cannot hold become '?'.
+std::string FromUnicode(const QString& text);
+std::string FromUnicode(const QString& text, tCodePage page);

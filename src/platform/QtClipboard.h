@@ -1,0 +1,23 @@
+// The clipboard service on QClipboard: text converted between the code page and Unicode, the
+// program's own formats as MIME types named after them. Every access runs on the GUI thread.
+#pragma once
+#include <QString>
+#include <string>
+
+#include "ClipboardService.h"
+
+// "Skelvane (Images)" -> "application/x-logo-skelvane-images".
+QString ClipboardMimeType(const std::string& format);
+
+class TQtClipboard : public tClipboardService {
+ public:
+  void SetText(const std::string& text) override;
+  std::string GetText() override;
+  void SetFormats(const std::vector<tClipboardItem>& items) override;
+  bool GetFormat(const std::string& format, std::string& data) override;
+  bool HasFormat(const std::string& format) override;
+  void Clear() override;
+};
+
+// Installs one instance as gClipboardService (made on first call).
+void InstallQtClipboard();
