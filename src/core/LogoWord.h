@@ -60,6 +60,59 @@ class tLogoWord : public tlogoobject {
   virtual bool LessOrEqual(tlogoobject* other);
   virtual bool GreaterOrEqual(tlogoobject* other);
 
+  // Arithmetic and mathematics (LogoWordPrims.cpp). Results are unowned temporaries; the
+  // receiver is read as integer, real or number text, anything else raises erExpectNumber.
+  virtual tlogoobject* Plus(tlogoobject* other);
+  virtual tlogoobject* Minus(tlogoobject* other);
+  virtual tlogoobject* Negate();
+  virtual tlogoobject* UnaryPlus();
+  virtual tlogoobject* Times(tlogoobject* other);
+  virtual tlogoobject* Divide(tlogoobject* other);
+  virtual tlogoobject* Div(tlogoobject* other);
+  virtual tlogoobject* Mod(tlogoobject* other);
+  // The receiver is the last input; n more values are taken off the top of the stack.
+  virtual tlogoobject* SumWithStack(tLogoStack& stack, int32_t n);
+  virtual tlogoobject* ProductWithStack(tLogoStack& stack, int32_t n);
+  virtual tlogoobject* Random();
+  virtual tlogoobject* Abs();
+  virtual tlogoobject* Int();
+  virtual tlogoobject* Round();
+  virtual tlogoobject* Sin();
+  virtual tlogoobject* Cos();
+  virtual tlogoobject* Tan();
+  virtual tlogoobject* Arctan();
+  virtual tlogoobject* Exp();
+  virtual tlogoobject* Ln();
+  virtual tlogoobject* Sqrt();
+  // Root: erNotBool 29.
+  virtual tlogoobject* Not();
+  // Root: erMinMax 26 with the 32-bit bounds.
+  virtual tlogoobject* BitNot();
+  virtual tlogoobject* BitAndWithStack(tLogoStack& stack, int32_t n);
+  virtual tlogoobject* BitOrWithStack(tLogoStack& stack, int32_t n);
+  virtual tlogoobject* BitXorWithStack(tLogoStack& stack, int32_t n);
+
+  // Text operations on AsText, shared by every word class (LogoWordPrims.cpp).
+  int32_t Count();
+  tlogoobject* First();
+  tlogoobject* ButFirst();
+  tlogoobject* Last();
+  tlogoobject* ButLast();
+  tlogoobject* Item(tlogoobject* index);
+  bool IsMember(tlogoobject* thing);
+  int32_t MemberPos(tlogoobject* thing);
+  tlogoobject* Shuffle();
+  tlogoobject* Pick();
+  tlogoobject* Reverse();
+  tlogoobject* Fput(tlogoobject* thing);
+  tlogoobject* Lput(tlogoobject* thing);
+  tlogoobject* ButMember(tlogoobject* thing);
+  tlogoobject* ButItem(tlogoobject* index);
+  tlogoobject* Replace(tlogoobject* index, tlogoobject* newText);
+  tlogoobject* FromMember(tlogoobject* thing);
+  tlogoobject* Char();
+  int32_t Ascii();
+
   const char* ClassName() const override { return "tLogoWord"; }
 
  protected:
@@ -110,6 +163,11 @@ class tLogoString : public tLogoWord {
   bool Greater(tlogoobject* other) override;
   bool LessOrEqual(tlogoobject* other) override;
   bool GreaterOrEqual(tlogoobject* other) override;
+  tlogoobject* Not() override;
+  tlogoobject* BitNot() override;
+  tlogoobject* BitAndWithStack(tLogoStack& stack, int32_t n) override;
+  tlogoobject* BitOrWithStack(tLogoStack& stack, int32_t n) override;
+  tlogoobject* BitXorWithStack(tLogoStack& stack, int32_t n) override;
   const char* ClassName() const override { return "tLogoString"; }
 
  private:
@@ -166,6 +224,10 @@ class tLogoInt : public tlogonumber {
   bool Greater(tlogoobject* other) override;
   bool LessOrEqual(tlogoobject* other) override;
   bool GreaterOrEqual(tlogoobject* other) override;
+  tlogoobject* BitNot() override;
+  tlogoobject* BitAndWithStack(tLogoStack& stack, int32_t n) override;
+  tlogoobject* BitOrWithStack(tLogoStack& stack, int32_t n) override;
+  tlogoobject* BitXorWithStack(tLogoStack& stack, int32_t n) override;
   const char* ClassName() const override { return "tLogoInt"; }
 
  protected:
@@ -237,6 +299,7 @@ class tLogoBool : public tlogonumber {
   virtual bool TextGreater(tlogoobject* other);
   virtual bool TextLessOrEqual(tlogoobject* other);
   virtual bool TextGreaterOrEqual(tlogoobject* other);
+  tlogoobject* Not() override;
   const char* ClassName() const override { return "tLogoBool"; }
 
  protected:

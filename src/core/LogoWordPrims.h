@@ -1,0 +1,19 @@
+// The shared primitive tables of the word classes and the hooks the word routines use for
+// list arguments.
+#pragma once
+
+#include "Lobject.h"
+
+class tLogoList;
+
+// Builds gStringPrimTable, gIntPrimTable, gRealPrimTable and gBoolPrimTable in the current
+// Logo language, then fills the value pools. The tables are made once and marked shared; a
+// second call (a new language, or tests) empties and refills the same tables, so every value
+// keeps a valid table pointer. Values already waiting in the pools get their table attached.
+void RegisterWordPrimitives();
+
+// A list scaled by a number ("*" with a list argument) and a list of points rotated by an
+// angle in degrees ("/" with a list argument); installed by the list primitives. Unset, such
+// calls raise erExpectNumber with the list.
+extern tlogoobject* (*gListTimesHook)(tLogoList* list, tlogoobject* factor);
+extern tlogoobject* (*gListRotateHook)(tLogoList* list, tlogoobject* angle);
