@@ -1,0 +1,410 @@
+#include "Screen.h"
+
+#include <QCursor>
+#include <QEnterEvent>
+#include <QMetaObject>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QThread>
+#include <algorithm>
+#include <cmath>
+
+#include "ThreadState.h"
+#include "errors.h"
+
+// ---------------------------------------------------------------- sprite list
+
+TWeakThreadList::~TWeakThreadList() {
+  lock_.lock();
+  lock_.unlock();
+}
+
+void TWeakThreadList::Add(tScreenSprite* item) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  items_.push_back(item);
+}
+
+void TWeakThreadList::Remove(tScreenSprite* item) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  auto it = std::find(items_.begin(), items_.end(), item);
+  if (it != items_.end()) items_.erase(it);
+}
+
+std::vector<tScreenSprite*>& TWeakThreadList::LockList() {
+  lock_.lock();
+  return items_;
+}
+
+void TWeakThreadList::UnlockList() { lock_.unlock(); }
+
+std::vector<tScreenSprite*>& TWeakThreadList::UnlockedSprites() {
+  if (!OnProcessThread()) {
+    eLogoException e =
+        eLogoException::CreateText("internal error - weaklocklist in the basic thread", nullptr);
+    e.code = erInternCanvas;
+    throw e;
+  }
+  return items_;
+}
+
+// ---------------------------------------------------------------- shared state
+
+namespace {
+
+std::atomic<uint32_t> gSpriteCounter{0};
+std::atomic<int64_t> gPaintCount{0};
+
+QImage& Buffer() {
+  static QImage buffer(796, 499, QImage::Format_RGB32);
+  return buffer;
+}
+
+// Windows colour (red in the low byte) to an RGB32 pixel.
+QRgb ToRgb(tColour c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+// Holds the canvas lock for a scope.
+struct tCanvasGuard {
+  explicit tCanvasGuard(tgrScreen* s) : screen(s) { screen->LockBitmap(); }
+  ~tCanvasGuard() { screen->UnlockBitmap(); }
+  tgrScreen* screen;
+};
+
+}  // namespace
+
+int64_t tgrScreen::PaintCount() { return gPaintCount.load(); }
+void tgrScreen::ResetPaintCount() { gPaintCount = 0; }
+const QImage& tgrScreen::CompositionBuffer() { return Buffer(); }
+
+// ---------------------------------------------------------------- creation
+
+tgrScreen::tgrScreen(QWidget* parent, bool visible, bool centred, tLogoScreenParams* params,
+                     int height, int width, int top, int left)
+    : QWidget(parent), params_(params), centred_(centred) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setMouseTracking(true);
+  const int w = std::max(width, 1), h = std::max(height, 1);
+  background_ = QImage(w, h, QImage::Format_RGB32);
+  background_.fill(ToRgb(bgColour_));
+  originX_ = w / 2;
+  originY_ = h / 2;
+  range_ = {0, static_cast<treal>(w - 1), 0, static_cast<treal>(h - 1)};
+  setGeometry(left, top, w, h);
+  setVisible(visible);
+}
+
+tgrScreen::~tgrScreen() {
+  destroying_ = true;
+  {
+    tSpriteListLock sprites(sprites_);
+    for (auto it = sprites.items.rbegin(); it != sprites.items.rend(); ++it) (*it)->Detach();
+  }
+  if (params_) params_->DetachControl();
+  params_ = nullptr;
+}
+
+// ---------------------------------------------------------------- coordinates
+
+int32_t tgrScreen::LogoToScreenX(treal x) const {
+  return ClampedAdd(RoundHalfAwayInt(x), originX_.load());
+}
+
+int32_t tgrScreen::LogoToScreenY(treal y) const {
+  return ClampedAdd(originY_.load(), -static_cast<int64_t>(RoundHalfAwayInt(y)));
+}
+
+treal tgrScreen::ScreenToLogoX(treal x) const { return x - originX_.load(); }
+treal tgrScreen::ScreenToLogoY(treal y) const { return originY_.load() - y; }
+
+void tgrScreen::SetOrigin(int32_t x, int32_t y) {
+  originX_ = x;
+  originY_ = y;
+}
+
+TurtleRange tgrScreen::Range() {
+  tCanvasGuard guard(this);
+  return range_;
+}
+
+// ---------------------------------------------------------------- invalidation
+
+QRect tgrScreen::InflatedRect(const tIntRect& r, int32_t penWidth) {
+  tIntRect n = r;
+  NormaliseRect(n);
+  const int64_t pen = std::clamp<int64_t>(penWidth, -kMaxDrawPenWidth, kMaxDrawPenWidth);
+  const int64_t d = pen / 2 + 3;
+  // Kept well inside the int range so QRect's width arithmetic cannot overflow.
+  static constexpr int64_t kLimit = 1 << 29;
+  auto lim = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -kLimit, kLimit)); };
+  return QRect(QPoint(lim(n.left - d), lim(n.top - d)),
+               QPoint(lim(int64_t{n.right} + d - 1), lim(int64_t{n.bottom} + d - 1)));
+}
+
+void tgrScreen::InvalidateInflated(const tIntRect& r, int32_t penWidth) {
+  PostUpdate(InflatedRect(r, penWidth));
+}
+
+void tgrScreen::PostUpdate(const QRect& r) {
+  if (QThread::currentThread() == thread()) {
+    update(r);
+    return;
+  }
+  // Queued to the GUI thread; dropped when the screen is gone by then.
+  QMetaObject::invokeMethod(
+      this, [this, r] { update(r); }, Qt::QueuedConnection);
+}
+
+void tgrScreen::BitmapChanged() {
+  if (!changeSuppressed_) PostUpdate(QRect(0, 0, 1 << 29, 1 << 29));
+}
+
+void tgrScreen::SetReady(bool on) {
+  ready_ = on;
+  if (on) PostUpdate(QRect(0, 0, 1 << 29, 1 << 29));
+}
+
+// ---------------------------------------------------------------- sprites
+
+void tgrScreen::AddSprite(tScreenSprite* sprite) {
+  sprite->creationNumber = ++gSpriteCounter;
+  sprites_.Add(sprite);
+}
+
+void tgrScreen::RemoveSprite(tScreenSprite* sprite) {
+  QRect b;
+  {
+    tSpriteListLock sprites(sprites_);
+    b = sprite->bounds;
+    auto it = std::find(sprites.items.begin(), sprites.items.end(), sprite);
+    if (it != sprites.items.end()) sprites.items.erase(it);
+    if (captured_ == sprite) captured_ = nullptr;
+    if (hovered_ == sprite) hovered_ = nullptr;
+  }
+  if (b.isValid()) InvalidateInflated({b.left(), b.top(), b.right() + 1, b.bottom() + 1}, 0);
+}
+
+void tgrScreen::SpriteToFront(tScreenSprite* sprite) {
+  {
+    tSpriteListLock sprites(sprites_);
+    auto it = std::find(sprites.items.begin(), sprites.items.end(), sprite);
+    if (it == sprites.items.end()) return;
+    sprites.items.erase(it);
+    sprites.items.push_back(sprite);
+  }
+  PostUpdate(sprite->bounds);
+}
+
+void tgrScreen::SpriteToBack(tScreenSprite* sprite) {
+  {
+    tSpriteListLock sprites(sprites_);
+    auto it = std::find(sprites.items.begin(), sprites.items.end(), sprite);
+    if (it == sprites.items.end()) return;
+    sprites.items.erase(it);
+    sprites.items.insert(sprites.items.begin(), sprite);
+  }
+  PostUpdate(sprite->bounds);
+}
+
+bool tgrScreen::HitSprite(const QPoint& p, int& index, QPoint& relative) {
+  tSpriteListLock sprites(sprites_);
+  for (int i = static_cast<int>(sprites.items.size()) - 1; i >= 0; --i) {
+    tScreenSprite* s = sprites.items[i];
+    if (!s->shown || !s->enabled || !s->bounds.contains(p)) continue;
+    const QPoint rel = p - s->bounds.topLeft();
+    if (s->kind == tScreenSprite::kTurtle && !s->HitShape(rel)) continue;
+    index = i;
+    relative = rel;
+    return true;
+  }
+  return false;
+}
+
+void tgrScreen::SetHoverSprite(tScreenSprite* sprite) {
+  tSpriteListLock sprites(sprites_);
+  if (sprite == hovered_) return;
+  if (hovered_) hovered_->MouseLeave(this);
+  hovered_ = sprite;
+  if (sprite) sprite->MouseEnter(this);
+}
+
+void tgrScreen::UpdateHoverSprite() {
+  tSpriteListLock sprites(sprites_);
+  int index = 0;
+  QPoint rel;
+  const QPoint p = mapFromGlobal(QCursor::pos());
+  SetHoverSprite(HitSprite(p, index, rel) ? sprites.items[index] : nullptr);
+}
+
+// ---------------------------------------------------------------- placement and size
+
+void tgrScreen::RecentreInParent() {
+  if (!centred_ || !parentWidget()) return;
+  const QSize pc = parentWidget()->contentsRect().size();
+  const int x = width() < pc.width() ? (pc.width() - width()) / 2 : 0;
+  const int y = height() < pc.height() ? (pc.height() - height()) / 2 : 0;
+  move(x, y);
+}
+
+void tgrScreen::SetBitmapSize(int w, int h) {
+  w = std::max(w, 1);
+  h = std::max(h, 1);
+  {
+    tCanvasGuard guard(this);
+    if (background_.width() != w || background_.height() != h) {
+      QImage grown(w, h, QImage::Format_RGB32);
+      grown.fill(ToRgb(bgColour_));
+      QPainter p(&grown);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.drawImage(0, 0, background_);
+      p.end();
+      background_ = std::move(grown);
+    }
+    range_.right = w - 1;
+    range_.bottom = h - 1;
+  }
+  tSpriteListLock sprites(sprites_);
+  for (tScreenSprite* s : sprites.items) s->ReapplyRange();
+}
+
+void tgrScreen::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (destroying_) return;
+  SetBitmapSize(width(), height());
+  RecentreInParent();
+}
+
+// ---------------------------------------------------------------- paint
+
+void tgrScreen::paintEvent(QPaintEvent* event) {
+  if (!ready_) return;
+  tCanvasGuard guard(this);
+  ++gPaintCount;
+  const QRect rect = event->rect().intersected(QRect(QPoint(0, 0), size()));
+  if (rect.isEmpty()) return;
+  QImage& buffer = Buffer();
+  if (rect.right() >= buffer.width() || rect.bottom() >= buffer.height()) {
+    QImage grown(std::max(buffer.width(), rect.right() + 1),
+                 std::max(buffer.height(), rect.bottom() + 1), QImage::Format_RGB32);
+    buffer = std::move(grown);
+  }
+  {
+    QPainter bp(&buffer);
+    bp.setCompositionMode(QPainter::CompositionMode_Source);
+    bp.fillRect(rect, QColor(ToRgb(bgColour_)));
+    bp.drawImage(rect.topLeft(), background_, rect);
+    bp.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    bp.setClipRect(rect);
+    tSpriteListLock sprites(sprites_);
+    for (tScreenSprite* s : sprites.items)
+      if (s->shown && s->bounds.intersects(rect)) s->PaintOn(bp);
+  }
+  QPainter wp(this);
+  wp.drawImage(rect.topLeft(), buffer, rect);
+}
+
+// ---------------------------------------------------------------- mouse
+
+void tgrScreen::mousePressEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  pressed_ = true;
+  pressPoint_ = p;
+  if (toolMode.load() == 0) {
+    tSpriteListLock sprites(sprites_);
+    int index = 0;
+    QPoint rel;
+    if (!(params_ && params_->tracking) && HitSprite(p, index, rel)) {
+      captured_ = sprites.items[index];
+      captured_->MouseDown(this, event->button(), rel, event->modifiers());
+      return;
+    }
+  }
+  if (params_) params_->MouseDown(event->button(), p, event->modifiers());
+}
+
+void tgrScreen::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  tSpriteListLock sprites(sprites_);
+  if (captured_ && event->buttons() == Qt::NoButton && !captured_->tracking) captured_ = nullptr;
+  if (captured_) {
+    captured_->MouseMove(this, p - captured_->bounds.topLeft(), event->modifiers());
+    return;
+  }
+  int index = 0;
+  QPoint rel;
+  if (event->buttons() != Qt::NoButton || !HitSprite(p, index, rel)) {
+    SetHoverSprite(nullptr);
+    if (params_) params_->MouseMove(p, event->modifiers());
+    return;
+  }
+  SetHoverSprite(sprites.items[index]);
+  sprites.items[index]->MouseMove(this, rel, event->modifiers());
+}
+
+void tgrScreen::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  const bool click = pressed_ && rect().contains(p);
+  pressed_ = false;
+  tSpriteListLock sprites(sprites_);
+  if (tScreenSprite* c = captured_) {
+    c->MouseUp(this, event->button(), p - c->bounds.topLeft(), event->modifiers());
+    if (event->buttons() == Qt::NoButton) captured_ = nullptr;
+    int index = 0;
+    QPoint rel;
+    if (click && HitSprite(p, index, rel) && sprites.items[index] == c) c->Click(this);
+    return;
+  }
+  if (params_) {
+    params_->MouseUp(event->button(), p, event->modifiers());
+    if (click) params_->Click();
+  }
+}
+
+void tgrScreen::enterEvent(QEnterEvent* event) {
+  QWidget::enterEvent(event);
+  if (params_) params_->MouseEnter();
+  SetHoverSprite(nullptr);
+  UpdateHoverSprite();
+}
+
+void tgrScreen::leaveEvent(QEvent* event) {
+  QWidget::leaveEvent(event);
+  if (params_) params_->MouseLeave();
+  SetHoverSprite(nullptr);
+}
+
+// ---------------------------------------------------------------- params
+
+tLogoScreenParams::tLogoScreenParams(QWidget* parent, bool aVisible, bool centred, bool aMovable,
+                                     tlogoobject* owner, int height, int width, int top, int left)
+    : visible(aVisible), movable(aMovable), owner_(owner) {
+  screen_ = new tgrScreen(parent, aVisible, centred, this, height, width, top, left);
+}
+
+tLogoScreenParams::~tLogoScreenParams() {
+  if (screen_) {
+    tgrScreen* s = screen_;
+    screen_ = nullptr;
+    delete s;
+  }
+}
+
+QPoint tLogoScreenParams::LogoToControl(treal x, treal y) const {
+  if (!screen_) return {};
+  return {screen_->LogoToScreenX(x), screen_->LogoToScreenY(y)};
+}
+
+void tLogoScreenParams::ControlToLogo(treal x, treal y, treal& lx, treal& ly) const {
+  lx = screen_ ? screen_->ScreenToLogoX(x) : x;
+  ly = screen_ ? screen_->ScreenToLogoY(y) : y;
+}
+
+QPoint tLogoScreenParams::LogoToScreen(treal x, treal y) const {
+  const QPoint p = LogoToControl(x, y);
+  return screen_ ? screen_->mapToGlobal(p) : p;
+}
+
+void tLogoScreenParams::ScreenToLogo(const QPoint& desktop, treal& lx, treal& ly) const {
+  const QPoint p = screen_ ? screen_->mapFromGlobal(desktop) : desktop;
+  ControlToLogo(p.x(), p.y(), lx, ly);
+}

@@ -1,0 +1,48 @@
+// Readers of the point and rectangle inputs of the background-drawing commands, and the
+// integer geometry they share. No Qt here: the readers only see Logo values.
+#pragma once
+#include <cstdint>
+
+#include "LogoTypes.h"
+
+class tlogoobject;
+
+// Left, top, right, bottom in bitmap pixels; the corners stay as given unless normalised.
+struct tIntRect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+  bool operator==(const tIntRect&) const = default;
+};
+
+struct tIntPoint {
+  int32_t x = 0;
+  int32_t y = 0;
+  bool operator==(const tIntPoint&) const = default;
+};
+
+// Rounds half away from zero; NaN gives 0 and the result is clamped to the 32-bit range.
+int32_t RoundHalfAwayInt(treal x);
+// Sum clamped to the 32-bit range, so corner arithmetic on extreme inputs cannot wrap.
+int32_t ClampedAdd(int64_t a, int64_t b);
+
+// [x y] of two numbers: erExpectList (6) for a non-list, erExpectPoint (19) for another length.
+tIntPoint ListToPoint(tlogoobject* v);
+// [[x1 y1] [x2 y2]] or [x y w h] (right = x + w, bottom = y + h); erExpectRect (20) for another
+// number of items, erExpectList (6) for a non-list.
+tIntRect ListToRect(tlogoobject* v);
+// ListToRect with left <= right and top <= bottom.
+tIntRect ListToNormalRect(tlogoobject* v);
+void NormaliseRect(tIntRect& r);
+
+// What RectFromList needs of its screen.
+struct tRectFrame {
+  int32_t originX = 0;
+  int32_t originY = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+// Mode 0: pixel corners; mode 1: Logo corners; mode 2: Logo corners, empty sides widened to
+// the bitmap's edges and the corners sorted.
+tIntRect RectFromList(tlogoobject* v, int mode, const tRectFrame& frame);
