@@ -287,7 +287,9 @@ tmultiobject* tcontainerobject::CreateChild(tlogoobject* classWord, tlogoobject*
         ++number;
         text = prefix + std::to_string(number);
         code = InternName(text);
-      } while (IsObjectNumberCode(code) || !IsNameFree(code));
+        // A prefix such as "#" would only ever give object numbers.
+        if (IsObjectNumberCode(code)) throw eLogoException::CreateName(erInvalidObjName, text);
+      } while (!IsNameFree(code));
     }
   }
   // 5.

@@ -15,6 +15,7 @@
 #include "codes.h"
 #include "errors.h"
 #include "evaluator.h"
+#include "processes.h"
 
 tmultiobject* gFirstObject = nullptr;
 tmultiobject* gLastObject = nullptr;
@@ -24,7 +25,6 @@ int32_t gObjectNameCounter = 1;
 tmultiobject* gActiveToolButton = nullptr;
 tmultiobject* gMainObject = nullptr;
 tmultiobject* gWindowPrototype = nullptr;
-void (*gDetachObjectHook)(tlogoobject* object) = nullptr;
 void (*gKeyMenuHook)(tmultiobject* object, tlogoobject* list) = nullptr;
 
 // ============================================================================================
@@ -560,7 +560,8 @@ void tmultiobject::BeforeDestruction() {
 
 namespace {
 
-// Without a process list, the calling thread forgets the object itself.
+// The calling thread forgets the object in its ask list and saved contexts; when it works for
+// the object while erasing, it is marked to end after the erasure.
 void DetachFromCallingThread(tmultiobject* object) {
   ThreadState& state = CurrentThreadState();
   if (state.currentObject == object) {
@@ -604,11 +605,10 @@ void tmultiobject::Teardown(tErrorKeeper& errors) {
   else if (gLastObject == this)
     gLastObject = previous;
   previous = next = nullptr;
-  // The processes.
-  if (gDetachObjectHook)
-    errors.Run([&] { gDetachObjectHook(this); });
-  else
-    DetachFromCallingThread(this);
+  // The processes; the calling thread forgets it as well, also when it is no listed process
+  // (the GUI thread).
+  errors.Run([&] { AllThreads().DetachObject(this); });
+  DetachFromCallingThread(this);
   errors.Run([&] { FreeParams(); });
   if (state.lastObject == this) state.lastObject = nullptr;
 

@@ -349,8 +349,6 @@ extern tmultiobject* gWindowPrototype;   // the Window class (window layer)
 tNameCode MainClassCode();
 
 // Services of neighbours, nil until installed.
-// The process list detaches a destroyed object (stops its processes, forgets it elsewhere).
-extern void (*gDetachObjectHook)(tlogoobject* object);
 // The main window form takes or drops an object's key-menu entries (nil list: drop).
 extern void (*gKeyMenuHook)(tmultiobject* object, tlogoobject* list);
 

@@ -88,6 +88,10 @@ TEST_F(WorldTest, ClassesMustBeControlObjectsAndNewclassNoInstance) {
   EXPECT_EQ(Run("newclass \"x \"Y []"), erIvalidPrototypeMain);
   EXPECT_EQ(Run("newclass [] \"Y \"notalist"), erExpectList);
   EXPECT_EQ(Run("new \"main [name |#5|]"), erInvalidObjName);
+  // A taken name whose numbering could only give object numbers.
+  Ok("new \"main [.name |#|]");
+  EXPECT_NE(Obj("#"), nullptr);
+  EXPECT_EQ(Run("new \"main [.name |#|]"), erInvalidObjName);
   FreeObject(bare);
 }
 
