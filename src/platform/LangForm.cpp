@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -112,8 +113,11 @@ int TRadioGroup::ItemIndex() const { return group_->checkedId(); }
 
 void LocaliseFormComponents(QWidget* form, const std::vector<std::string>& sections) {
   // Depth first in creation order, as the components were made; menus' actions included.
-  const QList<QObject*> all = form->findChildren<QObject*>();
-  for (QObject* object : all) LocaliseOne(object, sections);
+  // Changing a component may free some of its inner objects: hold them by guarded pointers.
+  std::vector<QPointer<QObject>> all;
+  for (QObject* object : form->findChildren<QObject*>()) all.emplace_back(object);
+  for (const QPointer<QObject>& object : all)
+    if (object) LocaliseOne(object, sections);
 }
 
 TLangForm::TLangForm(QWidget* parent, std::vector<std::string> classChain)

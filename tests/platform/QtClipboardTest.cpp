@@ -1,0 +1,78 @@
+#include "QtClipboard.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QEventLoop>
+#include <QMimeData>
+#include <thread>
+
+#include "QtGuiCalls.h"
+#include "QtTestApp.h"
+
+namespace {
+
+class QtClipboardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApplication();
+    InstallQtClipboard();
+    gClipboardService->Clear();
+  }
+  void TearDown() override { gClipboardService = nullptr; }
+};
+
+TEST_F(QtClipboardTest, MimeTypesAreNamedAfterTheFormats) {
+  EXPECT_EQ(ClipboardMimeType(kClipFormatImages), QStringLiteral("application/x-logo-skelvane-images"));
+  EXPECT_EQ(ClipboardMimeType(kClipFormatFrameItems),
+            QStringLiteral("application/x-logo-skelvane-frame-items"));
+  EXPECT_EQ(ClipboardMimeType(kClipFormatLgw), QStringLiteral("application/x-logo-lgw"));
+}
+
+TEST_F(QtClipboardTest, TextRoundTripsThroughUnicode) {
+  gClipboardService->SetText("caf\xE9 \x80");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("caf\xC3\xA9 \xE2\x82\xAC"));
+  EXPECT_EQ(gClipboardService->GetText(), "caf\xE9 \x80");
+  // Text put there by another program, with a character the code page lacks.
+  QGuiApplication::clipboard()->setText(QString::fromUtf8("na\xC3\xAFve \xE4\xB8\xAD"));
+  EXPECT_EQ(gClipboardService->GetText(), "na\xEFve ?");
+}
+
+TEST_F(QtClipboardTest, SeveralFormatsStandTogether) {
+  const std::string image("LGF\0\x01\xFF", 6);
+  gClipboardService->SetFormats(
+      {{kClipFormatImages, image}, {kClipFormatLgw, "pictures"}, {kClipFormatText, "\xE9t\xE9"}});
+  std::string data;
+  EXPECT_TRUE(gClipboardService->GetFormat(kClipFormatImages, data));
+  EXPECT_EQ(data, image);
+  EXPECT_TRUE(gClipboardService->GetFormat(kClipFormatLgw, data));
+  EXPECT_EQ(data, "pictures");
+  EXPECT_EQ(gClipboardService->GetText(), "\xE9t\xE9");
+  EXPECT_TRUE(gClipboardService->HasFormat(kClipFormatImages));
+  EXPECT_FALSE(gClipboardService->HasFormat(kClipFormatFrames));
+  EXPECT_FALSE(gClipboardService->GetFormat(kClipFormatFrames, data));
+  EXPECT_TRUE(data.empty());
+  // Setting again replaces all of them.
+  gClipboardService->SetFormats({{kClipFormatFrames, "f"}});
+  EXPECT_FALSE(gClipboardService->HasFormat(kClipFormatImages));
+  EXPECT_FALSE(gClipboardService->HasFormat(kClipFormatText));
+  EXPECT_TRUE(gClipboardService->GetFormat(kClipFormatFrames, data));
+  EXPECT_EQ(data, "f");
+}
+
+TEST_F(QtClipboardTest, OtherThreadsGoThroughTheGuiThread) {
+  TQtGuiCalls calls(TestApplication());
+  QEventLoop loop;
+  std::string read;
+  std::thread worker([&] {
+    gClipboardService->SetText("from a process \xE4");
+    read = gClipboardService->GetText();
+    QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+  });
+  loop.exec();
+  worker.join();
+  EXPECT_EQ(read, "from a process \xE4");
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("from a process \xC3\xA4"));
+}
+
+}  // namespace

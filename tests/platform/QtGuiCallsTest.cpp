@@ -1,0 +1,74 @@
+#include "QtGuiCalls.h"
+
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <atomic>
+#include <thread>
+
+#include "GuiCall.h"
+#include "LogoDialogs.h"
+#include "QtTestApp.h"
+
+namespace {
+
+TEST(QtGuiCallsTest, CallsDrainFromWaitsOnTheGuiThread) {
+  TQtGuiCalls calls(TestApplication());
+  EXPECT_TRUE(OnGuiThread());
+  std::atomic<int> ran{0};
+  std::atomic<bool> finished{false};
+  std::thread::id ranOn;
+  std::thread worker([&] {
+    for (int i = 0; i < 20; ++i)
+      CallInGuiThread([&] {
+        ranOn = std::this_thread::get_id();
+        ++ran;
+      });
+    finished = true;
+    WakeGuiThread();
+  });
+  TQtGuiCalls::WaitUntil([&] { return finished.load(); });
+  worker.join();
+  EXPECT_EQ(ran.load(), 20);
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+TEST(QtGuiCallsTest, QueuedCallsScheduleADrainOnTheEventLoop) {
+  TQtGuiCalls calls(TestApplication());
+  QEventLoop loop;
+  std::atomic<int> ran{0};
+  std::thread worker([&] {
+    for (int i = 0; i < 5; ++i) CallInGuiThread([&] { ++ran; });
+    QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+  });
+  loop.exec();
+  worker.join();
+  EXPECT_EQ(ran.load(), 5);
+}
+
+TEST(QtGuiCallsTest, InstallsAndRemovesItsHooks) {
+  auto* const before = gDialogThreadHook;
+  {
+    TQtGuiCalls calls(TestApplication());
+    EXPECT_EQ(TQtGuiCalls::Instance(), &calls);
+    EXPECT_TRUE(GuiThreadRegistered());
+    EXPECT_NE(gDialogThreadHook, nullptr);
+    // An exception raised on the GUI thread reaches the caller on its own thread.
+    std::atomic<bool> caught{false};
+    std::thread worker([&] {
+      try {
+        CallInGuiThread([] { throw 7; });
+      } catch (int) {
+        caught = true;
+      }
+    });
+    TQtGuiCalls::WaitUntil([&] { return caught.load(); });
+    worker.join();
+    EXPECT_TRUE(caught);
+  }
+  EXPECT_EQ(TQtGuiCalls::Instance(), nullptr);
+  EXPECT_FALSE(GuiThreadRegistered());
+  EXPECT_EQ(gDialogThreadHook, before);
+}
+
+}  // namespace
