@@ -124,9 +124,8 @@ TLangForm::TLangForm(QWidget* parent, std::vector<std::string> classChain)
     : QDialog(parent), classChain_(std::move(classChain)) {
   if (classChain_.empty()) classChain_.push_back("TLangForm");
   sections_ = BuildFormSectionList(classChain_);
-  setObjectName(QString::fromStdString(classChain_.front().size() > 1
-                                           ? classChain_.front().substr(1)
-                                           : classChain_.front()));
+  setObjectName(QString::fromStdString(
+      classChain_.front().size() > 1 ? classChain_.front().substr(1) : classChain_.front()));
 }
 
 void TLangForm::Localise() {
@@ -139,12 +138,12 @@ void TLangForm::Localise() {
 }
 
 QPoint CentredPosition(const QRect& monitor, const QRect& control, const QSize& form) {
-  const int x = std::max(monitor.left(),
-                         std::min(monitor.left() + monitor.width() - form.width(),
-                                  control.left() + (control.width() - form.width()) / 2));
-  const int y = std::max(monitor.top(),
-                         std::min(monitor.top() + monitor.height() - form.height(),
-                                  control.top() + (control.height() - form.height()) / 2));
+  const int x =
+      std::max(monitor.left(), std::min(monitor.left() + monitor.width() - form.width(),
+                                        control.left() + (control.width() - form.width()) / 2));
+  const int y =
+      std::max(monitor.top(), std::min(monitor.top() + monitor.height() - form.height(),
+                                       control.top() + (control.height() - form.height()) / 2));
   return QPoint(x, y);
 }
 

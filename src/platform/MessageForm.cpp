@@ -30,7 +30,9 @@ QString Plain(const std::string& text) {
   return s;
 }
 
-QString ButtonCaption(tMsgButton b) { return Plain(GetUISectionString("buttonNames", ButtonName(b))); }
+QString ButtonCaption(tMsgButton b) {
+  return Plain(GetUISectionString("buttonNames", ButtonName(b)));
+}
 
 // The caption as drawn: '&' marks the mnemonic and takes no room, "&&" is one '&'.
 QString WithoutMnemonic(const QString& caption) {
@@ -49,10 +51,14 @@ QString WithoutMnemonic(const QString& caption) {
 
 QStyle::StandardPixmap IconPixmap(tDialogIcon icon) {
   switch (icon) {
-    case diStop: return QStyle::SP_MessageBoxCritical;
-    case diQuestion: return QStyle::SP_MessageBoxQuestion;
-    case diExclamation: return QStyle::SP_MessageBoxWarning;
-    default: return QStyle::SP_MessageBoxInformation;
+    case diStop:
+      return QStyle::SP_MessageBoxCritical;
+    case diQuestion:
+      return QStyle::SP_MessageBoxQuestion;
+    case diExclamation:
+      return QStyle::SP_MessageBoxWarning;
+    default:
+      return QStyle::SP_MessageBoxInformation;
   }
 }
 
@@ -71,8 +77,8 @@ QSize AverageCharSize(const QFontMetrics& metrics) {
 
 QFont MessageFont() { return QApplication::font("QMessageBox"); }
 
-TMessageForm::TMessageForm(const std::string& message, const std::string& caption,
-                           tDialogIcon icon, tMsgButtons set)
+TMessageForm::TMessageForm(const std::string& message, const std::string& caption, tDialogIcon icon,
+                           tMsgButtons set)
     : TLangForm(nullptr, {"TMessageForm", "TLangForm"}) {
   setObjectName(QStringLiteral("MessageForm"));
   setFont(MessageFont());
@@ -112,8 +118,7 @@ TMessageForm::TMessageForm(const std::string& message, const std::string& captio
     textHeight = std::max(textHeight, 32);
   }
   const int groupWidth = count ? count * buttonWidth + (count - 1) * buttonSpacing : 0;
-  const int clientWidth =
-      std::max({iconTextWidth, groupWidth, titleWidth - hMargin}) + 2 * hMargin;
+  const int clientWidth = std::max({iconTextWidth, groupWidth, titleWidth - hMargin}) + 2 * hMargin;
   const int clientHeight = textHeight + buttonHeight + vSpacing + 2 * vMargin;
   setFixedSize(clientWidth, clientHeight);
   setWindowTitle(Plain(caption));
@@ -167,8 +172,7 @@ void TMessageForm::reject() {
   if (buttons_[cancel_]) done(ButtonResult(cancel_));
 }
 
-TInputQueryForm::TInputQueryForm(const tquerydlgtype& request)
-    : TLangForm(nullptr, {"TLangForm"}) {
+TInputQueryForm::TInputQueryForm(const tquerydlgtype& request) : TLangForm(nullptr, {"TLangForm"}) {
   setFont(MessageFont());
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
   const QSize c = AverageCharSize(QFontMetrics(font()));

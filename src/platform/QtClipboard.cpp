@@ -11,9 +11,7 @@ namespace {
 
 bool IsText(const std::string& format) { return format == kClipFormatText; }
 
-QClipboard* Board() {
-  return QGuiApplication::instance() ? QGuiApplication::clipboard() : nullptr;
-}
+QClipboard* Board() { return QGuiApplication::instance() ? QGuiApplication::clipboard() : nullptr; }
 
 }  // namespace
 

@@ -44,7 +44,8 @@ void TQtGuiCalls::WakeHook() {
   if (!self) return;
   // One posted drain at a time; a drain runs everything queued up to its end.
   if (self->drainPending_.exchange(true)) return;
-  QMetaObject::invokeMethod(self, [self] { self->Drain(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      self, [self] { self->Drain(); }, Qt::QueuedConnection);
 }
 
 void TQtGuiCalls::Drain() {

@@ -1,6 +1,6 @@
-#include "CodePage.h"
-
 #include <gtest/gtest.h>
+
+#include "CodePage.h"
 
 namespace {
 
@@ -12,13 +12,13 @@ struct tCase {
 
 TEST(CodePageTest, BytesAndCharactersCorrespond) {
   const tCase cases[] = {
-      {tCodePage::Windows1252, 'A', u'A'},        {tCodePage::Windows1252, 0xE9, 0x00E9},
-      {tCodePage::Windows1252, 0x80, 0x20AC},     {tCodePage::Windows1252, 0x8A, 0x0160},
-      {tCodePage::Windows1252, 0x9F, 0x0178},     {tCodePage::Windows1252, 0xB7, 0x00B7},
-      {tCodePage::Windows1252, 0xB6, 0x00B6},     {tCodePage::Windows1250, 0x8A, 0x0160},
-      {tCodePage::Windows1250, 0xB9, 0x0105},     {tCodePage::Windows1250, 0xE8, 0x010D},
-      {tCodePage::Windows1250, 0xF8, 0x0159},     {tCodePage::Windows1250, 0xFF, 0x02D9},
-      {tCodePage::Windows1250, 0xA5, 0x0104},     {tCodePage::Windows1250, 0xE9, 0x00E9},
+      {tCodePage::Windows1252, 'A', u'A'},    {tCodePage::Windows1252, 0xE9, 0x00E9},
+      {tCodePage::Windows1252, 0x80, 0x20AC}, {tCodePage::Windows1252, 0x8A, 0x0160},
+      {tCodePage::Windows1252, 0x9F, 0x0178}, {tCodePage::Windows1252, 0xB7, 0x00B7},
+      {tCodePage::Windows1252, 0xB6, 0x00B6}, {tCodePage::Windows1250, 0x8A, 0x0160},
+      {tCodePage::Windows1250, 0xB9, 0x0105}, {tCodePage::Windows1250, 0xE8, 0x010D},
+      {tCodePage::Windows1250, 0xF8, 0x0159}, {tCodePage::Windows1250, 0xFF, 0x02D9},
+      {tCodePage::Windows1250, 0xA5, 0x0104}, {tCodePage::Windows1250, 0xE9, 0x00E9},
   };
   for (const tCase& c : cases) {
     const std::string byte(1, char(c.byte));
@@ -42,7 +42,10 @@ TEST(CodePageTest, EveryByteSurvivesARoundTrip) {
 TEST(CodePageTest, UnmappableCharactersBecomeQuestionMarks) {
   // U+4E2D, then a character outside the basic plane (a surrogate pair), then U+0105 which
   // Windows-1252 lacks.
-  const QString text = QString::fromUtf8("a\xE4\xB8\xAD" "b\xF0\x9F\x98\x80" "c\xC4\x85");
+  const QString text = QString::fromUtf8(
+      "a\xE4\xB8\xAD"
+      "b\xF0\x9F\x98\x80"
+      "c\xC4\x85");
   EXPECT_EQ(FromUnicode(text, tCodePage::Windows1252), "a?b?c?");
   EXPECT_EQ(FromUnicode(text, tCodePage::Windows1250), "a?b?c\xB9");
 }

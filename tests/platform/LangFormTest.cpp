@@ -1,5 +1,3 @@
-#include "LangForm.h"
-
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -11,6 +9,7 @@
 #include <memory>
 
 #include "LangDictTab.h"
+#include "LangForm.h"
 #include "LangUI.h"
 #include "QtTestApp.h"
 
@@ -33,7 +32,8 @@ class LangFormTest : public ::testing::Test {
         "Choice$Items3=Third\n"
         "Notes$Lines1=one\n"
         "Notes$Lines2=\n"
-        "Notes$Lines3=three\xB6" "more\n"
+        "Notes$Lines3=three\xB6"
+        "more\n"
         "Notes$Lines5=five\n"
         "Page=Sheet\n"
         "[Dialog]\n"

@@ -1,5 +1,3 @@
-#include "MessageForm.h"
-
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
@@ -10,6 +8,7 @@
 #include <thread>
 
 #include "LangUI.h"
+#include "MessageForm.h"
 #include "QtGuiCalls.h"
 #include "QtTestApp.h"
 
@@ -109,11 +108,45 @@ TEST_F(MessageFormTest, HelpDoesNotCloseAndLongTextWraps) {
     EXPECT_GT(message->height(), form.Button(mbOK)->height());
     form.Button(mbOK)->click();
   };
-  EXPECT_EQ(MessageDlgRequest(spaced, "Help", diInformation, Btn(mbOK) | Btn(mbHelp), 42, -1,
-                              -1, ""),
-            mrOk);
+  EXPECT_EQ(
+      MessageDlgRequest(spaced, "Help", diInformation, Btn(mbOK) | Btn(mbHelp), 42, -1, -1, ""),
+      mrOk);
   EXPECT_EQ(helpAsked, 42);
   gDialogHelpHook = nullptr;
+}
+
+TEST_F(MessageFormTest, LongCaptionWidensTheForm) {
+  int shortWidth = 0, longWidth = 0;
+  gLangFormShownHook = [&](TLangForm& shown) {
+    (shortWidth ? longWidth : shortWidth) = shown.width();
+    static_cast<TMessageForm&>(shown).Button(mbOK)->click();
+  };
+  MessageDlgLang("x", "c", 0);
+  MessageDlgLang("x", std::string(120, 'C'), 0);
+  EXPECT_GT(longWidth, shortWidth);
+  EXPECT_GE(longWidth, QFontMetrics(QApplication::font()).horizontalAdvance(QString(120, 'C')) / 2);
+}
+
+QWidget* gMain = nullptr;
+
+// A request that gives its position keeps it; it is not centred over the main window.
+TEST_F(MessageFormTest, PlacedRequestsStayWhereTheyArePlaced) {
+  QWidget main;
+  main.setGeometry(300, 200, 400, 300);
+  main.show();
+  gMain = &main;
+  gMainLogoWindowHook = [] { return gMain; };
+  QPoint at;
+  gLangFormShownHook = [&](TLangForm& shown) {
+    at = shown.pos();
+    static_cast<TMessageForm&>(shown).Button(mbOK)->click();
+  };
+  EXPECT_EQ(MessageDlgRequest("here", "Placed", diNone, Btn(mbOK), -1, 5, 6, ""), mrOk);
+  EXPECT_EQ(at, QPoint(5, 6));
+  EXPECT_EQ(MessageDlgRequest("centred", "Centred", diNone, Btn(mbOK), -1, -1, -1, ""), mrOk);
+  EXPECT_NE(at, QPoint(5, 6));
+  gMainLogoWindowHook = nullptr;
+  gMain = nullptr;
 }
 
 TEST_F(MessageFormTest, InputCancelLeavesTheValue) {
@@ -187,22 +220,21 @@ TEST(AverageCharSizeTest, DividesTheLettersWidthBy52) {
   TestApplication();
   const QFontMetrics fm(MessageFont());
   const QSize size = AverageCharSize(fm);
-  EXPECT_EQ(size.width(),
-            fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52);
+  EXPECT_EQ(
+      size.width(),
+      fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+          52);
   EXPECT_EQ(size.height(), fm.height());
   EXPECT_GT(size.width(), 0);
 }
 
 TEST(CentredPositionTest, CentresAndClampsToTheMonitor) {
   const QRect monitor(0, 0, 1000, 800);
-  EXPECT_EQ(CentredPosition(monitor, QRect(100, 100, 400, 300), QSize(200, 100)),
-            QPoint(200, 200));
+  EXPECT_EQ(CentredPosition(monitor, QRect(100, 100, 400, 300), QSize(200, 100)), QPoint(200, 200));
   // Past the right and bottom edges: pulled back inside.
-  EXPECT_EQ(CentredPosition(monitor, QRect(900, 750, 400, 300), QSize(200, 100)),
-            QPoint(800, 700));
+  EXPECT_EQ(CentredPosition(monitor, QRect(900, 750, 400, 300), QSize(200, 100)), QPoint(800, 700));
   // Left of the monitor: its left edge.
-  EXPECT_EQ(CentredPosition(monitor, QRect(-500, -500, 100, 100), QSize(200, 100)),
-            QPoint(0, 0));
+  EXPECT_EQ(CentredPosition(monitor, QRect(-500, -500, 100, 100), QSize(200, 100)), QPoint(0, 0));
   // Odd differences round toward zero.
   EXPECT_EQ(CentredPosition(monitor, QRect(0, 0, 201, 101), QSize(100, 50)), QPoint(50, 25));
 }

@@ -1,5 +1,3 @@
-#include "QtClipboard.h"
-
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -7,6 +5,7 @@
 #include <QMimeData>
 #include <thread>
 
+#include "QtClipboard.h"
 #include "QtGuiCalls.h"
 #include "QtTestApp.h"
 
@@ -23,7 +22,8 @@ class QtClipboardTest : public ::testing::Test {
 };
 
 TEST_F(QtClipboardTest, MimeTypesAreNamedAfterTheFormats) {
-  EXPECT_EQ(ClipboardMimeType(kClipFormatImages), QStringLiteral("application/x-logo-skelvane-images"));
+  EXPECT_EQ(ClipboardMimeType(kClipFormatImages),
+            QStringLiteral("application/x-logo-skelvane-images"));
   EXPECT_EQ(ClipboardMimeType(kClipFormatFrameItems),
             QStringLiteral("application/x-logo-skelvane-frame-items"));
   EXPECT_EQ(ClipboardMimeType(kClipFormatLgw), QStringLiteral("application/x-logo-lgw"));

@@ -1,5 +1,3 @@
-#include "QtGuiCalls.h"
-
 #include <gtest/gtest.h>
 
 #include <QEventLoop>
@@ -8,6 +6,7 @@
 
 #include "GuiCall.h"
 #include "LogoDialogs.h"
+#include "QtGuiCalls.h"
 #include "QtTestApp.h"
 
 namespace {
