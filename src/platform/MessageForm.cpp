@@ -107,7 +107,7 @@ TMessageForm::TMessageForm(const std::string& message, const std::string& captio
   const QRect textRect =
       fm.boundingRect(QRect(0, 0, HalfScreenWidth(), 0),
                       Qt::TextWordWrap | Qt::TextExpandTabs | Qt::AlignLeft, text);
-  const QFontMetrics titleFm(QApplication::font("QWorkspaceTitleBar"));
+  const QFontMetrics titleFm(QApplication::font("QMdiSubWindowTitleBar"));
   const int titleWidth = titleFm.horizontalAdvance(Plain(caption)) +
                          std::max(0, style()->pixelMetric(QStyle::PM_TitleBarButtonSize));
 
