@@ -185,3 +185,72 @@ TEST_F(WorldTest, QuietCreationCopiesClassVariablesOnly) {
   EXPECT_EQ(sub->ownVarTable->Lookup(gPropertyRows[176].mainCode), nullptr);
   EXPECT_EQ(Printed(), "");
 }
+
+namespace {
+
+std::vector<std::string> gParamsCalls;
+
+// A control kind whose parameter object is a word held in "@params".
+class tParamsObject : public tControlObject {
+ public:
+  void InitTable() override {
+    tControlObject::InitTable();
+    paramsCode = InternName("@params");
+  }
+  void ReadCreationParams() override {
+    ownVarTable->Make(paramsCode, tLogoString::Create("control of " + name), 0);
+  }
+};
+
+void RecordPlaced(tlogoobject* params, bool loading) {
+  gParamsCalls.push_back("placed " + params->AsText() + (loading ? " loading" : ""));
+}
+void RecordVisible(tlogoobject* params) { gParamsCalls.push_back("visible " + params->AsText()); }
+
+}  // namespace
+
+TEST_F(WorldTest, ParameterObjectsArePlacedShownAndFreed) {
+  gParamsCalls.clear();
+  gParamsPlacedHook = &RecordPlaced;
+  gParamsApplyVisibleHook = &RecordVisible;
+  tLogoStack& stack = CurrentValueStack();
+  stack.Push(World());
+  auto* kind = CreateObjectOf<tLogoControlPrototype>(stack, "Kind", 1);
+  kind->instanceClass = &NewOfClass<tParamsObject>;
+  World()->RegisterName("Kind", kind, 0);
+  Ok("new \"Kind [name c1]");
+  Ok(".new. \"Kind [132 c2]");
+  EXPECT_EQ(gParamsCalls,
+            (std::vector<std::string>{"visible control of c1", "placed control of c1",
+                                      "visible control of c2", "placed control of c2 loading"}));
+  // The instance's end frees the parameter object's variable.
+  tmultiobject* c1 = Obj("c1");
+  tRefHolder keep(c1);
+  Ok("eraseobject \"c1");
+  EXPECT_EQ(c1->ownVarTable, nullptr);
+  gParamsPlacedHook = nullptr;
+  gParamsApplyVisibleHook = nullptr;
+}
+
+TEST_F(WorldTest, ParameterObjectsOfTheCurrentObjectAndChildDestination) {
+  // An internal name is no creation parameter: the object is not made.
+  EXPECT_EQ(Run("new \"main [name x @gr 5]"), erWrongVarName);
+  EXPECT_EQ(Obj("x"), nullptr);
+  Ok("new \"main [name x]");
+  Obj("x")->ownVarTable->Make(C("@gr"), tLogoInt::Create(5), 0);
+  WithPushedWho(Obj("x"), [&] {
+    EXPECT_EQ(GetWhoParams(C("@gr"), erInitGraphic)->AsInteger(), 5);
+    try {
+      GetWhoParams(C("@none"), erInitGraphic);
+      ADD_FAILURE() << "no error";
+    } catch (const eLogoException& e) {
+      EXPECT_EQ(e.code, erInitGraphic);
+    }
+  });
+  try {
+    World()->ChildDestinationControl();
+    ADD_FAILURE() << "no error";
+  } catch (const eLogoException& e) {
+    EXPECT_EQ(e.code, erInvalidParentAccpt);
+  }
+}

@@ -28,6 +28,10 @@ TEST_F(WorldTest, BehaviourShadowsClassAndUsualReachesTheClass) {
   Ok("ask \"x [addBehaviour \"B]");
   Ok("x'p");
   EXPECT_EQ(Printed(), "B\nA\n");
+  // A's p continuing with usual'p finds nothing further.
+  DefineText(Obj("A"), "to p\r\nprint \"A\r\nusual'p\r\nend");
+  EXPECT_EQ(Run("x'p"), erDoNotKnowHowTo);
+  EXPECT_EQ(Printed(), "B\nA\nB\nA\n");
 }
 
 TEST_F(WorldTest, UsualWithNothingFurtherRaisesDoNotKnowHowTo) {
@@ -463,4 +467,79 @@ TEST_F(WorldTest, DefaultNamesUseTheRunningNumber) {
   EXPECT_FALSE(a->name.empty());
   FreeObject(a);
   FreeObject(b);
+}
+
+// --- property registration by descriptor classes ---
+
+namespace {
+
+class tTestSetter : public tPseudoVarCommand {
+ public:
+  using tPseudoVarCommand::tPseudoVarCommand;
+  void Execute(int32_t count) override {
+    tLogoStack& stack = CurrentValueStack();
+    tRefHolder v(stack.PopDetach());
+    stack.DropN(count - 1);
+    gPropertyValue = v.get()->AsInteger();
+    stack.Push(nullptr);
+  }
+};
+
+class tTestGetter : public tProcDesc {
+ public:
+  using tProcDesc::tProcDesc;
+  void Execute(int32_t count) override {
+    tLogoStack& stack = CurrentValueStack();
+    stack.DropN(count);
+    stack.Push(NewLogoInt(gPropertyValue));
+  }
+};
+
+}  // namespace
+
+TEST_F(WorldTest, PropertyRegistrationByClassesAndItsRemoval) {
+  constexpr uint8_t kRow = 9;  // enabled
+  const pcrecord& row = gPropertyRows[kRow];
+  tmultiobject* w = World();
+  w->AddProperty<tTestSetter, tTestGetter>(false, kDoNotSavePerm, kRow, {kRow});
+  auto* entry = dynamic_cast<tPseudoVarPrototype*>(w->ownVarTable->Lookup(row.mainCode));
+  ASSERT_NE(entry, nullptr);
+  EXPECT_TRUE(entry->flags & kDoNotSavePerm);
+  EXPECT_EQ(entry->getter, w->table->Lookup(row.mainCode));
+  EXPECT_EQ(entry->setter, w->table->Lookup(row.setterCode));
+  acodes setCodes, getCodes;
+  GetPropertyRowCodes(kRow, setCodes, getCodes);
+  for (tNameCode c : setCodes) EXPECT_NE(w->table->Lookup(c), nullptr) << GetCodeName(c);
+  for (tNameCode c : getCodes) EXPECT_NE(w->table->Lookup(c), nullptr) << GetCodeName(c);
+  gPropertyValue = 0;
+  Ok(GetCodeName(row.setterCode) + " 12");
+  EXPECT_EQ(gPropertyValue, 12);
+  Ok("print " + GetCodeName(row.mainCode));
+  EXPECT_EQ(Printed(), "12\n");
+  w->RemoveProperty(kRow);
+  EXPECT_EQ(w->ownVarTable->Lookup(row.mainCode), nullptr);
+  EXPECT_EQ(w->table->Lookup(row.mainCode), nullptr);
+  EXPECT_EQ(w->table->Lookup(row.setterCode), nullptr);
+  EXPECT_THROW(w->RemoveProperty(kRow), eLogoException);
+  // Every registration code of a key goes.
+  RegisterNamed<tOutput>(w->table, "output");
+  w->RemoveRegisteredNames("output");
+  for (tNameCode c : GetRegistrationCodes("output")) EXPECT_EQ(w->table->Lookup(c), nullptr);
+}
+
+TEST_F(WorldTest, ParamsToMoveListsExplicitRowsThenTheClassProperties) {
+  tmultiobject* w = World();
+  w->AddRoutineProperty({5}, 0, 5, MakeRoutine(&PropertyGetter), MakeRoutine(&PropertySetter));
+  w->AddRoutineProperty({8}, 0, 8, MakeRoutine(&PropertyGetter), MakeRoutine(&PropertySetter));
+  w->AddRoutineProperty({9}, 0, 9, MakeRoutine(&PropertyGetter), MakeRoutine(&PropertySetter));
+  auto moves = tparamstomove::Create(w->ownVarTable, {9}, {8, 4, 8});
+  std::vector<uint8_t> rows;
+  for (const tmoveparamdesc& m : moves->rows) rows.push_back(m.row);
+  // Explicit rows first, each once; then the class's rows by name code, the excluded left out.
+  ASSERT_GE(rows.size(), 3u);
+  EXPECT_EQ(rows[0], 8);
+  EXPECT_EQ(rows[1], 4);
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), 5), 1);
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), 9), 0);
+  EXPECT_EQ(std::count(rows.begin(), rows.end(), 8), 1);
 }
