@@ -11,6 +11,9 @@ class tLogoList;
 // second call (a new language, or tests) empties and refills the same tables, so every value
 // keeps a valid table pointer. Values already waiting in the pools get their table attached.
 void RegisterWordPrimitives();
+// Empties the four tables (they stay allocated, so values keep valid table pointers); for a
+// change of language before the next registration, and for tests.
+void EmptyWordPrimitiveTables();
 
 // A list scaled by a number ("*" with a list argument) and a list of points rotated by an
 // angle in degrees ("/" with a list argument); installed by the list primitives. Unset, such

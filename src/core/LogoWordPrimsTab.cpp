@@ -158,6 +158,11 @@ void AttachPool(T** boxes, uint8_t count) {
 
 }  // namespace
 
+void EmptyWordPrimitiveTables() {
+  for (tLogoTab** t : {&gStringPrimTable, &gIntPrimTable, &gRealPrimTable, &gBoolPrimTable})
+    if (*t) SharedTable(*t);
+}
+
 void RegisterWordPrimitives() {
   const tClassOps wordOps{V<&tLogoWord::Less>(), V<&tLogoWord::Greater>(),
                           V<&tLogoWord::LessOrEqual>(), V<&tLogoWord::GreaterOrEqual>(),
