@@ -190,18 +190,6 @@ void Canvas::SetPixel(int x, int y, QRgb c) {
 
 // ---- width-1 lines ----
 
-bool Canvas::PatternOn() {
-  const DashPattern* pat = penWidth_ == 1 ? PatternOf(penStyle_) : nullptr;
-  if (!pat) return true;
-  int pos = patternPos_ % pat->total;
-  patternPos_ = pos + 1;
-  for (int i = 0; i < pat->count; ++i) {
-    if (pos < pat->len[i]) return (i & 1) == 0;
-    pos -= pat->len[i];
-  }
-  return true;
-}
-
 void Canvas::MoveTo(int x, int y) {
   pos_ = QPoint(x, y);
   patternPos_ = 0;
@@ -223,44 +211,63 @@ void Canvas::ThinLine(int x0, int y0, int x1, int y1) {
   const int cl = clip_.left(), ct = clip_.top(), cr = clip_.right(), cb = clip_.bottom();
   uchar* bits = image_->bits();
   const qsizetype bpl = image_->bytesPerLine();
-  const bool plain = penMode_ == PenMode::CopyPen &&
-                     (penStyle_ == PenStyle::Solid || penStyle_ == PenStyle::InsideFrame);
+  const DashPattern* pat = PatternOf(penStyle_);
+  const bool plain = penMode_ == PenMode::CopyPen && !pat;
   const QRgb pc = penColour_;
+  // The pattern as one flag per pixel, so the loop only steps an index.
+  bool on[24];
+  int total = 1;
+  on[0] = true;
+  if (pat) {
+    total = 0;
+    for (int i = 0; i < pat->count; ++i)
+      for (int k = 0; k < pat->len[i]; ++k) on[total++] = (i & 1) == 0;
+  }
+  int ppos = pat ? patternPos_ % total : 0;
+  const PenMode mode = penMode_;
+  auto plainPut = [&](int x, int y) {
+    if (x >= cl && x <= cr && y >= ct && y <= cb) reinterpret_cast<QRgb*>(bits + y * bpl)[x] = pc;
+  };
   auto put = [&](int x, int y) {
-    if (plain) {
-      if (x >= cl && x <= cr && y >= ct && y <= cb) reinterpret_cast<QRgb*>(bits + y * bpl)[x] = pc;
-      return;
-    }
-    const bool on = PatternOn();
-    if (!on && !bkOpaque_) return;
+    const bool lit = on[ppos];
+    if (++ppos == total) ppos = 0;
+    if (!lit && !bkOpaque_) return;
     if (x < cl || x > cr || y < ct || y > cb) return;
     QRgb& d = reinterpret_cast<QRgb*>(bits + y * bpl)[x];
-    d = ApplyPenMode(penMode_, on ? pc : bkColour_, d);
+    d = ApplyPenMode(mode, lit ? pc : bkColour_, d);
   };
-  int x = x0, y = y0;
-  if (dx >= dy) {
-    int e = 2 * dy - dx;
-    for (int i = 0; i < dx; ++i) {
-      put(x, y);
-      if (e > 0 || (e == 0 && sy < 0 && dy)) {
-        y += sy;
-        e -= 2 * dx;
-      }
-      e += 2 * dy;
-      x += sx;
-    }
-  } else {
-    int e = 2 * dx - dy;
-    for (int i = 0; i < dy; ++i) {
-      put(x, y);
-      if (e > 0 || (e == 0 && sx < 0 && dx)) {
+  // One loop per kind of pixel, so the plain one has no per-pixel choices.
+  auto walk = [&](auto plot) {
+    int x = x0, y = y0;
+    if (dx >= dy) {
+      int e = 2 * dy - dx;
+      for (int i = 0; i < dx; ++i) {
+        plot(x, y);
+        if (e > 0 || (e == 0 && sy < 0 && dy)) {
+          y += sy;
+          e -= 2 * dx;
+        }
+        e += 2 * dy;
         x += sx;
-        e -= 2 * dy;
       }
-      e += 2 * dx;
-      y += sy;
+    } else {
+      int e = 2 * dx - dy;
+      for (int i = 0; i < dy; ++i) {
+        plot(x, y);
+        if (e > 0 || (e == 0 && sx < 0 && dx)) {
+          x += sx;
+          e -= 2 * dy;
+        }
+        e += 2 * dx;
+        y += sy;
+      }
     }
-  }
+  };
+  if (plain)
+    walk(plainPut);
+  else
+    walk(put);
+  patternPos_ = ppos;
 }
 
 void Canvas::Polyline(const std::vector<QPoint>& pts) {

@@ -202,7 +202,6 @@ class Canvas {
   void FillSpanBrush(int y, int x0, int x1);  // x1 exclusive; clipped
   void FillBoxBrush(int l, int t, int r, int b);
   void FillBoxPen(int l, int t, int r, int b);
-  bool PatternOn();  // advances the pen pattern by one pixel
 
   QImage* image_;
   QRect clip_;
@@ -216,5 +215,4 @@ class Canvas {
   QRgb bkColour_ = 0xFFFFFFFFu;
   QPoint pos_;
   int patternPos_ = 0;
-  bool patternGap_ = false;  // the last pixel fell into a pattern gap
 };
