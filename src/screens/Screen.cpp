@@ -2,14 +2,21 @@
 
 #include <QCursor>
 #include <QEnterEvent>
+#include <QGuiApplication>
+#include <QHelpEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QThread>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
+#include "CodePage.h"
+#include "GuiCall.h"
+#include "LogoList.h"
+#include "LogoWord.h"
 #include "ThreadState.h"
 #include "errors.h"
 
@@ -234,6 +241,90 @@ void tgrScreen::UpdateHoverSprite() {
   QPoint rel;
   const QPoint p = mapFromGlobal(QCursor::pos());
   SetHoverSprite(HitSprite(p, index, rel) ? sprites.items[index] : nullptr);
+}
+
+void tgrScreen::PostUpdateHover() {
+  QMetaObject::invokeMethod(
+      this, [this] { UpdateHoverSprite(); }, Qt::QueuedConnection);
+}
+
+void tgrScreen::HomeAllSprites() {
+  for (tScreenSprite* s : sprites_.UnlockedSprites()) s->ReturnHome();
+}
+
+void tgrScreen::SetBgColourValue(tColour c) {
+  LockBitmap();
+  bgColour_ = c & 0xFFFFFF;
+  UnlockBitmap();
+}
+
+tlogoobject* tgrScreen::MouseState() {
+  int32_t buttons = 0, keys = 0;
+  QPoint p;
+  CallInGuiThread([&] {
+    const Qt::MouseButtons b = QGuiApplication::mouseButtons();
+    buttons = (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) |
+              (b & Qt::MiddleButton ? 4 : 0);
+    const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+    keys = (m & Qt::ControlModifier ? 1 : 0) | (m & Qt::ShiftModifier ? 2 : 0);
+    p = mapFromGlobal(QCursor::pos());
+  });
+  treal x = p.x(), y = p.y();
+  if (params_) params_->ControlToLogo(p.x(), p.y(), x, y);
+  tLogoList* pos = MakeRealPointList(x, y);
+  tLogoList* tail = tLogoList::CreateCell(pos, nullptr);
+  tail = tLogoList::CreateCell(NewLogoInt(keys), tail);
+  return tLogoList::CreateCell(NewLogoInt(buttons), tail);
+}
+
+bool tgrScreen::event(QEvent* e) {
+  if (e->type() == QEvent::ToolTip) {
+    std::string hint;
+    {
+      tSpriteListLock sprites(sprites_);
+      if (hovered_) hint = hovered_->hint;
+    }
+    if (!hint.empty()) {
+      QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), ToUnicode(hint), this);
+      return true;
+    }
+  }
+  return QWidget::event(e);
+}
+
+void FreeScreenObjects(tgrScreen* screen, void (*destroy)(tlogoobject* owner)) {
+  // An owner whose destruction left its sprite or control behind is not destroyed twice.
+  std::vector<tlogoobject*> done;
+  auto fresh = [&](tlogoobject* o) {
+    return o && std::find(done.begin(), done.end(), o) == done.end();
+  };
+  for (;;) {
+    tlogoobject* owner = nullptr;
+    {
+      tSpriteListLock sprites(screen->Sprites());
+      for (tScreenSprite* s : sprites.items)
+        if (fresh(s->owner)) {
+          owner = s->owner;
+          break;
+        }
+    }
+    if (!owner) break;
+    done.push_back(owner);
+    destroy(owner);
+  }
+  for (;;) {
+    tlogoobject* owner = nullptr;
+    for (QObject* child : screen->children()) {
+      auto* holder = dynamic_cast<tLogoGrParamsHolder*>(child);
+      if (holder && fresh(holder->ParamsOwner())) {
+        owner = holder->ParamsOwner();
+        break;
+      }
+    }
+    if (!owner) break;
+    done.push_back(owner);
+    destroy(owner);
+  }
 }
 
 // ---------------------------------------------------------------- placement and size

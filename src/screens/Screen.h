@@ -54,6 +54,8 @@ class tScreenSprite {
   virtual void Detach() {}
   // The screen's range changed.
   virtual void ReapplyRange() {}
+  // Back to the home position (turtles; the others ignore it).
+  virtual void ReturnHome() {}
   virtual void MouseDown(tgrScreen* sender, Qt::MouseButton button, QPoint p,
                          Qt::KeyboardModifiers keys) {}
   virtual void MouseUp(tgrScreen* sender, Qt::MouseButton button, QPoint p,
@@ -148,6 +150,8 @@ class tgrScreen : public QWidget {
   bool HitSprite(const QPoint& p, int& index, QPoint& relative);
   void SetHoverSprite(tScreenSprite* sprite);
   void UpdateHoverSprite();
+  // Any thread: asks the GUI thread to update the hovered sprite (a sprite moved).
+  void PostUpdateHover();
   tScreenSprite* HoveredSprite() const { return hovered_; }
   tScreenSprite* CapturedSprite() const { return captured_; }
 
@@ -156,7 +160,7 @@ class tgrScreen : public QWidget {
   void SetBitmapSize(int w, int h);
   bool Centred() const { return centred_; }
 
-  bool Ready() const { return ready_; }
+  bool Ready() const { return ready_.load(); }
   // Ready makes the pending area (the whole window) paint.
   void SetReady(bool on);
   tLogoScreenParams* Params() const { return params_; }
@@ -170,7 +174,7 @@ class tgrScreen : public QWidget {
   void SetPenStyle(uint8_t s) { penStyle_ = s; }
   tColour BgColour() const { return bgColour_; }
   // Only the colour; SetBgColour of the drawing operations also cleans.
-  void SetBgColourValue(tColour c) { bgColour_ = c; }
+  void SetBgColourValue(tColour c);
   tIntPoint FillPoint() const { return fillPoint_; }
 
   // --- drawing operations (one drawing step each) ---
@@ -187,6 +191,11 @@ class tgrScreen : public QWidget {
   // Fills the background with its colour; answers whether an "onClean" process started.
   bool Clean();
   void SetBgColour(tColour c);
+  // On a Logo process thread: every sprite in list order returns home.
+  void HomeAllSprites();
+  // [buttons keys [x y]]: buttons 1 left, 2 right, 4 middle; keys 1 Ctrl, 2 Shift; the cursor
+  // as a Logo point. Any thread (the widget is read in the GUI thread).
+  tlogoobject* MouseState();
 
   std::atomic<uint8_t> toolMode{0};
 
@@ -204,6 +213,7 @@ class tgrScreen : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   struct tDrawStep;
@@ -214,7 +224,7 @@ class tgrScreen : public QWidget {
   TWeakThreadList sprites_;
   tLogoScreenParams* params_;
   bool centred_;
-  bool ready_ = false;
+  std::atomic<bool> ready_{false};
   bool changeSuppressed_ = false;
   bool destroying_ = false;
   std::atomic<int32_t> originX_{0};
@@ -230,6 +240,15 @@ class tgrScreen : public QWidget {
   bool pressed_ = false;
   QPoint pressPoint_;
 };
+
+// Destroys the owner objects of every sprite and of every child control whose params have
+// one, one at a time; destroy(owner) must take the owner's sprite or control off the screen.
+class tLogoGrParamsHolder {
+ public:
+  virtual ~tLogoGrParamsHolder() = default;
+  virtual tlogoobject* ParamsOwner() = 0;
+};
+void FreeScreenObjects(tgrScreen* screen, void (*destroy)(tlogoobject* owner));
 
 // Starts the owner's "onClean" event; installed by the page layer. Answers whether it started.
 extern bool (*gScreenCleanEventHook)(tlogoobject* owner);
