@@ -113,6 +113,9 @@ class WordPrimsTest : public EvalTest {
     for (const char* op : {"+", "-", "*", "/"})
       W().Table()->Replace(new tObjectProc1Desc(
           InternName(op), op[0] == '+' || op[0] == '-' ? etAddOp : etMulOp, 0, 2));
+    for (const char* op : {"<unary ->", "<unary +>"})
+      W().Table()->Replace(new tObjectProcEndDesc(InternName(op), etUnOp, 0, 1));
+    W().Table()->Replace(new tObjectProcEndDesc(InternName("not"), etIfFun, 0, 1));
     W().Table()->Replace(new tObjectProc1Desc(InternName("div"), etFun, 0, 2));
     W().Table()->Replace(new tObjectProc1Desc(InternName("mod"), etFun, 0, 2));
     for (const char* k : {"first", "sqrt", "ln", "sin", "int", "round"})
@@ -564,6 +567,12 @@ TEST_F(WordPrimsTest, RegistrationAgainKeepsTablesAndAttachesPools) {
   for (int i = 0; i < gFreeIntBoxes; ++i) EXPECT_EQ(gIntBoxes[i]->table, gIntPrimTable);
 }
 
+TEST_F(WordPrimsTest, ForEachThroughTheTable) {
+  EXPECT_EQ(Call("foreach", "abc", {"x", "l:[print :x]"}), "<nil>");
+  EXPECT_NE(Printed().find('a'), std::string::npos);
+  EXPECT_NE(Printed().find('c'), std::string::npos);
+}
+
 // --- through the evaluator with the world's dispatch ---
 
 TEST_F(WordPrimsTest, EvaluatorDispatch) {
@@ -574,6 +583,8 @@ TEST_F(WordPrimsTest, EvaluatorDispatch) {
   EXPECT_EQ(tEvalWorld::Eval("7 / 2"), "3.5");
   EXPECT_EQ(tEvalWorld::Eval("2 + 3 * 4"), "14");
   EXPECT_EQ(tEvalWorld::Eval("- 5 + 2"), "-3");
+  EXPECT_EQ(tEvalWorld::Eval("- -2147483648"), "2.14748E9");
+  EXPECT_EQ(tEvalWorld::Eval("+ \"7"), "7");
   EXPECT_EQ(tEvalWorld::Eval("div -7 2"), "-4");
   EXPECT_EQ(tEvalWorld::Eval("first \"hello"), "h");
   EXPECT_EQ(tEvalWorld::Eval("item 2 \"hello"), "e");
