@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CodeBlock.h"
+#include "LogoListPrims.h"
 #include "LogoStack.h"
 #include "LogoWord.h"
 #include "ThreadState.h"
@@ -98,7 +99,7 @@ void tLogoList::Dispose() {
 }
 
 void tLogoList::InitTable() {
-  table = nullptr;  // becomes the shared list primitive table once the list primitives exist
+  table = gListPrimTable;  // nil until the list primitives are registered
 }
 
 tLogoList* SharedEmptyList() {
