@@ -40,6 +40,12 @@ inline QRgb ApplyBlitOp(BlitOp op, QRgb s, QRgb d) {
   return r | 0xFF000000u;
 }
 
+// A rectangle given by a corner and a signed size, as the box of |size| pixels it names.
+QRect Positive(const QRect& r) {
+  const int w = r.width(), h = r.height();
+  return QRect(w < 0 ? r.x() + w : r.x(), h < 0 ? r.y() + h : r.y(), std::abs(w), std::abs(h));
+}
+
 QImage AsRgb32(const QImage& img) {
   if (img.format() == QImage::Format_RGB32 || img.format() == QImage::Format_ARGB32) return img;
   return img.convertToFormat(QImage::Format_RGB32);
@@ -91,7 +97,7 @@ void Canvas::MaskedBlit(const QRect& to, const QImage& src, const QRect& from, c
   const QImage s = AsRgb32(src);
   const QImage m = mask.isNull() ? QImage() : AsRgb32(mask);
   const bool mirrorX = (dw < 0) != (sw < 0), mirrorY = (dh < 0) != (sh < 0);
-  const QRect dst = to.normalized(), sr = from.normalized();
+  const QRect dst = Positive(to), sr = Positive(from);
   const int adw = dst.width(), adh = dst.height(), asw = sr.width(), ash = sr.height();
   const QRect box = dst.intersected(clip_);
   for (int y = box.top(); y <= box.bottom(); ++y) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 
 #include "Canvas.h"
 #include "QtTestApp.h"
@@ -191,6 +192,18 @@ TEST(CanvasTest, WidePensDrawSolid) {
     EXPECT_EQ(Row(c, 5, 0, 64), std::string(64, '.')) << int(s);
     EXPECT_EQ(Row(c, 11, 0, 64), std::string(64, '.')) << int(s);
   }
+}
+
+TEST(CanvasTest, ZeroLengthLines) {
+  QImage img = White(32, 32);
+  Canvas c(img);
+  c.Line(10, 10, 10, 10);  // width 1: nothing
+  EXPECT_EQ(Count(c, kBlack), 0);
+  c.SetPenWidth(3);
+  c.Line(10, 10, 10, 10);  // wider: a dot of the pen's width
+  EXPECT_EQ(Count(c, kBlack), 9);
+  EXPECT_EQ(Row(c, 10, 8, 13), ".###.");
+  EXPECT_EQ(Column(c, 10, 8, 13), ".###.");
 }
 
 TEST(CanvasTest, ExclusiveOrTwiceRestoresTheBackground) {
@@ -607,6 +620,20 @@ TEST(CanvasTest, StretchIsNearestNeighbour) {
   EXPECT_EQ(c2.Pixel(0, 0), kRed);
 }
 
+TEST(CanvasTest, OppositeSizesMirror) {
+  QImage src(3, 1, QImage::Format_RGB32);
+  src.setPixel(0, 0, kRed);
+  src.setPixel(1, 0, kBlue);
+  src.setPixel(2, 0, kBlack);
+  QImage img = White(8, 1);
+  Canvas c(img);
+  c.Blit(QRect(5, 0, -3, 1), src, src.rect());  // the three pixels left of x = 5, mirrored
+  EXPECT_EQ(c.Pixel(2, 0), kBlack);
+  EXPECT_EQ(c.Pixel(3, 0), kBlue);
+  EXPECT_EQ(c.Pixel(4, 0), kRed);
+  EXPECT_EQ(Count(c, kWhite), 5);
+}
+
 TEST(CanvasTest, BlitsAreClipped) {
   QImage src(8, 8, QImage::Format_RGB32);
   src.fill(kRed);
@@ -635,6 +662,32 @@ TEST(CanvasTest, TextDrawsInsideTheClip) {
   c2.SetClipRect(QRect(0, 0, 5, 5));
   c2.DrawText(10, 10, QStringLiteral("Logo"), font, kBlack);
   EXPECT_EQ(Count(c2, kWhite), 200 * 60);
+}
+
+TEST(CanvasTest, DrawsOnAThreadOfItsOwn) {
+  TestApplication();
+  QImage img = White(200, 100);
+  std::thread worker([&img] {
+    Canvas c(img);
+    c.SetPen(kBlack, 1, PenStyle::Solid);
+    c.SetBrush(kRed, BrushStyle::Solid);
+    c.Rectangle(0, 0, 50, 50);
+    c.SetPenWidth(4);
+    c.Ellipse(60, 0, 110, 50);
+    c.Line(0, 70, 190, 70);
+    c.SetBrush(kBlue, BrushStyle::Cross);
+    c.FloodFill(150, 20);
+    QFont font;
+    font.setPixelSize(14);
+    c.DrawText(120, 75, QStringLiteral("ok"), font, kBlack);
+  });
+  worker.join();
+  Canvas c(img);
+  EXPECT_EQ(c.Pixel(0, 0), kBlack);
+  EXPECT_EQ(c.Pixel(25, 25), kRed);
+  EXPECT_EQ(c.Pixel(85, 25), kRed);
+  EXPECT_EQ(c.Pixel(100, 70), kBlack);
+  EXPECT_EQ(c.Pixel(148, 3), kBlue);  // on the cross hatch's row 3
 }
 
 TEST(CanvasTest, PatternNumbersMapToStyles) {
