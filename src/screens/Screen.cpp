@@ -107,9 +107,18 @@ tgrScreen::~tgrScreen() {
     tSpriteListLock sprites(sprites_);
     for (auto it = sprites.items.rbegin(); it != sprites.items.rend(); ++it) (*it)->Detach();
   }
-  if (params_) params_->DetachControl();
-  params_ = nullptr;
+  if (tLogoScreenParams* params = params_) {
+    params_ = nullptr;
+    params->DetachControl();
+    // Destroying the window also ends its page or pane object when that still exists.
+    if (tlogoobject* owner = params->Owner()) {
+      params->ForgetOwner();
+      if (gFreeScreenOwnerHook) gFreeScreenOwnerHook(owner);
+    }
+  }
 }
+
+void (*gFreeScreenOwnerHook)(tlogoobject* owner) = nullptr;
 
 // ---------------------------------------------------------------- coordinates
 
@@ -473,6 +482,8 @@ tLogoScreenParams::tLogoScreenParams(QWidget* parent, bool aVisible, bool centre
 }
 
 tLogoScreenParams::~tLogoScreenParams() {
+  // The owner is the one ending these params: the screen must not free it again.
+  owner_ = nullptr;
   if (screen_) {
     tgrScreen* s = screen_;
     screen_ = nullptr;

@@ -250,6 +250,10 @@ class tLogoGrParamsHolder {
 };
 void FreeScreenObjects(tgrScreen* screen, void (*destroy)(tlogoobject* owner));
 
+// Frees the page or pane object a destroyed screen's params still refer to; installed by the
+// page layer (nothing is freed without it).
+extern void (*gFreeScreenOwnerHook)(tlogoobject* owner);
+
 // Starts the owner's "onClean" event; installed by the page layer. Answers whether it started.
 extern bool (*gScreenCleanEventHook)(tlogoobject* owner);
 

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "CoreTestSupport.h"
+#include "LogoWord.h"
 #include "Screen.h"
 #include "ScreenTestSupport.h"
 #include "ThreadState.h"
@@ -202,6 +203,35 @@ TEST_F(ScreenFixture, PaintComposesBackgroundAndSpritesOnlyWhenReady) {
   EXPECT_GE(tgrScreen::CompositionBuffer().height(), 499);
   s->RemoveSprite(&top);
   s->RemoveSprite(&hidden);
+}
+
+TEST_F(ScreenFixture, TwoScreensShareOneCompositionBuffer) {
+  auto a = Make(50, 40), b = Make(60, 30);
+  a->Control()->SetReady(true);
+  b->Control()->SetReady(true);
+  (void)a->Control()->grab();
+  const uchar* bits = tgrScreen::CompositionBuffer().constBits();
+  (void)b->Control()->grab();
+  EXPECT_EQ(tgrScreen::CompositionBuffer().constBits(), bits);
+}
+
+TEST_F(ScreenFixture, DestroyingTheWindowFreesTheOwnerStillReferred) {
+  static tlogoobject* freed;
+  freed = nullptr;
+  gFreeScreenOwnerHook = [](tlogoobject* owner) { freed = owner; };
+  tRefHolder owner(NewLogoInt(7));
+  auto params =
+      std::make_unique<tLogoScreenParams>(nullptr, false, true, false, owner.get(), 10, 10, 0, 0);
+  delete params->Control();
+  EXPECT_EQ(freed, owner.get());
+  EXPECT_EQ(params->Owner(), nullptr);
+  // Params ended by their owner leave it alone.
+  freed = nullptr;
+  auto other =
+      std::make_unique<tLogoScreenParams>(nullptr, false, true, false, owner.get(), 10, 10, 0, 0);
+  other.reset();
+  EXPECT_EQ(freed, nullptr);
+  gFreeScreenOwnerHook = nullptr;
 }
 
 TEST_F(ScreenFixture, InvalidationFromAnotherThreadIsPosted) {
