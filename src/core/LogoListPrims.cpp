@@ -603,6 +603,117 @@ bool ListContainsImage(tLogoList* list) {
   return false;
 }
 
+tLogoList* ListFindFirstImage(tLogoList* list, tlogoobject*& image, tLogoList*& path) {
+  image = nullptr;
+  // Depth first with a stack of cursors; positions run alongside.
+  std::vector<tLogoList*> cursors{list};
+  std::vector<int32_t> positions{1};
+  while (!cursors.empty() && !image) {
+    tLogoList* c = cursors.back();
+    if (!c || !c->first) {
+      cursors.pop_back();
+      positions.pop_back();
+      if (!positions.empty()) ++positions.back();
+      continue;
+    }
+    cursors.back() = c->rest;
+    if (c->first->IsImage()) {
+      image = c->first;
+    } else if (tLogoList* sub = tLogoList::Cast(c->first); sub && !sub->IsEmpty()) {
+      cursors.push_back(sub);
+      positions.push_back(1);
+    } else {
+      ++positions.back();
+    }
+  }
+  tListBuilder p;
+  if (!image) {
+    path = p.Take();
+    return ShallowCopy(list);
+  }
+  for (int32_t n : positions) p.Add(NewLogoInt(n));
+  path = tlogoobject::AddRef(p.Take());
+  tlogoobject* copy = nullptr;
+  try {
+    copy = tlogoobject::AddRef(ListDeepReplace(list, path, new tLogoList()));
+  } catch (...) {
+    tlogoobject::Release(path);
+    path = nullptr;
+    throw;
+  }
+  tlogoobject::Detach(path);
+  return static_cast<tLogoList*>(Unowned(copy));
+}
+
+tlogoobject* (*gProjectImageHook)(int32_t number) = nullptr;
+
+namespace {
+
+// A property number 0 to 194 as its property's word; any other name as it is.
+tlogoobject* PropertyName(tlogoobject* item) {
+  if (item->IsNumber() && item->IsInteger()) {
+    const int32_t id = item->AsInteger();
+    if (id >= 0 && id < kPropertyRowCount) {
+      const std::string name = GetPropertyRowName(id);
+      if (!name.empty()) return NewLogoString(name);
+    }
+  }
+  return item;
+}
+
+struct tImageEntry {
+  int32_t image;
+  int32_t pair;
+  tLogoList* path;  // the cells after the two numbers; nil for the empty path
+};
+
+}  // namespace
+
+tLogoList* RestorePropertyListImages(tlogoobject* value) {
+  tLogoList* list = tLogoList::Cast(value);
+  if (!list || list->IsEmpty()) return new tLogoList();
+  const int32_t n = ListCount(list);
+  int32_t pairItems = n;
+  std::vector<tImageEntry> entries;
+  if (n % 2 == 1) {
+    pairItems = n - 1;
+    tLogoList* table = tLogoList::Cast(ListItemCell(list, n)->first);
+    for (tLogoList* c = table; c && c->first; c = c->rest) {
+      tLogoList* e = tLogoList::Cast(c->first);
+      if (!e || !e->first || !e->rest) continue;
+      entries.push_back({e->first->AsInteger(), e->rest->first->AsInteger(), e->rest->rest});
+    }
+  }
+  tListBuilder out;
+  size_t next = 0;
+  tLogoList* c = list;
+  for (int32_t j = 0; 2 * j + 1 < pairItems; ++j, c = c->rest->rest) {
+    out.Add(PropertyName(c->first));
+    tlogoobject* v = tlogoobject::AddRef(c->rest->first);
+    try {
+      for (; next < entries.size() && entries[next].pair == j; ++next) {
+        tlogoobject* image = gProjectImageHook ? gProjectImageHook(entries[next].image) : nullptr;
+        if (!image) continue;
+        tlogoobject* replaced = v;
+        if (!entries[next].path) {
+          replaced = image;
+        } else if (tLogoList* vl = tLogoList::Cast(v)) {
+          replaced = ListDeepReplace(vl, entries[next].path, image);
+        }
+        tlogoobject::AddRef(replaced);
+        tlogoobject::Release(v);
+        v = replaced;
+      }
+      out.Add(v);
+    } catch (...) {
+      tlogoobject::Release(v);
+      throw;
+    }
+    tlogoobject::Release(v);
+  }
+  return out.Take();
+}
+
 tLogoList* PropertyListToNames(tlogoobject* value) {
   tLogoList* list = tLogoList::Cast(value);
   if (!list || list->IsEmpty()) return new tLogoList();
@@ -610,15 +721,7 @@ tLogoList* PropertyListToNames(tlogoobject* value) {
   tListBuilder b;
   bool isName = true;
   for (tLogoList* c = static_cast<tLogoList*>(evaluated.get()); c && c->first; c = c->rest) {
-    tlogoobject* item = c->first;
-    if (isName && item->IsNumber() && item->IsInteger()) {
-      const int32_t id = item->AsInteger();
-      if (id >= 0 && id < kPropertyRowCount) {
-        const std::string name = GetPropertyRowName(id);
-        if (!name.empty()) item = NewLogoString(name);
-      }
-    }
-    b.Add(item);
+    b.Add(isName ? PropertyName(c->first) : c->first);
     isName = !isName;
   }
   return b.Take();

@@ -52,8 +52,17 @@ void ForEachItem(tLogoList* list, void (*routine)(void* object, tlogoobject* ite
 int32_t PropertyNamePos(tLogoList* list, tlogoobject* name);
 tLogoList* RemoveDuplicateProperties(tLogoList* list);
 bool ListContainsImage(tLogoList* list);
+// A copy of the list whose first image met depth first is the empty list instead; the image
+// (nil when there is none) and its path of 1-based positions, outer list first.
+tLogoList* ListFindFirstImage(tLogoList* list, tlogoobject*& image, tLogoList*& path);
 // Names that are property numbers 0 to 194 become the property's word, after "!2".
 tLogoList* PropertyListToNames(tlogoobject* value);
+// A saved name/value list with its image table (the odd last item) put back: each entry
+// [image pair path...] puts that project image into the value of the pair at the path.
+tLogoList* RestorePropertyListImages(tlogoobject* value);
+// The project's loaded image of a 1-based number (the default turtle image when there is
+// none); installed by the project loader. Nil: image entries are left out.
+extern tlogoobject* (*gProjectImageHook)(int32_t number);
 
 // --- vectors and curves ---
 // The item count of a number list; erEmptyList for [], erBadStructure for a non-number item.

@@ -324,6 +324,67 @@ TEST_F(ListPrimsTest, PropertyRoutines) {
   EXPECT_EQ(Show(none.get()), "[]");
 }
 
+// A stand-in image value.
+class tTestImage : public tlogoobject {
+ public:
+  bool IsImage() override { return true; }
+  std::string DisplayText(bool) override { return "IMG"; }
+};
+
+tlogoobject* TestProjectImage(int32_t number) {
+  static tTestImage* images[3] = {};
+  const int32_t i = number < 1 ? 0 : number > 3 ? 0 : number - 1;
+  if (!images[i]) images[i] = tlogoobject::AddRef(new tTestImage());
+  return images[i];
+}
+
+TEST_F(ListPrimsTest, ImagesInsideLists) {
+  tRefHolder image(new tTestImage());
+  tRefHolder outer(ListFput(Lst("[b [c]]"), V("a")));
+  tRefHolder inner(ListFput(Lst("[x]"), image.get()));
+  tRefHolder nested(ListLput(static_cast<tLogoList*>(outer.get()), inner.get()));
+  tLogoList* l = static_cast<tLogoList*>(nested.get());
+  EXPECT_EQ(Show(l), "[a b [c] [IMG x]]");
+  EXPECT_TRUE(ListContainsImage(l));
+  EXPECT_FALSE(ListContainsImage(Lst("[a [b [c]]]")));
+  tlogoobject* found = nullptr;
+  tLogoList* path = nullptr;
+  tRefHolder copy(ListFindFirstImage(l, found, path));
+  tRefHolder holdPath(path);
+  EXPECT_EQ(found, image.get());
+  EXPECT_EQ(Show(path), "[4 1]");
+  EXPECT_EQ(Show(copy.get()), "[a b [c] [[] x]]");
+  EXPECT_EQ(Show(l), "[a b [c] [IMG x]]");
+  tRefHolder none(ListFindFirstImage(Lst("[a [b]]"), found, path));
+  tRefHolder holdNone(path);
+  EXPECT_EQ(found, nullptr);
+  EXPECT_EQ(Show(path), "[]");
+  EXPECT_EQ(Show(none.get()), "[a [b]]");
+}
+
+TEST_F(ListPrimsTest, RestoringImagesOfSavedProperties) {
+  auto* saved = gProjectImageHook;
+  gProjectImageHook = &TestProjectImage;
+  // Pair 0 gets image 1 as its whole value; pair 1 gets image 2 at position 2 of its list.
+  tRefHolder r(RestorePropertyListImages(V("[a [] b [x [] z] c 7 [[1 0] [2 1 2]]]")));
+  EXPECT_EQ(Show(r.get()), "[a IMG b [x IMG z] c 7]");
+  tLogoList* l = static_cast<tLogoList*>(r.get());
+  EXPECT_EQ(l->rest->first, TestProjectImage(1));
+  // Entries out of pair order stop the scan; an even list has no table.
+  tRefHolder blocked(RestorePropertyListImages(V("[a [] b [] [[1 1] [2 0]]]")));
+  EXPECT_EQ(Show(blocked.get()), "[a [] b IMG]");
+  tRefHolder even(RestorePropertyListImages(V("[0 x b [1]]")));
+  tLogoList* e = static_cast<tLogoList*>(even.get());
+  EXPECT_EQ(e->first->AsText(), GetPropertyRowName(0));
+  EXPECT_EQ(Show(e->rest), "[x b [1]]");
+  tRefHolder empty(RestorePropertyListImages(V("x")));
+  EXPECT_EQ(Show(empty.get()), "[]");
+  gProjectImageHook = nullptr;
+  tRefHolder without(RestorePropertyListImages(V("[a [] [[1 0]]]")));
+  EXPECT_EQ(Show(without.get()), "[a []]");
+  gProjectImageHook = saved;
+}
+
 TEST_F(ListPrimsTest, EveryKeyIsRegisteredUnderItsNames) {
   const char* names[] = {
       "first",   "fput",      "lput",      "count",       "butfirst",  "bf",         "last",
