@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 namespace {
 
@@ -206,7 +207,7 @@ void Canvas::LineTo(int x, int y) {
 }
 
 void Canvas::ThinLine(int x0, int y0, int x1, int y1) {
-  const int dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+  const int64_t dx = std::abs(int64_t(x1) - x0), dy = std::abs(int64_t(y1) - y0);
   const int sx = x1 >= x0 ? 1 : -1, sy = y1 >= y0 ? 1 : -1;
   const int cl = clip_.left(), ct = clip_.top(), cr = clip_.right(), cb = clip_.bottom();
   uchar* bits = image_->bits();
@@ -236,38 +237,65 @@ void Canvas::ThinLine(int x0, int y0, int x1, int y1) {
     QRgb& d = reinterpret_cast<QRgb*>(bits + y * bpl)[x];
     d = ApplyPenMode(mode, lit ? pc : bkColour_, d);
   };
-  // One loop per kind of pixel, so the plain one has no per-pixel choices.
+  // Bresenham over only the steps that can meet the clip, so a line reaching far outside costs
+  // no more than its visible part. After i steps the minor axis has moved
+  // k(i) = (2 dB i + dA - bias) div 2 dA, the closed form of the loop's error rule.
+  const bool xMajor = dx >= dy;
+  const int64_t dA = xMajor ? dx : dy, dB = xMajor ? dy : dx;
+  const int sA = xMajor ? sx : sy, sB = xMajor ? sy : sx;
+  const int64_t a0 = xMajor ? x0 : y0, b0 = xMajor ? y0 : x0;
+  const int64_t aLo = xMajor ? cl : ct, aHi = xMajor ? cr : cb;
+  const int64_t bLo = xMajor ? ct : cl, bHi = xMajor ? cb : cr;
+  const bool tieStep = sB < 0 && dB;  // ties step towards the minor axis's negative side
+  const int64_t patStart = ppos;
   auto walk = [&](auto plot) {
-    int x = x0, y = y0;
-    if (dx >= dy) {
-      int e = 2 * dy - dx;
-      for (int i = 0; i < dx; ++i) {
-        plot(x, y);
-        if (e > 0 || (e == 0 && sy < 0 && dy)) {
-          y += sy;
-          e -= 2 * dx;
-        }
-        e += 2 * dy;
-        x += sx;
-      }
+    int64_t i0 = 0, i1 = dA;  // the steps [i0, i1)
+    if (sA > 0) {
+      i0 = std::max(i0, aLo - a0);
+      i1 = std::min(i1, aHi - a0 + 1);
     } else {
-      int e = 2 * dx - dy;
-      for (int i = 0; i < dy; ++i) {
-        plot(x, y);
-        if (e > 0 || (e == 0 && sx < 0 && dx)) {
-          x += sx;
-          e -= 2 * dy;
-        }
-        e += 2 * dx;
-        y += sy;
-      }
+      i0 = std::max(i0, a0 - aHi);
+      i1 = std::min(i1, a0 - aLo + 1);
     }
+    int64_t kLo = sB > 0 ? bLo - b0 : b0 - bHi, kHi = sB > 0 ? bHi - b0 : b0 - bLo;
+    kHi = std::min(kHi, dB);
+    if (kHi < 0 || kLo > dB) return;
+    if (dB == 0) {
+      if (kLo > 0) return;
+    } else {
+      using wide = __int128;
+      if (kLo > 0) i0 = std::max(i0, int64_t((wide(2) * dA * kLo - dA) / (wide(2) * dB)) - 2);
+      i1 = std::min(i1, int64_t((wide(2) * dA * kHi + dA) / (wide(2) * dB)) + 3);
+    }
+    if (i0 >= i1) return;
+    const int64_t k = dB ? int64_t((__int128(2) * dB * i0 + dA - (tieStep ? 0 : 1)) / (2 * dA)) : 0;
+    int64_t e = 2 * dB - dA + 2 * dB * i0 - 2 * dA * k;
+    int64_t a = a0 + sA * i0, b = b0 + sB * k;
+    if (pat) ppos = int((patStart + i0) % total);
+    auto steps = [&](auto major) {
+      for (int64_t i = i0; i < i1; ++i) {
+        if constexpr (decltype(major)::value)
+          plot(int(a), int(b));
+        else
+          plot(int(b), int(a));
+        if (e > 0 || (e == 0 && tieStep)) {
+          b += sB;
+          e -= 2 * dA;
+        }
+        e += 2 * dB;
+        a += sA;
+      }
+    };
+    if (xMajor)
+      steps(std::true_type());
+    else
+      steps(std::false_type());
   };
   if (plain)
     walk(plainPut);
   else
     walk(put);
-  patternPos_ = ppos;
+  patternPos_ = pat ? int((patStart + dA) % total) : 0;
 }
 
 void Canvas::Polyline(const std::vector<QPoint>& pts) {

@@ -134,6 +134,52 @@ TEST(CanvasTest, LinesAreClipped) {
   EXPECT_EQ(Row(c, 20, 0, 32), std::string(32, '#'));
 }
 
+TEST(CanvasTest, ClippedLinesKeepTheirPixels) {
+  // A line that starts or ends far outside sets exactly the pixels the whole line would set.
+  struct Case {
+    int x0, y0, x1, y1;
+    PenStyle style;
+  };
+  const Case cases[] = {
+      {-50, -37, 80, 61, PenStyle::Solid}, {80, 61, -50, -37, PenStyle::Dot},
+      {-50, 61, 80, -37, PenStyle::Dash},  {80, -37, -50, 61, PenStyle::DashDot},
+      {-37, -50, 61, 80, PenStyle::Solid}, {61, 80, -37, -50, PenStyle::DashDotDot},
+      {-37, 80, 61, -50, PenStyle::Dot},   {61, -50, -37, 80, PenStyle::Solid},
+      {-90, 10, 90, 12, PenStyle::Dot},    {10, -90, 13, 90, PenStyle::Dash},
+      {-20, -20, 60, 60, PenStyle::Solid}, {-300, 5, -200, 9, PenStyle::Solid},
+  };
+  constexpr int kOff = 100;  // the small image is the window (100, 100)..(131, 131) of the big
+  for (const Case& k : cases) {
+    QImage bigImg = White(240, 240);
+    Canvas big(bigImg);
+    big.SetPen(kBlack, 1, k.style);
+    big.Line(k.x0 + kOff, k.y0 + kOff, k.x1 + kOff, k.y1 + kOff);
+    QImage smallImg = White(32, 32);
+    Canvas small(smallImg);
+    small.SetPen(kBlack, 1, k.style);
+    small.Line(k.x0, k.y0, k.x1, k.y1);
+    EXPECT_EQ(smallImg, bigImg.copy(kOff, kOff, 32, 32))
+        << k.x0 << "," << k.y0 << " " << k.x1 << "," << k.y1;
+  }
+}
+
+TEST(CanvasTest, HugeCoordinatesAreClipped) {
+  QImage img = White(32, 32);
+  Canvas c(img);
+  c.Line(-2000000000, 10, 2000000000, 10);
+  EXPECT_EQ(Row(c, 10, 0, 32), std::string(32, '#'));
+  c.Line(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(c.Pixel(i, i), kBlack) << i;
+  EXPECT_EQ(Count(c, kBlack), 63);
+  c.Line(INT32_MAX, 0, INT32_MIN, 31);  // flat here: one row, meeting the diagonal once
+  EXPECT_EQ(Count(c, kBlack), 63 + 32 - 1);
+  c.SetPenWidth(3);
+  c.SetBrush(kRed, BrushStyle::Solid);
+  c.Rectangle(-2000000000, -2000000000, 2000000000, 2000000000);
+  c.Ellipse(-2000000000, 5, 2000000000, 6);
+  EXPECT_EQ(c.Pixel(0, 0), kRed);
+}
+
 TEST(CanvasTest, PenPatternsAtWidthOne) {
   struct Case {
     PenStyle style;
