@@ -78,7 +78,8 @@ void tgrScreen::DrawDots(tIntPoint p, int32_t count, int32_t radius) {
       do {
         dx = static_cast<int64_t>(LogoRandomBelow(static_cast<uint32_t>(span))) - r;
         dy = static_cast<int64_t>(LogoRandomBelow(static_cast<uint32_t>(span))) - r;
-      } while (dx * dx + dy * dy > r * r);
+      } while (static_cast<uint64_t>(dx * dx) + static_cast<uint64_t>(dy * dy) >
+               static_cast<uint64_t>(r * r));
     }
     const int x = Lim(ClampedAdd(p.x, dx)), y = Lim(ClampedAdd(p.y, dy));
     if (thin)
