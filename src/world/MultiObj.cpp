@@ -679,6 +679,20 @@ void tmultiobject::Teardown(tErrorKeeper& errors) {
   tlogoobject::Release(p);
 }
 
+void tErrorKeeper::ForgetPlaceObject(tlogoobject* object, const std::string& objectName) {
+  if (!first_) return;
+  try {
+    std::rethrow_exception(first_);
+  } catch (eLogoException& e) {
+    // The exception object is the kept one itself: the change stays with it.
+    if (e.placeObject == object) {
+      e.placeObject = nullptr;
+      if (!objectName.empty()) e.placeName = objectName + "'" + e.placeName;
+    }
+  } catch (...) {
+  }
+}
+
 void FreeObject(tmultiobject* object, bool runDestroyHandler) {
   tErrorKeeper errors;
   FreeObject(object, runDestroyHandler, errors);
@@ -690,6 +704,7 @@ void FreeObject(tmultiobject* object, bool runDestroyHandler, tErrorKeeper& erro
   object->lifeState = tmultiobject::lsDestroying;
   if (runDestroyHandler) errors.Run([&] { object->BeforeDestruction(); });
   object->Teardown(errors);
+  errors.ForgetPlaceObject(object, object == gMainObject ? std::string() : object->name);
   object->lifeState = tmultiobject::lsDestroyed;
   if (object->refCount <= 0) delete object;
 }
@@ -773,10 +788,12 @@ bool HookIsInstance(tlogoobject* object) {
 
 void HookDestroyNamed(tlogoobject* object) { FreeObject(AsMultiObject(object)); }
 
+// An error may be shown after its object ended: only an object still in the chain is read.
 std::string HookPlaceName(tlogoobject* object) {
-  auto* o = AsMultiObject(object);
-  if (!o || o == gMainObject) return std::string();
-  return o->name;
+  if (!object || object == gMainObject) return std::string();
+  for (tmultiobject* o = gFirstObject; o; o = o->next)
+    if (static_cast<tlogoobject*>(o) == object) return o->name;
+  return std::string();
 }
 
 tlogoobject* HookMainWorld() { return gMainObject; }

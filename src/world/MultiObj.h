@@ -97,6 +97,8 @@ class tErrorKeeper {
     if (!first_) first_ = e;
   }
   bool Failed() const { return first_ != nullptr; }
+  // The kept error no longer points at an object that ends: the place names it by text.
+  void ForgetPlaceObject(tlogoobject* object, const std::string& objectName);
   void RaiseIfFailed() {
     if (first_) {
       std::exception_ptr e = first_;

@@ -441,7 +441,16 @@ TEST_F(WorldTest, FailingDeleteBehaviourHandlerStillUnlinksTheObject) {
   Ok("new \"main [name x]");
   Ok("ask \"x [addBehaviour \"B]");
   tmultiobject* x = Obj("x");
-  EXPECT_EQ(Run("eraseobject \"x"), erDoNotKnowHowTo);
+  try {
+    RunText("eraseobject \"x");
+    ADD_FAILURE() << "no error";
+  } catch (eLogoException& e) {
+    EXPECT_EQ(e.code, erDoNotKnowHowTo);
+    // The error outlives the object: its place names the object by text.
+    EXPECT_EQ(e.placeObject, nullptr);
+    EXPECT_EQ(e.placeName, "x'" + GetCodeName(gBuiltinCodes.onDeleteBehaviour));
+    e.ExpandMessage();
+  }
   EXPECT_EQ(Obj("x"), nullptr);
   EXPECT_FALSE(InChain(x));
   EXPECT_FALSE(Obj("B")->dependents.Contains(x));
