@@ -69,6 +69,43 @@ QImage Coverage(const QPainterPath& path, const QRect& box, bool fill, const QPe
   return cov;
 }
 
+// Union of filled paths as coverage of the box.
+QImage Coverage(const std::vector<QPainterPath>& paths, const QRect& box) {
+  QImage cov(box.size(), QImage::Format_ARGB32_Premultiplied);
+  cov.fill(0);
+  QPainter p(&cov);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.translate(-box.left(), -box.top());
+  for (const QPainterPath& path : paths) p.fillPath(path, Qt::white);
+  p.end();
+  return cov;
+}
+
+// Cuts the segment p-q to the box (Liang-Barsky); false when nothing of it is inside.
+bool ClipSegment(QPointF& p, QPointF& q, const QRectF& box) {
+  const double dx = q.x() - p.x(), dy = q.y() - p.y();
+  double t0 = 0, t1 = 1;
+  const double pp[4] = {-dx, dx, -dy, dy};
+  const double qq[4] = {p.x() - box.left(), box.right() - p.x(), p.y() - box.top(),
+                        box.bottom() - p.y()};
+  for (int i = 0; i < 4; ++i) {
+    if (pp[i] == 0) {
+      if (qq[i] < 0) return false;
+      continue;
+    }
+    const double t = qq[i] / pp[i];
+    if (pp[i] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+    if (t0 > t1) return false;
+  }
+  const QPointF a = p;
+  p = QPointF(a.x() + t0 * dx, a.y() + t0 * dy);
+  q = QPointF(a.x() + t1 * dx, a.y() + t1 * dy);
+  return true;
+}
+
 inline bool Covered(const QImage& cov, int x, int y) {
   return x >= 0 && y >= 0 && x < cov.width() && y < cov.height() &&
          qAlpha(reinterpret_cast<const QRgb*>(cov.constScanLine(y))[x]) != 0;
@@ -320,23 +357,52 @@ void Canvas::DrawLineWithEnd(int x0, int y0, int x1, int y1) {
 // ---- wide pens, coverage ----
 
 void Canvas::WidePath(const std::vector<QPoint>& pts, bool closed) {
-  QPainterPath centre;
-  bool dot = true;
-  for (const QPoint& p : pts) dot = dot && p == pts[0];
-  QPainterPath shape;
   const int w = penWidth_;
+  bool dot = true, huge = false;
+  constexpr int kFar = 1 << 22;  // beyond this the rasteriser's fixed point is not to be trusted
+  for (const QPoint& p : pts) {
+    dot = dot && p == pts[0];
+    huge = huge || std::abs(p.x()) > kFar || std::abs(p.y()) > kFar;
+  }
+  std::vector<QPainterPath> shapes;
   if (dot) {
-    shape.addEllipse(QPointF(pts[0].x() + 0.5, pts[0].y() + 0.5), w / 2.0, w / 2.0);
-  } else {
+    QPainterPath d;
+    d.addEllipse(QPointF(pts[0].x() + 0.5, pts[0].y() + 0.5), w / 2.0, w / 2.0);
+    shapes.push_back(d);
+  } else if (!huge) {
+    QPainterPath centre;
     centre.moveTo(pts[0].x() + 0.5, pts[0].y() + 0.5);
     for (size_t i = 1; i < pts.size(); ++i) centre.lineTo(pts[i].x() + 0.5, pts[i].y() + 0.5);
     if (closed) centre.closeSubpath();
-    shape = WideStroke(centre, w);
-    shape.setFillRule(Qt::WindingFill);
+    shapes.push_back(WideStroke(centre, w));
+  } else {
+    // Far-reaching segments are cut to the clip widened by the pen first; round caps on each
+    // piece stand for the round joins.
+    const QRectF near = QRectF(clip_).adjusted(-w - 2, -w - 2, w + 2, w + 2);
+    const size_t n = closed ? pts.size() : pts.size() - 1;
+    for (size_t i = 0; i < n; ++i) {
+      QPointF p(pts[i].x() + 0.5, pts[i].y() + 0.5);
+      const QPoint& nq = pts[(i + 1) % pts.size()];
+      QPointF q(nq.x() + 0.5, nq.y() + 0.5);
+      if (!ClipSegment(p, q, near)) continue;
+      QPainterPath seg;
+      seg.moveTo(p);
+      seg.lineTo(q);
+      shapes.push_back(WideStroke(seg, w));
+    }
   }
-  const QRect box = shape.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1).intersected(clip_);
+  QRectF bounds;
+  for (QPainterPath& sh : shapes) {
+    sh.setFillRule(Qt::WindingFill);
+    bounds = bounds.united(sh.boundingRect());
+  }
+  if (shapes.empty()) return;
+  const QRect box = bounds.intersected(QRectF(clip_).adjusted(-2, -2, 2, 2))
+                        .toAlignedRect()
+                        .adjusted(-1, -1, 1, 1)
+                        .intersected(clip_);
   if (box.isEmpty()) return;
-  ApplyCoverage(Coverage(shape.simplified(), box, true, QPen()), box.topLeft(), false);
+  ApplyCoverage(Coverage(shapes, box), box.topLeft(), false);
 }
 
 void Canvas::ApplyCoverage(const QImage& cov, QPoint at, bool brush) {
@@ -393,10 +459,32 @@ void Canvas::FillRect(int l, int t, int r, int b) {
   FillBoxBrush(l, t, r, b);
 }
 
+QRect Canvas::Around(int l, int t, int r, int b, int w) const {
+  const auto lo = [](int64_t v, int64_t m) { return int(std::clamp<int64_t>(v, -m, m)); };
+  constexpr int64_t kLim = int64_t(1) << 30;
+  return QRect(QPoint(lo(int64_t(l) - w, kLim), lo(int64_t(t) - w, kLim)),
+               QPoint(lo(int64_t(r) + w, kLim), lo(int64_t(b) + w, kLim)))
+      .intersected(clip_);
+}
+
+int Canvas::Near(int v, bool horizontal) const {
+  // Moving a box side that lies far outside the clip to just outside it changes no pixel and
+  // keeps the pen arithmetic in range.
+  const int64_t m = int64_t(penWidth_) + 4;
+  const int64_t lo = (horizontal ? clip_.left() : clip_.top()) - m;
+  const int64_t hi = (horizontal ? clip_.right() : clip_.bottom()) + m;
+  return int(std::clamp<int64_t>(v, lo, hi));
+}
+
 void Canvas::Rectangle(int l, int t, int r, int b) {
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
   if (l == r || t == b) return;
+  l = Near(l, true);
+  r = Near(r, true);
+  t = Near(t, false);
+  b = Near(b, false);
+  if (l == r || t == b) return;  // wholly on one side, outside the clip
   if (penStyle_ == PenStyle::Clear) {
     FillBoxBrush(l, t, r - 1, b - 1);
     return;
@@ -443,8 +531,8 @@ namespace {
 // by half the width for inside-frame pens.
 QRectF OutlineRect(int l, int t, int r, int b, int w, PenStyle s) {
   if (w > 1 && s == PenStyle::InsideFrame)
-    return QRectF(l + w / 2.0, t + w / 2.0, r - l - w, b - t - w);
-  return QRectF(l + 0.5, t + 0.5, r - l - 1, b - t - 1);
+    return QRectF(l + w / 2.0, t + w / 2.0, double(r) - l - w, double(b) - t - w);
+  return QRectF(l + 0.5, t + 0.5, double(r) - l - 1, double(b) - t - 1);
 }
 
 QPen CoveragePen(int w, PenStyle s) {
@@ -469,13 +557,13 @@ void Canvas::Ellipse(int l, int t, int r, int b) {
   if (t > b) std::swap(t, b);
   if (l == r || t == b) return;
   const int w = penStyle_ == PenStyle::Clear ? 0 : penWidth_;
-  const QRect box = QRect(QPoint(l - w, t - w), QPoint(r + w, b + w)).intersected(clip_);
+  const QRect box = Around(l, t, r, b, w);
   if (box.isEmpty()) return;
   QPainterPath inner;
   if (penStyle_ == PenStyle::Clear)
-    inner.addEllipse(QRectF(l, t, r - l - 1, b - t - 1));
+    inner.addEllipse(QRectF(l, t, double(r) - l - 1, double(b) - t - 1));
   else
-    inner.addEllipse(QRectF(l, t, r - l, b - t));
+    inner.addEllipse(QRectF(l, t, double(r) - l, double(b) - t));
   QImage fill = Coverage(inner, box, true, QPen());
   if (penStyle_ != PenStyle::Clear) {
     QPainterPath outline;
@@ -504,7 +592,7 @@ void Canvas::Arc(int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
   if (l == r || t == b) return;
   const int w = penWidth_;
   const QRectF er = OutlineRect(l, t, r, b, w, penStyle_);
-  const double cx = (l + r) / 2.0, cy = (t + b) / 2.0;
+  const double cx = (double(l) + r) / 2.0, cy = (double(t) + b) / 2.0;
   const double rx = std::max(er.width() / 2, 0.5), ry = std::max(er.height() / 2, 0.5);
   // Qt's arc angles are parametric; map each ray to the parameter of the point it meets.
   auto param = [&](int x, int y) {
@@ -517,7 +605,7 @@ void Canvas::Arc(int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
   QPainterPath path;
   path.arcMoveTo(er, a1);
   path.arcTo(er, a1, sweep);
-  const QRect box = QRect(QPoint(l - w, t - w), QPoint(r + w, b + w)).intersected(clip_);
+  const QRect box = Around(l, t, r, b, w);
   if (box.isEmpty()) return;
   ApplyCoverage(Coverage(path, box, false, CoveragePen(w, penStyle_)), box.topLeft(), false);
 }

@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -96,6 +97,8 @@ class Canvas {
   // converted in place on construction).
   explicit Canvas(QImage& image);
 
+  static constexpr int kMaxPenWidth = 1 << 16;  // wider pens draw at this width
+
   QImage& Image() { return *image_; }
   int Width() const { return image_->width(); }
   int Height() const { return image_->height(); }
@@ -105,7 +108,7 @@ class Canvas {
   void SetPen(LogoColour colour, int width, PenStyle style) { SetPen(QRgb(colour), width, style); }
   void SetPenColour(QRgb c) { penColour_ = c | 0xFF000000u; }
   void SetPenColour(LogoColour c) { SetPenColour(QRgb(c)); }
-  void SetPenWidth(int w) { penWidth_ = w < 1 ? 1 : w; }
+  void SetPenWidth(int w) { penWidth_ = std::clamp(w, 1, kMaxPenWidth); }
   void SetPenStyle(PenStyle s) { penStyle_ = s; }
   void SetPenMode(PenMode m) { penMode_ = m; }
   QRgb PenColour() const { return penColour_; }
@@ -193,6 +196,8 @@ class Canvas {
     int y, x0, x1;
   };
   bool InClip(int x, int y) const { return clip_.contains(x, y); }
+  int Near(int v, bool horizontal) const;
+  QRect Around(int l, int t, int r, int b, int w) const;  // box widened by w, within the clip
   void PutPen(int x, int y, QRgb* row);
   void ThinLine(int x0, int y0, int x1, int y1);
   void WidePath(const std::vector<QPoint>& pts, bool closed);

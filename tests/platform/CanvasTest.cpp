@@ -268,7 +268,9 @@ TEST(CanvasTest, ExclusiveOrTwiceRestoresTheBackground) {
     c.SetPenWidth(5);
     c.Polyline({{3, 50}, {30, 60}, {60, 10}});
     c.SetPenWidth(1);
-    if (pass == 0) EXPECT_NE(img, before);
+    if (pass == 0) {
+      EXPECT_NE(img, before);
+    }
   }
   EXPECT_EQ(img, before);
 }
@@ -448,7 +450,9 @@ TEST(CanvasTest, InsideFrameEllipseStaysInsideWithAWidePen) {
   c.Ellipse(5, 5, 35, 35);
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 40; ++x)
-      if (x < 5 || y < 5 || x >= 35 || y >= 35) ASSERT_EQ(c.Pixel(x, y), kWhite) << x << "," << y;
+      if (x < 5 || y < 5 || x >= 35 || y >= 35) {
+        ASSERT_EQ(c.Pixel(x, y), kWhite) << x << "," << y;
+      }
   EXPECT_EQ(c.Pixel(5, 20), kBlack);
   EXPECT_EQ(c.Pixel(9, 20), kBlack);
   EXPECT_EQ(c.Pixel(20, 20), kWhite);
