@@ -174,6 +174,11 @@ TEST(CanvasTest, HugeCoordinatesAreClipped) {
   c.Line(INT32_MAX, 0, INT32_MIN, 31);  // flat here: one row, meeting the diagonal once
   EXPECT_EQ(Count(c, kBlack), 63 + 32 - 1);
   c.SetPenWidth(3);
+  c.Line(-2000000000, 25, 2000000000, 25);  // wide: three whole rows
+  EXPECT_EQ(Row(c, 24, 0, 32), std::string(32, '#'));
+  EXPECT_EQ(Row(c, 26, 0, 32), std::string(32, '#'));
+  c.Polyline({{INT32_MIN, 2}, {INT32_MAX, 2}, {INT32_MAX, INT32_MAX}});
+  EXPECT_EQ(Row(c, 2, 0, 32), std::string(32, '#'));
   c.SetBrush(kRed, BrushStyle::Solid);
   c.Rectangle(-2000000000, -2000000000, 2000000000, 2000000000);
   c.Ellipse(-2000000000, 5, 2000000000, 6);
