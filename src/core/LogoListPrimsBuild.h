@@ -28,7 +28,6 @@ class tListBuilder {
     else
       head_ = rest;
     tail_ = nullptr;
-    shared_ = true;
   }
   bool Empty() const { return head_ == nullptr; }
   // The list built (a new empty list when nothing was added), unowned.
@@ -41,7 +40,6 @@ class tListBuilder {
  private:
   tLogoList* head_ = nullptr;
   tLogoList* tail_ = nullptr;
-  bool shared_ = false;
 };
 
 // A value built for a moment: the holder frees it unless it was stored elsewhere.
