@@ -348,5 +348,6 @@ void DestroyWorldStandIn() {
   gObjectNameCounter = 1;
   gMainObject = nullptr;
   tlogoobject::Release(world);
+  SweepEndedObjects();
   UninstallObjectModel();
 }

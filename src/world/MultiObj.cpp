@@ -115,6 +115,9 @@ std::string DefaultObjectName() {
 // Construction.
 
 tmultiobject::~tmultiobject() {
+  tLogoTab* ended = endedProcs;
+  endedProcs = nullptr;
+  delete ended;
   // Only what a failed construction left: a living object was ended by FreeObject.
   tlogoobject::Release(pendingParamValue);
   pendingParamValue = nullptr;
@@ -545,9 +548,61 @@ void RunProcedureAsCommand(tProcDesc* d, int32_t level) {
 // ============================================================================================
 // Destruction.
 
+namespace {
+
+// Ended objects whose memory is still in use.
+std::vector<tmultiobject*> gEndedObjects;
+
+bool ProcsRunning(tLogoTab* procs) {
+  if (!procs) return false;
+  bool running = false;
+  procs->ForEachEntry([&](tTabDesc* e) {
+    if (e->isProc && static_cast<tProcDesc*>(e)->runcount > 0) running = true;
+  });
+  return running;
+}
+
+bool UsedByCallingThread(const tmultiobject* object) {
+  ThreadState& state = CurrentThreadState();
+  if (state.currentObject == object || state.tailAddressee == object) return true;
+  if (const WhoStack* who = state.whoStack)
+    for (int32_t i = 0; i < who->count; ++i)
+      if (who->entries[i].object == object) return true;
+  return false;
+}
+
+bool CanFreeMemory(tmultiobject* object) {
+  return object->refCount <= 0 && !ProcsRunning(object->endedProcs) && !UsedByCallingThread(object);
+}
+
+// Frees an ended object's memory now, or keeps it until the sweep finds it unused.
+void ReleaseEnded(tmultiobject* object) {
+  auto it = std::find(gEndedObjects.begin(), gEndedObjects.end(), object);
+  if (CanFreeMemory(object)) {
+    if (it != gEndedObjects.end()) gEndedObjects.erase(it);
+    delete object;
+  } else if (it == gEndedObjects.end()) {
+    gEndedObjects.push_back(object);
+  }
+}
+
+}  // namespace
+
+void SweepEndedObjects() {
+  for (size_t i = 0; i < gEndedObjects.size();) {
+    tmultiobject* o = gEndedObjects[i];
+    if (CanFreeMemory(o)) {
+      gEndedObjects.erase(gEndedObjects.begin() + int64_t(i));
+      delete o;
+    } else {
+      ++i;
+    }
+  }
+}
+
 void tmultiobject::Dispose() {
   // A living object is ended explicitly; an ended one goes with its last reference.
-  if (lifeState == lsDestroyed) delete this;
+  if (lifeState == lsDestroyed) ReleaseEnded(this);
 }
 
 void tmultiobject::BeforeDestruction() {
@@ -675,7 +730,12 @@ void tmultiobject::Teardown(tErrorKeeper& errors) {
   // from the object before the first table goes.
   errors.Run([&] { delete events; });
   errors.Run([&] { delete vars; });
-  errors.Run([&] { delete procs; });
+  // A procedure of the object may be running (it erased its own object): its descriptor
+  // stays until it returns.
+  if (ProcsRunning(procs))
+    endedProcs = procs;
+  else
+    errors.Run([&] { delete procs; });
   tlogoobject::Release(p);
 }
 
@@ -701,12 +761,13 @@ void FreeObject(tmultiobject* object, bool runDestroyHandler) {
 
 void FreeObject(tmultiobject* object, bool runDestroyHandler, tErrorKeeper& errors) {
   if (!object || object->lifeState != tmultiobject::lsLiving) return;
+  SweepEndedObjects();
   object->lifeState = tmultiobject::lsDestroying;
   if (runDestroyHandler) errors.Run([&] { object->BeforeDestruction(); });
   object->Teardown(errors);
   errors.ForgetPlaceObject(object, object == gMainObject ? std::string() : object->name);
   object->lifeState = tmultiobject::lsDestroyed;
-  if (object->refCount <= 0) delete object;
+  ReleaseEnded(object);
 }
 
 void FreeAllObjects() {

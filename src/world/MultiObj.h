@@ -149,6 +149,8 @@ class tmultiobject : public tlogoobject {
   bool shownAtCreation = true;
   bool creationDone = false;
   uint8_t lifeState = lsNew;
+  // The own procedure table of an ended object while some of its procedures still ran.
+  tLogoTab* endedProcs = nullptr;
 
   tmultiobject() = default;
   // Frees what a construction that failed has left; a living object is ended by FreeObject.
@@ -315,6 +317,9 @@ void FreeObject(tmultiobject* object, bool runDestroyHandler = true);
 void FreeObject(tmultiobject* object, bool runDestroyHandler, tErrorKeeper& errors);
 // Ends every object of the global chain, last first (program end, tests).
 void FreeAllObjects();
+// Frees the memory of ended objects that nothing uses any more. An ended object stays while
+// it is referenced, while one of its procedures runs, or while the calling thread addresses it.
+void SweepEndedObjects();
 
 // Construction of an object of class T by the base constructor; a failure frees it.
 template <class T>

@@ -227,3 +227,26 @@ TEST_F(WorldTest, FinalPrototypeForwardsMousePositionToThePlace) {
   Ok("Loose'setmousepos [1 2]");
   EXPECT_EQ(Printed(), "5 6\n0 0\n");
 }
+
+TEST_F(WorldTest, ProcedureThatErasesItsOwnObjectEndsSafely) {
+  Ok("new \"main [name x]");
+  DefineFromText(Obj("x"), "to selfdestruct\r\neraseobject \"x\r\nprint \"after\r\nend", false);
+  // On a process the process ends quietly after the erasure.
+  EXPECT_THROW(RunText("x'selfdestruct"), eTerminateException);
+  EXPECT_EQ(Obj("x"), nullptr);
+  EXPECT_EQ(Printed(), "");
+  // Elsewhere the procedure goes on with an ended object and fails on its next call.
+  Ok("new \"main [name y]");
+  DefineFromText(Obj("y"), "to selfdestruct\r\neraseobject \"y\r\nprint \"after\r\nend", false);
+  ThreadState& state = CurrentThreadState();
+  tLogoprocess* process = state.process;
+  state.process = nullptr;
+  const int code = Run("y'selfdestruct");
+  state.process = process;
+  EXPECT_EQ(code, erDoNotKnowHowTo);
+  EXPECT_EQ(Obj("y"), nullptr);
+  EXPECT_EQ(Printed(), "");
+  SweepEndedObjects();
+  Ok("print \"later");
+  EXPECT_EQ(Printed(), "later\n");
+}
