@@ -306,7 +306,8 @@ void Canvas::ThinLine(int x0, int y0, int x1, int y1) {
     }
     if (i0 >= i1) return;
     const int64_t k = dB ? int64_t((__int128(2) * dB * i0 + dA - (tieStep ? 0 : 1)) / (2 * dA)) : 0;
-    int64_t e = 2 * dB - dA + 2 * dB * i0 - 2 * dA * k;
+    // |e| stays below 2 dA, but its terms here do not fit 64 bits.
+    int64_t e = int64_t(__int128(2) * dB - dA + __int128(2) * dB * i0 - __int128(2) * dA * k);
     int64_t a = a0 + sA * i0, b = b0 + sB * k;
     if (pat) ppos = int((patStart + i0) % total);
     auto steps = [&](auto major) {
@@ -362,7 +363,7 @@ void Canvas::WidePath(const std::vector<QPoint>& pts, bool closed) {
   constexpr int kFar = 1 << 22;  // beyond this the rasteriser's fixed point is not to be trusted
   for (const QPoint& p : pts) {
     dot = dot && p == pts[0];
-    huge = huge || std::abs(p.x()) > kFar || std::abs(p.y()) > kFar;
+    huge = huge || std::abs(int64_t(p.x())) > kFar || std::abs(int64_t(p.y())) > kFar;
   }
   std::vector<QPainterPath> shapes;
   if (dot) {
