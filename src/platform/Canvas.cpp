@@ -285,29 +285,35 @@ void Canvas::ThinLine(int x0, int y0, int x1, int y1) {
   const int64_t bLo = xMajor ? ct : cl, bHi = xMajor ? cb : cr;
   const bool tieStep = sB < 0 && dB;  // ties step towards the minor axis's negative side
   const int64_t patStart = ppos;
+  // Most lines lie wholly inside: they start at step 0 without the range arithmetic.
+  const bool inside = std::min(x0, x1) >= cl && std::max(x0, x1) <= cr && std::min(y0, y1) >= ct &&
+                      std::max(y0, y1) <= cb;
   auto walk = [&](auto plot) {
     int64_t i0 = 0, i1 = dA;  // the steps [i0, i1)
-    if (sA > 0) {
-      i0 = std::max(i0, aLo - a0);
-      i1 = std::min(i1, aHi - a0 + 1);
-    } else {
-      i0 = std::max(i0, a0 - aHi);
-      i1 = std::min(i1, a0 - aLo + 1);
+    int64_t k = 0, e = 2 * dB - dA;
+    if (!inside) {
+      if (sA > 0) {
+        i0 = std::max(i0, aLo - a0);
+        i1 = std::min(i1, aHi - a0 + 1);
+      } else {
+        i0 = std::max(i0, a0 - aHi);
+        i1 = std::min(i1, a0 - aLo + 1);
+      }
+      int64_t kLo = sB > 0 ? bLo - b0 : b0 - bHi, kHi = sB > 0 ? bHi - b0 : b0 - bLo;
+      kHi = std::min(kHi, dB);
+      if (kHi < 0 || kLo > dB) return;
+      if (dB == 0) {
+        if (kLo > 0) return;
+      } else {
+        using wide = __int128;
+        if (kLo > 0) i0 = std::max(i0, int64_t((wide(2) * dA * kLo - dA) / (wide(2) * dB)) - 2);
+        i1 = std::min(i1, int64_t((wide(2) * dA * kHi + dA) / (wide(2) * dB)) + 3);
+      }
+      if (i0 >= i1) return;
+      k = dB ? int64_t((__int128(2) * dB * i0 + dA - (tieStep ? 0 : 1)) / (2 * dA)) : 0;
+      // |e| stays below 2 dA, but its terms here do not fit 64 bits.
+      e = int64_t(__int128(2) * dB - dA + __int128(2) * dB * i0 - __int128(2) * dA * k);
     }
-    int64_t kLo = sB > 0 ? bLo - b0 : b0 - bHi, kHi = sB > 0 ? bHi - b0 : b0 - bLo;
-    kHi = std::min(kHi, dB);
-    if (kHi < 0 || kLo > dB) return;
-    if (dB == 0) {
-      if (kLo > 0) return;
-    } else {
-      using wide = __int128;
-      if (kLo > 0) i0 = std::max(i0, int64_t((wide(2) * dA * kLo - dA) / (wide(2) * dB)) - 2);
-      i1 = std::min(i1, int64_t((wide(2) * dA * kHi + dA) / (wide(2) * dB)) + 3);
-    }
-    if (i0 >= i1) return;
-    const int64_t k = dB ? int64_t((__int128(2) * dB * i0 + dA - (tieStep ? 0 : 1)) / (2 * dA)) : 0;
-    // |e| stays below 2 dA, but its terms here do not fit 64 bits.
-    int64_t e = int64_t(__int128(2) * dB - dA + __int128(2) * dB * i0 - __int128(2) * dA * k);
     int64_t a = a0 + sA * i0, b = b0 + sB * k;
     if (pat) ppos = int((patStart + i0) % total);
     auto steps = [&](auto major) {
@@ -329,7 +335,10 @@ void Canvas::ThinLine(int x0, int y0, int x1, int y1) {
     else
       steps(std::false_type());
   };
-  if (plain)
+  auto plainInside = [&](int x, int y) { reinterpret_cast<QRgb*>(bits + y * bpl)[x] = pc; };
+  if (plain && inside)
+    walk(plainInside);
+  else if (plain)
     walk(plainPut);
   else
     walk(put);
