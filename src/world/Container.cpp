@@ -8,6 +8,7 @@
 #include "LangDict.h"
 #include "LobjectInit.h"
 #include "LogoList.h"
+#include "LogoListPrims.h"
 #include "LogoStack.h"
 #include "LogoWord.h"
 #include "ThreadState.h"
@@ -243,7 +244,8 @@ tmultiobject* tcontainerobject::CreateChild(tlogoobject* classWord, tlogoobject*
   tRefHolder holdParams(params);
   tListKeeper keeper;
   tlogoobject* list = params ? params : keeper.Keep(new tLogoList());
-  if (!savedForm && list->IsList()) list = keeper.Keep(objlists::EvaluateTemplateValues(list));
+  if (!savedForm && list->IsList())
+    list = keeper.Keep(EvaluateTemplateValues(static_cast<tLogoList*>(list)));
   // 2.
   if (!classWord) RaiseCode(erExpectWord);
   tmultiobject* cls = (classWord->IsList() && classWord->IsEmpty())
@@ -343,14 +345,14 @@ tmultiobject* tcontainerobject::NewObject(tlogoobject* classWord, tlogoobject* p
 
 tmultiobject* tcontainerobject::NewObjectFromSaved(tlogoobject* classWord, tlogoobject* params) {
   tRefHolder hold(params);
-  tRefHolder names(objlists::PropertyListToNames(params));
+  tRefHolder names(PropertyListToNames(params));
   return CreateChild(classWord, names.get(), true);
 }
 
 tmultiobject* tcontainerobject::NewObjectFromSavedImages(tlogoobject* classWord,
                                                          tlogoobject* params) {
   tRefHolder hold(params);
-  tRefHolder restored(objlists::RestorePropertyListImages(params));
+  tRefHolder restored(RestorePropertyListImages(params));
   return CreateChild(classWord, restored.get(), true);
 }
 
@@ -361,8 +363,8 @@ tmultiobject* tcontainerobject::CreateChildQuiet(tlogoobject* classWord, tlogoob
   tRefHolder holdParams(params);
   // 1.
   if (!params || !params->IsList()) RaiseValue(erExpectList, params);
-  tRefHolder evaluated(objlists::EvaluateTemplateValues(params));
-  tRefHolder restored(objlists::RestorePropertyListImages(evaluated.get()));
+  tRefHolder evaluated(EvaluateTemplateValues(static_cast<tLogoList*>(params)));
+  tRefHolder restored(RestorePropertyListImages(evaluated.get()));
   // 2.
   if (!classWord) RaiseCode(erExpectWord);
   tmultiobject* cls = (classWord->IsList() && classWord->IsEmpty())

@@ -139,21 +139,6 @@ void FreeAndNilObject(tmultiobject*& object);
 extern bool gHostAskedToClose;
 
 // ============================================================================================
-// List helpers of creation (the list unit's forms of these replace them when they exist).
-namespace objlists {
-// "!2": the 2nd, 4th ... items: ":name" words and "(" ... ")" groups evaluated.
-tlogoobject* EvaluateTemplateValues(tlogoobject* list);
-// The first pair of each name kept; a final name alone kept.
-tlogoobject* RemoveDuplicateProperties(tlogoobject* list);
-// "!2", then property numbers 0 to 194 as names.
-tlogoobject* PropertyListToNames(tlogoobject* value);
-// Property numbers as names; an odd last item is the image table of the saved values.
-tlogoobject* RestorePropertyListImages(tlogoobject* value);
-}  // namespace objlists
-// The loaded image of a number (project load), nil when none.
-extern tlogoobject* (*gLoadedImageHook)(int32_t number);
-
-// ============================================================================================
 // Saving.
 
 // What the object writer needs of the world beyond the entry writer's tSaveWorld.

@@ -8,6 +8,7 @@
 #include "LobjectInit.h"
 #include "LobjectLocals.h"
 #include "LogoList.h"
+#include "LogoListPrims.h"
 #include "LogoStack.h"
 #include "LogoWord.h"
 #include "ThreadState.h"
@@ -128,7 +129,7 @@ void CreateInstanceSteps(tmultiobject* self, tmultiobject* cls, tmultiobject* aP
       self->ClearPendingParam();
       if (rest.get() && rest.get()->IsList()) {
         tRefHolder items(how == tCreation::withParams
-                             ? objlists::RemoveDuplicateProperties(rest.get())
+                             ? RemoveDuplicateProperties(static_cast<tLogoList*>(rest.get()))
                              : rest.get());
         for (tLogoList* c = tLogoList::Cast(items.get()); c && c->first; c = c->rest)
           self->TakeParam(c->first);
@@ -171,7 +172,7 @@ void tmultiobject::CreateQuiet(tLogoStack& stack, const std::string& aName, tlog
   WithPushedWho(this, [&] {
     ClearPendingParam();
     if (params && params->IsList()) {
-      tRefHolder items(objlists::RemoveDuplicateProperties(params));
+      tRefHolder items(RemoveDuplicateProperties(static_cast<tLogoList*>(params)));
       for (tLogoList* c = tLogoList::Cast(items.get()); c && c->first; c = c->rest)
         TakeParam(c->first);
     }
