@@ -401,6 +401,32 @@ TEST_F(ListPrimsTest, EveryKeyIsRegisteredUnderItsNames) {
   EXPECT_EQ(static_cast<tLogoList*>(fresh.get())->table, gListPrimTable);
 }
 
+// The world offers the keys through its receiver-dispatch entries; Logo text reaches the list
+// table that way.
+TEST_F(ListPrimsTest, ThroughTheReceiverDispatch) {
+  tLogoTab* t = world_->Table();
+  for (const char* k : {"first", "butfirst", "count", "sort", "spline", "!"})
+    t->Replace(new tObjectProcEndDesc(InternName(k), etFun, 0, 1));
+  for (const char* k : {"fput", "item", "member?", "rotate"})
+    t->Replace(new tObjectProcEndDesc(InternName(k), etFun, 0, 2));
+  t->Replace(new tObjectProcNDesc(InternName("replace"), etFun, 0, 3, 1));
+  t->Replace(new tObjectProc1Desc(InternName("vectorangle"), etFun, 0, 2));
+  using evaltest::tEvalWorld;
+  EXPECT_EQ(tEvalWorld::Eval("first [a b]"), "a");
+  EXPECT_EQ(tEvalWorld::Eval("count butfirst [a b c]"), "2");
+  EXPECT_EQ(tEvalWorld::Eval("fput \"x [a b]"), "x a b");
+  EXPECT_EQ(tEvalWorld::Eval("item 2 [a b c]"), "b");
+  EXPECT_EQ(tEvalWorld::Eval("member? \"b [a b c]"), "true");
+  EXPECT_EQ(tEvalWorld::Eval("replace 2 [a b c] \"x"), "a x c");
+  EXPECT_EQ(tEvalWorld::Eval("sort [c a b]"), "a b c");
+  EXPECT_EQ(tEvalWorld::Eval("rotate 90 [0 1]"), "1 0");
+  EXPECT_EQ(tEvalWorld::Eval("vectorangle [0 1] [1 0]"), "90");
+  RunText("make \"x 7");
+  EXPECT_EQ(tEvalWorld::Eval("! [a :x]"), "a 7");
+  gStrictness = 1;
+  EXPECT_EQ(tEvalWorld::RunCatching("print first []"), erEmptyList);
+}
+
 // ---------------------------------------------------------------- vectors and curves
 
 TEST_F(ListPrimsTest, VectorArithmetic) {
