@@ -1,6 +1,7 @@
 // Arithmetic and mathematics of the word classes: 32-bit integers that continue in 80-bit
 // reals when a result does not fit, reals checked after every operation.
 #include "LogoWordPrims.h"
+#include "LogoListPrims.h"
 
 #include <cmath>
 #include <cstdint>
@@ -13,8 +14,6 @@
 #include "errors.h"
 #include "evaluator.h"
 
-tlogoobject* (*gListTimesHook)(tLogoList* list, tlogoobject* factor) = nullptr;
-tlogoobject* (*gListRotateHook)(tLogoList* list, tlogoobject* angle) = nullptr;
 
 namespace {
 
@@ -204,16 +203,14 @@ tlogoobject* tLogoWord::UnaryPlus() { return NumberResult(ReadReceiver(this)); }
 
 tlogoobject* tLogoWord::Times(tlogoobject* other) {
   if (tLogoList* list = tLogoList::Cast(other)) {
-    if (!gListTimesHook) RaiseValue(erExpectNumber, other);
-    return gListTimesHook(list, this);
+    return ListTimes(list, this);
   }
   return Arith(this, tOp::mul, other);
 }
 
 tlogoobject* tLogoWord::Divide(tlogoobject* other) {
   if (tLogoList* list = tLogoList::Cast(other)) {
-    if (!gListRotateHook) RaiseValue(erExpectNumber, other);
-    return gListRotateHook(list, this);
+    return ListRotate(list, this);
   }
   const treal a = ReadReceiver(this).Real();
   const treal b = other->AsReal();

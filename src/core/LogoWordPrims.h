@@ -15,8 +15,3 @@ void RegisterWordPrimitives();
 // change of language before the next registration, and for tests.
 void EmptyWordPrimitiveTables();
 
-// A list scaled by a number ("*" with a list argument) and a list of points rotated by an
-// angle in degrees ("/" with a list argument); installed by the list primitives. Unset, such
-// calls raise erExpectNumber with the list.
-extern tlogoobject* (*gListTimesHook)(tLogoList* list, tlogoobject* factor);
-extern tlogoobject* (*gListRotateHook)(tLogoList* list, tlogoobject* angle);

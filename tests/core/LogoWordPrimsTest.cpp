@@ -174,7 +174,8 @@ TEST_F(WordPrimsTest, OperandErrors) {
   EXPECT_EQ(CallError("+", "abc", {"i:1"}), erExpectNumber);
   EXPECT_EQ(CallError("+", "i:1", {"abc"}), erExpectNumber);
   EXPECT_EQ(CallError("+", "i:1", {"l:[1 2]"}), erExpectNumber);
-  EXPECT_EQ(CallError("*", "i:2", {"l:[1 2]"}), erExpectNumber);  // no list arithmetic here
+  // A number times a list scales the list.
+  EXPECT_EQ(Call("*", "i:2", {"l:[1 2]"}), "other 2 4");
   // The "any" word counts as a random number as an argument but not as a receiver.
   const std::string any = gAnyWords.empty() ? std::string("any") : gAnyWords.front();
   EXPECT_EQ(CallError("+", any, {"i:1"}), erExpectNumber);
