@@ -47,24 +47,9 @@ int32_t tStringStream::Write(const void* buffer, int32_t count) {
 }
 
 int64_t tStringStream::Seek(int64_t offset, int origin) {
-  int64_t base;
-  switch (origin) {
-    case kSeekBegin:
-      base = 0;
-      break;
-    case kSeekCurrent:
-      base = pos_;
-      break;
-    case kSeekEnd:
-      base = int64_t(data.size());
-      break;
-    default:
-      return -1;
-  }
-  const int64_t p = base + offset;
-  if (p < 0) return -1;
-  pos_ = p;
-  return pos_;
+  const int64_t p = MemorySeekTarget(offset, origin, pos_, int64_t(data.size()));
+  if (p >= 0) pos_ = p;
+  return p;
 }
 
 // --- declaration prefixes ---

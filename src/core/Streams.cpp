@@ -33,24 +33,29 @@ int32_t tObjStream::Read(void* buffer, int32_t count) {
   return int32_t(n);
 }
 
-int64_t tObjStream::Seek(int64_t offset, int origin) {
+int64_t MemorySeekTarget(int64_t offset, int origin, int64_t position, int64_t size) {
   int64_t base;
   switch (origin) {
     case kSeekBegin:
       base = 0;
       break;
     case kSeekCurrent:
-      base = pos_;
+      base = position;
       break;
     case kSeekEnd:
-      base = int64_t(size_);
+      base = size;
       break;
     default:
       return -1;
   }
   if ((offset < 0 && base + offset < 0) || (offset > 0 && base > INT64_MAX - offset)) return -1;
-  pos_ = base + offset;
-  return pos_;
+  return base + offset;
+}
+
+int64_t tObjStream::Seek(int64_t offset, int origin) {
+  const int64_t p = MemorySeekTarget(offset, origin, pos_, int64_t(size_));
+  if (p >= 0) pos_ = p;
+  return p;
 }
 
 // ---------------------------------------------------------------------------------------------

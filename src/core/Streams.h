@@ -29,6 +29,10 @@ class EResNotFound : public std::runtime_error {
 
 enum : int { kSeekBegin = 0, kSeekCurrent = 1, kSeekEnd = 2 };
 
+// The position a seek of a memory stream lands on, or -1 for a bad origin, a position before 0
+// or an overflow.
+int64_t MemorySeekTarget(int64_t offset, int origin, int64_t position, int64_t size);
+
 class TStream {
  public:
   TStream() = default;

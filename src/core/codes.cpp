@@ -204,7 +204,7 @@ const EventKey kEventKeys[] = {
     {"onReceiveObject", &tBuiltinCodes::onReceiveObject},
     {"onErase", &tBuiltinCodes::onErase},
 };
-static_assert(sizeof(kEventKeys) / sizeof(kEventKeys[0]) == 46);
+static_assert(sizeof(kEventKeys) / sizeof(kEventKeys[0]) == kEventNameCount);
 
 const char* const kClassKeys[] = {
     "button",      "colorslider",  "colourbutton", "joystick",    "main",       "mainwindow",
@@ -224,6 +224,10 @@ struct NameCodesCleanup {
 } gNameCodesCleanup;
 
 }  // namespace
+
+const char* EventNameKey(int index) {
+  return index >= 0 && index < kEventNameCount ? kEventKeys[index].key : "";
+}
 
 int tcodetab::CompareKeys(const void* key1, const void* key2) const {
   return gCodeTableCompare(*static_cast<const std::string*>(key1),

@@ -90,6 +90,9 @@ struct tBuiltinCodes {
             onTurnToolBar = 0, onReceiveObject = 0, onErase = 0;
 };
 extern tBuiltinCodes gBuiltinCodes;
+// The event keys of section dict, in the order that fixes their codes.
+constexpr int kEventNameCount = 46;
+const char* EventNameKey(int index);
 extern tNameCode gEventCodesLow, gEventCodesHigh;
 inline bool IsEventCode(tNameCode c) { return c > gEventCodesLow && c <= gEventCodesHigh; }
 extern tNameCode gMouseButtonEventCodes[6];

@@ -241,54 +241,8 @@ TEST_F(DictCoverageTest, EventsPropertiesAndFurtherWords) {
       EXPECT_TRUE(Has("dict", key)) << "property " << id << " " << key;
     }
   }
-  const char* const events[] = {"onCreate",
-                                "onClean",
-                                "onClick",
-                                "onDoubleClick",
-                                "onLeftDown",
-                                "onRightDown",
-                                "onMiddleDown",
-                                "onLeftUp",
-                                "onRightUp",
-                                "onMiddleUp",
-                                "onDrag",
-                                "onPush",
-                                "onRelease",
-                                "onTool",
-                                "onChange",
-                                "onChanged",
-                                "onPagelistChanged",
-                                "onMouseMove",
-                                "onMouseEnter",
-                                "onMouseLeave",
-                                "onVoiceCommand",
-                                "onAddBehaviour",
-                                "onDeleteBehaviour",
-                                "onCollide",
-                                "onBounce",
-                                "onLoad",
-                                "onPositionChange",
-                                "onPlayStateChange",
-                                "onStatusChanged",
-                                "onReceive",
-                                "onJoystickButton1Down",
-                                "onJoystickButton1Up",
-                                "onJoystickButton2Down",
-                                "onJoystickButton2Up",
-                                "onJoystickButton3Down",
-                                "onJoystickButton3Up",
-                                "onJoystickButton4Down",
-                                "onJoystickButton4Up",
-                                "onJoystickMove",
-                                "onBegin",
-                                "onComplete",
-                                "onShowPage",
-                                "onHidePage",
-                                "onTurnToolBar",
-                                "onReceiveObject",
-                                "onErase"};
-  EXPECT_EQ(std::size(events), 46u);
-  for (const char* e : events) EXPECT_TRUE(Has("dict", e)) << e;
+  for (int i = 0; i < kEventNameCount; ++i)
+    EXPECT_TRUE(Has("dict", EventNameKey(i))) << EventNameKey(i);
   for (const char* k : kFurtherDictKeys) EXPECT_TRUE(Has("dict", k)) << k;
   for (const char* k :
        {"button",      "colorslider",  "colourbutton", "joystick",    "main",       "mainwindow",
