@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "CodeBlock.h"
@@ -283,10 +284,22 @@ bool tLogoString::EqualsExact(tlogoobject* other) {
   return Equals(other) && other->IsWord() && other->AsText() == text;
 }
 
+namespace {
+// Assignment meets a value of the receiver's own class nearly always: the exact-type test
+// spares the full cast on that path.
+template <class T>
+T* WordCast(tlogoobject* v) {
+  if (typeid(*v) == typeid(T)) return static_cast<T*>(v);
+  return dynamic_cast<T*>(v);
+}
+
+}  // namespace
+
 bool tLogoString::OverwriteWith(tlogoobject* v) {
   if (v == this) return true;
-  auto* s = dynamic_cast<tLogoString*>(v);
-  if (!s || refCount != 1 || s->poolBorn != 1) return false;
+  if (!v || refCount != 1 || v->poolBorn != 1) return false;
+  auto* s = WordCast<tLogoString>(v);
+  if (!s) return false;
   SetRawText(s->text);
   return true;
 }
@@ -359,8 +372,9 @@ bool tLogoInt::Equals(tlogoobject* other) {
 
 bool tLogoInt::OverwriteWith(tlogoobject* v) {
   if (v == this) return true;
-  auto* i = dynamic_cast<tLogoInt*>(v);
-  if (!i || refCount != 1 || i->poolBorn != 1) return false;
+  if (!v || refCount != 1 || v->poolBorn != 1) return false;
+  auto* i = WordCast<tLogoInt>(v);
+  if (!i) return false;
   SetValue(i->value);
   return true;
 }
@@ -417,8 +431,9 @@ bool tLogoReal::Equals(tlogoobject* other) {
 
 bool tLogoReal::OverwriteWith(tlogoobject* v) {
   if (v == this) return true;
-  auto* r = dynamic_cast<tLogoReal*>(v);
-  if (!r || refCount != 1 || r->poolBorn != 1) return false;
+  if (!v || refCount != 1 || v->poolBorn != 1) return false;
+  auto* r = WordCast<tLogoReal>(v);
+  if (!r) return false;
   SetValue(r->value);
   return true;
 }
@@ -462,8 +477,9 @@ bool tLogoBool::Equals(tlogoobject* other) {
 
 bool tLogoBool::OverwriteWith(tlogoobject* v) {
   if (v == this) return true;
-  auto* b = dynamic_cast<tLogoBool*>(v);
-  if (!b || refCount != 1 || b->poolBorn != 1) return false;
+  if (!v || refCount != 1 || v->poolBorn != 1) return false;
+  auto* b = WordCast<tLogoBool>(v);
+  if (!b) return false;
   SetValue(b->value != 0);
   return true;
 }
