@@ -1,0 +1,372 @@
+#include "ValuePrims.h"
+
+#include <climits>
+#include <string>
+
+#include "CodeBlock.h"
+#include "LobjectCmd.h"
+#include "LobjectDesc.h"
+#include "LobjectLocals.h"
+#include "LobjectTab.h"
+#include "LogoList.h"
+#include "LogoListPrims.h"
+#include "LogoStack.h"
+#include "LogoWord.h"
+#include "MultiObj.h"
+#include "ThreadState.h"
+#include "codes.h"
+#include "errors.h"
+#include "processes.h"
+
+void (*gMemStatusHook)(const std::string& line) = nullptr;
+int32_t (*gSharedBitmapCountHook)() = nullptr;
+
+namespace {
+
+// --- names and scopes ---
+
+tNameCode VarCode(tlogoobject* name) {
+  if (!name) RaiseValue(erExpectWord, nullptr);
+  return name->NameCode();
+}
+
+// The assigning primitives refuse the empty word before it becomes a name.
+tNameCode AssignedCode(tlogoobject* name) {
+  if (name && name->IsWord() && name->IsEmpty()) RaiseValue(erEmptyWord, name);
+  return VarCode(name);
+}
+
+tlogoobject* CurrentObject() {
+  tlogoobject* o = CurrentThreadState().currentObject;
+  if (!o) RaiseCode(erUnexpected);
+  return o;
+}
+
+tmultiobject* CurrentMultiObject() {
+  tmultiobject* o = AsMultiObject(CurrentObject());
+  if (!o) RaiseValue(erDoNotKnowHowTo, CurrentThreadState().currentObject);
+  return o;
+}
+
+void ProcessMake(tlogoobject* name, tlogoobject* value) {
+  const tNameCode code = AssignedCode(name);
+  if (tLogoLocaltab* locals = CurrentThreadState().locals) {
+    locals->Make(code, value, 0);
+  } else if (gGlobalVarTab) {
+    gGlobalVarTab->Make(code, value, 0);
+  } else {
+    RaiseValue(erNoVal, name);
+  }
+}
+
+tlogoobject* LogoMake(void*, tlogoobject* name, tlogoobject* value) {
+  ProcessMake(name, value);
+  return nullptr;
+}
+
+tlogoobject* LogoNameCommand(void*, tlogoobject* value, tlogoobject* name) {
+  ProcessMake(name, value);
+  return nullptr;
+}
+
+tlogoobject* LogoThing(void*, tlogoobject* name) {
+  const tNameCode code = VarCode(name);
+  if (tLogoLocaltab* locals = CurrentThreadState().locals) return locals->Thing(code);
+  if (gGlobalVarTab) return gGlobalVarTab->Thing(code);
+  RaiseValue(erNoVal, name);
+}
+
+tlogoobject* LogoSet(void*, tlogoobject* name, tlogoobject* value) {
+  const tNameCode code = AssignedCode(name);
+  tlogoobject* object = CurrentObject();
+  if (tmultiobject* m = AsMultiObject(object))
+    m->SetVar(code, value);
+  else
+    gObjectServices.setVar(object, code, value);
+  return nullptr;
+}
+
+tlogoobject* LogoGet(void*, tlogoobject* name) {
+  const tNameCode code = VarCode(name);
+  tlogoobject* object = CurrentObject();
+  if (tmultiobject* m = AsMultiObject(object)) return m->GetVar(code);
+  return gObjectServices.getVar(object, code);
+}
+
+tlogoobject* LogoHaveOwn(void*, tlogoobject* name, tlogoobject* value) {
+  const tNameCode code = AssignedCode(name);
+  CurrentMultiObject()->SetOrCreateVar(code, value);
+  return nullptr;
+}
+
+tlogoobject* LogoHaveCommon(void*, tlogoobject* name, tlogoobject* value) {
+  const tNameCode code = AssignedCode(name);
+  CurrentMultiObject()->DefineVar(code, value);
+  return nullptr;
+}
+
+// --- type tests ---
+
+bool Present(tlogoobject* v) {
+  if (!v) RaiseCode(erNoVal);
+  return true;
+}
+bool LogoIsEmpty(void*, tlogoobject* v) { return Present(v) && v->IsEmpty(); }
+bool LogoIsNumber(void*, tlogoobject* v) { return Present(v) && v->IsNumber(); }
+bool LogoIsList(void*, tlogoobject* v) { return Present(v) && v->IsList(); }
+bool LogoIsImage(void*, tlogoobject* v) { return Present(v) && v->IsImage(); }
+bool LogoIsWord(void*, tlogoobject* v) { return Present(v) && v->IsWord(); }
+
+// --- builders ---
+
+// No input may be nil: the builders store them.
+void CheckInputs(tLogoStack& stack, int32_t count) {
+  for (int32_t d = 0; d < count; ++d)
+    if (!stack.Peek(d)) RaiseCode(erNoVal);
+}
+
+tlogoobject* LogoWord(void*, tLogoStack& stack, int32_t count) {
+  tLogoString* w = tLogoString::CreateFromStack(stack, count);
+  w->poolBorn = 1;
+  return w;
+}
+
+tlogoobject* LogoList(void*, tLogoStack& stack, int32_t count) {
+  CheckInputs(stack, count);
+  return tLogoList::CreateFromStack(stack, count);
+}
+
+tlogoobject* LogoSentence(void*, tLogoStack& stack, int32_t count) {
+  CheckInputs(stack, count);
+  return tLogoList::CreateSentence(stack, count);
+}
+
+// Images are not part of this runtime yet.
+tlogoobject* LogoImageN(void*, tLogoStack&, int32_t) { RaiseCode(erDoNotKnowHowTo); }
+tlogoobject* LogoEmptyImage(void*) { RaiseCode(erDoNotKnowHowTo); }
+
+// --- comparison and logic ---
+
+tlogoobject* LogoEqual(void*, tLogoStack& stack, int32_t count) {
+  bool result = true;
+  if (count >= 2) {
+    CheckInputs(stack, count);
+    tlogoobject* first = stack.Peek(count - 1);
+    for (int32_t d = count - 2; d >= 0 && result; --d) result = first->Equals(stack.Peek(d));
+  }
+  stack.DropN(count);
+  return PooledBool(result);
+}
+
+bool InputTruth(tlogoobject* v) {
+  if (!v) RaiseValue(erNotBool, nullptr);
+  if (v->IsList()) return EvalListAsBool(v);
+  return v->AsBool();
+}
+
+// Walks the inputs first to last; stops at the first input whose truth equals stopAt.
+template <bool kStopAt>
+tlogoobject* ShortCircuit(tLogoStack& stack, int32_t count) {
+  bool result = !kStopAt;
+  for (int32_t i = 0; i < count; ++i) {
+    if (InputTruth(stack.Peek(count - 1 - i)) == kStopAt) {
+      result = kStopAt;
+      break;
+    }
+  }
+  stack.DropN(count);
+  return PooledBool(result);
+}
+
+tlogoobject* LogoAnd(void*, tLogoStack& stack, int32_t count) {
+  return ShortCircuit<false>(stack, count);
+}
+tlogoobject* LogoOr(void*, tLogoStack& stack, int32_t count) {
+  return ShortCircuit<true>(stack, count);
+}
+tlogoobject* LogoXor(void*, tLogoStack& stack, int32_t count) {
+  bool odd = false;
+  for (int32_t i = 0; i < count; ++i)
+    if (InputTruth(stack.Peek(count - 1 - i))) odd = !odd;
+  stack.DropN(count);
+  return PooledBool(odd);
+}
+
+// --- sums, products, bits: the last input decides ---
+
+// Hands back a result that may be the held receiver itself without ending it.
+tlogoobject* ReleaseHeld(tlogoobject* held, tlogoobject* result) {
+  tlogoobject::AddRef(result);
+  tlogoobject::Release(held);
+  return tlogoobject::Detach(result);
+}
+
+template <class F>
+tlogoobject* WithLast(tLogoStack& stack, int32_t count, F&& op) {
+  tlogoobject* last = stack.PopKeep();
+  tlogoobject* result = nullptr;
+  try {
+    result = op(last, count - 1);
+  } catch (...) {
+    tlogoobject::Release(last);
+    throw;
+  }
+  return ReleaseHeld(last, result);
+}
+
+template <bool kProduct>
+tlogoobject* SumOrProduct(tLogoStack& stack, int32_t count) {
+  if (count <= 0) return PooledInt(kProduct ? 1 : 0);
+  return WithLast(stack, count, [&](tlogoobject* last, int32_t n) -> tlogoobject* {
+    if (!last) RaiseValue(erExpectNumber, nullptr);
+    if (last->IsNumber()) {
+      auto* w = dynamic_cast<tLogoWord*>(last);
+      if (!w) RaiseValue(erExpectNumber, last);
+      return kProduct ? w->ProductWithStack(stack, n) : w->SumWithStack(stack, n);
+    }
+    if (last->IsList()) {
+      auto* l = static_cast<tLogoList*>(last);
+      return kProduct ? ListProductN(l, stack, n) : ListSumN(l, stack, n);
+    }
+    RaiseValue(erExpectNumber, last);
+  });
+}
+
+tlogoobject* LogoSum(void*, tLogoStack& stack, int32_t count) {
+  return SumOrProduct<false>(stack, count);
+}
+tlogoobject* LogoProduct(void*, tLogoStack& stack, int32_t count) {
+  return SumOrProduct<true>(stack, count);
+}
+
+enum class tBits { kAnd, kOr, kXor };
+
+template <tBits kOp>
+tlogoobject* Bits(tLogoStack& stack, int32_t count) {
+  // An empty and answers the lowest integer, not all bits set.
+  if (count <= 0) return PooledInt(kOp == tBits::kAnd ? INT32_MIN : 0);
+  return WithLast(stack, count, [&](tlogoobject* last, int32_t n) -> tlogoobject* {
+    auto* w = last && last->IsWord() ? dynamic_cast<tLogoWord*>(last) : nullptr;
+    if (!w) RaiseMinMax(last, INT32_MIN, INT32_MAX);
+    if constexpr (kOp == tBits::kAnd) return w->BitAndWithStack(stack, n);
+    if constexpr (kOp == tBits::kOr) return w->BitOrWithStack(stack, n);
+    return w->BitXorWithStack(stack, n);
+  });
+}
+
+tlogoobject* LogoBitAnd(void*, tLogoStack& stack, int32_t count) {
+  return Bits<tBits::kAnd>(stack, count);
+}
+tlogoobject* LogoBitOr(void*, tLogoStack& stack, int32_t count) {
+  return Bits<tBits::kOr>(stack, count);
+}
+tlogoobject* LogoBitXor(void*, tLogoStack& stack, int32_t count) {
+  return Bits<tBits::kXor>(stack, count);
+}
+
+// --- text, define, .mem ---
+
+tlogoobject* LogoText(void*, tlogoobject* value) {
+  if (!value) RaiseValue(erExpectWord, nullptr);
+  if (value->IsList()) {
+    tLogoStack& stack = CurrentValueStack();
+    const int32_t height = stack.count;
+    try {
+      int32_t n = 0;
+      for (auto* c = static_cast<tLogoList*>(value); c && c->first; c = c->rest, ++n)
+        stack.Push(tLogoList::CreateFromText(c->first->DisplayText(false), false));
+      return tLogoList::CreateFromStack(stack, n);
+    } catch (...) {
+      stack.DropTo(height);
+      throw;
+    }
+  }
+  const tNameCode code = InternName(value->AsText());
+  tlogoobject* object = CurrentObject();
+  tLogoTab* table = object->table;
+  if (!table) RaiseValue(erDoNotKnowHowTo, value);
+  tTabDesc* entry = table->Find(code);
+  auto* proc = dynamic_cast<tProcDesc*>(entry);
+  if (!proc) table->NotFound(code);
+  tlogoobject* list = proc->AsList();
+  return list ? list : SharedEmptyList();
+}
+
+tlogoobject* LogoDefine(void*, tlogoobject* name, tlogoobject* definition) {
+  if (!name) RaiseValue(erExpectWord, nullptr);
+  DefineFromList(CurrentObject(), name->AsText(), definition, std::string());
+  return nullptr;
+}
+
+void MemLine(const std::string& label, uint64_t value) {
+  const std::string line = label + std::to_string(value);
+  if (gMemStatusHook) {
+    gMemStatusHook(line);
+    return;
+  }
+  tLogoprocess* process = CurrentProcess();
+  if (!process || !process->commander) RaiseCode(erUnexpected);
+  process->commander->ShowStatus(line);
+}
+
+tlogoobject* LogoMem(void*) {
+  if (!gMemStatusHook && !CurrentProcess()) RaiseCode(erUnexpected);
+  const uint64_t inPool = uint64_t(kListPoolSize - gListPoolCount);
+  const uint64_t alive = gListCellsAllocatedOutside - gListCellsFreedOutside + inPool;
+  MemLine("used listboxes=  ", inPool);
+  MemLine("allocated listboxes=  ", gListCellsAllocatedOutside);
+  MemLine("deallocated listboxes=  ", gListCellsFreedOutside);
+  MemLine("total listboxes=  ", alive);
+  MemLine("free intboxes=      ", gFreeIntBoxes);
+  MemLine("free realboxes=     ", gFreeRealBoxes);
+  MemLine("free stringboxes=   ", gFreeStringBoxes);
+  MemLine("free boolboxes=     ", gFreeBoolBoxes);
+  MemLine("active wordboxes =  ", uint64_t(gActiveWordBoxes < 0 ? 0 : gActiveWordBoxes));
+  MemLine("stack=           ", uint64_t(CurrentValueStack().count));
+  const int32_t bitmaps = gSharedBitmapCountHook ? gSharedBitmapCountHook() : 0;
+  MemLine("used bitmaps=    ", uint64_t(bitmaps < 0 ? 0 : bitmaps));
+  return nullptr;
+}
+
+}  // namespace
+
+void RegisterValuePrimitives(tLogoTab* table, tlogoobject* world) {
+  void* w = world;
+  auto n = [&](const char* key, uint8_t funtype, int32_t defpar, tRoutineN r) {
+    RegisterMainN(table, key, funtype, defpar, MakeRoutine<tRoutineN>(r, w));
+  };
+  n("word", etFun, 2, &LogoWord);
+  n("list", etFun, 2, &LogoList);
+  n("sentence", etFun, 2, &LogoSentence);
+  n("image", etFun, 2, &LogoImageN);
+  RegisterMain0p(table, "emptyimage", etFun, MakeRoutine<tRoutine0p>(&LogoEmptyImage, w));
+  n("toanimfilm", etFun, 1, &LogoImageN);
+  n("toframes", etFun, 1, &LogoImageN);
+  n("equal?", etFun, 2, &LogoEqual);
+  n("sum", etFun, 2, &LogoSum);
+  n("product", etFun, 2, &LogoProduct);
+  RegisterMain2p(table, "set", etIfFun, MakeRoutine<tRoutine2p>(&LogoSet, w));
+  RegisterMain2p(table, "make", etIfFun, MakeRoutine<tRoutine2p>(&LogoMake, w));
+  RegisterMain2p(table, "havecommon", etIfFun, MakeRoutine<tRoutine2p>(&LogoHaveCommon, w));
+  RegisterMain2p(table, "haveown", etIfFun, MakeRoutine<tRoutine2p>(&LogoHaveOwn, w));
+  RegisterMain2p(table, "name_command", etIfFun, MakeRoutine<tRoutine2p>(&LogoNameCommand, w));
+  RegisterMain1p(table, "thing", etFun, MakeRoutine<tRoutine1p>(&LogoThing, w));
+  RegisterMain1p(table, "get", etFun, MakeRoutine<tRoutine1p>(&LogoGet, w));
+  n("bitand", etFun, 2, &LogoBitAnd);
+  n("bitor", etFun, 2, &LogoBitOr);
+  n("bitxor", etFun, 2, &LogoBitXor);
+  n("and", etIfFun, 2, &LogoAnd);
+  n("or", etIfFun, 2, &LogoOr);
+  n("xor", etIfFun, 2, &LogoXor);
+  auto b = [&](const char* key, tRoutine1b r) {
+    RegisterMain1b(table, key, etFun, MakeRoutine<tRoutine1b>(r, w));
+  };
+  b("empty?", &LogoIsEmpty);
+  b("word?", &LogoIsWord);
+  b("list?", &LogoIsList);
+  b("image?", &LogoIsImage);
+  b("number?", &LogoIsNumber);
+  RegisterMain2p(table, "define", etFun, MakeRoutine<tRoutine2p>(&LogoDefine, w));
+  RegisterMain1p(table, "text", etFun, MakeRoutine<tRoutine1p>(&LogoText, w));
+  RegisterMain0p(table, ".mem", etFun, MakeRoutine<tRoutine0p>(&LogoMem, w));
+}

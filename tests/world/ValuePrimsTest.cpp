@@ -1,0 +1,183 @@
+#include <string>
+#include <vector>
+
+#include "ValuePrims.h"
+#include "WorldTestSupport.h"
+
+namespace {
+
+class ValuePrimsTest : public WorldTest {
+ protected:
+  void SetUp() override {
+    WorldTest::SetUp();
+    RegisterValuePrimitives(World()->table, World());
+  }
+  static std::string Eval(const std::string& text) { return evaltest::tEvalWorld::Eval(text); }
+};
+
+struct tCase {
+  const char* text;
+  const char* shown;
+};
+
+TEST_F(ValuePrimsTest, BuildersJoinTheirInputs) {
+  const std::vector<tCase> cases = {
+      {"word \"ab \"cd", "abcd"},
+      {"(word \"a 1 \"b 2.5)", "a1b2.5"},
+      {"(word)", ""},
+      {"word \"a [b c]", "ab c"},
+      {"list \"a [b c]", "a [b c]"},
+      {"(list 1 2 3)", "1 2 3"},
+      {"(list \"a)", "a"},
+      {"sentence \"a [b c]", "a b c"},
+      {"(sentence [a] [b [c]] \"d)", "a b [c] d"},
+      {"(sentence)", ""},
+  };
+  for (const tCase& c : cases) EXPECT_EQ(Eval(c.text), c.shown) << c.text;
+}
+
+TEST_F(ValuePrimsTest, MakeAndThingFollowTheDynamicScope) {
+  Ok("define \"inner [[] [make \"v :v + 10]]");
+  Ok("define \"outer [[v] [inner print :v]]");
+  Ok("make \"v 1 outer 2 print :v print thing \"v");
+  EXPECT_EQ(Printed(), "12\n1\n1\n");
+  Ok("name_command 7 \"y print :y");
+  EXPECT_EQ(Printed(), "12\n1\n1\n7\n");
+  // The value may be a comparison without parentheses.
+  Ok("make \"t 1 = 1 print :t");
+  EXPECT_EQ(Printed(), "12\n1\n1\n7\ntrue\n");
+}
+
+TEST_F(ValuePrimsTest, ObjectScopeVariables) {
+  Ok("haveown \"x 3 print get \"x set \"x 4 print get \"x");
+  EXPECT_EQ(Printed(), "3\n4\n");
+  Ok("havecommon \"c 2 < 1 print get \"c");
+  EXPECT_EQ(Printed(), "3\n4\nfalse\n");
+  EXPECT_EQ(Run("print get \"nosuch"), erNoVal);
+}
+
+TEST_F(ValuePrimsTest, BooleanOperatorsReadComparisons) {
+  const std::vector<tCase> cases = {
+      {"and 1 = 1 2 < 3", "true"},
+      {"and 1 = 1 2 > 3", "false"},
+      {"or 1 = 2 3 > 4", "false"},
+      {"or 1 = 2 3 < 4", "true"},
+      {"xor 1 = 1 2 < 3", "false"},
+      {"(xor \"true \"true \"true)", "true"},
+      {"(and)", "true"},
+      {"(or)", "false"},
+      {"(xor)", "false"},
+      {"and [1 = 1] [2 = 2]", "true"},
+      {"(or \"false \"false [3 > 2])", "true"},
+  };
+  for (const tCase& c : cases) EXPECT_EQ(Eval(c.text), c.shown) << c.text;
+}
+
+TEST_F(ValuePrimsTest, AndAndOrStopAtTheDecidingInput) {
+  Ok("print and \"false [print 1]");
+  Ok("print or \"true [print 2]");
+  EXPECT_EQ(Printed(), "false\ntrue\n");
+  // Later inputs are not even checked for being booleans.
+  Ok("print (and \"false \"abc)");
+  EXPECT_EQ(Printed(), "false\ntrue\nfalse\n");
+  // xor looks at every input.
+  EXPECT_EQ(Run("print xor \"true \"abc"), erNotBool);
+  EXPECT_EQ(Run("print and \"true \"abc"), erNotBool);
+  EXPECT_EQ(Run("print or [word \"a \"b] \"true"), erNotBool);
+}
+
+TEST_F(ValuePrimsTest, SumsAndProducts) {
+  const std::vector<tCase> cases = {
+      {"(sum)", "0"},
+      {"(product)", "1"},
+      {"sum 2 3", "5"},
+      {"(sum 1 2 3)", "6"},
+      {"(sum 1 2 3 4 5 6 7 8 9 10)", "55"},
+      {"(product 2 3 4)", "24"},
+      {"(sum 5)", "5"},
+      {"sum [1 2] [3 4]", "4 6"},
+      {"(sum 1.5 2.5 1)", "5"},
+  };
+  for (const tCase& c : cases) EXPECT_EQ(Eval(c.text), c.shown) << c.text;
+  EXPECT_EQ(Run("print sum 1 [2 3]"), erBadStructure);
+  EXPECT_EQ(Run("print sum 1 \"abc"), erExpectNumber);
+}
+
+TEST_F(ValuePrimsTest, EqualAndBits) {
+  const std::vector<tCase> cases = {
+      {"equal? 1 1", "true"},
+      {"(equal? 1 1 2)", "false"},
+      {"(equal? 5)", "true"},
+      {"(equal?)", "true"},
+      {"equal? [a b] [a b]", "true"},
+      {"(bitand)", "-2147483648"},
+      {"(bitor)", "0"},
+      {"(bitxor)", "0"},
+      {"bitand 12 10", "8"},
+      {"(bitor 1 2 4)", "7"},
+      {"bitxor 6 3", "5"},
+  };
+  for (const tCase& c : cases) EXPECT_EQ(Eval(c.text), c.shown) << c.text;
+  EXPECT_EQ(Run("print bitand 3 [1]"), erMinMax);
+}
+
+TEST_F(ValuePrimsTest, TypePredicates) {
+  const std::vector<tCase> cases = {
+      {"empty? \"||", "true"},  {"empty? []", "true"},      {"empty? [a]", "false"},
+      {"number? 12", "true"},   {"number? \"abc", "false"}, {"number? [1]", "false"},
+      {"list? [1]", "true"},    {"list? 1", "false"},       {"word? 1", "true"},
+      {"word? \"true", "true"}, {"word? []", "false"},      {"image? [1]", "false"},
+  };
+  for (const tCase& c : cases) EXPECT_EQ(Eval(c.text), c.shown) << c.text;
+}
+
+TEST_F(ValuePrimsTest, DefineAndText) {
+  Ok("define \"square [[x] [output :x * :x]]");
+  Ok("print square 7");
+  EXPECT_EQ(Printed(), "49\n");
+  EXPECT_EQ(Eval("text \"square"), "[x] [output :x * :x]");
+  EXPECT_EQ(Eval("text [a b]"), "[a] [b]");
+  EXPECT_EQ(Eval("text [[print 1] [fd 10]]"), "[print 1] [fd 10]");
+  EXPECT_NE(Run("print text \"nosuchproc"), -1);
+}
+
+TEST_F(ValuePrimsTest, ErrorCases) {
+  struct tErr {
+    const char* text;
+    int code;
+  };
+  const std::vector<tErr> cases = {
+      {"print thing \"unset", erNoVal},
+      {"print :unset", erNoVal},
+      {"make \"|| 1", erEmptyWord},
+      {"set \"|| 1", erEmptyWord},
+      {"haveown \"|| 1", erEmptyWord},
+      {"make [a] 1", erExpectWord},
+      {"print thing [a]", erExpectWord},
+      {"print and \"yes \"no", erNotBool},
+      {"print image \"a \"b", erDoNotKnowHowTo},
+      {"print emptyimage", erDoNotKnowHowTo},
+  };
+  for (const tErr& c : cases) EXPECT_EQ(Run(c.text), c.code) << c.text;
+  // Nothing an error left behind stays on the value stack.
+  Ok("print (sum 1 2)");
+}
+
+std::vector<std::string>& MemLines() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+TEST_F(ValuePrimsTest, MemWritesElevenStatusLines) {
+  MemLines().clear();
+  gMemStatusHook = [](const std::string& line) { MemLines().push_back(line); };
+  const int code = Run(".mem");
+  gMemStatusHook = nullptr;
+  ASSERT_EQ(code, -1);
+  ASSERT_EQ(MemLines().size(), 11u);
+  EXPECT_EQ(MemLines()[0].rfind("used listboxes=  ", 0), 0u);
+  EXPECT_EQ(MemLines()[9].rfind("stack=           ", 0), 0u);
+  EXPECT_EQ(MemLines()[10], "used bitmaps=    0");
+}
+
+}  // namespace
