@@ -97,6 +97,9 @@ TEST_F(ValuePrimsTest, SumsAndProducts) {
       {"(sum 5)", "5"},
       {"sum [1 2] [3 4]", "4 6"},
       {"(sum 1.5 2.5 1)", "5"},
+      {"(sum [1 2])", "1 2"},
+      {"(product [2 3])", "2 3"},
+      {"(product [1 2] [3 4] [2 2])", "6 16"},
   };
   for (const tCase& c : cases) EXPECT_EQ(Eval(c.text), c.shown) << c.text;
   EXPECT_EQ(Run("print sum 1 [2 3]"), erBadStructure);
@@ -159,8 +162,18 @@ TEST_F(ValuePrimsTest, ErrorCases) {
       {"print emptyimage", erDoNotKnowHowTo},
   };
   for (const tErr& c : cases) EXPECT_EQ(Run(c.text), c.code) << c.text;
-  // Nothing an error left behind stays on the value stack.
-  Ok("print (sum 1 2)");
+  EXPECT_EQ(Run("name_command 1 \"||"), erEmptyWord);
+}
+
+TEST_F(ValuePrimsTest, ErrorsLeaveTheValueStackAsItWas) {
+  const int32_t height = CurrentValueStack().count;
+  for (const char* text : {"print (sum 1 2 \"x)", "print (and \"true [word \"a \"b] 1)",
+                           "print bitand 3 [1]", "print sum [1 2] 3", "print (word 1 thing \"u)"}) {
+    Run(text);
+    EXPECT_EQ(CurrentValueStack().count, height) << text;
+  }
+  Ok("make \"w (word \"a \"b) make \"w2 :w print (list :w :w2)");
+  EXPECT_EQ(Printed(), "ab ab\n");
 }
 
 std::vector<std::string>& MemLines() {
