@@ -27,12 +27,13 @@ uint32_t TickCount() {
   return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// --- keys whose routine is not built yet: erDoNotKnowHowTo naming the key ---
+// --- keys whose routine is not built yet: erDoNotKnowHowTo naming the key, as for an
+// unknown name, so the message shows it ---
 
 [[noreturn]] void RaiseNotBuilt(void* keyRecord) {
   const tMainKey* key = static_cast<const tMainKey*>(keyRecord);
   std::vector<tNameCode> codes = MainKeyCodes(*key);
-  throw eLogoException::CreatePrim(erDoNotKnowHowTo, codes.empty() ? InternName(key->key)
+  throw eLogoException::CreateWord(erDoNotKnowHowTo, codes.empty() ? InternName(key->key)
                                                                    : codes.front());
 }
 tlogoobject* NotBuiltN(void* k, tLogoStack&, int32_t) { RaiseNotBuilt(k); }

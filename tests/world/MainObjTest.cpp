@@ -54,7 +54,10 @@ TEST_F(MainObjTest, AnUnbuiltKeyRaisesDoNotKnowHowToNamingIt) {
     FAIL() << "no error";
   } catch (const eLogoException& e) {
     EXPECT_EQ(e.code, erDoNotKnowHowTo);
-    EXPECT_EQ(e.procName, GetCodeName(codes.front()));
+    EXPECT_EQ(e.word, codes.front());
+    eLogoException copy = e;
+    copy.ExpandMessage();
+    EXPECT_NE(copy.message.find(GetCodeName(codes.front())), std::string::npos) << copy.message;
   }
 }
 
