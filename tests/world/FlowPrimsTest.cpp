@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "FlowPrims.h"
+#include "ProcessTestSupport.h"
 #include "WorldTestSupport.h"
 
 namespace {
@@ -202,6 +203,33 @@ TEST_F(FlowPrimsTest, WaitOutsideAProcess) {
 TEST_F(FlowPrimsTest, WaitUntilTrueAtOnce) {
   Ok("waituntil [1 < 2]");
   EXPECT_EQ(Run("waituntil [\"x]"), erNotBool);
+}
+
+// wait in a real process: stopping the process ends a long wait at once.
+class FlowPrimsProcessTest : public ProcessTest {
+ protected:
+  void SetUp() override {
+    ProcessTest::SetUp();
+    RegisterFlowPrimitives(W().Table(), World());
+  }
+  void TearDown() override {
+    ProcessTest::TearDown();
+    gCaseTableHook = nullptr;
+  }
+};
+
+TEST_F(FlowPrimsProcessTest, StoppingTheProcessEndsAWait) {
+  tProcessRef p = Launch("waiter", "mark 0 wait 100000 mark 1");
+  ASSERT_TRUE(WaitMark(0));
+  p->StopAndWait();
+  EXPECT_TRUE(Ended(p));
+  EXPECT_FALSE(proctest::Signals().marks[1].IsSet());
+}
+
+TEST_F(FlowPrimsProcessTest, AShortWaitEndsByItself) {
+  tProcessRef p = Launch("short", "wait 1 mark 1");
+  ASSERT_TRUE(WaitEnded(p));
+  EXPECT_TRUE(proctest::Signals().marks[1].IsSet());
 }
 
 }  // namespace
