@@ -8,6 +8,7 @@
 #include "CodeBlock.h"
 #include "Critical.h"
 #include "ErrorPrims.h"
+#include "FlowPrims.h"
 #include "LangDict.h"
 #include "LobjectCmd.h"
 #include "LobjectDesc.h"
@@ -174,10 +175,12 @@ struct tGroup {
 void ErrorGroup(tLogoTab* t, tMainLogoObject* w) { RegisterErrorPrimitives(t, w); }
 void CriticalGroup(tLogoTab* t, tMainLogoObject* w) { RegisterCriticalPrimitives(t, w); }
 void ValueGroup(tLogoTab* t, tMainLogoObject* w) { RegisterValuePrimitives(t, w); }
+void FlowGroup(tLogoTab* t, tMainLogoObject* w) { RegisterFlowPrimitives(t, w); }
 
 std::vector<tGroup> Groups(tMainLogoObject* world, const std::vector<tMainKey>& keys,
                            const std::vector<std::vector<tNameCode>>& codes) {
-  std::vector<tGroup> groups = {{&ErrorGroup, {}}, {&CriticalGroup, {}}, {&ValueGroup, {}}};
+  std::vector<tGroup> groups = {{&ErrorGroup, {}}, {&CriticalGroup, {}}, {&ValueGroup, {}},
+                                 {&FlowGroup, {}}};
   for (tGroup& g : groups) {
     std::unique_ptr<tLogoTab> scratch(new tLogoTab(world));
     g.registerInto(scratch.get(), world);

@@ -99,6 +99,10 @@ TEST_F(MainObjTest, ObjectOperationsAndValueGroupRunThroughTheWorld) {
   EXPECT_EQ(Eval("word \"ab \"cd"), "abcd");
   EXPECT_EQ(Run("make \"v 5"), -1);
   EXPECT_EQ(Eval(":v * 2"), "10");
+  EXPECT_EQ(Run("repeat 3 [make \"v :v + 1]"), -1);
+  EXPECT_EQ(Eval("ifelse :v = 8 [\"yes] [\"no]"), "yes");
+  // new runs the world's container operation, not the unbuilt routine.
+  EXPECT_NE(Run("new \"main []"), erDoNotKnowHowTo);
 }
 
 }  // namespace
