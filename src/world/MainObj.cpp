@@ -34,8 +34,8 @@ uint32_t TickCount() {
 [[noreturn]] void RaiseNotBuilt(void* keyRecord) {
   const tMainKey* key = static_cast<const tMainKey*>(keyRecord);
   std::vector<tNameCode> codes = MainKeyCodes(*key);
-  throw eLogoException::CreateWord(erDoNotKnowHowTo, codes.empty() ? InternName(key->key)
-                                                                   : codes.front());
+  throw eLogoException::CreateWord(erDoNotKnowHowTo,
+                                   codes.empty() ? InternName(key->key) : codes.front());
 }
 tlogoobject* NotBuiltN(void* k, tLogoStack&, int32_t) { RaiseNotBuilt(k); }
 tlogoobject* NotBuiltBF(void* k, tLogoStack&, int32_t, bool) { RaiseNotBuilt(k); }
@@ -124,10 +124,17 @@ bool RegisterDispatch(tLogoTab* tab, const tMainKey& key, const std::vector<tNam
   const int32_t n = form[1] - '0';
   for (tNameCode c : codes) {
     switch (form[0]) {
-      case 'E': tab->Replace(new tObjectProcEndDesc(c, key.funtype, 0, n)); break;
-      case '1': tab->Replace(new tObjectProc1Desc(c, key.funtype, 0, n)); break;
-      case 'N': tab->Replace(new tObjectProcNDesc(c, key.funtype, 0, n, 1)); break;
-      default: return false;
+      case 'E':
+        tab->Replace(new tObjectProcEndDesc(c, key.funtype, 0, n));
+        break;
+      case '1':
+        tab->Replace(new tObjectProc1Desc(c, key.funtype, 0, n));
+        break;
+      case 'N':
+        tab->Replace(new tObjectProcNDesc(c, key.funtype, 0, n, 1));
+        break;
+      default:
+        return false;
     }
   }
   return true;
@@ -179,8 +186,8 @@ void FlowGroup(tLogoTab* t, tMainLogoObject* w) { RegisterFlowPrimitives(t, w); 
 
 std::vector<tGroup> Groups(tMainLogoObject* world, const std::vector<tMainKey>& keys,
                            const std::vector<std::vector<tNameCode>>& codes) {
-  std::vector<tGroup> groups = {{&ErrorGroup, {}}, {&CriticalGroup, {}}, {&ValueGroup, {}},
-                                 {&FlowGroup, {}}};
+  std::vector<tGroup> groups = {
+      {&ErrorGroup, {}}, {&CriticalGroup, {}}, {&ValueGroup, {}}, {&FlowGroup, {}}};
   for (tGroup& g : groups) {
     std::unique_ptr<tLogoTab> scratch(new tLogoTab(world));
     g.registerInto(scratch.get(), world);

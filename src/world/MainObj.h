@@ -62,5 +62,5 @@ void DestroyMainObject();
 
 // World variables named by the first synonym of "name"/key.
 void SetMainVar(const std::string& key, tlogoobject* value);
-tlogoobject* GetMainVar(const std::string& key);  // nil when absent
+tlogoobject* GetMainVar(const std::string& key);     // nil when absent
 std::string GetMainVarText(const std::string& key);  // empty when absent

@@ -63,10 +63,12 @@ TEST_F(MainObjTest, AnUnbuiltKeyRaisesDoNotKnowHowToNamingIt) {
 
 TEST_F(MainObjTest, ValueKeysDispatchThroughTheWorld) {
   const std::vector<std::pair<const char*, const char*>> cases = {
-      {"count [a b c]", "3"}, {"count \"abcd", "4"},   {"first [x y]", "x"},
-      {"first \"hello", "h"}, {"3 + 4", "7"},          {"2 + 3 * 4", "14"},
-      {"(2 + 3) * 4", "20"},  {"[1 2] + [10 20]", "11 22"}, {"- 5 + 2", "-3"},
-      {"10 - 2 - 3", "5"},    {"3 < 4", "true"},
+      {"count [a b c]", "3"}, {"count \"abcd", "4"},
+      {"first [x y]", "x"},   {"first \"hello", "h"},
+      {"3 + 4", "7"},         {"2 + 3 * 4", "14"},
+      {"(2 + 3) * 4", "20"},  {"[1 2] + [10 20]", "11 22"},
+      {"- 5 + 2", "-3"},      {"10 - 2 - 3", "5"},
+      {"3 < 4", "true"},
   };
   for (const auto& c : cases) EXPECT_EQ(Eval(c.first), c.second) << c.first;
 }
