@@ -108,3 +108,18 @@ TEST_F(MainObjTest, ObjectOperationsAndValueGroupRunThroughTheWorld) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainObjTest, DestroyAndHomeShareOneRoutine) {
+  auto* destroy = dynamic_cast<tMainPasProcDesc0p*>(
+      world_->table->Lookup(GetRegistrationCodes("destroy").front()));
+  auto* home = dynamic_cast<tMainPasProcDesc0p*>(
+      world_->table->Lookup(GetRegistrationCodes("home").front()));
+  ASSERT_NE(destroy, nullptr);
+  ASSERT_NE(home, nullptr);
+  EXPECT_EQ(destroy->routine.code, home->routine.code);
+  EXPECT_EQ(destroy->routine.object, home->routine.object);
+}
+
+}  // namespace
