@@ -334,7 +334,11 @@ tlogoobject* ListLength(tLogoList* a) {
   return NewLogoReal(std::sqrt(sum));
 }
 
-tlogoobject* ListSumN(tLogoList* list, tLogoStack& stack, int32_t n) {
+namespace {
+// Folds the top n values of the stack into the list with one list operation, top first;
+// each value is popped once it is taken.
+tlogoobject* FoldStackIntoList(tLogoList* list, tLogoStack& stack, int32_t n,
+                               tLogoList* (*op)(tLogoList*, tlogoobject*)) {
   if (n <= 0) {
     CountNumberList(list);
     return list;
@@ -343,7 +347,7 @@ tlogoobject* ListSumN(tLogoList* list, tLogoStack& stack, int32_t n) {
   try {
     for (int32_t i = 0; i < n; ++i) {
       tRefHolder v(stack.Top());
-      tlogoobject* next = tlogoobject::AddRef(ListPlus(static_cast<tLogoList*>(acc), v.get()));
+      tlogoobject* next = tlogoobject::AddRef(op(static_cast<tLogoList*>(acc), v.get()));
       tlogoobject::Release(acc);
       acc = next;
       stack.PopRelease();
@@ -354,26 +358,14 @@ tlogoobject* ListSumN(tLogoList* list, tLogoStack& stack, int32_t n) {
   }
   return Unowned(acc);
 }
+}  // namespace
+
+tlogoobject* ListSumN(tLogoList* list, tLogoStack& stack, int32_t n) {
+  return FoldStackIntoList(list, stack, n, &ListPlus);
+}
 
 tlogoobject* ListProductN(tLogoList* list, tLogoStack& stack, int32_t n) {
-  if (n <= 0) {
-    CountNumberList(list);
-    return list;
-  }
-  tlogoobject* acc = tlogoobject::AddRef(list);
-  try {
-    for (int32_t i = 0; i < n; ++i) {
-      tRefHolder v(stack.Top());
-      tlogoobject* next = tlogoobject::AddRef(ListTimes(static_cast<tLogoList*>(acc), v.get()));
-      tlogoobject::Release(acc);
-      acc = next;
-      stack.PopRelease();
-    }
-  } catch (...) {
-    tlogoobject::Release(acc);
-    throw;
-  }
-  return Unowned(acc);
+  return FoldStackIntoList(list, stack, n, &ListTimes);
 }
 
 // ---------------------------------------------------------------- geometry

@@ -74,6 +74,28 @@ tmultiobject* ChildContainerFrom(tmultiobject* start, tmultiobject* cls,
   return fallback->ChildContainer(cls);
 }
 
+// A creation that failed frees what it made; the creation's own error is the one reported.
+void DiscardFailedObject(tmultiobject* object) {
+  if (object->lifeState == tmultiobject::lsNew) {
+    delete object;
+  } else {
+    tErrorKeeper ignored;
+    FreeObject(object, false, ignored);
+  }
+}
+
+// The name's former object in the container is replaced by the new one, unless it has
+// instances: then the new object goes and the name keeps its object.
+void ReplaceFormerChild(tmultiobject* old, tmultiobject* object, tNameCode code,
+                        tErrorKeeper& errors) {
+  if (old->HasInstances()) {
+    tErrorKeeper ignored;
+    FreeObject(object, false, ignored);
+    throw eLogoException::CreateWord(erEraseDesc, code);
+  }
+  FreeObject(old, true, errors);
+}
+
 }  // namespace
 
 // ============================================================================================
@@ -307,23 +329,13 @@ tmultiobject* tcontainerobject::CreateChild(tlogoobject* classWord, tlogoobject*
       object->CreateWithParams(cls, stack, newPlace, text, list, 1);
   } catch (...) {
     stack.DropTo(height);
-    if (object->lifeState == tmultiobject::lsNew) {
-      delete object;
-    } else {
-      tErrorKeeper ignored;  // the creation's own error is the one to report
-      FreeObject(object, false, ignored);
-    }
+    DiscardFailedObject(object);
     throw;
   }
   // 6. The name's former object is replaced, unless it has instances.
   tErrorKeeper errors;
   if (tmultiobject* old = LookupChild(code); old && old != object) {
-    if (old->HasInstances()) {
-      tErrorKeeper ignored;
-      FreeObject(object, false, ignored);
-      throw eLogoException::CreateWord(erEraseDesc, code);
-    }
-    FreeObject(old, true, errors);
+    ReplaceFormerChild(old, object, code, errors);
     if (!object->Alive()) {
       // It stood in the object it replaced.
       errors.RaiseIfFailed();
@@ -388,24 +400,13 @@ tmultiobject* tcontainerobject::CreateChildQuiet(tlogoobject* classWord, tlogoob
     object->CreateQuiet(stack, text, restored.get(), 1);
   } catch (...) {
     stack.DropTo(height);
-    if (object->lifeState == tmultiobject::lsNew) {
-      delete object;
-    } else {
-      tErrorKeeper ignored;
-      FreeObject(object, false, ignored);
-    }
+    DiscardFailedObject(object);
     throw;
   }
   // 5.
   tErrorKeeper errors;
-  if (tmultiobject* old = LookupChild(code); old && old != object) {
-    if (old->HasInstances()) {
-      tErrorKeeper ignored;
-      FreeObject(object, false, ignored);
-      throw eLogoException::CreateWord(erEraseDesc, code);
-    }
-    FreeObject(old, true, errors);
-  }
+  if (tmultiobject* old = LookupChild(code); old && old != object)
+    ReplaceFormerChild(old, object, code, errors);
   RegisterName(text, object, 0);
   errors.RaiseIfFailed();
   return object;
