@@ -18,6 +18,13 @@
 #include "LogoWord.h"
 #include "ThreadState.h"
 #include "ValuePrims.h"
+#include "AddressPrims.h"
+#include "ClockPrims.h"
+#include "Colours.h"
+#include "FilePrims.h"
+#include "ProjectPrims.h"
+#include "PropPrims.h"
+#include "QueryPrims.h"
 #include "codes.h"
 #include "errors.h"
 
@@ -183,11 +190,20 @@ void ErrorGroup(tLogoTab* t, tMainLogoObject* w) { RegisterErrorPrimitives(t, w)
 void CriticalGroup(tLogoTab* t, tMainLogoObject* w) { RegisterCriticalPrimitives(t, w); }
 void ValueGroup(tLogoTab* t, tMainLogoObject* w) { RegisterValuePrimitives(t, w); }
 void FlowGroup(tLogoTab* t, tMainLogoObject* w) { RegisterFlowPrimitives(t, w); }
+void FileGroup(tLogoTab* t, tMainLogoObject* w) { RegisterFilePrimitives(t, w); }
+void AddressGroup(tLogoTab* t, tMainLogoObject* w) { RegisterAddressPrimitives(t, w); }
+void QueryGroup(tLogoTab* t, tMainLogoObject* w) { RegisterQueryPrimitives(t, w); }
+void ClockGroup(tLogoTab* t, tMainLogoObject* w) { RegisterClockPrimitives(t, w); }
+void PropertyGroup(tLogoTab* t, tMainLogoObject* w) { RegisterPropertyPrimitives(t, w); }
+void ColourGroup(tLogoTab* t, tMainLogoObject* w) { RegisterColourPrimitives(t, w); }
+void ProjectGroup(tLogoTab* t, tMainLogoObject* w) { RegisterProjectPrimitives(t, w); }
 
 std::vector<tGroup> Groups(tMainLogoObject* world, const std::vector<tMainKey>& keys,
                            const std::vector<std::vector<tNameCode>>& codes) {
   std::vector<tGroup> groups = {
-      {&ErrorGroup, {}}, {&CriticalGroup, {}}, {&ValueGroup, {}}, {&FlowGroup, {}}};
+      {&ErrorGroup, {}},   {&CriticalGroup, {}}, {&ValueGroup, {}},    {&FlowGroup, {}},
+      {&FileGroup, {}},    {&AddressGroup, {}},  {&QueryGroup, {}},    {&ClockGroup, {}},
+      {&PropertyGroup, {}}, {&ColourGroup, {}},  {&ProjectGroup, {}}};
   for (tGroup& g : groups) {
     std::unique_ptr<tLogoTab> scratch(new tLogoTab(world));
     g.registerInto(scratch.get(), world);
