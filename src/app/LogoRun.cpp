@@ -1,100 +1,59 @@
-// logo-run: a headless runner for development. Runs the Logo text of a file (or of standard
-// input) line by line against the world and writes errors to standard error.
+// logo-run: runs Logo text from a file, from -e or from standard input against a headless
+// world. For development, tests and benchmarks.
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 
-#include "CodeBlock.h"
-#include "LangDict.h"
-#include "LobjectDesc.h"
-#include "LobjectTab.h"
-#include "LogoListPrims.h"
-#include "LogoStack.h"
-#include "LogoWordPrims.h"
-#include "MainObj.h"
-#include "ThreadState.h"
-#include "codes.h"
-#include "errors.h"
-#include "evaluator.h"
+#include "LogoRunner.h"
 
 namespace {
 
-// The runner's own output channel, until the world has its printing primitives: each input's
-// text without outer brackets, then a line break (type: none).
-tlogoobject* RunnerWrite(tLogoStack& stack, int32_t count, bool brackets, bool newline) {
-  std::string line;
-  for (int32_t i = 0; i < count; ++i) {
-    if (i) line += ' ';
-    if (tlogoobject* v = stack.Peek(count - 1 - i)) line += v->DisplayText(brackets);
-  }
-  stack.DropN(count);
-  std::cout << line;
-  if (newline) std::cout << '\n';
-  std::cout.flush();
-  return nullptr;
-}
-tlogoobject* RunnerPrint(void*, tLogoStack& s, int32_t n) { return RunnerWrite(s, n, false, true); }
-tlogoobject* RunnerShow(void*, tLogoStack& s, int32_t n) { return RunnerWrite(s, n, true, true); }
-tlogoobject* RunnerType(void*, tLogoStack& s, int32_t n) { return RunnerWrite(s, n, false, false); }
-
-void RegisterRunnerOutput(tLogoTab* tab) {
-  RegisterMainN(tab, "print", etIfFun, 1, MakeRoutine<tRoutineN>(&RunnerPrint));
-  RegisterMainN(tab, "show", etIfFun, 1, MakeRoutine<tRoutineN>(&RunnerShow));
-  RegisterMainN(tab, "type", etIfFun, 1, MakeRoutine<tRoutineN>(&RunnerType));
+int Usage() {
+  std::cerr << "usage: logo-run [--timeout SECONDS] (FILE | -e TEXT | -)\n";
+  return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 2) {
-    std::cerr << "usage: logo-run [file]\n";
-    return 2;
-  }
-  std::ifstream file;
-  if (argc == 2) {
-    file.open(argv[1], std::ios::binary);
-    if (!file) {
-      std::cerr << "logo-run: cannot open " << argv[1] << "\n";
-      return 2;
+  tRunnerOptions options;
+  bool haveSource = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--timeout" && i + 1 < argc) {
+      char* end = nullptr;
+      options.timeoutSeconds = std::strtod(argv[++i], &end);
+      if (!end || *end || options.timeoutSeconds < 0) return Usage();
+    } else if (arg == "-e" && i + 1 < argc && !haveSource) {
+      options.source = argv[++i];
+      haveSource = true;
+    } else if (!haveSource && (arg == "-" || arg.empty() || arg[0] != '-')) {
+      std::ostringstream text;
+      if (arg == "-") {
+        text << std::cin.rdbuf();
+      } else {
+        std::ifstream file(arg, std::ios::binary);
+        if (!file) {
+          std::cerr << "logo-run: cannot open " << arg << "\n";
+          return 2;
+        }
+        text << file.rdbuf();
+      }
+      options.source = text.str();
+      haveSource = true;
+    } else {
+      return Usage();
     }
   }
-  std::istream& in = argc == 2 ? static_cast<std::istream&>(file) : std::cin;
-
-  if (!LoadLogoLanguage("english", false)) {
-    std::cerr << "logo-run: no English dictionary\n";
-    return 2;
+  if (!haveSource) {
+    std::ostringstream text;
+    text << std::cin.rdbuf();
+    options.source = text.str();
   }
-  RebuildNameCodes();
-  RegisterWordPrimitives();
-  RegisterListPrimitives();
-  gLoopRunner = EvalLoopRunner();
-  InitThreadState(nullptr, nullptr, nullptr, nullptr);
-  int failures = 0;
-  try {
-    tMainLogoObject* world = CreateMainObject();
-    CurrentThreadState().currentObject = world;
-    RegisterRunnerOutput(world->table);
-  } catch (eLogoException& e) {
-    e.ExpandMessage();
-    std::cerr << "logo-run: the world cannot be made: " << e.message << "\n";
-    return 1;
-  }
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    try {
-      RunText(line);
-    } catch (eLogoException& e) {
-      e.ExpandMessage();
-      std::cerr << e.message << "\n";
-      ++failures;
-    } catch (const std::exception& e) {
-      std::cerr << "logo-run: " << e.what() << "\n";
-      ++failures;
-    }
-  }
+  int status = RunLogoSource(options);
   std::cout.flush();
-  // The process ends here; the world is not taken down (as at program end).
-  std::_Exit(failures ? 1 : 0);
+  // The world is not taken down (as at program end): threads may still hold it.
+  std::_Exit(status);
 }
