@@ -1,0 +1,48 @@
+#!/bin/sh
+# Times the Logo benchmark programs in bench/logo with logo-run: the best of several runs of
+# each, its printed result checked against the expected one. The start-up of an empty program
+# is timed first so it can be told apart from the work.
+#
+#   bench/run.sh [LOGO_RUN] [RUNS]      (defaults: build/src/app/logo-run, 3)
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+runner=${1:-$here/../build/src/app/logo-run}
+runs=${2:-3}
+if [ ! -x "$runner" ]; then
+  echo "run.sh: no logo-run at $runner (build first, or name it)" >&2
+  exit 2
+fi
+
+# name | what it does | expected output (lines joined by "/")
+cases='startup|an empty program|
+fib|recursive fib 25 (242,785 calls)|75025
+tak|Takeuchi 18 12 6 (63,609 calls, three inputs)|7
+additions|1,000,000 additions with make in a repeat|1000000
+fput|a 100,000-item list built with fput|100000/100000
+sumlist|a 5,000-item list summed by non-tail recursion|12502500
+concat|5,000 word concatenations|5000'
+
+empty=$(mktemp)
+trap 'rm -f "$empty"' EXIT
+status=0
+printf '%-10s %9s  %s\n' benchmark seconds what
+while IFS='|' read -r name what expected; do
+  if [ "$name" = startup ]; then file=$empty; else file=$here/logo/$name.logo; fi
+  best=
+  i=0
+  while [ "$i" -lt "$runs" ]; do
+    start=$(date +%s%N)
+    out=$("$runner" --timeout 120 "$file" 2>&1 | tr '\n' '/' | sed 's#/$##') || true
+    end=$(date +%s%N)
+    t=$((end - start))
+    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
+    i=$((i + 1))
+  done
+  secs=$(awk -v n="$best" 'BEGIN { printf "%.3f", n / 1e9 }')
+  note=
+  if [ "$out" != "$expected" ]; then note="  WRONG OUTPUT: $out"; status=1; fi
+  printf '%-10s %9s  %s%s\n' "$name" "$secs" "$what" "$note"
+done <<EOF
+$cases
+EOF
+exit $status
