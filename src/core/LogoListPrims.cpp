@@ -127,26 +127,25 @@ int CompareRecords(const ta& a, const ta& b) {
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-// The quicksort the order of mixed lists depends on, with an explicit range stack.
-void SortRecords(std::vector<ta>& r) {
-  std::vector<std::pair<int64_t, int64_t>> ranges;
-  ranges.emplace_back(0, int64_t(r.size()) - 1);
-  while (!ranges.empty()) {
-    auto [lo, hi] = ranges.back();
-    ranges.pop_back();
-    if (lo >= hi) continue;
-    if (hi == lo + 1) {
-      if (CompareRecords(r[lo], r[hi]) > 0) std::swap(r[lo], r[hi]);
-      continue;
+// A bottom-up merge sort over positions: n log n on any input (sorted and reversed lists
+// included), no recursion, stable (equal records keep their input order), and safe when mixed
+// lists make the comparison inconsistent.
+std::vector<uint32_t> SortedOrder(const std::vector<ta>& r) {
+  const size_t n = r.size();
+  std::vector<uint32_t> order(n), scratch(n);
+  for (size_t i = 0; i < n; ++i) order[i] = uint32_t(i);
+  for (size_t width = 1; width < n; width *= 2) {
+    for (size_t lo = 0; lo < n; lo += 2 * width) {
+      const size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
+      size_t i = lo, j = mid, k = lo;
+      while (i < mid && j < hi)
+        scratch[k++] = CompareRecords(r[order[j]], r[order[i]]) < 0 ? order[j++] : order[i++];
+      while (i < mid) scratch[k++] = order[i++];
+      while (j < hi) scratch[k++] = order[j++];
     }
-    const ta pivot = r[lo];
-    int64_t m = lo;
-    for (int64_t i = lo + 1; i <= hi; ++i)
-      if (CompareRecords(r[i], pivot) < 0) std::swap(r[++m], r[i]);
-    std::swap(r[lo], r[m]);
-    ranges.emplace_back(m + 1, hi);
-    ranges.emplace_back(lo, m - 1);
+    order.swap(scratch);
   }
+  return order;
 }
 
 }  // namespace
@@ -155,9 +154,8 @@ tLogoList* ListSort(tLogoList* list) {
   if (list->IsEmpty() || !list->rest) return list;
   std::vector<ta> records;
   for (tLogoList* c = list; c; c = c->rest) records.push_back(MakeSortRecord(c->first));
-  SortRecords(records);
   tListBuilder b;
-  for (const ta& r : records) b.Add(r.item);
+  for (uint32_t i : SortedOrder(records)) b.Add(records[i].item);
   return b.Take();
 }
 
