@@ -19,6 +19,7 @@
 #include "LogoStack.h"
 #include "LogoWordPrims.h"
 #include "MainObj.h"
+#include "MemoryClipboard.h"
 #include "MultiObj.h"
 #include "ThreadState.h"
 #include "codes.h"
@@ -205,6 +206,9 @@ int RunLogoSource(const tRunnerOptions& options) {
   InitThreadState(nullptr, nullptr, nullptr, nullptr);
   InitProcesses();
   RegisterGuiThread();
+  // No window system: the clipboard pseudo-file lives for the run.
+  static tMemoryClipboardService clipboard;
+  gClipboardService = &clipboard;
   // bye and other quick exits keep the error status.
   std::at_quick_exit([] {
     if (gFailures.load()) std::_Exit(1);
