@@ -18,10 +18,15 @@ class tlogoobject;
 // Receives the compiled body of every user procedure an object walks (ForEachProcedureBody).
 using tBodyCallback = void (*)(void* data, tCodeBlock* block, tlogoobject* owner);
 
+// The exact class of a value, set by the value classes' constructors: hot paths test it
+// instead of a virtual call or a dynamic_cast.
+enum tValueKind : uint8_t { vkOther = 0, vkString, vkInt, vkReal, vkBool, vkList };
+
 class TheapObject {
 public:
   int32_t refCount = 0;
   uint8_t poolBorn = 0;
+  uint8_t valueKind = vkOther;
 
   TheapObject() = default;
   TheapObject(const TheapObject&) = delete;

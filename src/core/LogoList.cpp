@@ -67,9 +67,13 @@ void* tLogoList::operator new(std::size_t size) {
 
 void tLogoList::operator delete(void* p) { FreeInstance(p); }
 
-tLogoList::tLogoList() { InitTable(); }
+tLogoList::tLogoList() {
+  valueKind = vkList;
+  InitTable();
+}
 
 tLogoList::tLogoList(tlogoobject* aFirst, tLogoList* aRest) {
+  valueKind = vkList;
   InitTable();
   SetRefInit(first, aFirst);
   SetRefInit(rest, aRest);

@@ -149,7 +149,10 @@ bool tLogoWord::GreaterOrEqual(tlogoobject*) { RaiseValue(erUnexpected, this); }
 
 // --- tLogoString ---
 
-tLogoString::tLogoString(const std::string& t) : text(ResolveDotReference(t)) { InitTable(); }
+tLogoString::tLogoString(const std::string& t) : text(ResolveDotReference(t)) {
+  valueKind = vkString;
+  InitTable();
+}
 
 void tLogoString::InitTable() { table = gStringPrimTable; }
 
@@ -285,12 +288,10 @@ bool tLogoString::EqualsExact(tlogoobject* other) {
 }
 
 namespace {
-// Assignment meets a value of the receiver's own class nearly always: the exact-type test
-// spares the full cast on that path.
+// The word classes have no subclasses: the kind tag answers the cast.
 template <class T>
 T* WordCast(tlogoobject* v) {
-  if (typeid(*v) == typeid(T)) return static_cast<T*>(v);
-  return dynamic_cast<T*>(v);
+  return v->valueKind == KindOfWordClass<T>() ? static_cast<T*>(v) : nullptr;
 }
 
 }  // namespace
@@ -328,7 +329,7 @@ std::string tlogonumber::AsText() {
   return printedText;
 }
 
-void tlogonumber::ContentChanged() {
+void tlogonumber::DropDerivedForms() {
   printedValid = 0;
   printedText.clear();
   DropCaches();
@@ -341,19 +342,18 @@ void tlogonumber::SetPrintedText(const std::string& t) {
 
 // --- tLogoInt ---
 
-tLogoInt::tLogoInt(int32_t v) : value(v) { InitTable(); }
+tLogoInt::tLogoInt(int32_t v) : value(v) {
+  valueKind = vkInt;
+  InitTable();
+}
 
 tLogoInt::tLogoInt(int32_t v, const std::string& source) : value(v) {
+  valueKind = vkInt;
   InitTable();
   SetPrintedText(source);
 }
 
 void tLogoInt::InitTable() { table = gIntPrimTable; }
-
-void tLogoInt::SetValue(int32_t v) {
-  value = v;
-  ContentChanged();
-}
 
 tlogoobject* tLogoInt::Copy() { return new tLogoInt(value); }
 
@@ -393,19 +393,18 @@ bool tLogoInt::GreaterOrEqual(tlogoobject* o) { return CompareWith(o) >= 0; }
 
 // --- tLogoReal ---
 
-tLogoReal::tLogoReal(treal v) : value(v) { InitTable(); }
+tLogoReal::tLogoReal(treal v) : value(v) {
+  valueKind = vkReal;
+  InitTable();
+}
 
 tLogoReal::tLogoReal(const std::string& source, treal v) : value(v) {
+  valueKind = vkReal;
   InitTable();
   SetPrintedText(source);
 }
 
 void tLogoReal::InitTable() { table = gRealPrimTable; }
-
-void tLogoReal::SetValue(treal v) {
-  value = v;
-  ContentChanged();
-}
 
 tlogoobject* tLogoReal::Copy() { return new tLogoReal(value); }
 
@@ -451,19 +450,18 @@ bool tLogoReal::GreaterOrEqual(tlogoobject* o) { return CompareWith(o) >= 0; }
 
 // --- tLogoBool ---
 
-tLogoBool::tLogoBool(bool v) : value(v ? 1 : 0) { InitTable(); }
+tLogoBool::tLogoBool(bool v) : value(v ? 1 : 0) {
+  valueKind = vkBool;
+  InitTable();
+}
 
 tLogoBool::tLogoBool(bool v, const std::string& source) : value(v ? 1 : 0) {
+  valueKind = vkBool;
   InitTable();
   SetPrintedText(ResolveDotReference(source));
 }
 
 void tLogoBool::InitTable() { table = gBoolPrimTable; }
-
-void tLogoBool::SetValue(bool v) {
-  value = v ? 1 : 0;
-  ContentChanged();
-}
 
 std::string tLogoBool::MakePrintedText() { return BoolWord(value != 0); }
 

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "Lobject.h"
 #include "LogoTypes.h"
@@ -192,8 +193,13 @@ class tlogonumber : public tLogoWord {
  protected:
   // The printed form of the current content.
   virtual std::string MakePrintedText() = 0;
-  // Content changed: printed form, name code and code block are dropped.
-  void ContentChanged();
+  // Content changed: printed form, name code and code block are dropped. Pooled results are
+  // refilled on every arithmetic step, mostly with nothing cached to drop.
+  void ContentChanged() {
+    if (printedValid || nameCode || code) [[unlikely]]
+      DropDerivedForms();
+  }
+  void DropDerivedForms();
   void SetPrintedText(const std::string& t);
 };
 
@@ -207,7 +213,10 @@ class tLogoInt : public tlogonumber {
   static tLogoInt* CreateWithText(int32_t v, const std::string& source) {
     return new tLogoInt(v, source);
   }
-  void SetValue(int32_t v);
+  void SetValue(int32_t v) {
+    value = v;
+    ContentChanged();
+  }
 
   void Dispose() override;
   tlogoobject* Copy() override;
@@ -247,7 +256,10 @@ class tLogoReal : public tlogonumber {
   static tLogoReal* CreateWithText(const std::string& source, treal v) {
     return new tLogoReal(source, v);
   }
-  void SetValue(treal v);
+  void SetValue(treal v) {
+    value = v;
+    ContentChanged();
+  }
 
   void Dispose() override;
   tlogoobject* Copy() override;
@@ -285,7 +297,10 @@ class tLogoBool : public tlogonumber {
   static tLogoBool* CreateWithText(bool v, const std::string& source) {
     return new tLogoBool(v, source);
   }
-  void SetValue(bool v);
+  void SetValue(bool v) {
+    value = v ? 1 : 0;
+    ContentChanged();
+  }
 
   void Dispose() override;
   tlogoobject* Copy() override;
@@ -305,6 +320,21 @@ class tLogoBool : public tlogonumber {
  protected:
   std::string MakePrintedText() override;
 };
+
+// --- cheap class tests (the word classes have no subclasses) ---
+template <class T>
+constexpr uint8_t KindOfWordClass() {
+  if constexpr (std::is_same_v<T, tLogoString>) return vkString;
+  else if constexpr (std::is_same_v<T, tLogoInt>) return vkInt;
+  else if constexpr (std::is_same_v<T, tLogoReal>) return vkReal;
+  else return vkBool;
+}
+inline tLogoInt* AsLogoInt(tlogoobject* v) {
+  return v && v->valueKind == vkInt ? static_cast<tLogoInt*>(v) : nullptr;
+}
+inline bool IsWordKind(const tlogoobject* v) {
+  return v->valueKind >= vkString && v->valueKind <= vkBool;
+}
 
 // --- value pools (guarded by the interpreter lock; used only on Logo process threads) ---
 constexpr int kValuePoolSize = 100;

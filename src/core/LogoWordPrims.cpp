@@ -32,25 +32,30 @@ struct tNum {
 
 tNum ReadReceiver(tLogoWord* w) {
   tNum n;
-  if (auto* iv = dynamic_cast<tLogoInt*>(w)) {
-    n.isInt = true;
-    n.i = iv->value;
-  } else if (auto* rv = dynamic_cast<tLogoReal*>(w)) {
-    n.r = rv->value;
-  } else if (auto* sv = dynamic_cast<tLogoString*>(w)) {
-    // An "any" word is no number as a receiver, only as an argument.
-    if (sv->IsAnyWord() || !sv->IsNumber()) RaiseValue(erExpectNumber, w);
-    n.isText = true;
-    if (sv->IsInteger()) {
+  switch (w->valueKind) {
+    case vkInt:
       n.isInt = true;
-      n.i = sv->AsInteger();
-    } else {
-      n.r = sv->AsReal();
+      n.i = static_cast<tLogoInt*>(w)->value;
+      return n;
+    case vkReal:
+      n.r = static_cast<tLogoReal*>(w)->value;
+      return n;
+    case vkString: {
+      auto* sv = static_cast<tLogoString*>(w);
+      // An "any" word is no number as a receiver, only as an argument.
+      if (sv->IsAnyWord() || !sv->IsNumber()) RaiseValue(erExpectNumber, w);
+      n.isText = true;
+      if (sv->IsInteger()) {
+        n.isInt = true;
+        n.i = sv->AsInteger();
+      } else {
+        n.r = sv->AsReal();
+      }
+      return n;
     }
-  } else {
-    RaiseValue(erExpectNumber, w);
+    default:
+      RaiseValue(erExpectNumber, w);
   }
-  return n;
 }
 
 // Every real result passes here: an infinity or NaN is a floating-point fault.
