@@ -1,0 +1,462 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "EvalTestSupport.h"
+#include "LangDict.h"
+#include "LobjectTab.h"
+#include "LogoList.h"
+#include "MainObj.h"
+#include "Startup.h"
+#include "ThreadState.h"
+#include "codes.h"
+#include "processes.h"
+
+namespace {
+
+// A file in the temporary folder, removed with the object.
+class tTempFile {
+ public:
+  explicit tTempFile(const std::string& bytes) {
+    char name[] = "/tmp/startup_test_XXXXXX";
+    int fd = mkstemp(name);
+    if (fd < 0) throw std::runtime_error("mkstemp");
+    close(fd);
+    path = name;
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  ~tTempFile() { std::remove(path.c_str()); }
+  std::string path;
+};
+
+// Puts the run-mode globals and the services back after each test.
+class StartupTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    gExeMode = gPackageMode = 0;
+    gHostProjectFile.clear();
+    gProgramArgs.clear();
+    gSpeechEnabled = 0;
+    gVoiceMenuEngines[0] = gVoiceMenuEngines[1] = 0;
+    gSpeechEngines[0] = gSpeechEngines[1] = 0;
+    gStartupServices = tStartupServices{};
+    gProgramFileVersion = nullptr;
+  }
+};
+
+TEST_F(StartupTest, FewerThanTwoParametersIsStandAlone) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"prog"}, {"prog", "12345"}}) {
+    tRunModeResult r = TestRunMode(args);
+    EXPECT_EQ(r.mode, tRunMode::standalone) << args.size();
+    EXPECT_FALSE(r.newerPackage);
+    EXPECT_EQ(gExeMode, 1);
+    EXPECT_EQ(gPackageMode, 0);
+    EXPECT_EQ(CurrentRunMode(), tRunMode::standalone);
+  }
+}
+
+TEST_F(StartupTest, TheSecondParametersFirstBytesChooseTheHostedMode) {
+  struct tCase {
+    const char* bytes;
+    tRunMode mode;
+    bool newer;
+  };
+  const std::vector<tCase> cases = {
+      {"QVK01 and an archive", tRunMode::hostedPackage, false},
+      {"QVK01", tRunMode::hostedPackage, false},
+      {"QVK02xx", tRunMode::hostedProject, true},
+      {"QVKab", tRunMode::hostedProject, true},
+      {"LGF05....", tRunMode::hostedProject, false},
+      {"QVK0", tRunMode::hostedProject, false},  // fewer than five bytes
+      {"", tRunMode::hostedProject, false},
+      {"qvk01", tRunMode::hostedProject, false},
+  };
+  for (const tCase& c : cases) {
+    tTempFile file(c.bytes);
+    tRunModeResult r = TestRunMode({"prog", "0x400001", file.path});
+    EXPECT_EQ(r.mode, c.mode) << c.bytes;
+    EXPECT_EQ(r.newerPackage, c.newer) << c.bytes;
+    EXPECT_EQ(gExeMode, 0) << c.bytes;
+    EXPECT_EQ(gPackageMode, c.mode == tRunMode::hostedPackage ? 1 : 0) << c.bytes;
+  }
+}
+
+TEST_F(StartupTest, AFileThatCannotBeOpenedIsAHostedProject) {
+  tRunModeResult r = TestRunMode({"prog", "77", "/nonexistent/folder/project.qvp"});
+  EXPECT_EQ(r.mode, tRunMode::hostedProject);
+  EXPECT_FALSE(r.newerPackage);
+  r = TestRunMode({"prog", "77", "/tmp"});  // a folder reads nothing
+  EXPECT_EQ(r.mode, tRunMode::hostedProject);
+}
+
+TEST_F(StartupTest, WindowIdsAreDecimalOrHexAndNeverZero) {
+  struct tCase {
+    const char* text;
+    bool ok;
+    uint64_t id;
+  };
+  const std::vector<tCase> cases = {
+      {"123", true, 123},
+      {"0x1A", true, 26},
+      {"0X1a", true, 26},
+      {"4194305", true, 4194305},
+      {"0x400001", true, 0x400001},
+      {"4294967295", true, 4294967295u},
+      {"0xFFFFFFFF", true, 0xFFFFFFFFu},
+      {"0", false, 0},
+      {"0x0", false, 0},
+      {"000", false, 0},
+      {"", false, 0},
+      {"0x", false, 0},
+      {"x12", false, 0},
+      {"12a", false, 0},
+      {"0x12g", false, 0},
+      {"-5", false, 0},
+      {"+5", false, 0},
+      {" 5", false, 0},
+      {"5 ", false, 0},
+      {"4294967296", false, 0},
+      {"0x100000000", false, 0},
+      {"99999999999999999999999999", false, 0},  // never wraps round
+  };
+  for (const tCase& c : cases) {
+    uint64_t id = 99;
+    EXPECT_EQ(ParseWindowId(c.text, id), c.ok) << c.text;
+    if (c.ok) EXPECT_EQ(id, c.id) << c.text;
+  }
+}
+
+TEST_F(StartupTest, TheProjectNameFollowsTheRunMode) {
+  TestRunMode({"prog"});
+  EXPECT_EQ(StartupProjectName(), "?project.qvp");
+  EXPECT_EQ(gHostProjectFile, "");
+  EXPECT_EQ(ArchiveCarrierFile("/opt/prog"), "/opt/prog");
+
+  tTempFile project("LGF04");
+  TestRunMode({"prog", "5", project.path});
+  EXPECT_EQ(StartupProjectName(), project.path);
+  EXPECT_EQ(gHostProjectFile, project.path);
+  EXPECT_EQ(ArchiveCarrierFile("/opt/prog"), "");
+}
+
+std::string gScanned;
+void RecordScan(const std::string& file) { gScanned = file; }
+
+TEST_F(StartupTest, ThePackageModeScansThePackageAgainAndLoadsItsProjectEntry) {
+  tTempFile package("QVK01rest");
+  TestRunMode({"prog", "5", package.path});
+  gScanned.clear();
+  gStartupServices.scanPackage = &RecordScan;
+  EXPECT_EQ(StartupProjectName(), "?project.qvp");
+  EXPECT_EQ(gScanned, package.path);
+  EXPECT_EQ(gHostProjectFile, "");
+  EXPECT_EQ(ArchiveCarrierFile("/opt/prog"), package.path);
+}
+
+TEST_F(StartupTest, TheLanguageMessageNamesTheLanguage) {
+  EXPECT_EQ(LanguageNotAvailableText("klingon"), "Language klingon not available");
+}
+
+// What the project's language reader answers in the tests.
+struct tLanguageReply {
+  bool result = true;
+  bool switched = false;
+  std::string language;
+  std::string askedFor;
+};
+tLanguageReply gReply;
+bool FakeProjectLanguage(const std::string& file, bool& switched, std::string& language, bool) {
+  gReply.askedFor = file;
+  switched = gReply.switched;
+  language = gReply.language;
+  return gReply.result;
+}
+
+TEST_F(StartupTest, AnUnknownLanguageIsNotAvailable) {
+  gStartupServices.loadProjectLanguage = &FakeProjectLanguage;
+  gReply = tLanguageReply{};
+  gReply.language = "klingon";
+  std::string language;
+  EXPECT_FALSE(StartupLoadLanguage("?project.qvp", language));
+  EXPECT_EQ(language, "klingon");
+  EXPECT_EQ(gReply.askedFor, "?project.qvp");
+
+  // The reader itself failed to load the dictionary it found.
+  gReply.result = false;
+  gReply.switched = true;
+  EXPECT_FALSE(StartupLoadLanguage("?project.qvp", language));
+  EXPECT_EQ(language, "klingon");
+}
+
+TEST_F(StartupTest, EmptyAndStarLanguagesLoadEnglish) {
+  gStartupServices.loadProjectLanguage = &FakeProjectLanguage;
+  for (const char* found : {"", "*", "english"}) {
+    gReply = tLanguageReply{};
+    gReply.language = found;
+    std::string language;
+    EXPECT_TRUE(StartupLoadLanguage("p.qvp", language)) << found;
+    EXPECT_TRUE(IsCurrentLanguage("english")) << found;
+  }
+  // A dictionary the reader loaded itself is kept.
+  gReply = tLanguageReply{};
+  gReply.switched = true;
+  gReply.language = "klingon";
+  std::string language;
+  EXPECT_TRUE(StartupLoadLanguage("p.qvp", language));
+  // Without a reader (not built) English is loaded.
+  gStartupServices.loadProjectLanguage = nullptr;
+  EXPECT_TRUE(StartupLoadLanguage("p.qvp", language));
+  EXPECT_EQ(language, "");
+}
+
+// The run-flags entry the tests hand out; a throwing reader stands for a broken archive.
+std::string gFlags;
+bool gFlagsPresent = false;
+bool FakeEntry(const std::string& name, std::string& bytes) {
+  if (name != "*params.txt") return false;
+  if (!gFlagsPresent) return false;
+  bytes = gFlags;
+  return true;
+}
+bool ThrowingEntry(const std::string&, std::string&) {
+  throw std::runtime_error("exe stream error 2");
+}
+
+std::string Flags(uint8_t speech) {
+  std::string bytes(15, '\0');
+  bytes[13] = char(speech);
+  return bytes;
+}
+
+TEST_F(StartupTest, TheSpeechByteOfTheRunFlagsDecides) {
+  gStartupServices.readArchiveEntry = &FakeEntry;
+  struct tCase {
+    uint8_t exeMode;
+    bool present;
+    std::string bytes;
+    uint8_t speech;
+  };
+  const std::vector<tCase> cases = {
+      {1, true, Flags(0), 0},  // stand-alone, speech switched off by the flags
+      {1, true, Flags(1), 1},
+      {1, true, Flags(7), 7},
+      {0, true, Flags(1), 1},
+      {1, false, "", 1},                   // no entry: the stand-alone default
+      {0, false, "", 0},                   // hosted project: no archive, speech off
+      {1, true, std::string(13, 'x'), 1},  // too short for the speech byte
+      {1, true, Flags(0).substr(0, 14), 0},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const tCase& c = cases[i];
+    gExeMode = c.exeMode;
+    gFlagsPresent = c.present;
+    gFlags = c.bytes;
+    gVoiceMenuEngines[0] = gVoiceMenuEngines[1] = gSpeechEngines[0] = gSpeechEngines[1] = 0;
+    ReadStartupRunFlags();
+    EXPECT_EQ(gSpeechEnabled, c.speech) << i;
+    const uint8_t on = c.speech ? 1 : 0;
+    EXPECT_EQ(gVoiceMenuEngines[0], on) << i;
+    EXPECT_EQ(gVoiceMenuEngines[1], on) << i;
+    EXPECT_EQ(gSpeechEngines[0], on) << i;
+    EXPECT_EQ(gSpeechEngines[1], on) << i;
+  }
+}
+
+TEST_F(StartupTest, AnUnreadableRunFlagsEntryIsIgnored) {
+  gStartupServices.readArchiveEntry = &ThrowingEntry;
+  gExeMode = 1;
+  EXPECT_NO_THROW(ReadStartupRunFlags());
+  EXPECT_EQ(gSpeechEnabled, 1);
+  gStartupServices.readArchiveEntry = nullptr;
+  gExeMode = 0;
+  gSpeechEngines[0] = gSpeechEngines[1] = 0;
+  ReadStartupRunFlags();
+  EXPECT_EQ(gSpeechEnabled, 0);
+  EXPECT_EQ(gSpeechEngines[0], 0);
+}
+
+TEST_F(StartupTest, TheVersionIsOnePointFiveWithoutAFileVersion) {
+  EXPECT_EQ(GetProgramVersion(), "1.5");
+  static const uint16_t version[4] = {2, 0, 0, 380};
+  EXPECT_EQ(FormatFileVersion(version), "2.0.0.380");
+  gProgramFileVersion = version;
+  EXPECT_EQ(GetProgramVersion(), "2.0.0.380");
+  static const uint16_t widest[4] = {65535, 1, 65535, 0};
+  EXPECT_EQ(FormatFileVersion(widest), "65535.1.65535.0");
+}
+
+int gClosed = 0;
+void CountClose() { ++gClosed; }
+
+TEST_F(StartupTest, ByeClosesTheMainFormOnlyStandAlone) {
+  gStartupServices.closeMainForm = &CountClose;
+  gClosed = 0;
+  gExeMode = 1;
+  RunBye();
+  EXPECT_EQ(gClosed, 1);
+  gExeMode = 0;
+  RunBye();
+  EXPECT_EQ(gClosed, 1);
+  gStartupServices.closeMainForm = nullptr;
+  gExeMode = 1;
+  EXPECT_NO_THROW(RunBye());
+}
+
+// ============================================================================================
+// The registration routine and "@main", on the real world.
+
+std::vector<std::string> gOrder;
+#define STEP(name) [] { gOrder.push_back(name); }
+
+std::vector<std::string> gLoadedNames;
+std::vector<int32_t> gLoadedInputCounts;
+void RecordLoadProject(tLogoStack& stack, int32_t count) {
+  gLoadedInputCounts.push_back(count);
+  tlogoobject* v = stack.Peek(0);
+  gLoadedNames.push_back(v ? v->AsText() : std::string("<nil>"));
+  stack.DropN(count);
+  stack.Push(nullptr);
+}
+
+class StartupWorldTest : public StartupTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(LoadLogoLanguage("english", false));
+    gLoopRunner = EvalLoopRunner();
+    InitProcesses();
+  }
+  void TearDown() override {
+    {
+      tInterpreterLockGuard lock;
+      gMainWindowObject = nullptr;
+      DestroyMainObject();
+    }
+    DoneThreadState();
+    StartupTest::TearDown();
+  }
+  static void ReplaceLoadProject() {
+    for (tNameCode c : GetRegistrationCodes("loadproject"))
+      gMainObject->table->Replace(new evaltest::tTestPrim(c, etFun, 0, 1, &RecordLoadProject));
+  }
+};
+
+TEST_F(StartupWorldTest, TheRegistrationsRunInTheirOrderAroundTheWorld) {
+  gOrder.clear();
+  gStartupServices.initChoosers = STEP("choosers");
+  gStartupServices.createSpeechEngines = STEP("speech");
+  gStartupServices.registerImagePrimitives = STEP("images");
+  gStartupServices.registerTurtleClass = STEP("turtle");
+  gStartupServices.registerPaneClasses = STEP("panes");
+  gStartupServices.registerWindowClasses = STEP("windows");
+  gStartupServices.registerButtonClasses = STEP("buttons");
+  gStartupServices.registerSliderClass = STEP("slider");
+  gStartupServices.registerTextBoxClass = STEP("textbox");
+  gStartupServices.registerMediaPlayerClass = STEP("media");
+  gStartupServices.registerWebClass = STEP("web");
+  gStartupServices.registerNetClass = STEP("net");
+  gStartupServices.registerDrawingCommands = [] {
+    gOrder.push_back(gMainObject ? "drawing+world" : "drawing");
+    // The flags are set while the registrations run.
+    if (gStartupRegistering && gStartingUp && gSystemMode) gOrder.push_back("flags");
+  };
+  gStartupServices.startShapeAnimation = STEP("animation");
+  gSpeechEnabled = 1;
+  InitLogoUnits();
+  const std::vector<std::string> expected = {
+      "choosers", "speech", "images", "turtle", "panes",         "windows", "buttons",  "slider",
+      "textbox",  "media",  "web",    "net",    "drawing+world", "flags",   "animation"};
+  EXPECT_EQ(gOrder, expected);
+  EXPECT_FALSE(gStartupRegistering);
+  EXPECT_FALSE(gStartingUp);
+  EXPECT_FALSE(gSystemMode);
+  ASSERT_NE(gMainObject, nullptr);
+  EXPECT_EQ(CurrentThreadState().process, nullptr);  // the GUI thread's own state
+  EXPECT_NE(gMainObject->table->Lookup(GetRegistrationCodes("bye").front()), nullptr);
+}
+
+TEST_F(StartupWorldTest, WithoutSpeechNoEnginesAreMade) {
+  gOrder.clear();
+  gStartupServices.createSpeechEngines = STEP("speech");
+  gSpeechEnabled = 0;
+  InitLogoUnits();
+  EXPECT_TRUE(gOrder.empty());
+}
+
+TEST_F(StartupWorldTest, WithoutAWindowLayerTheWorldIsTheMainWindow) {
+  InitLogoUnits();
+  tInterpreterLockGuard lock;
+  EXPECT_EQ(CreateMainWindowObject(0x400001), gMainObject);
+  EXPECT_EQ(gMainWindowObject, gMainObject);
+}
+
+std::string gWindowName;
+int64_t gWindowParent = 0;
+tlogoobject* gFakeWindow = nullptr;
+tlogoobject* FakeMainWindow(const std::string& name, int64_t parent) {
+  gWindowName = name;
+  gWindowParent = parent;
+  return gFakeWindow;
+}
+
+TEST_F(StartupWorldTest, TheWindowLayerMakesTheMainWindowWithTheParentHandle) {
+  InitLogoUnits();
+  gStartupServices.createMainWindow = &FakeMainWindow;
+  gFakeWindow = nullptr;  // the layer declines: the world stands in
+  tInterpreterLockGuard lock;
+  EXPECT_EQ(CreateMainWindowObject(0x400001), gMainObject);
+  EXPECT_EQ(gWindowName, GetDictWord("class", "mainwindow"));
+  EXPECT_EQ(gWindowParent, 0x400001);
+}
+
+// The code of "@main" holds the name as one quoted word: whatever the name holds, loadproject
+// receives exactly the name and nothing else runs.
+TEST_F(StartupWorldTest, TheMainProcessLoadsTheProjectByNameWithoutReadingIt) {
+  InitLogoUnits();
+  ReplaceLoadProject();
+  {
+    tInterpreterLockGuard lock;
+    CreateMainWindowObject(0);
+  }
+  const std::vector<std::string> names = {
+      "?project.qvp",
+      "/home/user/my project.qvp",
+      "a|b|c.qvp",
+      "x| print \"injected |y",
+      "x] [print \"injected",
+      "name ; comment",
+      "\"quoted",
+      ":var",
+      "(1 + 2)",
+      "end",
+      "",
+  };
+  for (const std::string& name : names) {
+    gLoadedNames.clear();
+    gLoadedInputCounts.clear();
+    tProcessRef main;
+    {
+      tInterpreterLockGuard lock;
+      tRefHolder code(MakeMainProcessCode(name));
+      tLogoList* list = tLogoList::Cast(code.get());
+      ASSERT_NE(list, nullptr);
+      EXPECT_EQ(ListCount(list), 2) << name;
+    }
+    main = StartMainProcess(name, nullptr);
+    ASSERT_TRUE(main);
+    EXPECT_EQ(main->name, "@main");
+    EXPECT_EQ(main->kind, ipInitialLoad);
+    main->WaitEndUnlocked();
+    ASSERT_EQ(gLoadedNames.size(), 1u) << name;
+    EXPECT_EQ(gLoadedNames[0], name);
+    EXPECT_EQ(gLoadedInputCounts[0], 1) << name;
+  }
+  ReapEndedProcesses();
+}
+
+}  // namespace
