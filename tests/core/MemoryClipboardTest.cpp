@@ -1,6 +1,6 @@
-#include "MemoryClipboard.h"
-
 #include <gtest/gtest.h>
+
+#include "MemoryClipboard.h"
 
 TEST(MemoryClipboardTest, TextAndFormatsShareOneContents) {
   tMemoryClipboardService c;
