@@ -15,7 +15,7 @@ class tmultiobject;
 // Keyword tables (language-neutral keys; the index is the value).
 
 // Alignments 1..4 (section param).
-int32_t ValueToAlignment(tlogoobject* value);  // erBadValue (9) when none matches
+int32_t ValueToAlignment(tlogoobject* value);     // erBadValue (9) when none matches
 tlogoobject* AlignmentToWord(int32_t alignment);  // outside 1..4 counts as 1; unowned
 
 // Pen modes 0..3 (section dict).
@@ -30,16 +30,23 @@ tlogoobject* EdgeModeToWord(int32_t mode);          // unowned
 // From lastIndex down to 0: the first key whose synonyms in section param hold the text; -1.
 int32_t FindParamWord(const std::string& text, const char* const* keys, int32_t lastIndex);
 
-// Declaration kinds 0..11 (section param).
+// Declaration kinds 0..11 (section param); MatchDeclarationPrefix and ParseDeclarationPrefix
+// live with the object model (MultiObj.h).
 enum tDeclarationKind : int32_t {
-  dkNone = 0, dkCommon, dkEvent, dkProcedure, dkDefine, dkSetting, dkVar, dkVariable, dkOwn,
-  dkGlobal, dkProperties, dkObject
+  dkNone = 0,
+  dkCommon,
+  dkEvent,
+  dkProcedure,
+  dkDefine,
+  dkSetting,
+  dkVar,
+  dkVariable,
+  dkOwn,
+  dkGlobal,
+  dkProperties,
+  dkObject
 };
 std::string DeclarationPrefix(int32_t kind);  // main word + "'"; empty for kind 0
-int32_t MatchDeclarationPrefix(int32_t kind, const std::string& text);
-// Strips the prefix from the text and answers its kind; erWrongPrefix (140) when the rest
-// still holds an apostrophe.
-int32_t ParseDeclarationPrefix(std::string& text, int32_t highestKind, bool acceptQuoteAndColon);
 
 // Key codes 59..87 and their keys in section keynames.
 constexpr int32_t kFirstNamedKey = 59;
@@ -64,7 +71,15 @@ std::string RemoveSpaces(const std::string& text);
 // delimiter; answers always use "/".
 
 enum FileKind : int32_t {
-  fkDefault = 0, fkProject, fkDemo, fkHelp, fkImage, fkMedia, fkText, fkWeb, fkButton
+  fkDefault = 0,
+  fkProject,
+  fkDemo,
+  fkHelp,
+  fkImage,
+  fkMedia,
+  fkText,
+  fkWeb,
+  fkButton
 };
 constexpr int32_t kFileKindCount = 9;
 constexpr char kAppDataPrefix = static_cast<char>(0xA7);
@@ -152,7 +167,7 @@ int64_t MsToElapseUnits(int64_t ms, int32_t unit);
 
 extern std::vector<std::pair<int32_t, tNameCode>> gDrawingCommands;
 void RegisterDrawingCommands();
-int32_t DrawingCommandCode(tNameCode name);  // -1 when none
+int32_t DrawingCommandCode(tNameCode name);    // -1 when none
 std::string DrawingCommandName(int32_t code);  // "error" when none
 
 // Installs gElapseUnitsToMsHook and the object model's key-menu hook; safe to call again.
