@@ -12,10 +12,10 @@
 
 #include "Streams.h"
 
-inline constexpr char kArchiveMagic[] = "PQVA";     // the last four bytes of the file
-inline constexpr char kPackageMagic[] = "QVK01";    // the first five bytes of a package file
-inline constexpr int kArchiveTrailerSize = 12;      // count, L and magic
-inline constexpr int kArchiveEntryMinSize = 5;      // a name of one zero byte and a size
+inline constexpr char kArchiveMagic[] = "PQVA";   // the last four bytes of the file
+inline constexpr char kPackageMagic[] = "QVK01";  // the first five bytes of a package file
+inline constexpr int kArchiveTrailerSize = 12;    // count, L and magic
+inline constexpr int kArchiveEntryMinSize = 5;    // a name of one zero byte and a size
 inline constexpr char kProjectEntryName[] = "?project.qvp";
 inline constexpr char kRunFlagsEntryName[] = "*params.txt";
 inline constexpr int kRunFlagsSize = 15;
@@ -72,7 +72,7 @@ const tExeFilerec* FindArchiveEntry(const std::string& name);
 // name, "exe stream error 2", "exe stream error 3".
 class tExe2MemStream : public TStream {
  public:
-  tExe2MemStream();                                // the whole carrying file
+  tExe2MemStream();                                  // the whole carrying file
   explicit tExe2MemStream(const std::string& name);  // one entry, found case-insensitively
   ~tExe2MemStream() override;
 

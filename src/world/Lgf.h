@@ -33,7 +33,7 @@ enum tLgfMode : int { lgfProbe = 0, lgfImage = 1, lgfProject = 2 };
 // answer 0.
 int CheckLgfHeader(TStream& s, int mode);
 // The chunk count after a valid header (stream left after it), else 0. A negative count or one
-// that cannot fit in the stream counts as no valid header.
+// that cannot fit in the stream answers 0 when probing and raises erImageFile otherwise.
 int32_t LgfChunkCount(TStream& s, int mode);
 
 struct tLgfChunk {
@@ -41,8 +41,8 @@ struct tLgfChunk {
   int64_t payload = 0;  // position of the payload
   int64_t length = 0;
 };
-// Every chunk the count announces, each checked to lie inside the stream (erImageFile when not).
-// Empty for a stream that is not LGF.
+// Every chunk the count announces, each checked to lie inside the stream (erImageFile when not,
+// or when the count cannot be right). Empty for a stream that is not LGF.
 std::vector<tLgfChunk> ListLgfChunks(TStream& s);
 
 // Reads the int32 at offset 5, adds one, writes it back and returns to the end.
@@ -75,6 +75,8 @@ std::string LgfCompress(const std::string& data, int level);
 std::string LgfUncompress(const uint8_t* data, size_t size, int64_t expected);
 // A "TXZ1" payload: the text's size, then the text compressed.
 std::string CompressedTextPayload(const std::string& text, int level);
+// The text of a "TXZ1" payload; erImageFile when it is damaged.
+std::string UnpackTextPayload(const std::string& payload);
 
 // A whole container holding one text chunk: "05" and an "LA 1" chunk when a language is given
 // (any language, "english" included), else "04"; the text compressed ("TXZ1") or not.
