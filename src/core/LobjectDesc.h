@@ -90,6 +90,20 @@ struct tReceiverEntry {
   void* data;
 };
 
+// Operations of the integer class that the receiver dispatch carries out inline.
+enum tFastOp : uint8_t {
+  kFastNone = 0,
+  kFastAdd,
+  kFastSub,
+  kFastMul,
+  kFastLess,
+  kFastGreater,
+  kFastLessOrEqual,
+  kFastGreaterOrEqual,
+  kFastEqual,
+  kFastNotEqual,
+};
+
 // Control kinds: the evaluator carries out output and stop itself in statement position.
 constexpr uint8_t kControlOrdinary = 0;
 constexpr uint8_t kControlOutput = 1;
@@ -107,6 +121,9 @@ class tProcDesc : public tTabDesc {
   uint8_t controlkind = 0;  // kControlOrdinary, kControlOutput, kControlStop
   uint8_t tailcallable = 0;
   int32_t runcount = 0;  // activations running now (user procedures, getters, setters)
+  // An integer operation the receiver dispatch may do itself when both inputs are integers
+  // (set on the integer class's own primitives only); kFastNone otherwise.
+  uint8_t fastOp = 0;
   tCallEntry entries[5];
   tReceiverEntry receiverEntries[2];
 

@@ -14,15 +14,6 @@ void tLogoStack::Grow() {
 
 void tLogoStack::RaiseWhatToDo(tlogoobject* v) { throw eLogoException::CreateValue(erWhatToDo, v); }
 
-void tLogoStack::DropSecond() {
-  if (count < 2) RaiseCode(erStackShiftTop);
-  // Taken out before the release, so no dispose ever sees a stale item in the stack.
-  tlogoobject* gone = Item(count - 2);
-  items[count - 2] = items[count - 1];
-  --count;
-  tlogoobject::Release(gone);
-}
-
 void tLogoStack::DropAt(int32_t depth) {
   if (depth < 0 || depth >= count) RaiseCode(erStackShift);
   int32_t index = count - 1 - depth;

@@ -156,6 +156,37 @@ void AttachPool(T** boxes, uint8_t count) {
     if (boxes[i]) boxes[i]->InitTable();
 }
 
+// The integer class's operators whose integer results the receiver dispatch may compute
+// inline: recognised by their routines, so every synonym is marked and nothing else.
+void MarkFastIntegerOps(tLogoTab* t, const tClassOps& ops) {
+  struct tArith {
+    tValueRoutine1p routine;
+    uint8_t op;
+  };
+  struct tCompare {
+    tValueRoutine1b routine;
+    uint8_t op;
+  };
+  const tArith arith[] = {{V<&tLogoWord::Plus>(), kFastAdd},
+                          {V<&tLogoWord::Minus>(), kFastSub},
+                          {V<&tLogoWord::Times>(), kFastMul}};
+  const tCompare compare[] = {{ops.less, kFastLess},
+                              {ops.greater, kFastGreater},
+                              {ops.lessOrEqual, kFastLessOrEqual},
+                              {ops.greaterOrEqual, kFastGreaterOrEqual},
+                              {V<&tlogoobject::Equals>(), kFastEqual},
+                              {ops.notEquals, kFastNotEqual}};
+  t->ForEachEntry([&](tTabDesc* e) {
+    if (auto* p = dynamic_cast<tPasProcDesc1p*>(e)) {
+      for (const tArith& a : arith)
+        if (p->routine == a.routine) p->fastOp = a.op;
+    } else if (auto* b = dynamic_cast<tPasProcDesc1b*>(e)) {
+      for (const tCompare& c : compare)
+        if (b->routine == c.routine) b->fastOp = c.op;
+    }
+  });
+}
+
 }  // namespace
 
 void EmptyWordPrimitiveTables() {
@@ -172,6 +203,7 @@ void RegisterWordPrimitives() {
                           V<&tlogoobject::NotEquals>()};
   Fill(gStringPrimTable, kTextKeys, wordOps);
   Fill(gIntPrimTable, kTextKeys, wordOps);
+  MarkFastIntegerOps(gIntPrimTable, wordOps);
   Fill(gRealPrimTable, kRealKeys, wordOps);
   Fill(gBoolPrimTable, kBoolKeys, boolOps);
   AttachPool(gIntBoxes, gFreeIntBoxes);

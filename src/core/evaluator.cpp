@@ -249,15 +249,6 @@ void CallForValue(ThreadState& state, const CallTarget& target, int32_t n) {
   RaiseDidNotReport(d);
 }
 
-// An operator cell under the cursor, its left operand on the stack.
-template <void (*kOperand)(ThreadState&, CodeCell*&)>
-inline void BinaryOperator(ThreadState& state, CodeCell*& pc) {
-  CallTarget target = ResolveCall(state, pc);
-  ++pc;
-  kOperand(state, pc);
-  CallForValue(state, target, 2);
-}
-
 // A call cell in value position.
 void CallValue(ThreadState& state, CodeCell*& pc) {
   CallTarget target = ResolveCall(state, pc);
@@ -306,21 +297,53 @@ void EvalPrimary(ThreadState& state, CodeCell*& pc) {
   }
 }
 
-void EvalProduct(ThreadState& state, CodeCell*& pc) {
-  EvalPrimary(state, pc);
-  while (pc->kind == etMulOp) BinaryOperator<EvalPrimary>(state, pc);
+// Constants and variables, most operands, without a call; nothing nests there.
+inline void EvalOperand(ThreadState& state, CodeCell*& pc) {
+  if (pc->kind == etConst) {
+    state.valueStack->Push(pc->Value());
+    ++pc;
+  } else if (pc->kind == etVariable) {
+    state.valueStack->Push(state.locals->Thing(pc->Code()));
+    ++pc;
+  } else {
+    EvalPrimary(state, pc);
+  }
 }
 
-void EvalSum(ThreadState& state, CodeCell*& pc) {
-  EvalProduct(state, pc);
-  while (pc->kind == etAddOp) BinaryOperator<EvalProduct>(state, pc);
+// The three levels of the grammar in one walk, so an operand costs one call however many
+// levels it passes: product = primary {mul primary}; sum = product {add product};
+// comparison = sum [rel sum] (one comparison only: a second operator is left for the caller).
+// Every operator cell is resolved before its right operand, as the calls of its level.
+template <int kLevel>
+void EvalLevel(ThreadState& state, CodeCell*& pc) {
+  EvalOperand(state, pc);
+  while (pc->kind == etMulOp) {
+    CallTarget target = ResolveCall(state, pc);
+    ++pc;
+    EvalOperand(state, pc);
+    CallForValue(state, target, 2);
+  }
+  if constexpr (kLevel <= 1) {
+    while (pc->kind == etAddOp) {
+      CallTarget target = ResolveCall(state, pc);
+      ++pc;
+      EvalLevel<2>(state, pc);
+      CallForValue(state, target, 2);
+    }
+  }
+  if constexpr (kLevel == 0) {
+    if (pc->kind == etRelOp) {
+      CallTarget target = ResolveCall(state, pc);
+      ++pc;
+      EvalLevel<1>(state, pc);
+      CallForValue(state, target, 2);
+    }
+  }
 }
 
-void EvalComparison(ThreadState& state, CodeCell*& pc) {
-  EvalSum(state, pc);
-  // One comparison only: a second operator is left for the caller.
-  if (pc->kind == etRelOp) BinaryOperator<EvalSum>(state, pc);
-}
+void EvalSum(ThreadState& state, CodeCell*& pc) { EvalLevel<1>(state, pc); }
+
+void EvalComparison(ThreadState& state, CodeCell*& pc) { EvalLevel<0>(state, pc); }
 
 // Reads the inputs of the call whose name cell is under the cursor; answers their count.
 int32_t ReadInputs(ThreadState& state, CodeCell*& pc, tProcDesc* d) {
