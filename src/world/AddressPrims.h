@@ -1,8 +1,38 @@
 // The world's object addressing primitives: ask, tell, each, who and their relatives.
 #pragma once
 
+struct AskList;
+struct ThreadState;
 class tLogoTab;
 class tlogoobject;
+class tmultiobject;
 
 // Registers every key of the group into the table; the routines run on the world object.
 void RegisterAddressPrimitives(tLogoTab* table, tlogoobject* world);
+
+// What addressing needs of the screens: nil until the window layer installs it.
+struct tAddressScreenService {
+  // Gives the current page of the window the thread is associated with its own copy of the
+  // ask list (nil allowed) and the context table, so switching back to that page restores them.
+  void (*setPageTellState)(tlogoobject* window, const AskList* askList,
+                           tLogoTab* contextTable) = nullptr;
+};
+extern tAddressScreenService gAddressScreenService;
+
+// The Turtle class prototype, whose group calls serve an empty ask list; nil until the
+// turtles install it (then the world's object named by class.turtle is tried).
+extern tmultiobject* (*gTurtleClassHook)();
+
+// Set by showTime; nothing in this system reads it.
+extern bool gShowTime;
+
+// Resolves an addressee spec (a word, an object or a list of them) into the thread state:
+// with alwaysGroup, or for a list of two or more, the ask list and the context table of the
+// members' group calls; otherwise the current object. The thread's former ask list is freed.
+// Nothing changes when resolution fails.
+void ResolveAddressees(tlogoobject* spec, bool alwaysGroup, ThreadState& state);
+
+// The group-call table of the class of an object: the table of the tAskObject held in the
+// class's "@askobj" variable, nil when the class has none. erIncopatible (54) naming spec for
+// an object that is not a control object or has no class.
+tLogoTab* GroupCallTableOf(tlogoobject* member, tlogoobject* spec);
