@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Exe2Stream.h"
+#include "Exe2StreamPack.h"
+#include "Lgf.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+struct tFatalSeen {
+  std::string message;
+};
+void ThrowingFatal(const std::string& message) { throw tFatalSeen{message}; }
+
+class PackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/logopackXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    ResetArchive();
+    savedCarrier_ = gArchiveCarrier;
+    gArchiveCarrier.clear();
+    savedHook_ = gArchiveFatalHook;
+    gArchiveFatalHook = ThrowingFatal;
+  }
+  void TearDown() override {
+    ResetArchive();
+    gArchiveCarrier = savedCarrier_;
+    gArchiveFatalHook = savedHook_;
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  std::string WriteFile(const std::string& name, const std::string& bytes) {
+    std::ofstream f(Path(name), std::ios::binary);
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+    return Path(name);
+  }
+
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  }
+
+  int Pack(const std::vector<std::string>& args, const tPackTextConverter& converter = nullptr) {
+    out_.str("");
+    err_.str("");
+    return PackMain(args, out_, err_, converter);
+  }
+
+  static std::string ReadAll(TStream& s) {
+    std::string out;
+    char buf[64];
+    for (int32_t n; (n = s.Read(buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+    return out;
+  }
+
+  static std::string Entry(const std::string& name) {
+    tExe2MemStream s(name);
+    return ReadAll(s);
+  }
+
+  static mode_t ModeOf(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+  }
+
+  std::string dir_;
+  std::string savedCarrier_;
+  tArchiveFatalHook savedHook_ = nullptr;
+  std::ostringstream out_, err_;
+};
+
+const std::string kLogoText = "to square\r\n\trepeat 4 [fd 100 rt 90]\r\nend\r\n\r\nsquare\r\n";
+const std::string kRuntime = std::string(
+                                 "\x7f"
+                                 "ELF",
+                                 4) +
+                             std::string(3000, '\x90') + "tail";
+}  // namespace
+
+TEST_F(PackTest, APackageIsReadBackEntryByEntry) {
+  const std::string project = WriteFile("demo.logo", kLogoText);
+  const std::string song = WriteFile("Song.mid", "MThd and the song");
+  const std::string empty = WriteFile("silence.wav", "");
+  const std::string out = Path("demo.qvk");
+  ASSERT_EQ(Pack({"--package", "-o", out, "--speech", project, song, empty}), 0) << err_.str();
+  EXPECT_EQ(ModeOf(out), 0644u);
+  const std::string bytes = ReadFile(out);
+  EXPECT_EQ(bytes.substr(0, 5), "QVK01");
+  EXPECT_FALSE(fs::exists(out + ".part"));
+
+  ASSERT_TRUE(ScanAppendedArchive(out, true));
+  ASSERT_EQ(gArchiveDirectory.size(), 4u);
+  EXPECT_EQ(gArchiveDirectory[0].name, "?project.qvp");
+  EXPECT_EQ(gArchiveDirectory[0].offset, 5);
+  EXPECT_EQ(gArchiveDirectory[1].name, "*params.txt");
+  EXPECT_EQ(gArchiveDirectory[2].name, "Song.mid");  // stored whole, as given
+
+  // The project: LGF with the language "english" and the text compressed.
+  tExe2MemStream p("?PROJECT.QVP");
+  EXPECT_EQ(ReadLgfLanguage(p), "english");
+  EXPECT_LT(FindTextChunk(p, 0), 0);  // "TXZ1"
+  std::string text;
+  ASSERT_TRUE(ReadLgfText(p, 0, text));
+  EXPECT_EQ(text, kLogoText);
+
+  EXPECT_EQ(Entry("*Params.TXT"), MakeRunFlags(true));
+  uint8_t speech = 0;
+  EXPECT_TRUE(ReadRunFlags(speech));
+  EXPECT_EQ(speech, 1);
+  EXPECT_EQ(Entry("song.MID"), "MThd and the song");
+  tExe2MemStream silence("SILENCE.WAV");
+  EXPECT_EQ(silence.Size(), 0);
+  EXPECT_EQ(ReadAll(silence), "");
+}
+
+TEST_F(PackTest, AProgramIsACopyOfTheRuntimeWithTheArchive) {
+  const std::string runtime = WriteFile("logo-runtime", kRuntime);
+  const std::string project = WriteFile("demo.logo", kLogoText);
+  const std::string out = Path("demo");
+  ASSERT_EQ(Pack({"--program", runtime, "-o", out, project}), 0) << err_.str();
+  EXPECT_EQ(ModeOf(out), 0755u);
+  const std::string bytes = ReadFile(out);
+  EXPECT_EQ(bytes.substr(0, kRuntime.size()), kRuntime);
+  ASSERT_TRUE(ScanAppendedArchive(out, true));
+  EXPECT_EQ(gArchiveDirectory[0].offset, int64_t(kRuntime.size()));
+  uint8_t speech = 9;
+  EXPECT_TRUE(ReadRunFlags(speech));
+  EXPECT_EQ(speech, 0);  // speech stays off unless asked for
+  // A packed program used as the runtime gives up its old archive.
+  const std::string other = WriteFile("other.logo", "print 1\r\n");
+  const std::string again = Path("again");
+  ASSERT_EQ(Pack({"--program", out, "-o", again, other}), 0) << err_.str();
+  const std::string second = ReadFile(again);
+  EXPECT_EQ(second.substr(0, kRuntime.size()), kRuntime);
+  ResetArchive();
+  ASSERT_TRUE(ScanAppendedArchive(again, true));
+  EXPECT_EQ(gArchiveDirectory.size(), 2u);
+  EXPECT_EQ(gArchiveDirectory[0].offset, int64_t(kRuntime.size()));
+  tExe2MemStream p("?project.qvp");
+  std::string text;
+  ASSERT_TRUE(ReadLgfText(p, 0, text));
+  EXPECT_EQ(text, "print 1\r\n");
+}
+
+TEST_F(PackTest, AnLgfProjectGoesInAsItIs) {
+  const std::string lgf = MakeLgfText(kLogoText, "czech", false) + "IM 1" + std::string(4, '\0');
+  // One more chunk counted by hand: an empty image chunk after the text.
+  std::string withImage = lgf;
+  withImage[5] = 3;
+  const std::string project = WriteFile("demo.qvp", withImage);
+  const std::string out = Path("demo.qvk");
+  ASSERT_EQ(Pack({"--package", "-o", out, project}), 0) << err_.str();
+  ASSERT_TRUE(ScanAppendedArchive(out, true));
+  EXPECT_EQ(Entry("?project.qvp"), withImage);
+}
+
+TEST_F(PackTest, TextOptionsLanguagePlainAndUtf8) {
+  const std::string out = Path("x.qvk");
+  const std::string project = WriteFile("x.logo", "print \"\xC5\xA1\xC3\xA9\r\n");
+  ASSERT_EQ(Pack({"--package", "-o", out, "--language", "czech", "--plain", project}), 0);
+  ASSERT_TRUE(ScanAppendedArchive(out, true));
+  {
+    tExe2MemStream p("?project.qvp");
+    EXPECT_EQ(ReadLgfLanguage(p), "czech");
+    EXPECT_GT(FindTextChunk(p, 0), 0);  // "TX 1"
+    std::string text;
+    ASSERT_TRUE(ReadLgfText(p, 0, text));
+    EXPECT_EQ(text, ReadFile(project));  // the bytes as they were
+  }
+  // Without a converter --utf8 cannot be honoured.
+  EXPECT_EQ(Pack({"--package", "-o", out, "--utf8", project}), 1);
+  EXPECT_NE(err_.str().find("--utf8"), std::string::npos);
+  // With one, the converted text is stored.
+  std::string seenLanguage;
+  auto converter = [&](const std::string& language, const std::string& utf8, std::string& o,
+                       std::string& error) {
+    seenLanguage = language;
+    o = "converted:" + utf8.substr(0, 5);
+    return true;
+  };
+  ResetArchive();
+  ASSERT_EQ(Pack({"--package", "-o", out, "--utf8", "--language", "czech", project}, converter), 0);
+  EXPECT_EQ(seenLanguage, "czech");
+  ASSERT_TRUE(ScanAppendedArchive(out, true));
+  tExe2MemStream p("?project.qvp");
+  std::string text;
+  ASSERT_TRUE(ReadLgfText(p, 0, text));
+  EXPECT_EQ(text, "converted:print");
+  auto failing = [](const std::string&, const std::string&, std::string&, std::string& error) {
+    error = "line 1: no place for it";
+    return false;
+  };
+  EXPECT_EQ(Pack({"--package", "-o", Path("y.qvk"), "--utf8", project}, failing), 1);
+  EXPECT_NE(err_.str().find("line 1: no place for it"), std::string::npos);
+  EXPECT_FALSE(fs::exists(Path("y.qvk")));
+}
+
+TEST_F(PackTest, BadArgumentsShowTheUsage) {
+  const std::string project = WriteFile("demo.logo", kLogoText);
+  const std::string runtime = WriteFile("rt", kRuntime);
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {project},
+      {"-o", Path("o"), project},                                     // neither mode
+      {"--package", "--program", runtime, "-o", Path("o"), project},  // both
+      {"--package", project},                                         // no output
+      {"--package", "-o", Path("o")},                                 // no project
+      {"--package", "-o"},                                            // option without its value
+      {"--program"},
+      {"--package", "-o", Path("o"), "--bogus", project},
+  };
+  for (const auto& args : cases) {
+    EXPECT_EQ(Pack(args), 2) << (args.empty() ? "" : args.back());
+    EXPECT_NE(err_.str().find("usage: logo-pack"), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(Path("o")));
+  EXPECT_EQ(Pack({"--help"}), 0);
+  EXPECT_NE(out_.str().find("usage: logo-pack"), std::string::npos);
+}
+
+TEST_F(PackTest, InputsThatCannotBePackedLeaveNoOutput) {
+  const std::string project = WriteFile("demo.logo", kLogoText);
+  const std::string runtime = WriteFile("rt", kRuntime);
+  const std::string good = MakeLgfText(kLogoText, "", true);
+  std::string damaged = good;
+  damaged[5] = 9;  // a chunk count beyond the chunks
+  const std::string noText = "LGF04" + std::string("\1\0\0\0", 4) + "IM 1" + std::string(4, '\0');
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"missing project", {"--package", "-o", Path("o"), Path("absent.logo")}, "cannot read"},
+      {"folder as project", {"--package", "-o", Path("o"), dir_}, "not a regular file"},
+      {"damaged LGF",
+       {"--package", "-o", Path("o"), WriteFile("bad.qvp", damaged)},
+       "damaged LGF container"},
+      {"LGF without text",
+       {"--package", "-o", Path("o"), WriteFile("img.lgf", noText)},
+       "holds no project text"},
+      {"newer LGF",
+       {"--package", "-o", Path("o"), WriteFile("new.qvp", "LGF07" + std::string(4, '\0'))},
+       "needs a newer runtime (LGF version 07)"},
+      {"package as project",
+       {"--package", "-o", Path("o"), WriteFile("p.qvk", "QVK01xxxx")},
+       "is a package file"},
+      {"missing runtime", {"--program", Path("absent"), "-o", Path("o"), project}, "cannot read"},
+      {"empty runtime", {"--program", WriteFile("empty", ""), "-o", Path("o"), project}, "empty"},
+      {"missing media", {"--package", "-o", Path("o"), project, Path("absent.wav")}, "cannot read"},
+      {"two media of one name",
+       {"--package", "-o", Path("o"), project, WriteFile("a.wav", "1"), "A.WAV=" + runtime},
+       "two entries named"},
+      {"media named as the project",
+       {"--package", "-o", Path("o"), project, "?Project.qvp=" + runtime},
+       "two entries named"},
+      {"media without a file", {"--package", "-o", Path("o"), project, "x.wav="}, "bad media"},
+      {"output folder missing", {"--package", "-o", Path("nowhere/o"), project}, "cannot write"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Pack(c.args), 1) << c.what;
+    EXPECT_NE(err_.str().find(c.message), std::string::npos) << c.what << ": " << err_.str();
+    EXPECT_FALSE(fs::exists(Path("o"))) << c.what;
+    EXPECT_FALSE(fs::exists(Path("o.part"))) << c.what;
+  }
+}
+
+TEST_F(PackTest, MediaEntriesMayBeRenamed) {
+  const std::string project = WriteFile("demo.logo", kLogoText);
+  const std::string clip = WriteFile("clip-v2.wav", "RIFF....WAVE");
+  const std::string out = Path("o.qvk");
+  ASSERT_EQ(Pack({"--package", "-o", out, project, "clip.wav=" + clip}), 0) << err_.str();
+  ASSERT_TRUE(ScanAppendedArchive(out, true));
+  EXPECT_EQ(Entry("CLIP.WAV"), "RIFF....WAVE");
+  EXPECT_EQ(FindArchiveEntry("clip-v2.wav"), nullptr);
+}
+
+TEST_F(PackTest, TheProgramWithoutAnArchiveIsTheCorruptFile) {
+  // The test program itself carries no archive: a fatal scan reports the corrupt file.
+  try {
+    ScanAppendedArchive(ProgramFilePath(), true);
+    FAIL() << "no fatal error";
+  } catch (const tFatalSeen& f) {
+    EXPECT_EQ(f.message, "FATAL: The file is corrupt ");
+  }
+  EXPECT_TRUE(gArchiveDirectory.empty());
+}
