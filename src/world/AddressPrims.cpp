@@ -217,6 +217,7 @@ tlogoobject* PeekParam(void*, tlogoobject* name, tlogoobject* deflt) {
 
 tlogoobject* ShowTime(void*, tlogoobject* flag) {
   if (!flag) RaiseCode(erNotBool);
+  if (!flag->IsBool()) RaiseValue(erNotBool, flag);
   gShowTime = flag->AsBool();
   return nullptr;
 }
