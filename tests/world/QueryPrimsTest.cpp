@@ -1,0 +1,326 @@
+// Queries, listings and state on the real world: the descriptor dumps, the coordinate
+// conversions of windows and controls through the screen service, property-list names in the
+// bury family, setstate with property synonyms and the saved forms, the .donotsave marks.
+#include <string>
+#include <vector>
+
+#include "LogoListPrims.h"
+#include "LogoWordPrims.h"
+#include "MainObj.h"
+#include "QueryPrims.h"
+#include "WorldTestSupport.h"
+
+namespace {
+
+std::vector<std::string> gWritten;
+void Collect(const std::string& text) { gWritten.push_back(text); }
+
+// A workspace table of property lists that records what it is asked.
+class tFakePropertyLists : public INameTable {
+ public:
+  std::vector<std::string> buried, unburied, hidden;
+  bool SetBuriedByName(const std::string& name, bool on) override {
+    (on ? buried : unburied).push_back(name);
+    return false;
+  }
+  bool SetHiddenByName(const std::string& name, bool) override {
+    hidden.push_back(name);
+    return false;
+  }
+  tTabDesc* FindName(const std::string&) override { return nullptr; }
+  tTabDesc* FindNameOrNil(const std::string&) override { return nullptr; }
+};
+tFakePropertyLists gPropertyLists;
+INameTable* PropertyLists() { return &gPropertyLists; }
+tlogoobject* BuriedListNames() {
+  return tLogoList::CreateCell(tLogoString::Create("pl1"),
+                               tLogoList::CreateCell(tLogoString::Create("pl2"), nullptr));
+}
+
+// A screen that maps Logo (x, y) to pixel (x + 100, 50 - y) and records the pointer.
+struct tFakeScreen {
+  tlogoobject* object = nullptr;
+  treal mouseX = 0, mouseY = 0;
+  int setCalls = 0;
+};
+tFakeScreen gScreen;
+void LogoToScreen(tlogoobject* o, treal x, treal y, int32_t& sx, int32_t& sy) {
+  gScreen.object = o;
+  sx = int32_t(RoundHalfAway(double(x))) + 100;
+  sy = 50 - int32_t(RoundHalfAway(double(y)));
+}
+void ScreenToLogo(tlogoobject* o, int32_t sx, int32_t sy, treal& x, treal& y) {
+  gScreen.object = o;
+  x = treal(sx - 100) + 0.5L;
+  y = treal(50 - sy);
+}
+void MousePos(tlogoobject*, treal& x, treal& y) {
+  x = 1.25L;
+  y = -2;
+}
+void SetMousePos(tlogoobject*, treal x, treal y) {
+  ++gScreen.setCalls;
+  gScreen.mouseX = x;
+  gScreen.mouseY = y;
+}
+void ClickedPos(tlogoobject*, int32_t& x, int32_t& y) {
+  x = 3;
+  y = 4;
+}
+
+tmultiobject* MakePrototype(const std::string& name, bool final) {
+  tLogoStack& stack = CurrentValueStack();
+  stack.Push(gMainObject);
+  tmultiobject* cls = final ? static_cast<tmultiobject*>(
+                                  CreateObjectOf<tLogoFinalControlPrototype>(stack, name, 1))
+                            : CreateObjectOf<tLogoControlPrototype>(stack, name, 1);
+  dynamic_cast<tcontainerobject*>(gMainObject)->RegisterName(name, cls, 0);
+  return cls;
+}
+
+class QueryPrimsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    worldtest::LoadEnglishForObjects();
+    RegisterWordPrimitives();
+    RegisterListPrimitives();
+  }
+  void SetUp() override {
+    gLoopRunner = EvalLoopRunner();
+    InitThreadState(reinterpret_cast<tLogoprocess*>(1), nullptr, nullptr, nullptr);
+    FillValuePools();
+    world_ = CreateMainObject();
+    CurrentThreadState().currentObject = world_;
+    gWritten.clear();
+    gPropertyLists = tFakePropertyLists();
+    gScreen = tFakeScreen();
+  }
+  void TearDown() override {
+    world_->outputStream = nullptr;
+    stream_.reset();
+    gWorldOutputWriteHook = nullptr;
+    gPropertyListTableHook = nullptr;
+    gBuriedPropertyListNamesHook = nullptr;
+    gCoordinateService = tCoordinateService();
+    DestroyMainObject();
+    ClearPendingProperties();
+    CurrentThreadState().process = nullptr;
+    DoneThreadState();
+  }
+  static std::string Eval(const std::string& text) { return evaltest::tEvalWorld::Eval(text); }
+  static int Run(const std::string& text) { return evaltest::tEvalWorld::RunCatching(text); }
+  static void Ok(const std::string& text) {
+    const int code = Run(text);
+    ASSERT_EQ(code, -1) << "error " << code << " (" << ErrorConstName(code) << ") from: " << text;
+  }
+  tmultiobject* Obj(const std::string& name) { return world_->LookupChild(InternName(name)); }
+  // Any value stands for the world's output stream here: the hook does the writing.
+  void SetOutputStream() {
+    stream_ = std::make_unique<tRefHolder>(tLogoString::Create("stream"));
+    world_->outputStream = stream_->get();
+    gWorldOutputWriteHook = &Collect;
+  }
+  void MakeDog() { Ok("newclass \"main \"dog [] new \"dog [name t1]"); }
+
+  tMainLogoObject* world_ = nullptr;
+  std::unique_ptr<tRefHolder> stream_;
+};
+
+TEST_F(QueryPrimsTest, DumpLinesPadNameAndClassToTwentyColumns) {
+  tTabDesc* who = world_->table->Lookup(GetDictNameCode("who"));
+  ASSERT_NE(who, nullptr);
+  EXPECT_EQ(DescriptorDumpLine(who),
+            "who                 tMainPasProcDesc0p   varpar=false defpar=0 funtype=etFun "
+            "donotsavenow=0 donotsaveperm=0\r\n");
+  tTabDesc* word = world_->table->Lookup(GetDictNameCode("word"));
+  ASSERT_NE(word, nullptr);
+  EXPECT_EQ(DescriptorDumpLine(word),
+            "word                tMainPasProcDesc     varpar=true  defpar=2 funtype=etFun "
+            "donotsavenow=0 donotsaveperm=0\r\n");
+  tLogoVarDesc plain(InternName("averyveryverylongname1"), kDoNotSaveNow, 0, nullptr);
+  EXPECT_EQ(DescriptorDumpLine(&plain), "averyveryverylongname1tLogoVarDesc\r\n");
+}
+
+TEST_F(QueryPrimsTest, ElementTypeNamesAndCategoryPrefixes) {
+  EXPECT_EQ(ElementTypeName(etFun), "etFun");
+  EXPECT_EQ(ElementTypeName(etIfFun), "etIfFun");
+  EXPECT_EQ(ElementTypeName(etMulOp), "etMulOp");
+  EXPECT_EQ(ElementTypeName(etUsualPrefix), "etUsualPrefix");
+  EXPECT_EQ(ElementTypeName(200), "200");
+  const std::vector<std::pair<int32_t, std::string>> prefixes = {
+      {ecUserProc, ""},        {ecEvent, "event'"},        {ecGlobalVar, "global'"},
+      {ecCommonVar, "common'"}, {ecOwnVar, "own'"},        {ecPropertyValue, "setting'"},
+      {ecPropertyList, "properties'"}, {ecNamedObject, "object'"}, {ecOther, ""},
+      {-1, ""},                {9, ""}};
+  for (const auto& [category, text] : prefixes) EXPECT_EQ(CategoryPrefix(category), text);
+}
+
+TEST_F(QueryPrimsTest, ProceduresAndVariablesWriteTheOwnTablesToTheOutputStream) {
+  MakeDog();
+  gWorldOutputWriteHook = &Collect;
+  Ok("ask \"t1 [.procedures .variables]");
+  EXPECT_TRUE(gWritten.empty());  // no stream set
+  SetOutputStream();
+  Ok("ask \"t1 [haveown \"a 1 define \"twice [[n] [output :n * 2]] .donotsaveproc \"twice]");
+  Ok("ask \"t1 [.procedures]");
+  bool sawTwice = false;
+  for (const std::string& line : gWritten) {
+    ASSERT_GE(line.size(), 2u);
+    EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
+    if (line.rfind("twice ", 0) == 0) {
+      sawTwice = true;
+      EXPECT_NE(line.find(" varpar=false defpar=1 funtype=etFun donotsavenow=1 donotsaveperm=0"),
+                std::string::npos)
+          << line;
+    }
+  }
+  EXPECT_TRUE(sawTwice);
+  gWritten.clear();
+  Ok("ask \"t1 [.variables]");
+  ASSERT_FALSE(gWritten.empty());
+  bool sawA = false;
+  for (const std::string& line : gWritten) {
+    if (line.rfind("a ", 0) != 0) continue;
+    sawA = true;
+    EXPECT_EQ(line, std::string("a") + std::string(19, ' ') + "tLogoVarDesc\r\n");
+  }
+  EXPECT_TRUE(sawA);
+}
+
+TEST_F(QueryPrimsTest, WindowConversionsGoThroughTheScreenService) {
+  tmultiobject* cls = MakePrototype("Pane", false);
+  RegisterWindowCoordinatePrimitives(cls->table, cls);
+  EXPECT_EQ(Run("ask \"Pane [ignore toscreen [1 2]]"), erNotInsideWin);
+  EXPECT_EQ(Run("ask \"Pane [ignore mousepos]"), erNotInsideWin);
+  EXPECT_EQ(Run("ask \"Pane [setmousepos [1 2]]"), erNotInsideWin);
+  gCoordinateService.logoToScreen = &LogoToScreen;
+  gCoordinateService.screenToLogo = &ScreenToLogo;
+  gCoordinateService.mousePos = &MousePos;
+  gCoordinateService.setMousePos = &SetMousePos;
+  EXPECT_EQ(Eval("ask \"Pane [toscreen [1.4 -2.6]]"), "101 53");
+  EXPECT_EQ(gScreen.object, cls);
+  EXPECT_EQ(Eval("ask \"Pane [toobject [103 40]]"), "3.5 10");
+  EXPECT_EQ(Eval("ask \"Pane [mousepos]"), "1.25 -2");
+  Ok("ask \"Pane [setmousepos [7 -8]]");
+  EXPECT_EQ(gScreen.setCalls, 1);
+  EXPECT_EQ(gScreen.mouseX, 7);
+  EXPECT_EQ(gScreen.mouseY, -8);
+  // The world's own conversions stay the identity.
+  EXPECT_EQ(Eval("toscreen [1.4 -2.6]"), "1.4 -2.6");
+  const std::vector<std::pair<std::string, int>> errors = {
+      {"ask \"Pane [ignore toscreen 5]", erExpectList},
+      {"ask \"Pane [ignore toscreen [1]]", erExpectList2},
+      {"ask \"Pane [ignore toscreen [1 2 3]]", erExpectList2},
+      {"ask \"Pane [ignore toscreen [a 2]]", erExpectNumber},
+      {"ask \"Pane [ignore toobject [1.5e20 2]]", erMinMax},
+      {"ask \"Pane [setmousepos 5]", erExpectList2},
+      {"ask \"Pane [setmousepos [1]]", erExpectList2},
+      {"ask \"Pane [setmousepos [1 2 3]]", erExpectList2},
+  };
+  for (const auto& [text, code] : errors) EXPECT_EQ(Run(text), code) << text;
+  EXPECT_EQ(gScreen.setCalls, 1);
+}
+
+TEST_F(QueryPrimsTest, ClickedPosTurnsTheClientYAround) {
+  tmultiobject* cls = MakePrototype("Knob", false);
+  RegisterClickedPosPrimitive(cls->table, cls);
+  EXPECT_EQ(Run("ask \"Knob [ignore clickedpos]"), erNotInsideWin);
+  gCoordinateService.clickedPos = &ClickedPos;
+  EXPECT_EQ(Eval("ask \"Knob [clickedpos]"), "3 -4");
+}
+
+TEST_F(QueryPrimsTest, AFinalPrototypeWithoutPlaceAnswersDefaults) {
+  MakePrototype("Pointer", true);
+  EXPECT_EQ(Eval("ask \"Pointer [mousepos]"), "0 0");
+  Ok("ask \"Pointer [setmousepos [1 2]]");
+  EXPECT_EQ(Run("ask \"Pointer [ignore setmousepos [1 2]]"), erDidNotReport);
+}
+
+TEST_F(QueryPrimsTest, PropertyListNamesGoToTheWorkspaceTable) {
+  EXPECT_EQ(Run("bury [properties'colours]"), erNoProperty);
+  gPropertyListTableHook = &PropertyLists;
+  Ok("bury [properties'colours]");
+  Ok("unbury [properties'colours]");
+  Ok(".hide [properties'sizes]");
+  EXPECT_EQ(gPropertyLists.buried, std::vector<std::string>{"colours"});
+  EXPECT_EQ(gPropertyLists.unburied, std::vector<std::string>{"colours"});
+  EXPECT_EQ(gPropertyLists.hidden, std::vector<std::string>{"sizes"});
+}
+
+TEST_F(QueryPrimsTest, BuriedOfTheWorldEndsWithTheBuriedPropertyLists) {
+  Ok("define \"p1 [[] [output 1]] make \"g 1 bury [p1 :g]");
+  EXPECT_EQ(Eval("buried"), "p1 :g");
+  gBuriedPropertyListNamesHook = &BuriedListNames;
+  EXPECT_EQ(Eval("buried"), "p1 :g pl1 pl2");
+  // Of another object only its own entries.
+  MakeDog();
+  EXPECT_EQ(Eval("ask \"t1 [buried]"), "");
+}
+
+TEST_F(QueryPrimsTest, SetStateWithAPropertySynonymRunsTheSetter) {
+  MakeDog();
+  constexpr uint8_t kKeyMenuRow = 176;
+  sstrings& synonyms = gPropertyRows[kKeyMenuRow].synonyms;
+  ASSERT_FALSE(synonyms.empty());
+  const sstrings saved = synonyms;
+  synonyms.push_back("hotkeys");
+  const int code = Run("ask \"t1 [setstate [hotkeys [a b]]]");
+  synonyms = saved;
+  ASSERT_EQ(code, -1);
+  tmultiobject* t1 = Obj("t1");
+  ASSERT_NE(t1->keyMenu, nullptr);
+  EXPECT_EQ(t1->keyMenu->DisplayText(false), "a b");
+  // The own variable of the synonym stays as well, without procedures of its own.
+  EXPECT_EQ(Eval("ask \"t1 [get \"hotkeys]"), "a b");
+  EXPECT_EQ(Run("ask \"t1 [ignore hotkeys]"), erDoNotKnowHowTo);
+}
+
+TEST_F(QueryPrimsTest, SavedFormsOfSetState) {
+  MakeDog();
+  // Property numbers become the property's name.
+  Ok("ask \"t1 [.setstate [176 [x y] size 3]]");
+  ASSERT_NE(Obj("t1")->keyMenu, nullptr);
+  EXPECT_EQ(Obj("t1")->keyMenu->DisplayText(false), "x y");
+  EXPECT_EQ(Eval("ask \"t1 [size]"), "3");
+  // The form with an image table: the odd last item is the table, empty here.
+  Ok("ask \"t1 [.setstate. [colour red []]]");
+  EXPECT_EQ(Eval("ask \"t1 [colour]"), "red");
+  EXPECT_EQ(Run(".setstate 5"), erExpectList);
+  EXPECT_EQ(Run(".setstate. 5"), erExpectList);
+}
+
+TEST_F(QueryPrimsTest, DoNotSaveMarksTheEntriesUntilTheyChange) {
+  MakeDog();
+  Ok("define \"q [[] [output 1]] make \"g 1");
+  Ok(".donotsave \"t1 .donotsaveproc \"q .donotsavevar \":g");
+  EXPECT_TRUE(world_->namedObjects->Lookup(InternName("t1"))->flags & kDoNotSaveNow);
+  EXPECT_TRUE(world_->table->Lookup(InternName("q"))->flags & kDoNotSaveNow);
+  tTabDesc* g = world_->globalVars->Lookup(InternName("g"));
+  EXPECT_TRUE(g->flags & kDoNotSaveNow);
+  Ok("make \"g 2");
+  EXPECT_FALSE(g->flags & kDoNotSaveNow);
+  Ok("ask \"t1 [haveown \"a 1 haveown \"b 2 setevent \"onClick [] .donotsaveevent \"onClick]");
+  tmultiobject* t1 = Obj("t1");
+  EXPECT_TRUE(t1->ownEventTable->Lookup(InternName("onClick"))->flags & kDoNotSaveNow);
+  Ok("ask \"t1 [.donotsavevar \"a]");
+  EXPECT_TRUE(t1->ownVarTable->Lookup(InternName("a"))->flags & kDoNotSaveNow);
+  EXPECT_FALSE(t1->ownVarTable->Lookup(InternName("b"))->flags & kDoNotSaveNow);
+  Ok("ask \"t1 [.donotsaveallvars]");
+  t1->ownVarTable->ForEachEntry(
+      [](tTabDesc* e) { EXPECT_TRUE(e->flags & kDoNotSaveNow) << e->GetName(); });
+}
+
+TEST_F(QueryPrimsTest, HiddenEntriesLeaveEveryListing) {
+  MakeDog();
+  Ok("make \"g 1 .hide \":g");
+  EXPECT_EQ(Eval("member? \":g names"), "false");
+  Ok("ask \"t1 [haveown \"a 1 setevent \"onClick [] .hide [a event'onClick]]");
+  EXPECT_EQ(Eval("ask \"t1 [variables]"), "setting'keyMenu");
+  EXPECT_EQ(Eval("ask \"t1 [events]"), "");
+  Ok(".hide \"object't1");
+  EXPECT_EQ(Eval("objects"), "object'dog");
+  Ok("bury \"object'dog");
+  EXPECT_EQ(Eval("buried"), "object'dog");
+}
+
+}  // namespace
