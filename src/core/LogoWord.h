@@ -1,5 +1,6 @@
 // Word values: texts, integers, reals and booleans, with their readings and printed forms.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -209,6 +210,10 @@ class tLogoInt : public tlogonumber {
 
   explicit tLogoInt(int32_t v);
   tLogoInt(int32_t v, const std::string& source);  // the source text is the printed form
+  // Integers come from a small per-thread free list: every pooled result a variable or a
+  // parameter keeps is stored as a copy of its own.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size);
   static tLogoInt* Create(int32_t v) { return new tLogoInt(v); }
   static tLogoInt* CreateWithText(int32_t v, const std::string& source) {
     return new tLogoInt(v, source);
