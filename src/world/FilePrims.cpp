@@ -3,9 +3,12 @@
 
 #include <cstring>
 
+#include "BlockStream.h"
 #include "ClipboardService.h"
 #include "CodeBlock.h"
+#include "Environment.h"
 #include "LangDict.h"
+#include "Lgf.h"
 #include "LobjectDesc.h"
 #include "LobjectTab.h"
 #include "LogoList.h"
@@ -24,45 +27,17 @@ std::unique_ptr<TStream> (*gTextBoxStreamHook)(tmultiobject* object) = nullptr;
 
 namespace {
 
-// A growable stream over one string: the text collected for the clipboard and the text being
-// read from it. Kept below 2 GB so positions stay 32-bit.
-class tTextStream : public TStream {
- public:
-  static constexpr int64_t kMaxSize = INT32_MAX;
-
-  explicit tTextStream(std::string text = std::string()) : data_(std::move(text)) {}
-
-  int32_t Read(void* buffer, int32_t count) override {
-    if (count <= 0 || pos_ >= int64_t(data_.size())) return 0;
-    const int64_t n = std::min<int64_t>(count, int64_t(data_.size()) - pos_);
-    std::memcpy(buffer, data_.data() + pos_, size_t(n));
-    pos_ += n;
-    return int32_t(n);
+// The block memory stream of the text collected for the clipboard, or of the text being read.
+std::unique_ptr<TMultiMemoryStream> MemoryStreamWith(const std::string& text) {
+  auto stream = std::make_unique<TMultiMemoryStream>(int64_t(text.size()));
+  if (!text.empty()) {
+    if (text.size() > size_t(TMultiMemoryStream::kMaxSize))
+      throw EStreamError("Stream write error");
+    stream->Write(text.data(), int32_t(text.size()));
+    stream->Seek(0, kSeekBegin);
   }
-  int32_t Write(const void* buffer, int32_t count) override {
-    if (count <= 0) return 0;
-    if (pos_ + count > kMaxSize) throw EStreamError("Out of memory while expanding memory stream");
-    if (pos_ > int64_t(data_.size())) data_.resize(size_t(pos_), '\0');
-    const size_t end = size_t(pos_) + size_t(count);
-    if (end > data_.size()) data_.resize(end);
-    std::memcpy(data_.data() + pos_, buffer, size_t(count));
-    pos_ = int64_t(end);
-    return count;
-  }
-  int64_t Seek(int64_t offset, int origin) override {
-    const int64_t target = MemorySeekTarget(offset, origin, pos_, int64_t(data_.size()));
-    if (target >= 0) pos_ = target;
-    return target < 0 ? -1 : pos_;
-  }
-  int64_t Position() override { return pos_; }
-  int64_t Size() override { return int64_t(data_.size()); }
-
-  const std::string& Data() const { return data_; }
-
- private:
-  std::string data_;
-  int64_t pos_ = 0;
-};
+  return stream;
+}
 
 tMainLogoObject* World(void* w) {
   auto* world = dynamic_cast<tMainLogoObject*>(static_cast<tlogoobject*>(w));
@@ -158,7 +133,7 @@ tlogoobject* LogoPrintTo(void* w, tlogoobject* name) {
   if (none) return nullptr;
   if (!IsClipboardName(text)) RaiseNoSave();
   SetStream(world->outputStream,
-            new tWorldStream(std::make_unique<tTextStream>(), tWorldStream::kClipboardText));
+            new tWorldStream(std::make_unique<TMultiMemoryStream>(), tWorldStream::kClipboardText));
   return nullptr;
 }
 
@@ -196,8 +171,7 @@ tlogoobject* LogoReadFrom(void* w, tlogoobject* name) {
   if (none || !IsClipboardName(text)) return nullptr;
   std::string contents;
   if (gClipboardService) contents = gClipboardService->GetText();
-  SetStream(world->inputStream, new tWorldStream(std::make_unique<tTextStream>(std::move(contents)),
-                                                 tWorldStream::kInput));
+  SetStream(world->inputStream, new tWorldStream(MemoryStreamWith(contents), tWorldStream::kInput));
   return nullptr;
 }
 
@@ -274,8 +248,17 @@ tlogoobject* LogoLoadText(void*, tlogoobject* name) {
   std::string text = NameText(name);
   const int32_t chunk = CutChunkNumber(text);
   if (!IsClipboardName(text)) return new tLogoList();
+  if (gClipboardService && gClipboardService->HasFormat(kClipFormatImages)) {
+    std::string data;
+    gClipboardService->GetFormat(kClipFormatImages, data);
+    if (!LooksLikeLgf(data)) return WordsList(SplitTextLines(data));
+    // Compressed text chunks are read as well as plain ones.
+    std::unique_ptr<TMultiMemoryStream> stream = MemoryStreamWith(data);
+    std::string text;
+    if (chunk < 0 || !ReadLgfText(*stream, chunk, text)) return new tLogoList();
+    return WordsList(SplitTextLines(text));
+  }
   if (!gClipboardService || !gClipboardService->HasFormat(kClipFormatText)) RaiseCode(erClipboard);
-  (void)chunk;
   return WordsList(SplitTextLines(gClipboardService->GetText()));
 }
 
@@ -287,6 +270,96 @@ tlogoobject* LogoParse(void*, tlogoobject* value) {
 tlogoobject* LogoParseLines(void*, tlogoobject* value) {
   if (!value) RaiseValue(erExpectWord, nullptr);
   return tLogoList::CreateFromText(value->DisplayText(false), true);
+}
+
+// --- search paths: names are only computed, never opened ---
+
+void NeedPaths() {
+  if (!gPathsReady) InitFileKinds();
+}
+
+tlogoobject* LogoExpandFileName(void*, tlogoobject* name) {
+  NeedPaths();
+  return NewLogoString(
+      ResolveFileName(fkDefault, NameText(name), kResolveExisting | kResolveNoExtension));
+}
+
+// The inputs of a variable-input routine taken off the stack, each holding one reference.
+class tTakenInputs {
+ public:
+  tTakenInputs(tLogoStack& stack, int32_t count) {
+    if (count < 0) count = 0;
+    values_.resize(size_t(count));
+    for (int32_t i = count - 1; i >= 0; --i) values_[size_t(i)] = stack.PopKeep();
+  }
+  ~tTakenInputs() {
+    for (tlogoobject* v : values_) tlogoobject::Release(v);
+  }
+  tTakenInputs(const tTakenInputs&) = delete;
+  tTakenInputs& operator=(const tTakenInputs&) = delete;
+  int32_t Count() const { return int32_t(values_.size()); }
+  tlogoobject* operator[](int32_t i) const { return values_[size_t(i)]; }
+
+ private:
+  std::vector<tlogoobject*> values_;
+};
+
+tlogoobject* LogoLoadPath(void*, tLogoStack& stack, int32_t count) {
+  tTakenInputs in(stack, count);
+  if (in.Count() > 1) RaiseCode(erTooManyInputs);
+  NeedPaths();
+  const std::string name = in.Count() == 1 ? NameText(in[0]) : std::string("$");
+  return NewLogoString(ResolveFileName(fkProject, name, kResolveExisting | kResolveNoExtension));
+}
+
+int32_t KindNamedBy(tlogoobject* v, const std::string& text) {
+  const int32_t kind = FileKindFromName(text);
+  if (kind <= 0) RaiseValue(erDoesNotLike, v);
+  return kind;
+}
+
+tlogoobject* LogoSetPath(void*, tLogoStack& stack, int32_t count) {
+  tTakenInputs in(stack, count);
+  if (in.Count() < 1) RaiseCode(erNotEnoughInputs);
+  if (in.Count() > 2) RaiseCode(erTooManyInputs);
+  NeedPaths();
+  tlogoobject* last = in[in.Count() - 1];
+  if (!last) RaiseValue(erExpectWord, nullptr);
+  std::vector<std::string> folders;
+  if (tLogoList* list = tLogoList::Cast(last)) {
+    for (tLogoList* c = list; c && c->first; c = c->rest)
+      folders.push_back(Display(c->first, false));
+  } else {
+    folders.push_back(last->AsText());
+  }
+  const int32_t kind = in.Count() == 2 ? KindNamedBy(in[0], NameText(in[0])) : int32_t(fkProject);
+  SetSearchFolders(kind, folders.empty() ? nullptr : &folders);
+  return nullptr;
+}
+
+tlogoobject* LogoPath(void*, tLogoStack& stack, int32_t count) {
+  tTakenInputs in(stack, count);
+  if (in.Count() > 1) RaiseCode(erTooManyInputs);
+  NeedPaths();
+  const uint32_t flags = kResolveExisting | kResolveNoExtension;
+  if (in.Count() == 0) return NewLogoString(ResolveFileName(fkProject, "", flags));
+  tlogoobject* v = in[0];
+  if (!v) RaiseValue(erExpectWord, nullptr);
+  tLogoList* list = tLogoList::Cast(v);
+  if (list && list->first && !list->rest && list->first->IsWord()) {
+    const int32_t kind = KindNamedBy(v, list->first->AsText());
+    const std::vector<std::string> folders = GetSearchFolders(kind);
+    tLogoStack& values = CurrentValueStack();
+    const int32_t height = values.count;
+    try {
+      for (const std::string& f : folders) values.Push(NewLogoString(f));
+      return tLogoList::CreateFromStack(values, int32_t(folders.size()));
+    } catch (...) {
+      values.DropTo(height);
+      throw;
+    }
+  }
+  return NewLogoString(ResolveFileName(KindNamedBy(v, NameText(v)), "", flags));
 }
 
 bool IsBlank(unsigned char c) { return c <= ' '; }
@@ -329,7 +402,7 @@ void CloseOutput(tMainLogoObject* world) {
   std::string text;
   const bool toClipboard = Held(held)->Kind() == tWorldStream::kClipboardText;
   if (toClipboard) {
-    text = static_cast<tTextStream&>(Held(held)->Stream()).Data();
+    text = static_cast<TMultiMemoryStream&>(Held(held)->Stream()).ToString();
     // Plain text ends at its first 0 byte.
     const size_t zero = text.find('\0');
     if (zero != std::string::npos) text.resize(zero);
@@ -443,9 +516,13 @@ void RegisterFilePrimitives(tLogoTab* table, tlogoobject* world) {
   p1("erasefolder?", &LogoRefuse1);
   p1("createfolder", &LogoRefuse1);
   p1("createfolder?", &LogoRefuse1);
+  p1("expandfilename", &LogoExpandFileName);
+  n("loadpath", etFun, 1, &LogoLoadPath);
   p1("loadtext", &LogoLoadText);
   p2("savetext", &LogoSaveText);
   p2("appendtext", &LogoAppendText);
+  n("setpath", etFun, 1, &LogoSetPath);
+  n("path", etFun, 0, &LogoPath);
   p1("parse", &LogoParse);
   p1("parselines", &LogoParseLines);
   p0("eof?", &LogoEof);

@@ -1,16 +1,24 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BlockStream.h"
+#include "Environment.h"
 #include "FilePrims.h"
-#include "LogoListPrims.h"
+#include "Lgf.h"
 #include "LogoWordPrims.h"
 #include "MainObj.h"
 #include "MemoryClipboard.h"
 #include "Streams.h"
 #include "WorldTestSupport.h"
+#include "codes.h"
+
+// The list primitives' table (declared here: its header and the file kinds' header both define
+// the real point type).
+void RegisterListPrimitives();
 
 namespace {
 
@@ -264,6 +272,28 @@ TEST_F(FilePrimsTest, LoadTextCutsTheClipboardIntoLines) {
   EXPECT_EQ(Eval("count loadtext \"notes"), "0");
 }
 
+TEST_F(FilePrimsTest, LoadTextReadsTheTextChunksOfTheProgramsClipboardData) {
+  TMultiMemoryStream s;
+  const std::string first = MakeLgfText("l1\r\nl2", "", false);
+  s.Write(first.data(), int32_t(first.size()));
+  AppendLgfChunk(s, kLgfTagTextZ, CompressedTextPayload("z1\r\nz2\r\nz3", 6));
+  AppendLgfChunk(s, kLgfTagImage, "not text");
+  AppendLgfChunk(s, kLgfTagText, "third");
+  Clip().SetFormats({{kClipFormatImages, s.ToString()}, {kClipFormatText, "plain"}});
+  EXPECT_EQ(Eval("loadtext \"clipboard"), "l1 l2");
+  EXPECT_EQ(Eval("loadtext \"clipboard:0"), "l1 l2");
+  EXPECT_EQ(Eval("loadtext \"clipboard:1"), "z1 z2 z3");
+  EXPECT_EQ(Eval("loadtext \"clipboard:2"), "third");
+  EXPECT_EQ(Eval("count loadtext \"clipboard:3"), "0");
+  EXPECT_EQ(Eval("count loadtext \"clipboard:99999999999"), "0");
+  // Data of that format that is no container is the text itself.
+  Clip().SetFormats({{kClipFormatImages, "raw\r\ndata"}});
+  EXPECT_EQ(Eval("loadtext \"clipboard"), "raw data");
+  // A container cut short is an error, never a read past its end.
+  Clip().SetFormats({{kClipFormatImages, first.substr(0, first.size() - 3)}});
+  EXPECT_NE(Run("show loadtext \"clipboard"), -1);
+}
+
 TEST_F(FilePrimsTest, ParseAndParseLinesReadTextAsLists) {
   EXPECT_EQ(Eval("count parse \"abc"), "1");
   EXPECT_EQ(Eval("parse [a [b c] d]"), "a [b c] d");
@@ -275,6 +305,71 @@ TEST_F(FilePrimsTest, ParseAndParseLinesReadTextAsLists) {
   EXPECT_EQ(Eval("last parselines :t"), "c");
   EXPECT_EQ(Eval("count parse :t"), "3");
   EXPECT_EQ(Run("show parse \"|a ]|"), erExtraRBracket);
+}
+
+// A program folder and a project folder under a fresh temporary directory, and the file
+// kinds' default folders again at the end.
+class FilePathsTest : public FilePrimsTest {
+ protected:
+  void SetUp() override {
+    FilePrimsTest::SetUp();
+    oldExe_ = gExeDir;
+    oldProject_ = gProjectDir;
+    char pattern[] = "/tmp/fileprimsXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = std::string(pattern) + "/";
+    ASSERT_EQ(::mkdir((root_ + "exe").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((root_ + "project").c_str(), 0700), 0);
+    gExeDir = root_ + "exe/";
+    gProjectDir = root_ + "project/";
+    InitFileKinds();
+  }
+  void TearDown() override {
+    InitFileKinds();
+    gExeDir = oldExe_;
+    gProjectDir = oldProject_;
+    ::rmdir((root_ + "exe").c_str());
+    ::rmdir((root_ + "project").c_str());
+    ::rmdir(root_.c_str());
+    FilePrimsTest::TearDown();
+  }
+  std::string root_, oldExe_, oldProject_;
+};
+
+TEST_F(FilePathsTest, PathAndLoadPathAnswerTheProjectFolder) {
+  EXPECT_EQ(Eval("path"), gProjectDir);
+  EXPECT_EQ(Eval("(loadpath)"), gProjectDir);
+  EXPECT_EQ(Eval("loadpath \"house"), gProjectDir + "house");
+  EXPECT_EQ(Eval("loadpath \"%house"), gExeDir + "house");
+  EXPECT_EQ(Eval("expandfilename \"house"), gExeDir + "house");
+  EXPECT_EQ(Eval("expandfilename \"clipboard"), "clipboard");
+  EXPECT_EQ(Eval("(path \"text)"), gProjectDir);
+  EXPECT_EQ(Eval("count (path [text])"), "4");
+  EXPECT_EQ(Eval("last (path [text])"), "%");
+  EXPECT_EQ(Run("print (loadpath \"a \"b)"), erTooManyInputs);
+  EXPECT_EQ(Run("print (path [text] [image])"), erTooManyInputs);
+  EXPECT_EQ(Run("print (path \"nosuchkind)"), erDoesNotLike);
+  EXPECT_EQ(Run("print (path [nosuchkind])"), erDoesNotLike);
+  // A list of more than one word names no kind.
+  EXPECT_EQ(Run("print (path [text image])"), erDoesNotLike);
+}
+
+TEST_F(FilePathsTest, SetPathReplacesAndRestoresTheSearchFolders) {
+  Ok("(setpath \"text (list \"a \"|b/| \"||))");
+  EXPECT_EQ(Eval("(path [text])"), "a/ b/ %");
+  Ok("(setpath \"text \"%)");
+  EXPECT_EQ(Eval("(path [text])"), "%");
+  EXPECT_EQ(Eval("(path \"text)"), gExeDir);
+  Ok("(setpath \"text [])");
+  EXPECT_EQ(Eval("count (path [text])"), "4");
+  // One input sets the project kind's folders.
+  Ok("setpath (list word \"% \"sub)");
+  EXPECT_EQ(Eval("(path [project])"), "%sub/");
+  EXPECT_EQ(Eval("path"), gExeDir + "sub/");
+  EXPECT_EQ(Run("(setpath)"), erNotEnoughInputs);
+  EXPECT_EQ(Run("(setpath \"text [a] [b])"), erTooManyInputs);
+  EXPECT_EQ(Run("(setpath \"nosuchkind [a])"), erDoesNotLike);
+  EXPECT_EQ(Eval("(path [project])"), "%sub/");
 }
 
 // A text box of the tests: a memory the stream appends to.
