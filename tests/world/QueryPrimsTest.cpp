@@ -264,23 +264,23 @@ TEST_F(QueryPrimsTest, SetStateWithAPropertySynonymRunsTheSetter) {
   ASSERT_FALSE(synonyms.empty());
   const sstrings saved = synonyms;
   synonyms.push_back("hotkeys");
-  const int code = Run("ask \"t1 [setstate [hotkeys [a b]]]");
+  const int code = Run("ask \"t1 [setstate [hotkeys [a [ignore 1]]]]");
   synonyms = saved;
   ASSERT_EQ(code, -1);
   tmultiobject* t1 = Obj("t1");
   ASSERT_NE(t1->keyMenu, nullptr);
-  EXPECT_EQ(t1->keyMenu->DisplayText(false), "a b");
+  EXPECT_EQ(t1->keyMenu->DisplayText(false), "a [ignore 1]");
   // The own variable of the synonym stays as well, without procedures of its own.
-  EXPECT_EQ(Eval("ask \"t1 [get \"hotkeys]"), "a b");
+  EXPECT_EQ(Eval("ask \"t1 [get \"hotkeys]"), "a [ignore 1]");
   EXPECT_EQ(Run("ask \"t1 [ignore hotkeys]"), erDoNotKnowHowTo);
 }
 
 TEST_F(QueryPrimsTest, SavedFormsOfSetState) {
   MakeDog();
   // Property numbers become the property's name.
-  Ok("ask \"t1 [.setstate [176 [x y] size 3]]");
+  Ok("ask \"t1 [.setstate [176 [x [ignore 2]] size 3]]");
   ASSERT_NE(Obj("t1")->keyMenu, nullptr);
-  EXPECT_EQ(Obj("t1")->keyMenu->DisplayText(false), "x y");
+  EXPECT_EQ(Obj("t1")->keyMenu->DisplayText(false), "x [ignore 2]");
   EXPECT_EQ(Eval("ask \"t1 [size]"), "3");
   // The form with an image table: the odd last item is the table, empty here.
   Ok("ask \"t1 [.setstate. [colour red []]]");
