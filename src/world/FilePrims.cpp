@@ -45,6 +45,11 @@ tMainLogoObject* World(void* w) {
   return world;
 }
 
+// Printing also serves a table of another object than the world: it then has no stream.
+tMainLogoObject* Printer(void* w) {
+  return dynamic_cast<tMainLogoObject*>(static_cast<tlogoobject*>(w));
+}
+
 tWorldStream* Held(tlogoobject* field) { return static_cast<tWorldStream*>(field); }
 
 void SetStream(tlogoobject*& field, tWorldStream* stream) {
@@ -90,7 +95,7 @@ tlogoobject* LogoPrint(void* w, tLogoStack& stack, int32_t count) {
     if (i) line += ' ';
     line += Display(v, false);
   });
-  WriteOutput(World(w), line + "\r\n");
+  WriteOutput(Printer(w), line + "\r\n");
   return nullptr;
 }
 
@@ -100,14 +105,14 @@ tlogoobject* LogoShow(void* w, tLogoStack& stack, int32_t count) {
     if (i) line += ' ';
     line += Display(v, true);
   });
-  WriteOutput(World(w), line + "\r\n");
+  WriteOutput(Printer(w), line + "\r\n");
   return nullptr;
 }
 
 tlogoobject* LogoType(void* w, tLogoStack& stack, int32_t count) {
   std::string text;
   WithInputs(stack, count, [&](tlogoobject* v, int32_t) { text += Display(v, false); });
-  if (!text.empty()) WriteOutput(World(w), text);
+  if (!text.empty()) WriteOutput(Printer(w), text);
   return nullptr;
 }
 
@@ -119,7 +124,7 @@ tlogoobject* LogoPrintLine(void* w, tLogoStack& stack, int32_t count) {
     else
       text += Display(v, false) + "\r\n";
   });
-  if (!text.empty()) WriteOutput(World(w), text);
+  if (!text.empty()) WriteOutput(Printer(w), text);
   return nullptr;
 }
 
