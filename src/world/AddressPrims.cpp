@@ -17,8 +17,8 @@
 #include "MultiObj.h"
 #include "ThreadState.h"
 #include "codes.h"
-#include "evaluator.h"
 #include "errors.h"
+#include "evaluator.h"
 
 tAddressScreenService gAddressScreenService;
 tmultiobject* (*gTurtleClassHook)() = nullptr;

@@ -429,6 +429,10 @@ enum class tMark { kBury, kUnbury, kHide };
 
 INameTable* PropertyLists(tlogoobject* word) {
   INameTable* t = gPropertyListTableHook ? gPropertyListTableHook() : nullptr;
+  // The world's own table of property lists answers by the same interface.
+  if (!t)
+    if (auto* world = dynamic_cast<tMainLogoObject*>(gMainObject))
+      t = dynamic_cast<INameTable*>(world->propertyLists);
   if (!t) RaiseValue(erNoProperty, word);
   return t;
 }
@@ -625,7 +629,8 @@ void MousePosRoutine(void*, int32_t count) {
 void SetMousePosRoutine(void*, int32_t count) {
   WithInputs(count, 1, [](tlogoobject* in) -> tlogoobject* {
     tLogoList* l = tLogoList::Cast(in);
-    if (!l || l->IsEmpty() || !l->rest || !l->rest->first || (l->rest->rest && l->rest->rest->first))
+    if (!l || l->IsEmpty() || !l->rest || !l->rest->first ||
+        (l->rest->rest && l->rest->rest->first))
       RaiseValue(erExpectList2, in);
     const treal x = ItemReal(l->first), y = ItemReal(l->rest->first);
     if (!gCoordinateService.setMousePos) RaiseNoScreen();
@@ -659,8 +664,8 @@ void PadTo(std::string& line, size_t width) {
 // ============================================================================================
 
 std::string CategoryPrefix(int32_t category) {
-  static const char* const kKeys[] = {nullptr,      "event",  "global",     "common", "own",
-                                      "setting",    "properties", "object", nullptr};
+  static const char* const kKeys[] = {nullptr,   "event",      "global", "common", "own",
+                                      "setting", "properties", "object", nullptr};
   if (category < 0 || category > 8 || !kKeys[category]) return {};
   std::string entry;
   std::vector<std::string> words;
@@ -669,10 +674,20 @@ std::string CategoryPrefix(int32_t category) {
 }
 
 std::string ElementTypeName(uint8_t kind) {
-  static const char* const kNames[] = {"etFun",      "etIfFun",  "etRelOp",  "etUnOp",
-                                       "etAddOp",    "etMulOp",  "etUnknownOp", "etLpar",
-                                       "etRpar",     "etVariable", "etConst", "etEnd",
-                                       "etObjectPrefixFun", "etUsualPrefix"};
+  static const char* const kNames[] = {"etFun",
+                                       "etIfFun",
+                                       "etRelOp",
+                                       "etUnOp",
+                                       "etAddOp",
+                                       "etMulOp",
+                                       "etUnknownOp",
+                                       "etLpar",
+                                       "etRpar",
+                                       "etVariable",
+                                       "etConst",
+                                       "etEnd",
+                                       "etObjectPrefixFun",
+                                       "etUsualPrefix"};
   if (kind < std::size(kNames)) return kNames[kind];
   return std::to_string(kind);
 }

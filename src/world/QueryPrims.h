@@ -19,7 +19,8 @@ void RegisterQueryPrimitives(tLogoTab* table, tlogoobject* world);
 
 // Writes text to the world's print output stream; called only while the world has one.
 extern void (*gWorldOutputWriteHook)(const std::string& text);
-// The workspace's table of property lists, for bury, unbury and .hide of "properties'" names.
+// The workspace's table of property lists, for bury, unbury and .hide of "properties'" names;
+// without it the world's propertyLists is used when it answers INameTable.
 extern INameTable* (*gPropertyListTableHook)();
 // The names of the buried property lists of the workspace, as a list of words (nil: none).
 extern tlogoobject* (*gBuriedPropertyListNamesHook)();

@@ -266,8 +266,8 @@ TEST_F(AddressPrimsTest, AskAsReporterKeepsItsValueAndShowTimeSetsTheFlag) {
 
 TEST_F(AddressPrimsTest, TellIsRefusedInsideEveryKindOfSavedContext) {
   MakeObjects();
-  for (const char* text : {"ask \"b1 [tell \"b2]", "askeach [b1 b2] [tell \"b2]",
-                           "each [tell \"b1]"})
+  for (const char* text :
+       {"ask \"b1 [tell \"b2]", "askeach [b1 b2] [tell \"b2]", "each [tell \"b1]"})
     EXPECT_EQ(Run(text), erWrongPlaceAsk) << text;
   EXPECT_EQ(CurrentThreadState().whoStack ? CurrentThreadState().whoStack->count : 0, 0);
   Ok("tell \"b1");

@@ -71,9 +71,9 @@ void ClickedPos(tlogoobject*, int32_t& x, int32_t& y) {
 tmultiobject* MakePrototype(const std::string& name, bool final) {
   tLogoStack& stack = CurrentValueStack();
   stack.Push(gMainObject);
-  tmultiobject* cls = final ? static_cast<tmultiobject*>(
-                                  CreateObjectOf<tLogoFinalControlPrototype>(stack, name, 1))
-                            : CreateObjectOf<tLogoControlPrototype>(stack, name, 1);
+  tmultiobject* cls =
+      final ? static_cast<tmultiobject*>(CreateObjectOf<tLogoFinalControlPrototype>(stack, name, 1))
+            : CreateObjectOf<tLogoControlPrototype>(stack, name, 1);
   dynamic_cast<tcontainerobject*>(gMainObject)->RegisterName(name, cls, 0);
   return cls;
 }
@@ -147,11 +147,17 @@ TEST_F(QueryPrimsTest, ElementTypeNamesAndCategoryPrefixes) {
   EXPECT_EQ(ElementTypeName(etMulOp), "etMulOp");
   EXPECT_EQ(ElementTypeName(etUsualPrefix), "etUsualPrefix");
   EXPECT_EQ(ElementTypeName(200), "200");
-  const std::vector<std::pair<int32_t, std::string>> prefixes = {
-      {ecUserProc, ""},        {ecEvent, "event'"},        {ecGlobalVar, "global'"},
-      {ecCommonVar, "common'"}, {ecOwnVar, "own'"},        {ecPropertyValue, "setting'"},
-      {ecPropertyList, "properties'"}, {ecNamedObject, "object'"}, {ecOther, ""},
-      {-1, ""},                {9, ""}};
+  const std::vector<std::pair<int32_t, std::string>> prefixes = {{ecUserProc, ""},
+                                                                 {ecEvent, "event'"},
+                                                                 {ecGlobalVar, "global'"},
+                                                                 {ecCommonVar, "common'"},
+                                                                 {ecOwnVar, "own'"},
+                                                                 {ecPropertyValue, "setting'"},
+                                                                 {ecPropertyList, "properties'"},
+                                                                 {ecNamedObject, "object'"},
+                                                                 {ecOther, ""},
+                                                                 {-1, ""},
+                                                                 {9, ""}};
   for (const auto& [category, text] : prefixes) EXPECT_EQ(CategoryPrefix(category), text);
 }
 
@@ -237,7 +243,6 @@ TEST_F(QueryPrimsTest, AFinalPrototypeWithoutPlaceAnswersDefaults) {
 }
 
 TEST_F(QueryPrimsTest, PropertyListNamesGoToTheWorkspaceTable) {
-  EXPECT_EQ(Run("bury [properties'colours]"), erNoProperty);
   gPropertyListTableHook = &PropertyLists;
   Ok("bury [properties'colours]");
   Ok("unbury [properties'colours]");
