@@ -1,0 +1,301 @@
+#include <string>
+#include <vector>
+
+#include "FilePrims.h"
+#include "LobjectSave.h"
+#include "LogoListPrims.h"
+#include "LogoListPrimsBuild.h"
+#include "LogoWordPrims.h"
+#include "MainObj.h"
+#include "PropPrims.h"
+#include "WorldTestSupport.h"
+
+namespace {
+
+std::string gPrinted;
+void CollectPrinted(const std::string& text) { gPrinted += text; }
+
+// The real world on a thread acting as a Logo process.
+class PropPrimsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    worldtest::LoadEnglishForObjects();
+    RegisterWordPrimitives();
+    RegisterListPrimitives();
+  }
+  void SetUp() override {
+    gLoopRunner = EvalLoopRunner();
+    InitThreadState(reinterpret_cast<tLogoprocess*>(1), nullptr, nullptr, nullptr);
+    FillValuePools();
+    world_ = CreateMainObject();
+    CurrentThreadState().currentObject = world_;
+    gPrinted.clear();
+    savedPrint_ = gPrintTextHook;
+    gPrintTextHook = &CollectPrinted;
+  }
+  void TearDown() override {
+    gPrintTextHook = savedPrint_;
+    ClearPropertyLists(world_);
+    DestroyMainObject();
+    ClearPendingProperties();
+    CurrentThreadState().process = nullptr;
+    DoneThreadState();
+  }
+  static std::string Eval(const std::string& text) { return evaltest::tEvalWorld::Eval(text); }
+  static int Run(const std::string& text) { return evaltest::tEvalWorld::RunCatching(text); }
+  static void Ok(const std::string& text) {
+    const int code = Run(text);
+    ASSERT_EQ(code, -1) << "error " << code << " (" << ErrorConstName(code) << ") from: " << text;
+  }
+  tlogotable* Table() { return WorldPropertyTable(world_); }
+
+  tMainLogoObject* world_ = nullptr;
+  void (*savedPrint_)(const std::string&) = nullptr;
+};
+
+TEST_F(PropPrimsTest, PutGetAndListKeepInsertionOrder) {
+  Ok("pprop \"L \"a 1 pprop \"| l | \"b 2");
+  EXPECT_EQ(Eval("plist \"L"), "a 1 b 2");
+  EXPECT_EQ(Eval("gprop \"l \"B"), "2");
+  Ok("remprop \"L \"a pprop \"L \"a [x y]");
+  EXPECT_EQ(Eval("plist \"L"), "b 2 a [x y]");
+  // Replacing a value keeps its place.
+  Ok("pprop \"L \"b 3");
+  EXPECT_EQ(Eval("plist \"L"), "b 3 a [x y]");
+}
+
+TEST_F(PropPrimsTest, MissingListsAndPropertiesAnswerNewEmptyLists) {
+  EXPECT_EQ(Eval("gprop \"none \"p"), "");
+  EXPECT_EQ(Eval("plist \"none"), "");
+  Ok("pprop \"L \"a 1");
+  EXPECT_EQ(Eval("gprop \"L \"missing"), "");
+  EXPECT_EQ(Eval("list? gprop \"L \"missing"), "true");
+  // The empty name matches no list and makes none.
+  Ok("pprop \"| | \"a 1");
+  EXPECT_EQ(Eval("props"), "\"L");
+}
+
+TEST_F(PropPrimsTest, EmptyListValueRemovesAndTheLastRemovalDropsTheList) {
+  Ok("pprop \"n \"a []");
+  EXPECT_EQ(Eval("props"), "");
+  Ok("pprop \"L \"a 1 pprop \"L \"b 2 pprop \"L \"a []");
+  EXPECT_EQ(Eval("plist \"L"), "b 2");
+  Ok("remprop \"L \"b");
+  EXPECT_EQ(Eval("props"), "");
+  EXPECT_EQ(Table()->used, 0);
+}
+
+TEST_F(PropPrimsTest, NamesFoldOnlyAsciiLetters) {
+  Ok("pprop \"ABC \"Key 1");
+  EXPECT_EQ(Eval("gprop \"abc \"KEY"), "1");
+  // Accented letters compare exactly.
+  Ok("pprop \"\xC9t\xE9 \"a 1 pprop \"\xE9t\xE9 \"a 2");
+  EXPECT_EQ(Eval("gprop \"\xC9t\xE9 \"a"), "1");
+  EXPECT_EQ(Eval("gprop \"\xE9t\xE9 \"a"), "2");
+  EXPECT_EQ(Eval("count props"), "3");
+}
+
+TEST_F(PropPrimsTest, SetPListReplacesTakesPairsAndIgnoresATrailingItem) {
+  Ok("pprop \"L \"old 1");
+  Ok("setplist \"| L | [a 1 | b | 2 c [] d]");
+  EXPECT_EQ(Eval("plist \"L"), "a 1 b 2");
+  Ok("setplist \"L [x]");
+  EXPECT_EQ(Eval("props"), "");
+  EXPECT_EQ(Run("setplist \"L \"word"), erExpectList);
+  EXPECT_EQ(Run("setplist \"L 5"), erExpectList);
+}
+
+TEST_F(PropPrimsTest, PropsAndBuriedNamesFollowTheEntryFlags) {
+  Ok("pprop \"one \"a 1 pprop \"two \"a 2 pprop \"three \"a 3");
+  EXPECT_EQ(Eval("props"), "\"one \"two \"three");
+  EXPECT_FALSE(Table()->SetBuriedByName("two", true));
+  EXPECT_TRUE(Table()->SetBuriedByName("two", true));
+  EXPECT_FALSE(Table()->SetHiddenByName("three", true));
+  EXPECT_EQ(Eval("props"), "\"one");
+  tRefHolder buried(Table()->BuriedNames());
+  EXPECT_EQ(buried.get()->DisplayText(false), "\"two");
+  try {
+    Table()->SetBuriedByName("nolist", true);
+    FAIL() << "no error";
+  } catch (const eLogoException& e) {
+    EXPECT_EQ(e.code, erNoProperty);
+  }
+  EXPECT_EQ(Table()->FindNameOrNil("nolist"), nullptr);
+  // The name-table interface does not trim.
+  EXPECT_EQ(Table()->FindNameOrNil(" one"), nullptr);
+  EXPECT_EQ(Table()->FindName("ONE")->GetName(), "one");
+}
+
+TEST_F(PropPrimsTest, EntryTextIsReReadable) {
+  Ok("pprop \"L \"a 1 pprop \"L \"|b c| [x [y]] pprop \"L \"w \"|p q|");
+  tTabDesc* d = Table()->FindName("L");
+  EXPECT_EQ(d->GetText(), "a 1\r\n|b c| [x [y]]\r\nw |p q|");
+}
+
+TEST_F(PropPrimsTest, PpsAndPoPrintTheLines) {
+  Ok("pprop \"Col \"a 1 pprop \"Col \"b [1 2] pprop \"z \"k \"v");
+  Ok("pps");
+  EXPECT_EQ(gPrinted, "Col a is 1\r\nCol b is [1 2]\r\nz k is v\r\n");
+  gPrinted.clear();
+  Ok("po \"\"col");
+  EXPECT_EQ(gPrinted, "col a is 1\r\ncol b is [1 2]\r\n");
+  gPrinted.clear();
+  // props hands its names to po unchanged.
+  Ok("po props");
+  EXPECT_EQ(gPrinted, "Col a is 1\r\nCol b is [1 2]\r\nz k is v\r\n");
+}
+
+TEST_F(PropPrimsTest, PoPrintsProceduresVariablesAndGlobals) {
+  Ok("define \"sq [[x] [output :x * :x]]");
+  Ok("po \"sq");
+  EXPECT_EQ(gPrinted.substr(gPrinted.size() - 4), "\r\n\r\n");
+  EXPECT_NE(gPrinted.find("sq"), std::string::npos);
+  gPrinted.clear();
+  Ok("haveown \"v [1 2]");
+  Ok("po \"v");
+  EXPECT_EQ(gPrinted, "v = [1 2]?");
+  gPrinted.clear();
+  Ok("po \"own'v");
+  EXPECT_EQ(gPrinted, "v = [1 2]\r\n");
+  gPrinted.clear();
+  Ok("make \"g 5 po \":g");
+  EXPECT_EQ(gPrinted, ":g = 5\r\n");
+  gPrinted.clear();
+  Ok("po \"global'g");
+  EXPECT_EQ(gPrinted, ":g = 5\r\n");
+  gPrinted.clear();
+  Ok("po \"object'anything");
+  EXPECT_EQ(gPrinted, "");
+}
+
+TEST_F(PropPrimsTest, PoAndEraseErrors) {
+  EXPECT_EQ(Run("po \"nosuchname"), erDoNotKnowHowTo);
+  // A primitive that is no variable is not printed.
+  EXPECT_EQ(Run("po \"count"), erDoNotKnowHowTo);
+  EXPECT_EQ(Run("po \"own'a'b"), erWrongPrefix);
+  EXPECT_EQ(Run("erase \"own'a'b"), erWrongPrefix);
+  EXPECT_EQ(Run("po \":nosuch"), erNoVal);
+  EXPECT_EQ(Run("erase \"count"), erCannotEraseProcIsPrim);
+  EXPECT_EQ(Run("erase \"nosuchname"), erDoNotKnowHowTo);
+  EXPECT_EQ(Run("po [a [b]]"), erExpectWord);
+}
+
+TEST_F(PropPrimsTest, EraseRemovesEachKind) {
+  Ok("define \"p [[] [output 1]]");
+  EXPECT_EQ(Eval("primitive? \"p"), "false");
+  Ok("erase \"p");
+  EXPECT_EQ(Run("p"), erDoNotKnowHowTo);
+  Ok("haveown \"v 1 erase \"v");
+  EXPECT_EQ(Run("print get \"v"), erNoVal);
+  Ok("haveown \"w 1 erase \"own'w");
+  EXPECT_EQ(Run("print get \"w"), erNoVal);
+  Ok("make \"g 1 erase \":g");
+  EXPECT_EQ(Run("print :g"), erNoVal);
+  Ok("pprop \"L \"a 1 erase \"\"L");
+  EXPECT_EQ(Eval("props"), "");
+  Ok("define \"q [[] [output 2]] define \"r [[] [output 3]] erase [q r]");
+  EXPECT_EQ(Run("q"), erDoNotKnowHowTo);
+  EXPECT_EQ(Run("r"), erDoNotKnowHowTo);
+}
+
+TEST_F(PropPrimsTest, ARunningProcedureCannotBeErased) {
+  Ok("define \"self [[] [erase \"self]]");
+  EXPECT_EQ(Run("self"), erCannotEraseProcIsRunning);
+}
+
+TEST_F(PropPrimsTest, PrimitiveTellsPrimitivesFromUserProcedures) {
+  EXPECT_EQ(Eval("primitive? \"count"), "true");
+  EXPECT_EQ(Eval("primitive? \"pprop"), "true");
+  EXPECT_EQ(Eval("primitive? \"nosuchname"), "false");
+}
+
+TEST_F(PropPrimsTest, TablesLoadAsNothingAndSaveOnlyToTheClipboard) {
+  Ok("loadtable \"anything");
+  Ok("savetable \"clipboard");
+  EXPECT_EQ(Run("savetable \"file.txt"), erNoSave);
+}
+
+TEST_F(PropPrimsTest, SavedTextIsSetPListStatements) {
+  Ok("pprop \"L \"a 1 pprop \"L \"b [x y] pprop \"|two words| \"k \"v");
+  Ok("pprop \"gone \"a [] ");
+  EXPECT_EQ(PropertyListsText(world_),
+            "\r\nsetplist \"L [a 1 b [x y]]\r\n\r\nsetplist \"|two words| [k v]\r\n");
+  ClearPropertyLists(world_);
+  EXPECT_EQ(PropertyListsText(world_), "");
+  EXPECT_EQ(Eval("props"), "");
+}
+
+TEST_F(PropPrimsTest, SavedTextRunsBack) {
+  Ok("pprop \"L \"a 1 pprop \"L \"b [x [y]]");
+  const std::string text = PropertyListsText(world_);
+  ClearPropertyLists(world_);
+  Ok(text);
+  EXPECT_EQ(Eval("plist \"L"), "a 1 b [x [y]]");
+}
+
+// A save world that treats the word "IMG1"/"IMG2" as images.
+class tFakeSaveWorld : public tSaveWorld {
+ public:
+  std::vector<std::string> added;
+  static bool IsImg(tlogoobject* v) { return v && v->IsWord() && v->AsText().rfind("IMG", 0) == 0; }
+  bool IsDefaultTurtleImage(tlogoobject*) override { return false; }
+  int32_t AddSaveImage(tlogoobject* image) override {
+    added.push_back(image->AsText());
+    return int32_t(added.size());
+  }
+  void AppendImageRef(const std::vector<int32_t>&) override {}
+  int32_t SaveEntryNumber() override { return 0; }
+  void IncrementSaveEntryNumber() override {}
+  bool ContainsImage(tlogoobject* list) override {
+    tLogoList* l = tLogoList::Cast(list);
+    for (; l && l->first; l = l->rest)
+      if (IsImg(l->first) || ContainsImage(l->first)) return true;
+    return false;
+  }
+  // Replaces the first image depth first.
+  tlogoobject* Replace(tLogoList* l, tlogoobject*& image, std::vector<int32_t>& path) {
+    tListBuilder b;
+    int32_t pos = 0;
+    for (; l && l->first; l = l->rest) {
+      ++pos;
+      tlogoobject* item = l->first;
+      if (!image && IsImg(item)) {
+        image = item;
+        path.insert(path.begin(), pos);
+        b.Add(new tLogoList());
+        continue;
+      }
+      if (!image && item->IsList() && ContainsImage(item)) {
+        std::vector<int32_t> inner;
+        tlogoobject* r = Replace(static_cast<tLogoList*>(item), image, inner);
+        path.push_back(pos);
+        path.insert(path.end(), inner.begin(), inner.end());
+        b.Add(r);
+        continue;
+      }
+      b.Add(item);
+    }
+    return b.Take();
+  }
+  tlogoobject* FindFirstImage(tlogoobject* list, tlogoobject*& image,
+                              std::vector<int32_t>& path) override {
+    image = nullptr;
+    path.clear();
+    return Replace(tLogoList::Cast(list), image, path);
+  }
+};
+
+TEST_F(PropPrimsTest, ImagesAreSavedAsNestedReplacements) {
+  tFakeSaveWorld fake;
+  tSaveWorld* saved = gSaveWorld;
+  gSaveWorld = &fake;
+  Ok("pprop \"L \"pic \"IMG1 pprop \"L \"more [a IMG2]");
+  const std::string text = PropertyListsText(world_);
+  gSaveWorld = saved;
+  EXPECT_EQ(text,
+            "\r\nsetplist \"L deepreplace [4 2] deepreplace [2] [pic [] more [a []]]"
+            " ( main'.loadimage 1 ) ( main'.loadimage 2 )\r\n");
+  EXPECT_EQ(fake.added, (std::vector<std::string>{"IMG1", "IMG2"}));
+}
+
+}  // namespace
