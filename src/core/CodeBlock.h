@@ -13,6 +13,7 @@
 
 class tlogoobject;
 class tLogoList;
+class tProcDesc;
 
 // Kinds of cells (8-bit). etFun and etIfFun double as a descriptor's funtype; etUnOp is never
 // made by the compiler (the evaluator rewrites an etAddOp in operand position to it).
@@ -45,6 +46,12 @@ struct CodeCell {
   // Follows an opening parenthesis directly or through qualifier cells; read on call cells.
   uint8_t afterParen;
   uintptr_t datum;
+  // Call cells: the evaluator's last resolution of the name, valid while the descriptor
+  // epoch is unchanged and the same object calls (0: none yet). Never a counted reference.
+  uint64_t cacheEpoch = 0;
+  int32_t cacheLevel = 0;
+  tlogoobject* cacheObject = nullptr;
+  tProcDesc* cacheDesc = nullptr;
 
   tNameCode Code() const { return static_cast<tNameCode>(datum); }
   tlogoobject* Value() const { return reinterpret_cast<tlogoobject*>(datum); }

@@ -101,7 +101,9 @@ public:
   // The descriptor of a name in the value's table; erDoNotKnowHowTo 25 when missing. The
   // level is used only by objects.
   virtual tProcDesc* FindMethod(tNameCode code, int32_t& level);
-  // As FindMethod, nil when missing.
+  // As FindMethod, nil when missing. Overrides search the object's own table first (after a
+  // context table, when the thread has one): the evaluator's call cells keep a name found in
+  // the calling object's own table on that basis.
   virtual tProcDesc* LookupMethod(tNameCode code, int32_t& level);
   // Continues a search one class level up. Root: erUsual 142.
   virtual tProcDesc* FindUsualMethod(int32_t& level, tNameCode code);

@@ -308,6 +308,8 @@ tObjectProc1Desc::tObjectProc1Desc(tNameCode aCode, uint8_t aFuntype, uint8_t aV
   SetCodeEntries(this, &Entry);
 }
 
+std::atomic<uint64_t> gProcEpoch{1};
+
 namespace {
 
 // The result the integer class's primitive would answer for two integers, or nil when that

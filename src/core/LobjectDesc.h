@@ -8,6 +8,7 @@
 // thread's value stack, the first deepest; the call removes exactly these and pushes exactly
 // one result (nil when there is none). Errors leave the stack as it is; callers cut it back.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -103,6 +104,12 @@ enum tFastOp : uint8_t {
   kFastEqual,
   kFastNotEqual,
 };
+
+// Advances whenever a procedure descriptor enters or leaves any name table (the tables do
+// it): what a name resolved to before may have changed. Read under the interpreter lock.
+extern std::atomic<uint64_t> gProcEpoch;
+inline uint64_t ProcEpoch() { return gProcEpoch.load(std::memory_order_relaxed); }
+inline void AdvanceProcEpoch() { gProcEpoch.fetch_add(1, std::memory_order_relaxed); }
 
 // Control kinds: the evaluator carries out output and stop itself in statement position.
 constexpr uint8_t kControlOrdinary = 0;

@@ -154,6 +154,7 @@ void tLogoTab::EraseAt(int64_t index) {
   cells[index] = nullptr;
   --entryCount;
   e->owner = nullptr;
+  if (e->isProc) AdvanceProcEpoch();
   delete e;
 }
 
@@ -257,6 +258,7 @@ void tLogoTab::PutAt(int64_t index, tTabDesc* entry) {
   cells[index] = entry;
   ++entryCount;
   entry->owner = this;
+  if (entry->isProc) AdvanceProcEpoch();
   LinkEntry(entry, tail, nullptr);
 }
 

@@ -208,20 +208,47 @@ CallTarget ResolveCallSlow(ThreadState& state, CodeCell*& pc) {
   return target;
 }
 
-// Leaves the cursor on the cell that names the procedure.
-inline CallTarget ResolveCall(ThreadState& state, CodeCell*& pc) {
+// A plain call cell's last resolution still holds: no descriptor entered or left a table
+// since, the same object calls without a context table, and the descriptor still sits in
+// that object's own table, which every lookup searches first. (A matching epoch means the
+// cell was filled, with a non-nil object.)
+inline bool CachedResolution(const ThreadState& state, const CodeCell* pc) {
+  return pc->cacheEpoch == ProcEpoch() && pc->cacheObject == state.currentObject &&
+         !state.contextTable && state.currentObject->table == pc->cacheDesc->owner;
+}
+
+[[gnu::noinline]] CallTarget ResolveCallMiss(ThreadState& state, CodeCell*& pc) {
   try {
     if (pc->kind != etObjectPrefixFun && pc->kind != etUsualPrefix) [[likely]] {
       CallTarget target{nullptr, nullptr, 0};
-      target.descriptor = LookupIn(state.currentObject, pc->Code(), target.level);
-      if (target.descriptor) [[likely]]
+      tlogoobject* object = state.currentObject;
+      const uint64_t epoch = ProcEpoch();
+      target.descriptor = LookupIn(object, pc->Code(), target.level);
+      if (target.descriptor) [[likely]] {
+        // Kept only when found in the caller's own table with no context table in front.
+        if (object && object->table && !state.contextTable &&
+            target.descriptor->owner == object->table && epoch == ProcEpoch()) {
+          pc->cacheEpoch = epoch;
+          pc->cacheLevel = target.level;
+          pc->cacheObject = object;
+          pc->cacheDesc = target.descriptor;
+        }
         return target;
+      }
     }
     return ResolveCallSlow(state, pc);
   } catch (eLogoException& e) {
     e.SetErrorWord(pc->Code());
     throw;
   }
+}
+
+// Leaves the cursor on the cell that names the procedure.
+inline CallTarget ResolveCall(ThreadState& state, CodeCell*& pc) {
+  if (pc->kind != etObjectPrefixFun && pc->kind != etUsualPrefix &&
+      CachedResolution(state, pc)) [[likely]]
+    return CallTarget{pc->cacheDesc, nullptr, pc->cacheLevel};
+  return ResolveCallMiss(state, pc);
 }
 
 // --- expressions ---
@@ -263,6 +290,7 @@ void EvalPrimary(ThreadState& state, CodeCell*& pc) {
       // A sign where an operand begins: rewritten once in the cached block.
       pc->datum = UnaryCode(pc->Code() == MinusCode());
       pc->kind = etUnOp;
+      pc->cacheEpoch = 0;  // resolved under its binary name before, if at all
       [[fallthrough]];
     case etUnOp: {
       CallTarget target = ResolveCall(state, pc);

@@ -563,4 +563,158 @@ TEST_F(EvalTest, AStoppedProcessEndsAtTheYieldPoint) {
   EXPECT_EQ(CurrentThreadState().depth, 0u);
 }
 
+
+// --- the resolution kept in call cells ---
+
+// An object whose lookup searches a context table, its own table, then a parent's table, as
+// the object model's lookup does.
+class tLayeredObject : public evaltest::tTestWorld {
+ public:
+  tLogoTab* parent = nullptr;
+  tProcDesc* LookupMethod(tNameCode code, int32_t& level) override {
+    if (tLogoTab* context = CurrentThreadState().contextTable) {
+      tTabDesc* e = context->Lookup(code);
+      if (e && e->isProc) {
+        level = 1;
+        return static_cast<tProcDesc*>(e);
+      }
+    }
+    for (tLogoTab* t : {table, parent}) {
+      tTabDesc* e = t ? t->Lookup(code) : nullptr;
+      if (e && e->isProc) {
+        level = t == table ? 1 : 2;
+        return static_cast<tProcDesc*>(e);
+      }
+    }
+    return nullptr;
+  }
+};
+
+void PrintOwn(tLogoStack& stack, int32_t) {
+  evaltest::Printed() += "own\n";
+  stack.Push(nullptr);
+}
+void PrintFirstParent(tLogoStack& stack, int32_t) {
+  evaltest::Printed() += "first parent\n";
+  stack.Push(nullptr);
+}
+void PrintSecondParent(tLogoStack& stack, int32_t) {
+  evaltest::Printed() += "second parent\n";
+  stack.Push(nullptr);
+}
+void PrintContext(tLogoStack& stack, int32_t) {
+  evaltest::Printed() += "context\n";
+  stack.Push(nullptr);
+}
+
+class CallCellTest : public EvalTest {
+ protected:
+  void SetUp() override {
+    EvalTest::SetUp();
+    object_ = new tLayeredObject();
+    tlogoobject::AddRef(object_);
+    first_ = new tLogoTab(nullptr);
+    second_ = new tLogoTab(nullptr);
+    context_ = new tLogoTab(nullptr);
+    first_->Replace(new evaltest::tTestPrim(InternName("who"), etFun, 0, 0, &PrintFirstParent));
+    second_->Replace(new evaltest::tTestPrim(InternName("who"), etFun, 0, 0, &PrintSecondParent));
+    context_->Replace(new evaltest::tTestPrim(InternName("who"), etFun, 0, 0, &PrintContext));
+    object_->parent = first_;
+  }
+  void TearDown() override {
+    ThreadState& state = CurrentThreadState();
+    state.currentObject = W().world;
+    state.contextTable = nullptr;
+    EvalTest::TearDown();
+    tlogoobject::Release(object_);
+    delete first_;
+    delete second_;
+    delete context_;
+  }
+  // Runs the line with the object as the current object.
+  void RunAsObject(tlogoobject* line) {
+    ThreadState& state = CurrentThreadState();
+    tlogoobject* saved = state.currentObject;
+    state.currentObject = object_;
+    try {
+      RunValue(line);
+    } catch (...) {
+      state.currentObject = saved;
+      throw;
+    }
+    state.currentObject = saved;
+  }
+  tLayeredObject* object_ = nullptr;
+  tLogoTab* first_ = nullptr;
+  tLogoTab* second_ = nullptr;
+  tLogoTab* context_ = nullptr;
+};
+
+TEST_F(CallCellTest, TheSameCellCalledByAnotherObjectResolvesAgain) {
+  W().Prim("who", etFun, 0, 0, &PrintOwn);
+  tRefHolder line(tLogoList::CreateFromText("who", false));
+  RunValue(line.get());
+  RunAsObject(line.get());
+  RunValue(line.get());
+  EXPECT_EQ(Printed(), "own\nfirst parent\nown\n");
+}
+
+TEST_F(CallCellTest, ANameFoundInAParentFollowsTheParentsOfTheMoment) {
+  // No table changes when the object takes another parent: only the own table's names stay.
+  tRefHolder line(tLogoList::CreateFromText("who who", false));
+  RunAsObject(line.get());
+  object_->parent = second_;
+  RunAsObject(line.get());
+  object_->table->Replace(new evaltest::tTestPrim(InternName("who"), etFun, 0, 0, &PrintOwn));
+  RunAsObject(line.get());
+  object_->parent = first_;
+  RunAsObject(line.get());
+  EXPECT_EQ(Printed(),
+            "first parent\nfirst parent\nsecond parent\nsecond parent\nown\nown\nown\nown\n");
+}
+
+TEST_F(CallCellTest, AContextTableComesFirstWhenItAppears) {
+  object_->table->Replace(new evaltest::tTestPrim(InternName("who"), etFun, 0, 0, &PrintOwn));
+  tRefHolder line(tLogoList::CreateFromText("who", false));
+  RunAsObject(line.get());
+  CurrentThreadState().contextTable = context_;
+  RunAsObject(line.get());
+  CurrentThreadState().contextTable = nullptr;
+  RunAsObject(line.get());
+  EXPECT_EQ(Printed(), "own\ncontext\nown\n");
+}
+
+TEST_F(CallCellTest, AnErasedOrReplacedNameIsLookedUpAgain) {
+  W().Define("f", {}, "print 1");
+  tRefHolder line(tLogoList::CreateFromText("f", false));
+  RunValue(line.get());
+  W().Table()->Erase(InternName("f"));
+  EXPECT_EQ(tEvalWorld::RunCatching("f"), erDoNotKnowHowTo);
+  int code = -1;
+  try {
+    RunValue(line.get());
+  } catch (const eLogoException& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, erDoNotKnowHowTo);
+  // A name of another table changing counts as well: a variable-only change does not matter.
+  W().Define("f", {}, "print 2");
+  RunValue(line.get());
+  W().Table()->Replace(new evaltest::tTestPrim(InternName("f"), etFun, 0, 0, &PrintOwn));
+  RunValue(line.get());
+  EXPECT_EQ(Printed(), "1\n2\nown\n");
+}
+
+TEST_F(CallCellTest, ARedefinitionInsideALoopReachesTheLoopsNextTurn) {
+  W().Define("g", {}, "print 1");
+  W().Prim("redefine", etFun, 0, 0, [](tLogoStack& stack, int32_t) {
+    auto* d = tLogoProcDescF::Create(InternName("g"), etFun, 0,
+                                     tLogoList::CreateFromText("print 2", true), "", {});
+    CurrentThreadState().currentObject->table->Replace(d);
+    stack.Push(nullptr);
+  });
+  RunText("repeat 3 [g redefine]");
+  EXPECT_EQ(Printed(), "1\n2\n2\n");
+}
+
 }  // namespace
