@@ -11,6 +11,7 @@
 
 #include "CodeBlock.h"
 #include "Container.h"
+#include "FilePrims.h"
 #include "LangDict.h"
 #include "LobjectCmd.h"
 #include "LobjectDesc.h"
@@ -540,11 +541,16 @@ tlogoobject* DoNotSaveAllVars(void*) {
 
 void Dump(tLogoTab* table) {
   auto* world = dynamic_cast<tMainLogoObject*>(gMainObject);
-  if (!table || !world || !world->outputStream || !gWorldOutputWriteHook) return;
+  if (!table || !world || !world->outputStream) return;
   // The lines are made first: writing may run code that changes the table.
   std::vector<std::string> lines;
   table->ForEachEntry([&](tTabDesc* e) { lines.push_back(DescriptorDumpLine(e)); });
-  for (const std::string& line : lines) gWorldOutputWriteHook(line);
+  for (const std::string& line : lines) {
+    if (gWorldOutputWriteHook)
+      gWorldOutputWriteHook(line);
+    else
+      WriteOutput(world, line);
+  }
 }
 
 tlogoobject* DumpProcedures(void*) {

@@ -17,7 +17,8 @@ void RegisterQueryPrimitives(tLogoTab* table, tlogoobject* world);
 
 // --- what the group needs of its neighbours (nil until they install it) ---
 
-// Writes text to the world's print output stream; called only while the world has one.
+// Writes text to the world's print output stream in place of the files group's writer; called
+// only while the world has a stream (tests).
 extern void (*gWorldOutputWriteHook)(const std::string& text);
 // The workspace's table of property lists, for bury, unbury and .hide of "properties'" names;
 // without it the world's propertyLists is used when it answers INameTable.

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "FilePrims.h"
+#include "LobjectSave.h"
 #include "LogoListPrims.h"
 #include "LogoWordPrims.h"
 #include "MainObj.h"
@@ -191,6 +193,21 @@ TEST_F(QueryPrimsTest, ProceduresAndVariablesWriteTheOwnTablesToTheOutputStream)
     EXPECT_EQ(line, std::string("a") + std::string(19, ' ') + "tLogoVarDesc\r\n");
   }
   EXPECT_TRUE(sawA);
+}
+
+TEST_F(QueryPrimsTest, TheDumpGoesIntoTheWorldsOwnStream) {
+  auto text = std::make_unique<tStringStream>();
+  tStringStream* collected = text.get();
+  tRefHolder stream(new tWorldStream(std::move(text), tWorldStream::kTextBox));
+  world_->outputStream = stream.get();
+  Ok("define \"zzdump [[] [output 1]] .procedures");
+  world_->outputStream = nullptr;
+  const std::string& data = collected->data;
+  const size_t at = data.find("zzdump");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_TRUE(at == 0 || data.substr(at - 2, 2) == "\r\n");
+  EXPECT_NE(data.find("who                 tMainPasProcDesc0p   varpar=false defpar=0"),
+            std::string::npos);
 }
 
 TEST_F(QueryPrimsTest, WindowConversionsGoThroughTheScreenService) {
