@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 
 #include "LogoDialogs.h"
@@ -164,6 +165,9 @@ bool ScanAppendedArchive(const std::string& fileName, bool fatal) {
 }
 
 void EnsureArchiveScanned() {
+  // Processes may open entries at once; the first of them scans, the others wait for it.
+  static std::mutex lock;
+  std::lock_guard<std::mutex> hold(lock);
   if (gArchiveScanned) return;
   if (!gArchiveCarrier.empty()) ScanAppendedArchive(gArchiveCarrier, true);
   gArchiveScanned = true;

@@ -52,6 +52,11 @@ std::string ReadPayload(TStream& s, const tLgfChunk& c) {
 }
 
 bool IsTextTag(const std::string& tag) { return tag == kLgfTagText || tag == kLgfTagTextZ; }
+bool IsImageTag(const std::string& tag) { return tag == kLgfTagImage || tag == kLgfTagImageZ; }
+bool IsIconTag(const std::string& tag) { return tag == kLgfTagIcon || tag == kLgfTagIconZ; }
+bool IsPackedTag(const std::string& tag) {
+  return tag == kLgfTagTextZ || tag == kLgfTagImageZ || tag == kLgfTagIconZ;
+}
 }  // namespace
 
 int CheckLgfHeader(TStream& s, int mode) {
@@ -188,8 +193,7 @@ bool ReadLgfText(TStream& s, int n, std::string& text) {
   for (const tLgfChunk& c : ListLgfChunks(s)) {
     if (!IsTextTag(c.tag)) continue;
     if (seen++ < n) continue;
-    const std::string payload = ReadPayload(s, c);
-    text = c.tag == kLgfTagTextZ ? UnpackTextPayload(payload) : payload;
+    text = ReadChunkPayload(s, c);
     return true;
   }
   return false;
@@ -259,4 +263,62 @@ std::string MakeLgfText(const std::string& text, const std::string& language, bo
 bool LooksLikeLgf(const std::string& bytes) {
   return bytes.size() >= 5 && bytes.compare(0, 3, "LGF") == 0 && IsDigit(bytes[3]) &&
          IsDigit(bytes[4]);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void AppendLeveledChunk(TStream& s, const std::string& plainTag, const std::string& packedTag,
+                        const std::string& payload, int level) {
+  if (level <= 0)
+    AppendLgfChunk(s, plainTag, payload);
+  else
+    AppendLgfChunk(s, packedTag, CompressedTextPayload(payload, std::min(level, 9)));
+}
+
+std::string ReadChunkPayload(TStream& s, const tLgfChunk& chunk) {
+  const std::string payload = ReadPayload(s, chunk);
+  return IsPackedTag(chunk.tag) ? UnpackTextPayload(payload) : payload;
+}
+
+void StartLgfStream(TStream& s) {
+  if (s.Size() == 0) {
+    s.Seek(0, kSeekBegin);
+    WriteBytes(s, "LGF04" + Le32(0));
+    return;
+  }
+  const int64_t pos = s.Position();
+  CheckLgfHeader(s, lgfImage);
+  s.Seek(pos, kSeekBegin);
+}
+
+bool ReadLgfImagePayload(TStream& s, int n, std::string& payload) {
+  int seen = 0;
+  for (const tLgfChunk& c : ListLgfChunks(s)) {
+    if (!IsImageTag(c.tag) || seen++ < n) continue;
+    payload = ReadChunkPayload(s, c);
+    return true;
+  }
+  return false;
+}
+
+std::vector<std::string> ReadLgfImagePayloads(TStream& s) {
+  std::vector<std::string> out;
+  for (const tLgfChunk& c : ListLgfChunks(s))
+    if (IsImageTag(c.tag)) out.push_back(ReadChunkPayload(s, c));
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+bool ReadLgfIconBytes(TStream& s, std::string& bitmapFile) {
+  if (CheckLgfHeader(s, lgfProbe) == 0) return false;
+  for (const tLgfChunk& c : ListLgfChunks(s)) {
+    if (!IsIconTag(c.tag)) continue;
+    bitmapFile = ReadChunkPayload(s, c);
+    return true;
+  }
+  return false;
+}
+
+void WriteLgfIcon(TStream& s, const std::string& bitmapFile, int level) {
+  if (!bitmapFile.empty()) AppendLeveledChunk(s, kLgfTagIcon, kLgfTagIconZ, bitmapFile, level);
 }

@@ -73,10 +73,32 @@ bool ReadLgfText(TStream& s, int n, std::string& text);
 // `expected` bytes.
 std::string LgfCompress(const std::string& data, int level);
 std::string LgfUncompress(const uint8_t* data, size_t size, int64_t expected);
-// A "TXZ1" payload: the text's size, then the text compressed.
+// A packed payload ("TXZ1", "IMZ1", "ICZ1"): the int32 size of the bytes, then the bytes
+// compressed.
 std::string CompressedTextPayload(const std::string& text, int level);
-// The text of a "TXZ1" payload; erImageFile when it is damaged.
+// The bytes of a packed payload; erImageFile when it is damaged.
 std::string UnpackTextPayload(const std::string& payload);
+
+// Chunks stored at a compression level: level 0 the plain tag and the payload; above 0 the
+// packed tag, the int32 size of the payload and the payload as zlib data at that level (at most
+// 9).
+void AppendLeveledChunk(TStream& s, const std::string& plainTag, const std::string& packedTag,
+                        const std::string& payload, int level);
+// A chunk's payload, unpacked when its tag is one of the packed ones ("TXZ1", "IMZ1", "ICZ1").
+std::string ReadChunkPayload(TStream& s, const tLgfChunk& chunk);
+// Readies a stream for appended image chunks: an empty stream gets the header "04" with count
+// 0; any other must pass the image header check (erImageFile and the others when not).
+void StartLgfStream(TStream& s);
+// The unpacked payload of the n-th image chunk ("IM 1" and "IMZ1" alike, from 0); false when
+// there is no such chunk.
+bool ReadLgfImagePayload(TStream& s, int n, std::string& payload);
+// The unpacked payloads of every image chunk, the last chunk first.
+std::vector<std::string> ReadLgfImagePayloads(TStream& s);
+// The bitmap file of the first icon chunk ("IC 1" or "ICZ1"); false when the stream is not LGF
+// or has no icon.
+bool ReadLgfIconBytes(TStream& s, std::string& bitmapFile);
+// Appends the icon ("IC 1" at level 0, else "ICZ1") and counts it; nothing for no bytes.
+void WriteLgfIcon(TStream& s, const std::string& bitmapFile, int level);
 
 // A whole container holding one text chunk: "05" and an "LA 1" chunk when a language is given
 // (any language, "english" included), else "04"; the text compressed ("TXZ1") or not.

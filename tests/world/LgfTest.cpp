@@ -307,3 +307,68 @@ TEST(LgfTest, UncompressRefusesSizesTheDataCannotHold) {
   const std::string empty = CompressedTextPayload("", 9);
   EXPECT_EQ(UnpackTextPayload(empty), "");
 }
+
+TEST(LgfTest, ImageChunksAtEveryLevelAndTheLastFirst) {
+  TMultiMemoryStream m(0, 12);
+  StartLgfStream(m);  // an empty stream gets its header
+  EXPECT_EQ(m.ToString(), "LGF04" + Le32(0));
+  const std::vector<std::string> images = {"image A " + std::string(300, 'a'), "image B",
+                                           std::string(5000, '\x7f'), ""};
+  for (size_t i = 0; i < images.size(); ++i) {
+    StartLgfStream(m);  // a valid stream passes and stays as it is
+    AppendLeveledChunk(m, kLgfTagImage, kLgfTagImageZ, images[i], int(i) * 4);  // 0, 4, 8, 12
+  }
+  const std::vector<tLgfChunk> chunks = ListLgfChunks(m);
+  ASSERT_EQ(chunks.size(), 4u);
+  EXPECT_EQ(chunks[0].tag, "IM 1");
+  EXPECT_EQ(chunks[1].tag, "IMZ1");
+  EXPECT_EQ(chunks[2].tag, "IMZ1");
+  EXPECT_LT(chunks[2].length, 100);  // compressed
+  for (size_t i = 0; i < images.size(); ++i) {
+    std::string payload;
+    ASSERT_TRUE(ReadLgfImagePayload(m, int(i), payload));
+    EXPECT_EQ(payload, images[i]) << i;
+  }
+  std::string payload;
+  EXPECT_FALSE(ReadLgfImagePayload(m, 4, payload));
+  const std::vector<std::string> all = ReadLgfImagePayloads(m);
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[0], images[3]);
+  EXPECT_EQ(all[3], images[0]);
+  // Text chunks between the images are not images.
+  AppendLgfChunk(m, kLgfTagText, "print 1");
+  EXPECT_EQ(ReadLgfImagePayloads(m).size(), 4u);
+  tBytes text(MakeLgfText("print 1", "", false));
+  EXPECT_TRUE(ReadLgfImagePayloads(text.m).empty());
+  // A stream that is not LGF cannot take image chunks.
+  tBytes bitmap("BM not a container");
+  EXPECT_EQ(CodeOf([&] { StartLgfStream(bitmap.m); }), erImageFile);
+  tBytes package("QVK01");
+  EXPECT_EQ(CodeOf([&] { StartLgfStream(package.m); }), erPackage);
+}
+
+TEST(LgfTest, IconsPlainAndPacked) {
+  const std::string bmp = "BM" + std::string(2000, '\x11');
+  for (int level : {0, 6}) {
+    TMultiMemoryStream m(0, 12);
+    const int64_t at = WriteProjectHeader(m, "");
+    EndTextChunk(m, at, false);
+    WriteLgfIcon(m, "", level);  // nothing without a bitmap
+    EXPECT_EQ(CountOf(m.ToString()), 1);
+    std::string icon;
+    EXPECT_FALSE(ReadLgfIconBytes(m, icon));
+    WriteLgfIcon(m, bmp, level);
+    EXPECT_EQ(CountOf(m.ToString()), 2);
+    EXPECT_EQ(ListLgfChunks(m).back().tag, level ? "ICZ1" : "IC 1");
+    ASSERT_TRUE(ReadLgfIconBytes(m, icon));
+    EXPECT_EQ(icon, bmp);
+  }
+  tBytes none("GIF89a");
+  std::string icon;
+  EXPECT_FALSE(ReadLgfIconBytes(none.m, icon));
+  // A packed icon whose recorded size lies is a broken container.
+  std::string packed = CompressedTextPayload(bmp, 9);
+  packed[0] = char(packed[0] + 1);
+  tBytes bad(Container("04", {Chunk("ICZ1", packed)}));
+  EXPECT_EQ(CodeOf([&] { ReadLgfIconBytes(bad.m, icon); }), erImageFile);
+}
