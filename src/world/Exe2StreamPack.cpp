@@ -72,6 +72,7 @@ void WriteOutput(const std::string& path, const std::string& head, const std::st
 std::string PackUsage() {
   return "usage: logo-pack (--program RUNTIME | --package) -o OUTPUT [options] PROJECT "
          "[MEDIA...]\n"
+         "       logo-pack --list FILE\n"
          "Builds a stand-alone program (a copy of RUNTIME with the project appended) or a\n"
          "package file for a hosting program.\n"
          "  --program RUNTIME  copy RUNTIME (logo-runtime) and append the archive; mode 0755\n"
@@ -82,7 +83,8 @@ std::string PackUsage() {
          "  --plain            keep a Logo text project uncompressed\n"
          "  --utf8             a Logo text project is UTF-8; store it as 8-bit text\n"
          "PROJECT is an LGF project file or a Logo text file. Each MEDIA file becomes an\n"
-         "entry under its file name; ENTRY=FILE chooses the entry's name.\n";
+         "entry under its file name; ENTRY=FILE chooses the entry's name.\n"
+         "--list shows the entries a program or package file carries.\n";
 }
 
 bool ParsePackArguments(const std::vector<std::string>& args, tPackRequest& request,
@@ -198,11 +200,41 @@ void RunPack(const tPackRequest& request, const tPackTextConverter& converter) {
   }
 }
 
+bool ListArchive(const std::string& path, std::ostream& out, std::string& error) {
+  std::string bytes;
+  try {
+    bytes = ReadWholeFile(path);
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+  std::vector<tExeFilerec> entries;
+  std::string why;
+  if (!ParseArchiveDirectory(reinterpret_cast<const uint8_t*>(bytes.data()), uint64_t(bytes.size()),
+                             entries, why)) {
+    error = path + " carries no valid archive (" + why + ")";
+    return false;
+  }
+  if (bytes.compare(0, 5, kPackageMagic) == 0) out << "package file\n";
+  for (const tExeFilerec& e : entries) out << e.size << "\t" << e.name << "\n";
+  return true;
+}
+
 int PackMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
              const tPackTextConverter& converter) {
   if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
     out << PackUsage();
     return 0;
+  }
+  if (!args.empty() && args[0] == "--list") {
+    if (args.size() != 2) {
+      err << "logo-pack: --list takes one file\n" << PackUsage();
+      return 2;
+    }
+    std::string error;
+    if (ListArchive(args[1], out, error)) return 0;
+    err << "logo-pack: " << error << "\n";
+    return 1;
   }
   tPackRequest request;
   std::string error;

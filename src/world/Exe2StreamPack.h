@@ -35,6 +35,9 @@ std::string PackProjectEntry(const std::string& fileBytes, const tPackRequest& r
 // Writes the output file (mode 0755 for a program, 0644 for a package). Raises
 // std::runtime_error with a message; a failed run leaves no output behind.
 void RunPack(const tPackRequest& request, const tPackTextConverter& converter);
+// Writes the entries a file carries, one "size<TAB>name" line each (after "package file" for a
+// package); false with a message when it carries no valid archive.
+bool ListArchive(const std::string& path, std::ostream& out, std::string& error);
 // The whole tool: arguments without the program name; answers the exit code.
 int PackMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
              const tPackTextConverter& converter = nullptr);

@@ -300,3 +300,24 @@ TEST_F(PackTest, TheProgramWithoutAnArchiveIsTheCorruptFile) {
   }
   EXPECT_TRUE(gArchiveDirectory.empty());
 }
+
+TEST_F(PackTest, ListShowsTheEntriesOfAProgramOrPackage) {
+  const std::string project = WriteFile("demo.logo", kLogoText);
+  const std::string runtime = WriteFile("rt", kRuntime);
+  const std::string song = WriteFile("song.mid", "12345");
+  ASSERT_EQ(Pack({"--program", runtime, "-o", Path("prog"), project, song}), 0);
+  ASSERT_EQ(Pack({"--package", "-o", Path("pkg"), project}), 0);
+  ASSERT_EQ(Pack({"--list", Path("prog")}), 0) << err_.str();
+  const std::string listing = out_.str();
+  EXPECT_NE(listing.find("\t?project.qvp\n"), std::string::npos);
+  EXPECT_NE(listing.find("15\t*params.txt\n"), std::string::npos);
+  EXPECT_NE(listing.find("5\tsong.mid\n"), std::string::npos);
+  EXPECT_EQ(listing.find("package file"), std::string::npos);
+  ASSERT_EQ(Pack({"--list", Path("pkg")}), 0);
+  EXPECT_EQ(out_.str().rfind("package file\n", 0), 0u);
+  EXPECT_EQ(Pack({"--list", runtime}), 1);
+  EXPECT_NE(err_.str().find("carries no valid archive (no archive magic)"), std::string::npos);
+  EXPECT_EQ(Pack({"--list", Path("absent")}), 1);
+  EXPECT_EQ(Pack({"--list"}), 2);
+  EXPECT_EQ(Pack({"--list", "a", "b"}), 2);
+}
