@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -320,4 +322,29 @@ TEST_F(PackTest, ListShowsTheEntriesOfAProgramOrPackage) {
   EXPECT_EQ(Pack({"--list", Path("absent")}), 1);
   EXPECT_EQ(Pack({"--list"}), 2);
   EXPECT_EQ(Pack({"--list", "a", "b"}), 2);
+}
+
+// The real tool, where the build made it beside this test program (tools/ of the same build).
+TEST_F(PackTest, TheLogoPackProgramItself) {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  const fs::path tool = self.parent_path().parent_path().parent_path() / "tools" / "logo-pack";
+  if (ec || !fs::exists(tool)) GTEST_SKIP() << "logo-pack not built beside " << self;
+  const std::string project = WriteFile("cz.logo", "print \"\xC5\xA1koda\r\n");  // UTF-8 "š"
+  const std::string out = Path("cz.qvk");
+  const std::string quiet = " >" + Path("log") + " 2>&1";
+  const std::string command =
+      tool.string() + " --package --utf8 --language czech -o " + out + " " + project + quiet;
+  ASSERT_EQ(std::system(command.c_str()), 0) << ReadFile(Path("log"));
+  ASSERT_TRUE(ScanAppendedArchive(out, true));
+  tExe2MemStream p("?project.qvp");
+  EXPECT_EQ(ReadLgfLanguage(p), "czech");
+  std::string text;
+  ASSERT_TRUE(ReadLgfText(p, 0, text));
+  EXPECT_EQ(text, "print \"\x9Akoda\r\n");  // Windows-1250
+  // Bad arguments: the usage and exit code 2.
+  const int rc = std::system((tool.string() + " --package" + quiet).c_str());
+  ASSERT_TRUE(WIFEXITED(rc));
+  EXPECT_EQ(WEXITSTATUS(rc), 2);
+  EXPECT_NE(ReadFile(Path("log")).find("usage: logo-pack"), std::string::npos);
 }
