@@ -1,0 +1,205 @@
+// The main form and its two start-up steps.
+#include "ExeMain.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <cstdio>
+
+#include "CodePage.h"
+#include "LogoDialogs.h"
+#include "RuntimeServices.h"
+#include "Startup.h"
+#include "processes.h"
+
+#if __has_include(<xcb/xcb.h>)
+#include <xcb/xcb.h>
+#define LOGO_HAVE_XCB 1
+#endif
+
+namespace {
+TexeMain* gExeMainForm = nullptr;
+}
+
+bool IsLiveX11Window(uint64_t id) {
+#ifdef LOGO_HAVE_XCB
+  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection || id == 0 || id > 0xFFFFFFFFull) return false;
+  xcb_get_window_attributes_cookie_t cookie =
+      xcb_get_window_attributes(connection, xcb_window_t(id));
+  xcb_generic_error_t* error = nullptr;
+  xcb_get_window_attributes_reply_t* reply =
+      xcb_get_window_attributes_reply(connection, cookie, &error);
+  const bool live = reply != nullptr && error == nullptr;
+  free(reply);
+  free(error);
+  return live;
+#else
+  (void)id;
+  return false;
+#endif
+}
+
+TexeMain::TexeMain() {
+  gExeMainForm = this;
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  output_ = new QPlainTextEdit(this);
+  output_->setObjectName("output");
+  output_->setReadOnly(true);
+  output_->setFrameShape(QFrame::NoFrame);
+  layout->addWidget(output_);
+  resize(640, 480);
+}
+
+TexeMain::~TexeMain() {
+  if (gExeMainForm == this) gExeMainForm = nullptr;
+}
+
+TexeMain* TexeMain::Instance() { return gExeMainForm; }
+
+bool TexeMain::FormCreate() {
+  childWindow = nullptr;
+  if (!gExeMode) {
+    uint64_t id = 0;
+    const std::string param1 = gProgramArgs.size() > 1 ? gProgramArgs[1] : std::string();
+    const std::string param2 = gProgramArgs.size() > 2 ? gProgramArgs[2] : std::string();
+    if (!ParseWindowId(param1, id) || !IsLiveX11Window(id) || param2.empty()) return false;
+    // The host's window owns the run; the form itself stays hidden.
+    hostWindow = QWindow::fromWinId(WId(id));
+    QCoreApplication::postEvent(this, new TStartupStepEvent(0, int64_t(id)));
+    return true;
+  }
+  const QFileInfo program(
+      QString::fromLocal8Bit(gProgramArgs.empty() ? "" : gProgramArgs[0].c_str()));
+  const QString title = program.exists() ? program.completeBaseName() : QString();
+  QApplication::setApplicationDisplayName(QString());
+  QApplication::setApplicationName(title);
+  gApplicationTitle = title.toStdString();
+  setWindowTitle(title);
+  show();
+  QCoreApplication::postEvent(this, new TStartupStepEvent(0, 0));
+  return true;
+}
+
+void TexeMain::AppendOutput(const std::string& text) {
+  std::string plain;
+  plain.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    plain += text[i];
+  }
+  const QString unicode = ToUnicode(plain);
+  QPointer<QPlainTextEdit> view = output_;
+  QMetaObject::invokeMethod(
+      this,
+      [view, unicode] {
+        if (!view) return;
+        view->moveCursor(QTextCursor::End);
+        view->insertPlainText(unicode);
+        view->moveCursor(QTextCursor::End);
+      },
+      Qt::QueuedConnection);
+}
+
+bool TexeMain::event(QEvent* e) {
+  if (e->type() == QEvent::Type(kStartupStepEvent)) {
+    auto* step = static_cast<TStartupStepEvent*>(e);
+    WMStartup(step->step, step->host);
+    return true;
+  }
+  if (e->type() == QEvent::Type(kChildWindowEvent)) {
+    WMChildWindow(static_cast<TChildWindowEvent*>(e)->child);
+    return true;
+  }
+  if (e->type() == QEvent::WindowActivate && childWindow) childWindow->setFocus();
+  return QWidget::event(e);
+}
+
+void TexeMain::WMStartup(int step, int64_t host) {
+  if (step == 0) {
+    if (gExeMode) {
+      // Without a window manager a maximised window keeps its size; take the screen's.
+      if (QScreen* s = screen()) setGeometry(s->availableGeometry());
+      showMaximized();
+    } else {
+      hide();
+    }
+    QCoreApplication::postEvent(this, new TStartupStepEvent(1, host));
+    return;
+  }
+  StartupStep1(host);
+}
+
+void TexeMain::StartupStep1(int64_t host) {
+  const std::string projectName = StartupProjectName();
+  std::string language;
+  if (!StartupLoadLanguage(projectName, language))
+    FatalStartupMessage(LanguageNotAvailableText(language));
+  ReadStartupRunFlags();
+  InitLogoUnits();
+  InstallWorldServices();
+  {
+    tInterpreterLockGuard lock;
+    CreateMainWindowObject(host ? host : int64_t(winId()));
+  }
+  QCoreApplication::processEvents();
+  StartMainProcess(projectName, RuntimeCommander());
+}
+
+void TexeMain::WMChildWindow(QWidget* child) {
+  childWindow = child;
+  if (!child) return;
+  if (gExeMode) {
+    output_->hide();
+    child->setParent(this);
+    FitChild();
+    child->show();
+  }
+  child->setFocus();
+}
+
+void TexeMain::FitChild() {
+  if (childWindow) childWindow->setGeometry(0, 0, width(), height());
+}
+
+void TexeMain::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  FitChild();
+}
+
+void TexeMain::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() != QEvent::WindowStateChange || placementAdjusted || !gExeMode) return;
+  auto* change = static_cast<QWindowStateChangeEvent*>(e);
+  // Restored from maximised for the first time: the main window's preferred size plus the
+  // frame, inside the screen.
+  if (!(change->oldState() & Qt::WindowMaximized) || (windowState() & Qt::WindowMaximized)) return;
+  int w = 0, h = 0;
+  if (!MainWindowPreferredSize(w, h)) return;
+  placementAdjusted = true;
+  const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, w, h);
+  const int frameW = frameGeometry().width() - geometry().width();
+  const int frameH = frameGeometry().height() - geometry().height();
+  w = std::min(w + frameW + 4, screen.width());
+  h = std::min(h + frameH + 4, screen.height());
+  QRect r(geometry().topLeft(), QSize(w, h));
+  if (r.right() > screen.right()) r.moveRight(screen.right());
+  if (r.bottom() > screen.bottom()) r.moveBottom(screen.bottom());
+  if (r.left() < screen.left()) r.moveLeft(screen.left());
+  if (r.top() < screen.top()) r.moveTop(screen.top());
+  setGeometry(r);
+}
+
+void TexeMain::closeEvent(QCloseEvent* e) {
+  if (gExeMode) childWindow = nullptr;
+  QWidget::closeEvent(e);
+  QCoreApplication::quit();
+}

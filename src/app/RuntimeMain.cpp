@@ -1,0 +1,93 @@
+// logo-runtime: runs one project. Stand-alone (fewer than two parameters) the project is the
+// archive appended to this program; hosted, parameter 1 is the host's X11 window and
+// parameter 2 a package or project file.
+//
+// For scripted runs (tests, screenshots) the environment may ask for:
+//   LOGO_RUNTIME_NO_DIALOGS=1           messages go to standard error, answered by default
+//   LOGO_RUNTIME_GRAB=SECONDS:FILE.png  after that many seconds save the main form, then end
+//   LOGO_RUNTIME_QUIT_AFTER=SECONDS     end after that many seconds
+#include <QApplication>
+#include <QPixmap>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ExeMain.h"
+#include "LogoDialogs.h"
+#include "MessageForm.h"
+#include "QtGuiCalls.h"
+#include "RuntimeServices.h"
+#include "Startup.h"
+#include "processes.h"
+
+namespace {
+
+bool ReadSeconds(const std::string& text, double& seconds) {
+  char* end = nullptr;
+  seconds = std::strtod(text.c_str(), &end);
+  return end && *end == '\0' && !text.empty() && seconds >= 0 && seconds < 86400;
+}
+
+// The scripted end of a run: grab the form and leave.
+void ScheduleScriptedEnd(TexeMain& form) {
+  if (const char* grab = std::getenv("LOGO_RUNTIME_GRAB")) {
+    const std::string value = grab;
+    const size_t colon = value.find(':');
+    double seconds = 0;
+    if (colon == std::string::npos || !ReadSeconds(value.substr(0, colon), seconds) ||
+        colon + 1 >= value.size()) {
+      std::fprintf(stderr, "logo-runtime: LOGO_RUNTIME_GRAB wants SECONDS:FILE.png\n");
+      QuickExitProgram(2);
+    }
+    const QString file = QString::fromLocal8Bit(value.substr(colon + 1).c_str());
+    QTimer::singleShot(int(seconds * 1000), &form, [&form, file] {
+      const bool saved = form.grab().save(file, "PNG");
+      std::fprintf(stderr, saved ? "logo-runtime: saved %s\n" : "logo-runtime: cannot save %s\n",
+                   file.toLocal8Bit().constData());
+      QuickExitProgram(saved ? 0 : 1);
+    });
+  }
+  if (const char* quit = std::getenv("LOGO_RUNTIME_QUIT_AFTER")) {
+    double seconds = 0;
+    if (!ReadSeconds(quit, seconds)) {
+      std::fprintf(stderr, "logo-runtime: LOGO_RUNTIME_QUIT_AFTER wants SECONDS\n");
+      QuickExitProgram(2);
+    }
+    QTimer::singleShot(int(seconds * 1000), &form, [] { QuickExitProgram(0); });
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  const tRunModeResult mode = TestRunMode(args);
+
+  QApplication app(argc, argv);
+  TQtGuiCalls guiCalls(&app);
+  const char* noDialogs = std::getenv("LOGO_RUNTIME_NO_DIALOGS");
+  gRuntimeDialogs = !(noDialogs && *noDialogs && std::string(noDialogs) != "0");
+  if (gRuntimeDialogs) InstallQtDialogs();
+
+  if (mode.newerPackage) {
+    std::fprintf(stderr, "%s\n", kNewerPluginMessage);
+    MessageDlgIcon(kNewerPluginMessage, kPluginErrorCaption, diStop, Btn(mbOK));
+    QuickExitProgram(1);
+  }
+  InitProgramUnits();
+  InstallStartupServices();
+  // Hosted, the form never shows; the run ends when the host closes it.
+  if (!gExeMode) app.setQuitOnLastWindowClosed(false);
+
+  TexeMain form;
+  if (!form.FormCreate()) {
+    form.close();
+    QuickExitProgram(1);
+  }
+  ScheduleScriptedEnd(form);
+  app.exec();
+  // Processes may still run: leave without taking the world down.
+  QuickExitProgram(0);
+}

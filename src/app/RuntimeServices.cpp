@@ -1,0 +1,159 @@
+// The program's side of the start-up and the world.
+#include "RuntimeServices.h"
+
+#include <QApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <cstdio>
+#include <mutex>
+
+#include "ClockPrims.h"
+#include "Exe2Stream.h"
+#include "ExeMain.h"
+#include "LangDict.h"
+#include "Lgf.h"
+#include "LogoDialogs.h"
+#include "MainObj.h"
+#include "MultiObj.h"
+#include "Startup.h"
+#include "Streams.h"
+#include "codes.h"
+#include "errors.h"
+#include "evaluator.h"
+#include "processes.h"
+
+bool gRuntimeDialogs = true;
+
+namespace {
+
+std::mutex gStreamLock;
+
+void WriteStream(FILE* stream, const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    out += text[i];
+  }
+  std::lock_guard<std::mutex> guard(gStreamLock);
+  std::fwrite(out.data(), 1, out.size(), stream);
+  std::fflush(stream);
+}
+
+std::string ErrorLine(const std::exception& e) {
+  if (auto* le = dynamic_cast<const eLogoException*>(&e)) {
+    eLogoException copy(*le);
+    copy.ExpandMessage();
+    std::string message = copy.message;
+    for (char& c : message)
+      if (c == '\r' || c == '\n') c = ' ';
+    return "error " + std::to_string(int(copy.code)) + ": " + message;
+  }
+  return std::string("error: ") + e.what();
+}
+
+// Until the Logo window exists its text pane is the form's view; standard output keeps a
+// copy so runs can be checked from outside.
+class tRuntimeCommander : public Icommander {
+ public:
+  void ShowError(const std::exception& e) override {
+    const std::string line = ErrorLine(e) + "\n";
+    WriteStream(stderr, line);
+    if (TexeMain* form = TexeMain::Instance()) form->AppendOutput(line);
+  }
+  void PrintText(const std::string& text) override {
+    WriteStream(stdout, text);
+    if (TexeMain* form = TexeMain::Instance()) form->AppendOutput(text);
+  }
+  void ShowStatus(const std::string&) override {}
+  void ReadLine(int, std::string&, void (*)(tlogoobject*), tlogoobject*) override {
+    RaiseCode(erNoTextInput);
+  }
+  void ClearText() override {}
+  bool HidesProgress() override { return true; }
+  void AbortInput() override {}
+};
+
+tRuntimeCommander gCommander;
+
+// Reads a stream whole, up to what the formats can address.
+std::string ReadAll(TStream& stream) {
+  std::string bytes;
+  char chunk[65536];
+  for (int32_t n; (n = stream.Read(chunk, int32_t(sizeof chunk))) > 0;) {
+    bytes.append(chunk, size_t(n));
+    if (bytes.size() > size_t(INT32_MAX)) break;
+  }
+  return bytes;
+}
+
+bool ReadEntry(const std::string& name, std::string& bytes) {
+  std::unique_ptr<TStream> stream = OpenArchiveEntry(name);
+  if (!stream) return false;
+  bytes = ReadAll(*stream);
+  return true;
+}
+
+void ScanPackage(const std::string& file) { ScanAppendedArchive(file, true); }
+
+// The project's language from its container: "*" for a stream that is no container, empty for
+// one without a language chunk. Another language than the current one is loaded here.
+bool LoadProjectLanguage(const std::string& file, bool& switched, std::string& language,
+                         bool probe) {
+  try {
+    std::unique_ptr<TStream> stream = OpenArchiveEntry(file);
+    if (!stream && !IsArchiveOnlyName(file)) stream = std::make_unique<TFileStream>(file);
+    if (!stream) return true;
+    language = ReadLgfLanguage(*stream);
+    for (char& c : language)
+      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  } catch (...) {
+    return true;  // read errors are the load's to report
+  }
+  if (language.empty() || language == "*" || IsCurrentLanguage(language)) return true;
+  switched = true;
+  return LoadLogoLanguage(language, probe);
+}
+
+void CloseMainForm() {
+  if (TexeMain* form = TexeMain::Instance())
+    QMetaObject::invokeMethod(
+        form, [form] { form->close(); }, Qt::QueuedConnection);
+}
+
+void ArchiveFatal(const std::string& message) { FatalStartupMessage(message); }
+
+}  // namespace
+
+Icommander* RuntimeCommander() { return &gCommander; }
+
+void FatalStartupMessage(const std::string& text) {
+  // Without dialogs the message already goes to standard error.
+  if (gRuntimeDialogs) WriteStream(stderr, text + "\n");
+  ShowMessageLang(text);
+  QuickExitProgram(1);
+}
+
+void InitProgramUnits() {
+  InitProcesses();
+  gLoopRunner = EvalLoopRunner();
+  const std::string program = ExecutablePath();
+  if (gExeMode)
+    SetExePath(program.empty() ? gProgramArgs[0] : program);
+  else
+    SetExePath(gProgramArgs.size() > 2 ? gProgramArgs[2] : std::string());
+  gArchiveFatalHook = &ArchiveFatal;
+  gArchiveCarrier = ArchiveCarrierFile(ProgramFilePath());
+  EnsureArchiveScanned();
+}
+
+void InstallStartupServices() {
+  gStartupServices.readArchiveEntry = &ReadEntry;
+  gStartupServices.scanPackage = &ScanPackage;
+  gStartupServices.loadProjectLanguage = &LoadProjectLanguage;
+  gStartupServices.closeMainForm = &CloseMainForm;
+}
+
+void InstallWorldServices() { gByeHook = &RunBye; }
+
+bool MainWindowPreferredSize(int&, int&) { return false; }
