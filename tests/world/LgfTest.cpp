@@ -80,7 +80,9 @@ TEST(LgfTest, HeaderCheckInEveryMode) {
     EXPECT_EQ(CheckLgfHeader(b.m, lgfProbe), c.probe) << c.head;
     EXPECT_EQ(CodeOf([&] { CheckLgfHeader(b.m, lgfImage); }), c.image) << c.head;
     EXPECT_EQ(CodeOf([&] { CheckLgfHeader(b.m, lgfProject); }), c.project) << c.head;
-    if (c.project == erUnexpected) EXPECT_EQ(CheckLgfHeader(b.m, lgfProject), c.version);
+    if (c.project == erUnexpected) {
+      EXPECT_EQ(CheckLgfHeader(b.m, lgfProject), c.version);
+    }
   }
   tBytes b("LGF05" + Le32(3));
   EXPECT_EQ(CheckLgfHeader(b.m, lgfProbe), 5);
@@ -213,7 +215,9 @@ TEST(LgfTest, WrappedTextRoundTrips) {
     const std::string bytes = MakeLgfText(c.text, c.language, c.compressed);
     EXPECT_EQ(bytes.substr(3, 2), c.version);
     EXPECT_TRUE(LooksLikeLgf(bytes));
-    if (c.compressed && !c.text.empty()) EXPECT_LT(bytes.size(), c.text.size() / 4);
+    if (c.compressed && !c.text.empty()) {
+      EXPECT_LT(bytes.size(), c.text.size() / 4);
+    }
     tBytes b(bytes);
     EXPECT_EQ(ReadLgfLanguage(b.m), c.language);
     std::string text;
@@ -289,7 +293,9 @@ TEST(LgfTest, EveryTruncationAndEveryDamagedByteEndsInAnswerOrError) {
     tBytes b(bad);
     std::string text;
     try {
-      if (ReadLgfText(b.m, 0, text)) EXPECT_LE(text.size(), size_t(kLgfMaxUnpackedSize));
+      if (ReadLgfText(b.m, 0, text)) {
+        EXPECT_LE(text.size(), size_t(kLgfMaxUnpackedSize));
+      }
     } catch (const eLogoException& e) {
       EXPECT_TRUE(e.code == erImageFile || e.code == erImageFileVersionPlugin) << at;
     }
