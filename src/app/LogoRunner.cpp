@@ -10,13 +10,9 @@
 #include <iostream>
 #include <mutex>
 
-#include "CodeBlock.h"
 #include "GuiCall.h"
 #include "LangDict.h"
-#include "LobjectDesc.h"
-#include "LobjectTab.h"
 #include "LogoListPrims.h"
-#include "LogoStack.h"
 #include "LogoWordPrims.h"
 #include "MainObj.h"
 #include "MemoryClipboard.h"
@@ -25,8 +21,8 @@
 #include "codes.h"
 #include "errors.h"
 #include "evaluator.h"
-#include "FilePrims.h"
 #include "processes.h"
+#include "Project.h"
 
 namespace {
 
@@ -67,37 +63,6 @@ class tRunnerCommander : public Icommander {
 };
 
 tRunnerCommander gCommander;
-
-// Until the world prints through its own primitives: each input's text without outer
-// brackets (show: with), then a line break (type: none).
-tlogoobject* RunnerWrite(tLogoStack& stack, int32_t count, bool brackets, bool newline) {
-  std::string line;
-  for (int32_t i = 0; i < count; ++i) {
-    if (i) line += ' ';
-    if (tlogoobject* v = stack.Peek(count - 1 - i)) line += v->DisplayText(brackets);
-  }
-  stack.DropN(count);
-  if (newline) line += '\n';
-  WriteOut(line);
-  return nullptr;
-}
-tlogoobject* RunnerPrint(void*, tLogoStack& s, int32_t n) { return RunnerWrite(s, n, false, true); }
-tlogoobject* RunnerShow(void*, tLogoStack& s, int32_t n) { return RunnerWrite(s, n, true, true); }
-tlogoobject* RunnerType(void*, tLogoStack& s, int32_t n) { return RunnerWrite(s, n, false, false); }
-
-// Fills in print, show and type only while the world's files group does not register them.
-void RegisterRunnerOutput(tLogoTab* tab, tlogoobject* world) {
-  tLogoTab scratch(world);
-  RegisterFilePrimitives(&scratch, world);
-  struct tKey {
-    const char* key;
-    tlogoobject* (*routine)(void*, tLogoStack&, int32_t);
-  };
-  static const tKey keys[] = {{"print", &RunnerPrint}, {"show", &RunnerShow}, {"type", &RunnerType}};
-  for (const tKey& k : keys)
-    if (!scratch.Lookup(InternName(GetDictWord("dict", k.key))))
-      RegisterMainN(tab, k.key, etIfFun, 1, MakeRoutine<tRoutineN>(k.routine));
-}
 
 bool IsWordOf(const std::string& line, const char* key) {
   std::vector<std::string> words = SplitWords(line);
@@ -153,42 +118,17 @@ std::string RunnerErrorLine(const std::exception& e) {
 }
 
 void LoadSourceIntoWorld(const std::string& text) {
-  // Logical lines: a line ending in "~" goes on with the next.
-  std::vector<std::string> lines;
-  std::string current;
-  size_t pos = 0;
-  while (pos <= text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty() && line.back() == '~') {
-      line.pop_back();
-      current += line + " ";
-      continue;
-    }
-    lines.push_back(current + line);
-    current.clear();
-  }
-  if (!current.empty()) lines.push_back(current);
-
+  // The project loader in line mode: every line is a statement unless it ends in "~", "to"
+  // lines define procedures, and an error is reported while the lines after it still run.
+  tLoadExtras extras;
+  extras.lineMode = true;
+  extras.statementError = [](std::exception_ptr error) {
+    Guarded([&] { std::rethrow_exception(error); });
+  };
   tmultiobject* world = AsMultiObject(gMainObject);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (IsWordOf(lines[i], "to")) {
-      std::string definition = lines[i] + "\r\n";
-      size_t j = i + 1;
-      for (; j < lines.size(); ++j) {
-        definition += lines[j] + "\r\n";
-        if (IsWordOf(lines[j], "end") && SplitWords(lines[j]).size() == 1) break;
-      }
-      i = j;
-      Guarded([&] { DefineFromText(world, definition, false); });
-      continue;
-    }
-    if (SplitWords(lines[i]).empty()) continue;
-    Guarded([&] { RunText(lines[i]); });
-  }
+  Guarded([&] {
+    LoadLogoText(dynamic_cast<tMainLogoObject*>(gMainObject), text, std::string(), &extras);
+  });
   tNameCode startup = InternName("startup");
   if (world && world->table && world->table->Lookup(startup))
     Guarded([&] { RunText("startup"); });
@@ -218,7 +158,6 @@ int RunLogoSource(const tRunnerOptions& options) {
     try {
       tMainLogoObject* world = CreateMainObject();
       CurrentThreadState().currentObject = world;
-      RegisterRunnerOutput(world->table, world);
     } catch (eLogoException& e) {
       e.ExpandMessage();
       std::cerr << "logo-run: the world cannot be made: " << e.message << "\n";
