@@ -13,6 +13,7 @@
 #include "LobjectCmd.h"
 #include "LobjectDesc.h"
 #include "LobjectLocals.h"
+#include "LobjectSave.h"
 #include "LobjectTab.h"
 #include "LogoStack.h"
 #include "LogoWord.h"
@@ -264,6 +265,45 @@ void tMainLogoObject::Teardown(tErrorKeeper& errors) {
   loadImages = nullptr;
   tlogoobject::Release(images);
   tWorldStandIn::Teardown(errors);
+}
+
+namespace {
+
+// A procedure's text as the lines of a definition statement: the title at the start of its
+// line, no empty lines (they would mean nothing inside a definition), then one empty line.
+void WriteDefinition(TStream& stream, const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    const char c = i < text.size() ? text[i] : '\n';
+    if (c == '\r' || c == '\n' || c == static_cast<char>(kLineBreakChar)) {
+      if (line.find_first_not_of(" \t") != std::string::npos) lines.push_back(line);
+      line.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line += c;
+    }
+  }
+  if (lines.empty()) return;
+  lines[0].erase(0, lines[0].find_first_not_of(" \t"));
+  for (const std::string& l : lines) WriteLine(stream, 0, l);
+  WriteLine(stream, 0, std::string());
+}
+
+}  // namespace
+
+void tMainLogoObject::SaveToStream(TStream& stream, int32_t level) {
+  tWorldStandIn::SaveToStream(stream, level);
+  if (table) {
+    table->ForEachEntry([&](tTabDesc* e) {
+      if (!e->isProc || !static_cast<tProcDesc*>(e)->IsUserProc()) return;
+      if (e->flags & (kDoNotSavePerm | kDoNotSaveNow)) return;
+      const std::string name = GetCodeName(e->code);
+      if (name.empty() || name[0] == '@') return;
+      WriteDefinition(stream, e->GetText());
+    });
+  }
+  if (globalVars) globalVars->SaveAll(stream, level, kSaveGlobals);
 }
 
 tMainLogoObject* CreateMainObject() {

@@ -33,6 +33,9 @@ class tMainLogoObject : public tWorldStandIn {
   void Create(tLogoStack& stack, const std::string& aName, int32_t n) override;
   void InitTable() override;
   void Teardown(tErrorKeeper& errors) override;
+  // The world's project text: its container text, the user procedures defined in the world
+  // itself (where no window object holds them) as definitions, then the global variables.
+  void SaveToStream(TStream& stream, int32_t level) override;
   const char* ClassName() const override { return "tMainLogoObject"; }
 };
 

@@ -1,0 +1,486 @@
+// Projects: cutting text into statements, "to" definitions, loading into the real world, the
+// load options, writing a project to the clipboard and reading it back after a world reset.
+#include <string>
+#include <vector>
+
+#include "ClipboardService.h"
+#include "Environment.h"
+#include "LangDict.h"
+#include "LobjectInit.h"
+#include "LogoListPrims.h"
+#include "LogoWordPrims.h"
+#include "MainObj.h"
+#include "MemoryClipboard.h"
+#include "Project.h"
+#include "ProjectLgf.h"
+#include "WorldTestSupport.h"
+
+namespace {
+
+std::vector<std::string> Statements(const std::string& text, bool lineMode = false) {
+  std::vector<std::string> out;
+  tStatementOptions options;
+  options.lineMode = lineMode;
+  CutStatements(text, options, [&](const std::string& s) { out.push_back(s); });
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t from = 0;
+  for (size_t at; (at = text.find("\r\n", from)) != std::string::npos; from = at + 2)
+    lines.push_back(text.substr(from, at - from));
+  if (from < text.size()) lines.push_back(text.substr(from));
+  return lines;
+}
+
+const std::string kB6 = "\xB6";
+
+// The real world on a thread acting as a Logo process, with a memory clipboard.
+class ProjectTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    worldtest::LoadEnglishForObjects();
+    RegisterWordPrimitives();
+    RegisterListPrimitives();
+  }
+  void SetUp() override {
+    gLoopRunner = EvalLoopRunner();
+    InitThreadState(reinterpret_cast<tLogoprocess*>(1), nullptr, nullptr, nullptr);
+    FillValuePools();
+    world_ = CreateMainObject();
+    CurrentThreadState().currentObject = world_;
+    evaltest::Printed().clear();
+    // Printing the tests can read, in place of the files group's commander.
+    world_->table->Replace(
+        new evaltest::tTestPrim(InternName("print"), etIfFun, 1, 1, &evaltest::Print));
+    clipboard_ = std::make_unique<tScopedMemoryClipboard>();
+  }
+  void TearDown() override {
+    clipboard_.reset();
+    DestroyMainObject();
+    ClearPendingProperties();
+    gProjectToLoad.clear();
+    gProjectDir.clear();
+    CurrentThreadState().process = nullptr;
+    DoneThreadState();
+  }
+  static int Run(const std::string& text) { return evaltest::tEvalWorld::RunCatching(text); }
+  static void Ok(const std::string& text) {
+    const int code = Run(text);
+    ASSERT_EQ(code, -1) << "error " << code << " (" << ErrorConstName(code) << ") from: " << text;
+  }
+  static std::string Eval(const std::string& text) { return evaltest::tEvalWorld::Eval(text); }
+  std::string Printed() const { return evaltest::Printed(); }
+  // Loads plain text as a project; the Logo error raised, -1 when none.
+  int Load(const std::string& text) {
+    try {
+      LoadLogoText(world_, text, std::string());
+    } catch (const eLogoException& e) {
+      return e.code;
+    }
+    return -1;
+  }
+  tmultiobject* Obj(const std::string& name) const { return world_->LookupChild(InternName(name)); }
+  std::string ClipboardProject() {
+    std::string bytes;
+    EXPECT_TRUE(clipboard_->Service().GetFormat(kClipFormatImages, bytes));
+    return bytes;
+  }
+
+  tMainLogoObject* world_ = nullptr;
+  std::unique_ptr<tScopedMemoryClipboard> clipboard_;
+};
+
+// --- statements ---
+
+TEST_F(ProjectTest, StatementsAreRunsOfLinesEndedByEmptyLines) {
+  struct tCase {
+    const char* text;
+    std::vector<std::string> statements;
+  };
+  const std::vector<tCase> cases = {
+      {"a\r\nb\r\n\r\nc\r\n", {"a b", "c"}},
+      {"a\nb\n\nc\n", {"a b", "c"}},
+      {"a\rb\r\rc\r", {"a b", "c"}},
+      {"\r\n\r\na\tb\r\n", {"a b"}},
+      {"  a  \r\n\r\n\r\n\r\nb", {"a", "b"}},
+      {";! first\r\nsecond\r\nthird ~\r\nfourth", {";! first", "second", "third  fourth"}},
+      {"one ~\r\ntwo\r\nthree", {"one  two", "three"}},
+      {"one\r\ntwo ~\r\nthree", {"one two  three"}},
+      {"", {}},
+      {"a\x1A"
+       "b",
+       {"a"}},
+  };
+  for (const tCase& c : cases) EXPECT_EQ(Statements(c.text), c.statements) << c.text;
+}
+
+TEST_F(ProjectTest, LineModeMakesEveryLineAStatement) {
+  EXPECT_EQ(Statements("a\r\nb\r\nc ~\r\nd", true), (std::vector<std::string>{"a", "b", "c  d"}));
+}
+
+TEST_F(ProjectTest, AControlByteIsNoProject) {
+  try {
+    Statements("print 1\x01\r\n");
+    FAIL() << "no error";
+  } catch (const eLogoException& e) {
+    EXPECT_EQ(e.code, erQuorvinProject);
+  }
+}
+
+TEST_F(ProjectTest, DefinitionLinesBecomeStateCommands) {
+  const std::string head = GetDictName("setstate") + "[" + DeclarationPrefixText(4) + " |";
+  const std::string body = "to greet :n" + kB6 + "print :n" + kB6 + "end";
+  struct tCase {
+    const char* text;
+    std::string statement;
+  };
+  const std::vector<tCase> cases = {
+      {"to greet :n\r\nprint :n\r\nend\r\n", head + body},
+      {"TO greet :n\r\nprint :n\r\n  END  \r\n", head + body.substr(0, body.size() - 3) + "  end"},
+      {"t1'to greet :n\r\nprint :n\r\nend\r\n", "t1'" + head + body},
+      {"to t1'greet :n\r\nprint :n\r\nend\r\n", "t1'" + head + body},
+      {"to greet :n\r\n\r\nprint :n~\r\nend\r\n", head + body},
+  };
+  for (const tCase& c : cases) {
+    const std::vector<std::string> s = Statements(c.text);
+    ASSERT_EQ(s.size(), 1u) << c.text;
+    EXPECT_EQ(s[0], c.statement) << c.text;
+  }
+}
+
+TEST_F(ProjectTest, IndentedOrQuotedToIsNoDefinition) {
+  EXPECT_EQ(Statements("  to greet\r\nprint 1\r\n"),
+            (std::vector<std::string>{"to greet print 1"}));
+  std::string line = "to 'x y";
+  EXPECT_FALSE(RewriteDefinitionLine(line, 1));
+  EXPECT_EQ(line, "to 'x y");
+}
+
+TEST_F(ProjectTest, ADefinitionEndsItsStatement) {
+  const std::vector<std::string> s = Statements("to a\r\nprint 1\r\nend\r\nprint 2\r\n");
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[1], "print 2");
+}
+
+TEST_F(ProjectTest, CommentsAndTheStartupLaunchDoNotRun) {
+  struct tCase {
+    const char* statement;
+    bool runs;
+  };
+  const std::vector<tCase> cases = {
+      {"", false},
+      {"; print 1", false},
+      {";", false},
+      {"mainwindow'launch [startup]", false},
+      {"mainwindow'launch [startup].", false},
+      {"mainwindow'launch [startup] print 1", true},
+      {"print 1", true},
+  };
+  for (const tCase& c : cases) EXPECT_EQ(IsRunnableStatement(c.statement), c.runs) << c.statement;
+}
+
+// --- loading ---
+
+TEST_F(ProjectTest, LoadingRunsStatementsAndDefinesProcedures) {
+  ASSERT_EQ(Load("; a comment\r\n\r\nto twice :n\r\noutput :n * 2\r\nend\r\n\r\n"
+                 "make \"x twice 21\r\n"),
+            -1);
+  EXPECT_EQ(Eval(":x"), "42");
+  tTabDesc* d = world_->table->Lookup(InternName("twice"));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(Lines(d->GetText()), (std::vector<std::string>{"to twice :n", "output :n * 2", "end"}));
+}
+
+TEST_F(ProjectTest, APrefixedDefinitionGoesToThatObject) {
+  Ok("newclass \"main \"A []");
+  ASSERT_EQ(Load("A'to hello\r\nprint \"hi\r\nend\r\n"), -1);
+  ASSERT_NE(Obj("A"), nullptr);
+  EXPECT_NE(Obj("A")->table->Lookup(InternName("hello")), nullptr);
+  EXPECT_EQ(world_->table->Lookup(InternName("hello")), nullptr);
+}
+
+TEST_F(ProjectTest, AnErrorEndsTheLoadAndRestoresItsState) {
+  EXPECT_EQ(Load("make \"a 1\r\n\r\nnosuchthing\r\n\r\nmake \"b 2\r\n"), erDoNotKnowHowTo);
+  EXPECT_EQ(Eval(":a"), "1");
+  EXPECT_EQ(Run("print :b"), erNoVal);
+  EXPECT_EQ(gNumberingBase, nullptr);
+  EXPECT_EQ(gProjectLoadDepth, 0);
+  EXPECT_EQ(world_->loadImages, nullptr);
+  EXPECT_TRUE(gPendingProperties.empty());
+  EXPECT_EQ(gLastLoadStatement, "nosuchthing");
+}
+
+TEST_F(ProjectTest, AStatementErrorCanBeReportedAndTheLoadGoesOn) {
+  int reported = 0;
+  tLoadExtras extras;
+  extras.lineMode = true;
+  extras.statementError = [&](std::exception_ptr) { ++reported; };
+  LoadLogoText(world_, "make \"a 1\nnosuchthing\nmake \"b 2\n", std::string(), &extras);
+  EXPECT_EQ(reported, 1);
+  EXPECT_EQ(Eval(":b"), "2");
+}
+
+TEST_F(ProjectTest, UnclosedListsAreClosedWhileLoading) {
+  ASSERT_EQ(Load("make \"x [a [b c\r\n"), -1);
+  EXPECT_EQ(Eval("count :x"), "2");
+}
+
+TEST_F(ProjectTest, OnLoadRunsForEveryObjectTheLoadMade) {
+  ASSERT_EQ(Load("newclass \"main \"A [onLoad [print \"loadedA]]\r\n\r\n"
+                 "newclass \"main \"B [onLoad [print \"loadedB]]\r\n"),
+            -1);
+  EXPECT_EQ(Printed(), "loadedA\nloadedB\n");
+  evaltest::Printed().clear();
+  // Objects made before the load are not visited.
+  ASSERT_EQ(Load("make \"y 1\r\n"), -1);
+  EXPECT_EQ(Printed(), "");
+}
+
+TEST_F(ProjectTest, NumberReferencesCountFromTheLoadsStart) {
+  Ok("newclass \"main \"Before []");
+  ASSERT_EQ(Load("newclass \"main \"A [size 1]\r\n\r\nnewclass \"#1 \"B []\r\n"), -1);
+  ASSERT_NE(Obj("B"), nullptr);
+  EXPECT_EQ(Obj("B")->MyParent(), Obj("A"));
+}
+
+TEST_F(ProjectTest, LoadPropertiesAreTakenAndCleared) {
+  tRefHolder list(tLogoList::CreateFromText("a 1 b 2 a 3 c", false));
+  tObjStream stream("", 0);
+  // An empty text still takes the properties and gives them back.
+  LoadLogoSource(world_, list.get(), stream, false, false, std::string());
+  EXPECT_TRUE(gPendingProperties.empty());
+  tRefHolder bad(tLogoList::CreateFromText("[x] 1", false));
+  try {
+    LoadLogoSource(world_, bad.get(), stream, false, false, std::string());
+    FAIL() << "no error";
+  } catch (const eLogoException& e) {
+    EXPECT_EQ(e.code, erBadStructure);
+  }
+}
+
+TEST_F(ProjectTest, TakeLoadOptionFindsTheLaterValue) {
+  AddPendingProperty("verbose", tLogoString::Create("x"));
+  tlogoobject* v = TakeLoadOption("VERBOSE");
+  ASSERT_NE(v, nullptr);
+  tRefHolder hold(v);
+  tlogoobject::Release(v);
+  EXPECT_EQ(v->AsText(), "x");
+  EXPECT_EQ(TakeLoadOption("verbose"), nullptr);
+}
+
+TEST_F(ProjectTest, AContainerWithoutTextIsNoProject) {
+  const std::string bytes = WriteProjectContainer("make \"z 7\r\n", "", {});
+  tProjectContainer container;
+  ASSERT_TRUE(ReadProjectContainer(bytes, container));
+  EXPECT_EQ(container.text, "make \"z 7\r\n");
+  tObjStream stream(bytes.data(), bytes.size());
+  LoadLogoSource(world_, nullptr, stream, false, false, std::string());
+  EXPECT_EQ(Eval(":z"), "7");
+  // A chunk that claims more bytes than there are.
+  std::string broken = bytes;
+  broken[13] = '\x7F';
+  EXPECT_THROW(ReadProjectContainer(broken, container), eLogoException);
+  // A header whose count cannot fit is no container: the bytes are read as text.
+  std::string noText = "LGF04";
+  noText += std::string("\x01\x00\x00\x00", 4);
+  noText += std::string("IM 1\x00\x00\x00\x00", 8);
+  tObjStream s2(noText.data(), noText.size());
+  try {
+    LoadLogoSource(world_, nullptr, s2, false, false, std::string());
+    FAIL() << "no error";
+  } catch (const eLogoException& e) {
+    EXPECT_EQ(e.code, erQuorvinProject);
+  }
+}
+
+TEST_F(ProjectTest, AContainerInAnotherLanguageIsRefused) {
+  const std::string bytes = WriteProjectContainer("make \"z 7\r\n", "klingon", {});
+  tObjStream stream(bytes.data(), bytes.size());
+  try {
+    LoadLogoSource(world_, nullptr, stream, false, false, std::string());
+    FAIL() << "no error";
+  } catch (const eLogoException& e) {
+    EXPECT_EQ(e.code, erUnsupportedLanguage);
+  }
+}
+
+TEST_F(ProjectTest, TheBuiltInLanguageTextLoads) {
+  EXPECT_NO_THROW(LoadLanguageFile(world_, "*Langapp.bin"));
+  try {
+    LoadLanguageFile(world_, "*NoSuchText.bin");
+    FAIL() << "no error";
+  } catch (const eLogoException& e) {
+    EXPECT_EQ(e.code, erFileName);
+  }
+}
+
+// --- primitives ---
+
+TEST_F(ProjectTest, PrimitiveInputErrors) {
+  struct tCase {
+    const char* text;
+    int error;
+  };
+  const std::vector<tCase> cases = {
+      {"(load)", erNotEnoughInputs},
+      {"(load \"a [] 3)", erTooManyInputs},
+      {"(load \"clipboard 3)", erExpectList},
+      {"(save)", erNotEnoughInputs},
+      {"(save \"a [] 3)", erTooManyInputs},
+      {"save \"project.qvp", erNoSave},
+      {"save [project.qvp [pagebg]]", erNoSave},
+      {"saveprojectchooser", erNoSave},
+      {".setloadimage \"x", erWrongPlaceINI},
+      {".setsaveoptions [pagebg nonsense]", erBadValue},
+      {".setsaveoptions \"pagebg", erExpectList},
+      {"loadproject [x [nonsense]]", erBadValue},
+      {"(loadimagelist)", erNotEnoughInputs},
+      {"(loadimagelist \"clipboard \"x)", erExpectNumber},
+      {"loadimagelist \"clipboard", erClipboard},
+      {"saveimage \"picture.lgf 1", erNoSave},
+      {"saveimage \"clipboard 1", erExpectImage},
+  };
+  for (const tCase& c : cases) EXPECT_EQ(Run(c.text), c.error) << c.text;
+}
+
+TEST_F(ProjectTest, SaveOptionsAreClearedFirstAndListed) {
+  Ok(".setsaveoptions [backup extraimg startup]");
+  EXPECT_EQ(world_->saveOptions, kSaveBackup | kSaveExtraImg);
+  EXPECT_EQ(Run(".setsaveoptions [nonsense]"), erBadValue);
+  EXPECT_EQ(world_->saveOptions, 0);
+  tRefHolder list(SaveOptionsList(12));
+  EXPECT_EQ(list.get()->DisplayText(true), "[pagebg panebg]");
+}
+
+TEST_F(ProjectTest, NothingHappensForTheEmptyList) {
+  Ok("save []");
+  EXPECT_FALSE(clipboard_->Service().HasFormat(kClipFormatImages));
+  Ok("loadproject []");
+  Ok("eraseall");
+}
+
+TEST_F(ProjectTest, LoadingOutsideImagesFallsBack) {
+  // No image values here yet: the turtle image is not there to stand in.
+  EXPECT_EQ(Run("print .loadimage 0"), erDoNotKnowHowTo);
+  // Only the clipboard is read: any other name gives nothing.
+  EXPECT_EQ(Run("loadimagelist \"somefile"), -1);
+}
+
+// --- writing ---
+
+TEST_F(ProjectTest, TheSavedTextStartsWithHeaderAndOptions) {
+  Ok("make \"x 5");
+  Ok("save \"clipboard");
+  const std::string bytes = ClipboardProject();
+  ASSERT_EQ(bytes.substr(0, 5), "LGF04");
+  tProjectContainer container;
+  ASSERT_TRUE(ReadProjectContainer(bytes, container));
+  EXPECT_TRUE(container.language.empty());
+  const std::vector<std::string> lines = Lines(container.text);
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[0].substr(0, 40), "; language: \"english\" name: \"clipboard\" ");
+  EXPECT_NE(lines[0].find("  version: \""), std::string::npos);
+  const size_t date = lines[0].find("\"  date: ");
+  ASSERT_NE(date, std::string::npos);
+  EXPECT_EQ(lines[0].size() - (date + 9), 19u) << lines[0];
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2], GetDictName(".setsaveoptions") + " [pagebg panebg]");
+  EXPECT_EQ(lines[3], "");
+  EXPECT_NE(container.text.find("\r\n" + GetDictName("make") + " \"x 5\r\n"), std::string::npos);
+}
+
+TEST_F(ProjectTest, SavingWithTwoInputsWritesNoOptionsLine) {
+  Ok("newclass \"main \"A [size 3]");
+  Ok("make \"v 1");
+  Ok("(save \"clipboard [A :v])");
+  tProjectContainer container;
+  ASSERT_TRUE(ReadProjectContainer(ClipboardProject(), container));
+  const std::vector<std::string> lines = Lines(container.text);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2].find(GetDictName(".setsaveoptions")), std::string::npos);
+  EXPECT_NE(container.text.find(GetDictName("newclass") + " \"main \"A ["), std::string::npos);
+  EXPECT_NE(container.text.find(GetDictName("make") + " \"v 1\r\n"), std::string::npos);
+  EXPECT_EQ(Run("(save \"clipboard [[A]])"), erExpectWord);
+}
+
+TEST_F(ProjectTest, TheOptionsOfTheTargetListAreWritten) {
+  Ok("save [clipboard [backup]]");
+  tProjectContainer container;
+  ASSERT_TRUE(ReadProjectContainer(ClipboardProject(), container));
+  EXPECT_EQ(Lines(container.text)[2], GetDictName(".setsaveoptions") + " [backup]");
+}
+
+// The round trip: a world built by a scenario is saved, reset and loaded back.
+TEST_F(ProjectTest, RoundTripThroughTheClipboardAfterAReset) {
+  Ok("make \"count 3");
+  Ok("make \"words [a [b c] d]");
+  Ok("newclass \"main \"Animal [legs 4 common'sound quiet]");
+  DefineFromText(Obj("Animal"), "to speak\r\nprint :sound\r\nend", false);
+  Ok("newclass \"Animal \"Bird [legs 2]");
+  Ok("new \"Bird [name tweety colour yellow]");
+  ASSERT_EQ(Load("to twice :n\r\noutput :n * 2\r\nend\r\n"), -1);
+  Ok("save \"clipboard");
+
+  const std::string before = ProjectText(world_, nullptr, false);
+  gProjectToLoad = "clipboard";
+  RestartWorld(world_);
+  gProjectToLoad.clear();
+
+  EXPECT_EQ(Eval(":count"), "3");
+  EXPECT_EQ(Eval(":words"), "a [b c] d");
+  EXPECT_EQ(Eval("twice 4"), "8");
+  ASSERT_NE(Obj("Animal"), nullptr);
+  ASSERT_NE(Obj("Bird"), nullptr);
+  ASSERT_NE(Obj("tweety"), nullptr);
+  EXPECT_EQ(Obj("Bird")->MyParent(), Obj("Animal"));
+  EXPECT_EQ(Obj("tweety")->MyParent(), Obj("Bird"));
+  EXPECT_NE(Obj("Animal")->table->Lookup(InternName("speak")), nullptr);
+  EXPECT_EQ(GetMainVarText("fileName"), "clipboard");
+  // Saved again, the world writes the same text but for the header's name and date.
+  const std::string after = ProjectText(world_, nullptr, false);
+  EXPECT_EQ(after.substr(after.find("\r\n")), before.substr(before.find("\r\n")));
+}
+
+TEST_F(ProjectTest, AResetEmptiesTheWorldButKeepsItsPrimitives) {
+  Ok("make \"gone 1");
+  Ok("newclass \"main \"Temp []");
+  ASSERT_EQ(Load("to mine\r\noutput 1\r\nend\r\n"), -1);
+  RestartWorld(world_);
+  EXPECT_EQ(Run("print :gone"), erNoVal);
+  EXPECT_EQ(Obj("Temp"), nullptr);
+  EXPECT_EQ(world_->table->Lookup(InternName("mine")), nullptr);
+  EXPECT_EQ(Eval("3 + 4"), "7");
+  EXPECT_FALSE(gSystemMode);
+  EXPECT_FALSE(gWorldResetting);
+  EXPECT_EQ(CurrentThreadState().currentObject, world_);
+}
+
+TEST_F(ProjectTest, LoadProjectWithoutErasingLoadsIntoTheWindow) {
+  Ok("make \"k 9");
+  Ok("save \"clipboard");
+  Ok("make \"k 1");
+  Ok("loadproject [clipboard []]");
+  EXPECT_EQ(Eval(":k"), "9");
+  EXPECT_EQ(Run("load \"clipboard"), -1);
+}
+
+TEST_F(ProjectTest, CloneCopiesAnObjectUnderTheGivenName) {
+  Ok("newclass \"main \"Shape [corners 3]");
+  Ok("new \"Shape [name s1 size 5]");
+  Ok("clone \"s1 [name s2]");
+  ASSERT_NE(Obj("s2"), nullptr);
+  EXPECT_EQ(Obj("s2")->MyParent(), Obj("Shape"));
+  ASSERT_NE(Obj("s1"), nullptr);
+  EXPECT_EQ(Run("clone \"s1 \"x"), erExpectList);
+}
+
+TEST_F(ProjectTest, RestartArgumentsCarryTheProject) {
+  EXPECT_EQ(RestartArguments("/usr/bin/logo", 42, "my project.qvp", " /L /XM"),
+            (std::vector<std::string>{"/usr/bin/logo", "--restart-after", "42", "my project.qvp",
+                                      "/L", "/XM"}));
+}
+
+}  // namespace
