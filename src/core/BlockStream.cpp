@@ -124,9 +124,9 @@ void TMultiMemoryStream::ZeroRange(int64_t from, int64_t to) {
   to = std::min(to, capacity_);
   while (from < to) {
     const int64_t offset = from & (blockSize_ - 1);
-    const int64_t piece = std::min(blockSize_ - offset, to - from);
-    std::memset(blocks_[size_t(from >> blockShift_)] + offset, 0, size_t(piece));
-    from += piece;
+    const int64_t span = std::min(blockSize_ - offset, to - from);
+    std::memset(blocks_[size_t(from >> blockShift_)] + offset, 0, size_t(span));
+    from += span;
   }
 }
 
@@ -148,10 +148,10 @@ int32_t TMultiMemoryStream::Read(void* buffer, int32_t count) {
   int64_t done = 0;
   while (done < n) {
     const int64_t offset = position_ & (blockSize_ - 1);
-    const int64_t piece = std::min(blockSize_ - offset, n - done);
-    std::memcpy(out + done, blocks_[size_t(position_ >> blockShift_)] + offset, size_t(piece));
-    done += piece;
-    position_ += piece;
+    const int64_t span = std::min(blockSize_ - offset, n - done);
+    std::memcpy(out + done, blocks_[size_t(position_ >> blockShift_)] + offset, size_t(span));
+    done += span;
+    position_ += span;
   }
   return int32_t(n);
 }
@@ -171,10 +171,10 @@ int32_t TMultiMemoryStream::Write(const void* buffer, int32_t count) {
   int64_t done = 0;
   while (done < count) {
     const int64_t offset = position_ & (blockSize_ - 1);
-    const int64_t piece = std::min<int64_t>(blockSize_ - offset, count - done);
-    std::memcpy(blocks_[size_t(position_ >> blockShift_)] + offset, in + done, size_t(piece));
-    done += piece;
-    position_ += piece;
+    const int64_t span = std::min<int64_t>(blockSize_ - offset, count - done);
+    std::memcpy(blocks_[size_t(position_ >> blockShift_)] + offset, in + done, size_t(span));
+    done += span;
+    position_ += span;
   }
   return count;
 }
@@ -191,9 +191,9 @@ void TMultiMemoryStream::CopyToBuffer(void* buffer) const {
   auto* out = static_cast<uint8_t*>(buffer);
   int64_t done = 0;
   for (size_t i = 0; done < streamSize_; ++i) {
-    const int64_t piece = std::min(blockSize_, streamSize_ - done);
-    std::memcpy(out + done, blocks_[i], size_t(piece));
-    done += piece;
+    const int64_t span = std::min(blockSize_, streamSize_ - done);
+    std::memcpy(out + done, blocks_[i], size_t(span));
+    done += span;
   }
 }
 

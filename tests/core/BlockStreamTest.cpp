@@ -92,11 +92,11 @@ TEST(BlockStreamTest, ReadsAndWritesAcrossBlockBoundaries) {
   TMultiMemoryStream m(0, PageShift());
   const int64_t bs = m.BlockSize();
   const std::string data = Pattern(size_t(bs * 3 + 17));
-  // Written in uneven pieces so that pieces straddle the boundaries.
+  // Written in uneven spans so that spans straddle the boundaries.
   size_t done = 0;
-  for (size_t piece : {size_t(5), size_t(bs - 3), size_t(bs + 9), size_t(1)}) {
-    ASSERT_EQ(m.Write(data.data() + done, int32_t(piece)), int32_t(piece));
-    done += piece;
+  for (size_t span : {size_t(5), size_t(bs - 3), size_t(bs + 9), size_t(1)}) {
+    ASSERT_EQ(m.Write(data.data() + done, int32_t(span)), int32_t(span));
+    done += span;
   }
   ASSERT_EQ(m.Write(data.data() + done, int32_t(data.size() - done)), int32_t(data.size() - done));
   EXPECT_EQ(m.Size(), int64_t(data.size()));

@@ -57,7 +57,7 @@ class Exe2StreamTest : public ::testing::Test {
 
   static std::string ReadAll(TStream& s) {
     std::string out;
-    char buf[7];  // small, so reads come in several pieces
+    char buf[7];  // small, so reads come in several goes
     for (int32_t n; (n = s.Read(buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
     return out;
   }
