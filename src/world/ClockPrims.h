@@ -21,6 +21,8 @@ extern void (*gByeHook)();
 // Milliseconds of a monotonic clock; the timers keep its low 32 bits.
 int64_t MonotonicMs();
 uint32_t TickCount32();
+// Tests may fix the tick count (nil: the clock).
+extern uint32_t (*gTickCountHook)();
 
 struct tLocalDateTime {
   int32_t year = 2000, month = 1, day = 1, weekday = 6;  // weekday 0 Sunday .. 6 Saturday

@@ -13,7 +13,11 @@ int64_t MonotonicMs() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-uint32_t TickCount32() { return static_cast<uint32_t>(MonotonicMs()); }
+uint32_t (*gTickCountHook)() = nullptr;
+
+uint32_t TickCount32() {
+  return gTickCountHook ? gTickCountHook() : static_cast<uint32_t>(MonotonicMs());
+}
 
 tLocalDateTime LocalNow() {
   tLocalDateTime now;

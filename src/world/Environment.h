@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "LogoListPrims.h"
 #include "LogoTypes.h"
 
 class tlogoobject;
@@ -53,10 +54,6 @@ constexpr int32_t kFirstNamedKey = 59;
 constexpr int32_t kLastNamedKey = 87;
 const char* KeyNameKey(int32_t keyCode);  // nil outside 59..87
 
-struct RealPoint {
-  treal x = 0;
-  treal y = 0;
-};
 inline RealPoint MakeRealPoint(treal x, treal y) { return RealPoint{x, y}; }
 inline RealPoint MakeScalePair(treal x, treal y) { return RealPoint{x, y}; }
 

@@ -4,6 +4,7 @@
 // "/", a drive letter is dropped (its path counts from the root) and a file that is not found
 // under its exact name is looked for without regard to the case of its letters.
 #include <dirent.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -170,7 +171,15 @@ std::string AppDataDir() {
   } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
     base = std::string(home) + "/.local/share";
   } else {
-    base = "/tmp";
+    // No usable HOME: the account's own home folder, never a folder others may write to.
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir && found->pw_dir[0] == '/')
+      base = std::string(found->pw_dir) + "/.local/share";
+    else
+      base = gExeDir.empty() ? std::string("/nonexistent") : gExeDir;
   }
   return WithDelimiter(base) +
          WithDelimiter(gAppDataFolderName.empty() ? "logo" : gAppDataFolderName);

@@ -152,6 +152,15 @@ TEST_F(EnvironmentTest, TheApplicationDataFolderFollowsTheDataHome) {
   // A relative data home is not trusted.
   setenv("XDG_DATA_HOME", "relative", 1);
   EXPECT_EQ(AppDataDir().compare(0, 1, "/"), 0);
+  // Without HOME either, the account's home folder is asked; never a shared folder.
+  const char* oldHome = std::getenv("HOME");
+  const std::string savedHome = oldHome ? oldHome : "";
+  unsetenv("HOME");
+  unsetenv("XDG_DATA_HOME");
+  const std::string fallback = AppDataDir();
+  EXPECT_EQ(fallback.compare(0, 1, "/"), 0) << fallback;
+  EXPECT_NE(fallback.compare(0, 5, "/tmp/"), 0) << fallback;
+  if (oldHome) setenv("HOME", savedHome.c_str(), 1);
   if (old)
     setenv("XDG_DATA_HOME", saved.c_str(), 1);
   else
@@ -380,6 +389,19 @@ TEST_F(EnvironmentTest, TheKeyMenuHookChecksTheListAndHandsOnTheTable) {
   gKeyMenuHook(nullptr, nullptr);
   EXPECT_EQ(gHookCalls, 2);
   EXPECT_EQ(gSeenTable, nullptr);
+  gKeyMenuTableHook = nullptr;
+}
+
+TEST_F(EnvironmentTest, AnObjectsKeyMenuIsCheckedWhenItIsSet) {
+  InstallEnvironmentHooks();
+  gKeyMenuTableHook = &SeeTable;
+  gHookCalls = 0;
+  Ok("new \"main [name x keyMenu [a [print 1] [print 2]]]");
+  EXPECT_EQ(gHookCalls, 1);
+  EXPECT_EQ(gSeenCount, 2u);
+  EXPECT_EQ(Run("new \"main [name y keyMenu [a b]]"), erBadStructure);
+  EXPECT_EQ(Run("new \"main [name z keyMenu [ctrl.1 [x]]]"), erUnknownKeyMenu);
+  EXPECT_EQ(gHookCalls, 1);
   gKeyMenuTableHook = nullptr;
 }
 
