@@ -11,7 +11,6 @@
 #include "Exe2Stream.h"
 #include "ExeMain.h"
 #include "LangDict.h"
-#include "Lgf.h"
 #include "LogoDialogs.h"
 #include "MainObj.h"
 #include "MultiObj.h"
@@ -96,25 +95,6 @@ bool ReadEntry(const std::string& name, std::string& bytes) {
 
 void ScanPackage(const std::string& file) { ScanAppendedArchive(file, true); }
 
-// The project's language from its container: "*" for a stream that is no container, empty for
-// one without a language chunk. Another language than the current one is loaded here.
-bool LoadProjectLanguage(const std::string& file, bool& switched, std::string& language,
-                         bool probe) {
-  try {
-    std::unique_ptr<TStream> stream = OpenArchiveEntry(file);
-    if (!stream && !IsArchiveOnlyName(file)) stream = std::make_unique<TFileStream>(file);
-    if (!stream) return true;
-    language = ReadLgfLanguage(*stream);
-    for (char& c : language)
-      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  } catch (...) {
-    return true;  // read errors are the load's to report
-  }
-  if (language.empty() || language == "*" || IsCurrentLanguage(language)) return true;
-  switched = true;
-  return LoadLogoLanguage(language, probe);
-}
-
 void CloseMainForm() {
   if (TexeMain* form = TexeMain::Instance())
     QMetaObject::invokeMethod(
@@ -150,7 +130,6 @@ void InitProgramUnits() {
 void InstallStartupServices() {
   gStartupServices.readArchiveEntry = &ReadEntry;
   gStartupServices.scanPackage = &ScanPackage;
-  gStartupServices.loadProjectLanguage = &LoadProjectLanguage;
   gStartupServices.closeMainForm = &CloseMainForm;
 }
 

@@ -8,7 +8,9 @@
 #include "ClockPrims.h"
 #include "CodeBlock.h"
 #include "Container.h"
+#include "Exe2Stream.h"
 #include "LangDict.h"
+#include "Lgf.h"
 #include "LobjectDesc.h"
 #include "LobjectTab.h"
 #include "LogoList.h"
@@ -17,6 +19,7 @@
 #include "LogoWord.h"
 #include "LogoWordPrims.h"
 #include "MainObj.h"
+#include "Streams.h"
 #include "ThreadState.h"
 #include "codes.h"
 #include "errors.h"
@@ -36,12 +39,6 @@ uint8_t gSpeechEngines[2] = {0, 0};
 
 tStartupServices gStartupServices;
 
-namespace {
-constexpr char kProjectEntryName[] = "?project.qvp";
-constexpr char kRunFlagsEntryName[] = "*params.txt";
-constexpr char kPackageHead[] = "QVK01";  // magic and version of a package file
-constexpr size_t kRunFlagSpeechOffset = 13;
-}  // namespace
 bool gStartingUp = false;
 tlogoobject* gMainWindowObject = nullptr;
 const uint16_t* gProgramFileVersion = nullptr;
@@ -60,8 +57,8 @@ tRunModeResult TestRunMode(const std::vector<std::string>& args) {
   std::ifstream file(args[2], std::ios::binary);
   char head[5] = {};
   if (!file || !file.read(head, 5) || file.gcount() != 5) return result;
-  if (std::string(head, 3) != std::string(kPackageHead, 3)) return result;
-  if (std::string(head + 3, 2) == std::string(kPackageHead + 3, 2)) {
+  if (std::string(head, 3) != std::string(kPackageMagic, 3)) return result;
+  if (std::string(head + 3, 2) == std::string(kPackageMagic + 3, 2)) {
     gPackageMode = 1;
     result.mode = tRunMode::hostedPackage;
   } else {
@@ -140,8 +137,10 @@ std::string LanguageNotAvailableText(const std::string& language) {
 bool StartupLoadLanguage(const std::string& projectName, std::string& language) {
   language.clear();
   bool switched = false;
-  if (!projectName.empty() && gStartupServices.loadProjectLanguage) {
-    if (!gStartupServices.loadProjectLanguage(projectName, switched, language, false)) return false;
+  if (!projectName.empty()) {
+    auto reader = gStartupServices.loadProjectLanguage ? gStartupServices.loadProjectLanguage
+                                                       : &LoadProjectLanguage;
+    if (!reader(projectName, switched, language, false)) return false;
   }
   if (switched) return true;
   const std::string wanted = language.empty() || language == "*" ? "english" : language;
@@ -150,8 +149,25 @@ bool StartupLoadLanguage(const std::string& projectName, std::string& language) 
   return false;
 }
 
+bool LoadProjectLanguage(const std::string& fileName, bool& switched, std::string& language,
+                         bool probe) {
+  try {
+    std::unique_ptr<TStream> stream = OpenArchiveEntry(fileName);
+    if (!stream && !IsArchiveOnlyName(fileName)) stream = std::make_unique<TFileStream>(fileName);
+    if (!stream) return true;
+    language = ReadLgfLanguage(*stream);
+  } catch (...) {
+    return true;  // read errors are the load's to report
+  }
+  for (char& c : language)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  if (language.empty() || language == "*" || IsCurrentLanguage(language)) return true;
+  switched = true;
+  return LoadLogoLanguage(language, probe);
+}
+
 bool ApplyRunFlags(const std::string& bytes) {
-  if (bytes.size() <= kRunFlagSpeechOffset) return false;
+  if (bytes.size() <= size_t(kRunFlagSpeechOffset)) return false;
   gSpeechEnabled = uint8_t(bytes[kRunFlagSpeechOffset]);
   return true;
 }

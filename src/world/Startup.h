@@ -66,6 +66,13 @@ std::string LanguageNotAvailableText(const std::string& language);
 // when no dictionary could be loaded; language then holds the name that failed.
 bool StartupLoadLanguage(const std::string& projectName, std::string& language);
 
+// The project's language from its container, lowered: "*" for a stream that is no container,
+// empty for one without a language chunk. The file is the archive entry of that name, else the
+// file on disk (never for "?" names). Another language than the current one is loaded here
+// (switched set); false when that load failed. Read errors answer true, switched clear.
+bool LoadProjectLanguage(const std::string& fileName, bool& switched, std::string& language,
+                         bool probe);
+
 // Speech: starts as gExeMode, then the run flags' byte 13.
 extern uint8_t gSpeechEnabled;
 extern uint8_t gVoiceMenuEngines[2];  // voice-command menus of the first and second interface
@@ -87,8 +94,7 @@ struct tStartupServices {
   bool (*readArchiveEntry)(const std::string& name, std::string& bytes) = nullptr;
   // The package mode's second scan of parameter 2 (fatal problems halt).
   void (*scanPackage)(const std::string& fileName) = nullptr;
-  // Reads the project's language; loads its dictionary when it differs from the current one
-  // (switched set). False when that load failed; read errors answer true.
+  // Replaces LoadProjectLanguage (tests).
   bool (*loadProjectLanguage)(const std::string& fileName, bool& switched, std::string& language,
                               bool probe) = nullptr;
 

@@ -9,6 +9,7 @@
 
 #include "EvalTestSupport.h"
 #include "LangDict.h"
+#include "Lgf.h"
 #include "LobjectTab.h"
 #include "LogoList.h"
 #include "MainObj.h"
@@ -209,10 +210,59 @@ TEST_F(StartupTest, EmptyAndStarLanguagesLoadEnglish) {
   gReply.language = "klingon";
   std::string language;
   EXPECT_TRUE(StartupLoadLanguage("p.qvp", language));
-  // Without a reader (not built) English is loaded.
+  // The built-in reader: a project that cannot be read loads English.
   gStartupServices.loadProjectLanguage = nullptr;
   EXPECT_TRUE(StartupLoadLanguage("p.qvp", language));
   EXPECT_EQ(language, "");
+}
+
+TEST_F(StartupTest, TheProjectsLanguageComesFromItsContainer) {
+  ASSERT_TRUE(LoadLogoLanguage("english", false));
+  struct tCase {
+    std::string bytes;
+    const char* language;
+    bool result;
+    bool switched;
+  };
+  const std::vector<tCase> cases = {
+      {MakeLgfText("print 1", "klingon", false), "klingon", false, true},
+      {MakeLgfText("print 1", "KLINGON", true), "klingon", false, true},
+      {MakeLgfText("print 1", "english", false), "english", true, false},
+      {MakeLgfText("print 1", "English", false), "english", true, false},
+      {MakeLgfText("print 1", "", false), "", true, false},  // no language chunk
+      {"print 1\r\n", "*", true, false},                     // plain text
+      {"", "*", true, false},
+  };
+  for (const tCase& c : cases) {
+    tTempFile file(c.bytes);
+    bool switched = false;
+    std::string language = "unchanged";
+    EXPECT_EQ(LoadProjectLanguage(file.path, switched, language, false), c.result) << c.language;
+    EXPECT_EQ(language, c.language);
+    EXPECT_EQ(switched, c.switched) << c.language;
+  }
+}
+
+TEST_F(StartupTest, AnUnreadableProjectLeavesTheLanguageToTheLoad) {
+  bool switched = false;
+  std::string language;
+  EXPECT_TRUE(LoadProjectLanguage("/nonexistent/folder/p.qvp", switched, language, false));
+  EXPECT_FALSE(switched);
+  // An archive-only name is never looked for on disk.
+  EXPECT_TRUE(LoadProjectLanguage("?project.qvp", switched, language, false));
+  EXPECT_FALSE(switched);
+}
+
+TEST_F(StartupTest, AHostedProjectInAnUnknownLanguageIsNotAvailable) {
+  tTempFile project(MakeLgfText("print 1", "klingon", false));
+  TestRunMode({"prog", "5", project.path});
+  std::string language;
+  EXPECT_FALSE(StartupLoadLanguage(StartupProjectName(), language));
+  EXPECT_EQ(LanguageNotAvailableText(language), "Language klingon not available");
+  tTempFile plain("print 1\r\n");
+  TestRunMode({"prog", "5", plain.path});
+  EXPECT_TRUE(StartupLoadLanguage(StartupProjectName(), language));
+  EXPECT_TRUE(IsCurrentLanguage("english"));
 }
 
 // The run-flags entry the tests hand out; a throwing reader stands for a broken archive.
