@@ -130,13 +130,7 @@ void FillValuePools() {
   FillPool(gBoolBoxes, gFreeBoolBoxes, [] { return new tLogoBool(false); });
 }
 
-tLogoInt* NewLogoInt(int32_t v) {
-  if (tLogoInt* b = TakeFromPool(gIntBoxes, gFreeIntBoxes)) {
-    b->SetValue(v);
-    return b;
-  }
-  return new tLogoInt(v);
-}
+tLogoInt* NewLogoIntUnpooled(int32_t v) { return new tLogoInt(v); }
 
 tLogoReal* NewLogoReal(treal v) {
   if (tLogoReal* b = TakeFromPool(gRealBoxes, gFreeRealBoxes)) {
@@ -165,20 +159,16 @@ tLogoString* NewLogoChar(char c) {
   return s;
 }
 
-tLogoBool* NewLogoBool(bool v) {
-  if (tLogoBool* b = TakeFromPool(gBoolBoxes, gFreeBoolBoxes)) {
-    b->SetValue(v);
-    return b;
-  }
-  return new tLogoBool(v);
-}
+tLogoBool* NewLogoBoolUnpooled(bool v) { return new tLogoBool(v); }
 
 // Pool return clears the caches first: the printed text (texts: the text), name code and
 // compiled code.
 void tLogoInt::Dispose() {
-  if (poolBorn == 1 && OnProcessThread() && gFreeIntBoxes < kValuePoolSize) {
+  if (poolBorn == 1 && gFreeIntBoxes < kValuePoolSize && OnProcessThread()) {
     SetValue(0);
-    if (ReturnToPool(this, gIntBoxes, gFreeIntBoxes)) return;
+    refCount = 0;
+    gIntBoxes[gFreeIntBoxes++] = this;
+    return;
   }
   delete this;
 }
@@ -200,9 +190,11 @@ void tLogoString::Dispose() {
 }
 
 void tLogoBool::Dispose() {
-  if (poolBorn == 1 && OnProcessThread() && gFreeBoolBoxes < kValuePoolSize) {
+  if (poolBorn == 1 && gFreeBoolBoxes < kValuePoolSize && OnProcessThread()) {
     SetValue(false);
-    if (ReturnToPool(this, gBoolBoxes, gFreeBoolBoxes)) return;
+    refCount = 0;
+    gBoolBoxes[gFreeBoolBoxes++] = this;
+    return;
   }
   delete this;
 }

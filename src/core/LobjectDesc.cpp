@@ -1,9 +1,12 @@
 #include "LobjectDesc.h"
 
+#include "LobjectDescFast.h"
 #include "LobjectTab.h"
 #include "LogoWord.h"
 #include "codes.h"
 #include "errors.h"
+
+std::atomic<uint64_t> gProcEpoch{1};
 
 bool gStartupRegistering = false;
 bool gPageListRefreshRunning = false;
@@ -305,59 +308,9 @@ namespace {
 tObjectProc1Desc::tObjectProc1Desc(tNameCode aCode, uint8_t aFuntype, uint8_t aVarpar,
                                    int32_t aDefpar)
     : tProcDesc(aCode, 0, aFuntype, aVarpar, aDefpar) {
+  receiverFirst = 1;
   SetCodeEntries(this, &Entry);
 }
-
-std::atomic<uint64_t> gProcEpoch{1};
-
-namespace {
-
-// The result the integer class's primitive would answer for two integers, or nil when that
-// primitive must run itself (an overflow continues in reals there).
-tlogoobject* FastIntResult(uint8_t op, int32_t a, int32_t b) {
-  int32_t r;
-  switch (op) {
-    case kFastAdd:
-      return __builtin_add_overflow(a, b, &r) ? nullptr : NewLogoInt(r);
-    case kFastSub:
-      return __builtin_sub_overflow(a, b, &r) ? nullptr : NewLogoInt(r);
-    case kFastMul:
-      return __builtin_mul_overflow(a, b, &r) ? nullptr : NewLogoInt(r);
-    case kFastLess:
-      return NewLogoBool(a < b);
-    case kFastGreater:
-      return NewLogoBool(a > b);
-    case kFastLessOrEqual:
-      return NewLogoBool(a <= b);
-    case kFastGreaterOrEqual:
-      return NewLogoBool(a >= b);
-    case kFastEqual:
-      return NewLogoBool(a == b);
-    case kFastNotEqual:
-      return NewLogoBool(a != b);
-    default:
-      return nullptr;
-  }
-}
-
-// Two integer inputs of an operator the integer class marks: its routine's result without
-// the routine. The lookup is the one FindMethod makes (integers have no lookup of their own).
-inline bool TryFastIntCall(tNameCode code, tLogoStack& s) {
-  tlogoobject* b = s.Peek(0);
-  tlogoobject* a = s.Peek(1);
-  if (!a || !b || a->valueKind != vkInt || b->valueKind != vkInt || !a->table) return false;
-  tTabDesc* e = a->table->Lookup(code);
-  if (!e || !e->isProc) return false;
-  const uint8_t op = static_cast<tProcDesc*>(e)->fastOp;
-  if (op == kFastNone) return false;
-  tlogoobject* r =
-      FastIntResult(op, static_cast<tLogoInt*>(a)->value, static_cast<tLogoInt*>(b)->value);
-  if (!r) return false;
-  s.ReplaceTopTwo(r);
-  return true;
-}
-
-}  // namespace
 
 void tObjectProc1Desc::Entry(void* data, int32_t count) {
   auto* self = static_cast<tObjectProc1Desc*>(data);
@@ -365,7 +318,7 @@ void tObjectProc1Desc::Entry(void* data, int32_t count) {
     RaiseNoReceiver(self);
   ThreadState& ts = CurrentThreadState();
   tLogoStack& s = *ts.valueStack;
-  if (count == 2 && TryFastIntCall(self->code, s)) return;
+  if (count == 2 && TryFastIntegerCall(self->code, s)) return;
   // The receiver stays on the stack, which keeps it alive through the call.
   tlogoobject* receiver = s.Peek(count - 1);
   tProcDesc* d = receiver->FindMethod(self->code, ts.foundPlace);

@@ -131,6 +131,8 @@ class tProcDesc : public tTabDesc {
   // An integer operation the receiver dispatch may do itself when both inputs are integers
   // (set on the integer class's own primitives only); kFastNone otherwise.
   uint8_t fastOp = 0;
+  // 1 on the dispatch descriptors whose receiver is the first input (tObjectProc1Desc).
+  uint8_t receiverFirst = 0;
   tCallEntry entries[5];
   tReceiverEntry receiverEntries[2];
 

@@ -7,6 +7,7 @@
 
 #include "Lobject.h"
 #include "LogoTypes.h"
+#include "ThreadState.h"
 
 class tLogoStack;
 
@@ -354,10 +355,29 @@ extern int32_t gActiveWordBoxes;  // word values alive
 void FillValuePools();
 
 // Unowned temporaries (count 0), from the pools where possible.
-tLogoInt* NewLogoInt(int32_t v);
+tLogoInt* NewLogoIntUnpooled(int32_t v);
+tLogoBool* NewLogoBoolUnpooled(bool v);
+// Arithmetic and comparisons make one of these per operation: the pool path is inline.
+inline tLogoInt* NewLogoInt(int32_t v) {
+  if (gFreeIntBoxes != 0 && OnProcessThread()) [[likely]] {
+    tLogoInt* b = gIntBoxes[--gFreeIntBoxes];
+    gIntBoxes[gFreeIntBoxes] = nullptr;
+    b->SetValue(v);
+    return b;
+  }
+  return NewLogoIntUnpooled(v);
+}
+inline tLogoBool* NewLogoBool(bool v) {
+  if (gFreeBoolBoxes != 0 && OnProcessThread()) [[likely]] {
+    tLogoBool* b = gBoolBoxes[--gFreeBoolBoxes];
+    gBoolBoxes[gFreeBoolBoxes] = nullptr;
+    b->SetValue(v);
+    return b;
+  }
+  return NewLogoBoolUnpooled(v);
+}
 tLogoReal* NewLogoReal(treal v);
 tLogoString* NewLogoString(const std::string& text);
-tLogoBool* NewLogoBool(bool v);
 // A one-character text taken as it is (no dictionary resolution).
 tLogoString* NewLogoChar(char c);
 

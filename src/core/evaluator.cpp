@@ -8,6 +8,7 @@
 
 #include "Lobject.h"
 #include "LobjectDesc.h"
+#include "LobjectDescFast.h"
 #include "LobjectLocals.h"
 #include "LogoList.h"
 #include "LogoStack.h"
@@ -264,6 +265,10 @@ void CallForValue(ThreadState& state, const CallTarget& target, int32_t n) {
   if (d->controlkind != kControlOrdinary) [[unlikely]]
     RaiseDidNotReport(d);
   state.callLevel = target.level;
+  // An integer operator of two integers needs neither the entry nor the error mapping.
+  if (d->receiverFirst && n == 2 && !target.addressee && !state.tailDescriptor &&
+      TryFastIntegerCall(d->code, *state.valueStack))
+    return;
   Mapped<true>(d, [&] { WithAddressee(target.addressee, [&] { d->RunForValue(n); }); });
   if (!state.tailDescriptor) [[likely]] {
     tLogoStack& stack = *state.valueStack;

@@ -1,0 +1,57 @@
+// The inline integer path of the receiver dispatch: two integer inputs of an operator that
+// the integer class marks (tProcDesc::fastOp) get the result its routine would answer,
+// without the routine. Used by the dispatch entry and by the evaluator's operator calls.
+#pragma once
+#include <cstdint>
+
+#include "LobjectDesc.h"
+#include "LobjectTab.h"
+#include "LogoStack.h"
+#include "LogoWord.h"
+
+// The marked routine's result for two integers, or nil when the routine must run itself (an
+// overflow continues in reals there).
+inline tlogoobject* FastIntegerResult(uint8_t op, int32_t a, int32_t b) {
+  int32_t r;
+  switch (op) {
+    case kFastAdd:
+      return __builtin_add_overflow(a, b, &r) ? nullptr : NewLogoInt(r);
+    case kFastSub:
+      return __builtin_sub_overflow(a, b, &r) ? nullptr : NewLogoInt(r);
+    case kFastMul:
+      return __builtin_mul_overflow(a, b, &r) ? nullptr : NewLogoInt(r);
+    case kFastLess:
+      return NewLogoBool(a < b);
+    case kFastGreater:
+      return NewLogoBool(a > b);
+    case kFastLessOrEqual:
+      return NewLogoBool(a <= b);
+    case kFastGreaterOrEqual:
+      return NewLogoBool(a >= b);
+    case kFastEqual:
+      return NewLogoBool(a == b);
+    case kFastNotEqual:
+      return NewLogoBool(a != b);
+    default:
+      return nullptr;
+  }
+}
+
+// The call of a first-input dispatch descriptor under the code with the two inputs on top of
+// the stack: true when done here (the inputs replaced by the result). The lookup is the one
+// FindMethod makes on an integer (integers have no lookup of their own).
+inline bool TryFastIntegerCall(tNameCode code, tLogoStack& s) {
+  if (s.count < 2) return false;
+  tlogoobject* b = s.Peek(0);
+  tlogoobject* a = s.Peek(1);
+  if (!a || !b || a->valueKind != vkInt || b->valueKind != vkInt || !a->table) return false;
+  tTabDesc* e = a->table->Lookup(code);
+  if (!e || !e->isProc) return false;
+  const uint8_t op = static_cast<tProcDesc*>(e)->fastOp;
+  if (op == kFastNone) return false;
+  tlogoobject* r =
+      FastIntegerResult(op, static_cast<tLogoInt*>(a)->value, static_cast<tLogoInt*>(b)->value);
+  if (!r) return false;
+  s.ReplaceTopTwo(r);
+  return true;
+}
