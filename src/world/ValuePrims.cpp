@@ -32,6 +32,12 @@ tNameCode VarCode(tlogoobject* name) {
 
 // The assigning primitives refuse the empty word before it becomes a name.
 tNameCode AssignedCode(tlogoobject* name) {
+  // A quoted name is a text that has been interned before, nearly always.
+  if (name && name->valueKind == vkString) {
+    auto* text = static_cast<tLogoString*>(name);
+    if (text->nameCode != 0 && !text->text.empty()) [[likely]]
+      return text->nameCode;
+  }
   if (name && name->IsWord() && name->IsEmpty()) RaiseValue(erEmptyWord, name);
   return VarCode(name);
 }
