@@ -157,10 +157,13 @@ void InstallProjectHooks();
 // =============================================================================================
 // Writing.
 
-// The program's version string for the header line; nil: "1.5".
+// The program's version string for the header line; nil: GetProgramVersion.
 extern std::string (*gProgramVersionHook)();
-// The main window object; nil (or a nil answer): the world stands in for it.
+// The main window object; nil: gMainWindowObject; no living window: the world stands in.
 extern tmultiobject* (*gMainWindowHook)();
+// The images of a container's image chunks (in the order given) as a list; nil: no image
+// values yet (a load then has no images).
+extern tlogoobject* (*gImagesFromChunksHook)(const std::vector<std::string>& chunks);
 // Writes the property lists' "setplist" lines; nil: the world has no property lists yet.
 extern void (*gSavePropertyListsHook)(TStream& stream);
 

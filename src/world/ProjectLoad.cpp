@@ -357,6 +357,11 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
     gNumberingShift = 0;
   }
   tRefHolder markHold(mark);
+  // A nested load of a container numbers the objects its own text makes.
+  tmultiobject* const outerBase = gNumberingBase;
+  const int32_t outerShift = gNumberingShift;
+  bool ownNumbering = false;
+  tRefHolder innerMarkHold(nested ? gLastObject : nullptr);
   tlogoobject* savedImages = world ? world->loadImages : nullptr;
   if (world) world->loadImages = nullptr;
   bool depthTaken = false;
@@ -370,6 +375,10 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
       tlogoobject::Release(mine);
     }
     if (!nested) gNumberingBase = nullptr;
+    if (ownNumbering) {
+      gNumberingBase = outerBase;
+      gNumberingShift = outerShift;
+    }
   };
   try {
     FillPendingProperties(properties);
@@ -389,9 +398,22 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
         !IsCurrentLanguage(container.language))
       throw eLogoException::CreateName(erUnsupportedLanguage, container.language);
     if (!gSystemMode && recordFolder) gProjectDir = FolderOf(path);
-    if (!nested && isContainer) {
+    if (isContainer) {
+      // A nested load reads a container too: its bytes read as text would only fail. Its
+      // "#n" then count from where it begins, as the text was written for.
       if (!container.hasText) throw eLogoException::CreateName(erQuorvinProject, path);
       text = container.text;
+      if (nested) {
+        ownNumbering = true;
+        gNumberingBase =
+            innerMarkHold.get() ? static_cast<tmultiobject*>(innerMarkHold.get()) : gLastObject;
+        gNumberingShift = 0;
+      }
+      if (world && gImagesFromChunksHook && !container.images.empty()) {
+        // The last chunk is image 1.
+        std::vector<std::string> chunks(container.images.rbegin(), container.images.rend());
+        SetRef(world->loadImages, gImagesFromChunksHook(chunks));
+      }
     }
     if (!text.empty()) {
       // 5. to 8.
@@ -408,6 +430,8 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
           } catch (eTerminateException&) {
             throw;
           } catch (eLogoException&) {
+            extras->statementError(std::current_exception());
+          } catch (eOutputException&) {
             extras->statementError(std::current_exception());
           }
         } else {

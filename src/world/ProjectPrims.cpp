@@ -20,7 +20,6 @@
 
 tlogoobject* (*gDefaultTurtleImageHook)() = nullptr;
 tlogoobject* (*gImageFromNameHook)(const std::string& name, bool bitmap) = nullptr;
-tlogoobject* (*gImagesFromChunksHook)(const std::vector<std::string>& chunks) = nullptr;
 void (*gCopyImageToClipboardHook)(tlogoobject* image, int32_t level) = nullptr;
 
 // The list unit's template evaluation (its header clashes with the environment's points).

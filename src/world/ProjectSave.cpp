@@ -15,12 +15,14 @@
 #include "MainObj.h"
 #include "Project.h"
 #include "ProjectLgf.h"
+#include "Startup.h"
 #include "ThreadState.h"
 #include "codes.h"
 #include "errors.h"
 
 std::string (*gProgramVersionHook)() = nullptr;
 tmultiobject* (*gMainWindowHook)() = nullptr;
+tlogoobject* (*gImagesFromChunksHook)(const std::vector<std::string>& chunks) = nullptr;
 void (*gSavePropertyListsHook)(TStream& stream) = nullptr;
 
 namespace {
@@ -62,8 +64,8 @@ struct tSaveScope {
 };
 
 tmultiobject* MainWindowOf(tMainLogoObject* world) {
-  tmultiobject* w = gMainWindowHook ? gMainWindowHook() : nullptr;
-  return w ? w : world;
+  tmultiobject* w = gMainWindowHook ? gMainWindowHook() : AsMultiObject(gMainWindowObject);
+  return w && w->Alive() ? w : world;
 }
 
 void SetSavePicture(const char* classKey, bool on) {
@@ -111,7 +113,7 @@ std::string HeaderLine(const std::string& language, const std::string& path) {
   if (!language.empty()) line += "language: \"" + language + "\" ";
   line += "name: \"" + path + "\"  ";
   line +=
-      "version: \"" + (gProgramVersionHook ? gProgramVersionHook() : std::string("1.5")) + "\"  ";
+      "version: \"" + (gProgramVersionHook ? gProgramVersionHook() : GetProgramVersion()) + "\"  ";
   line += "date: " + ProjectDateText();
   return line;
 }

@@ -27,8 +27,8 @@ Icommander* gRestartCommander = nullptr;
 namespace {
 
 tmultiobject* MainWindow(tMainLogoObject* world) {
-  tmultiobject* w = gMainWindowHook ? gMainWindowHook() : nullptr;
-  return w ? w : world;
+  tmultiobject* w = gMainWindowHook ? gMainWindowHook() : AsMultiObject(gMainWindowObject);
+  return w && w->Alive() ? w : world;
 }
 
 tNameCode FileNameCode() {
