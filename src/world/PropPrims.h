@@ -21,7 +21,11 @@ class tlogotable;
 class tTableGroup;
 
 // Registers every key of the group into the table; the routines run on the world object.
+// Also installs the property-list hooks (InstallPropertyListHooks).
 void RegisterPropertyPrimitives(tLogoTab* table, tlogoobject* world);
+// Gives the world's table to bury, unbury, .hide and buried, and the setplist lines and the
+// reset to the project writer and loader. Safe to call again.
+void InstallPropertyListHooks();
 
 // --- what the project writer and the world reset use ---
 

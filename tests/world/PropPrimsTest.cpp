@@ -7,7 +7,9 @@
 #include "LogoListPrimsBuild.h"
 #include "LogoWordPrims.h"
 #include "MainObj.h"
+#include "Project.h"
 #include "PropPrims.h"
+#include "QueryPrims.h"
 #include "WorldTestSupport.h"
 
 namespace {
@@ -296,6 +298,26 @@ TEST_F(PropPrimsTest, ImagesAreSavedAsNestedReplacements) {
             "\r\nsetplist \"L deepreplace [4 2] deepreplace [2] [pic [] more [a []]]"
             " ( main'.loadimage 1 ) ( main'.loadimage 2 )\r\n");
   EXPECT_EQ(fake.added, (std::vector<std::string>{"IMG1", "IMG2"}));
+}
+
+TEST_F(PropPrimsTest, TheWorldsHooksReachTheTable) {
+  ASSERT_NE(gPropertyListTableHook, nullptr);
+  ASSERT_NE(gBuriedPropertyListNamesHook, nullptr);
+  ASSERT_NE(gSavePropertyListsHook, nullptr);
+  ASSERT_NE(gResetPropertyListsHook, nullptr);
+  EXPECT_EQ(gBuriedPropertyListNamesHook(), nullptr);  // no table yet
+  Ok("pprop \"L \"a 1 pprop \"M \"b 2");
+  EXPECT_EQ(gPropertyListTableHook(), static_cast<INameTable*>(Table()));
+  Ok("bury \"|\"L|");
+  EXPECT_EQ(Eval("props"), "\"M");
+  tRefHolder buried(gBuriedPropertyListNamesHook());
+  EXPECT_EQ(buried.get()->DisplayText(false), "\"L");
+  tStringStream s;
+  gSavePropertyListsHook(s);
+  EXPECT_EQ(s.data, "\r\nsetplist \"L [a 1]\r\n\r\nsetplist \"M [b 2]\r\n");
+  gResetPropertyListsHook();
+  EXPECT_EQ(world_->propertyLists, nullptr);
+  EXPECT_EQ(Eval("props"), "");
 }
 
 }  // namespace
