@@ -54,6 +54,16 @@ bool ReadProjectContainer(const std::string& bytes, tProjectContainer& container
     } else if (tag == kLgfTagText && !container.hasText) {
       container.hasText = true;
       container.text = payload;
+    } else if (tag == kLgfTagTextZ && !container.hasText) {
+      // The text's size, then the text as zlib data; the size is checked before anything
+      // is unpacked.
+      if (payload.size() < 4) throw eLogoException::CreateName(erQuorvinProject, ".LGF");
+      const int32_t size = ReadInt32(payload, 0);
+      if (size < 0 || int64_t(size) > kLgfMaxUnpackedSize)
+        throw eLogoException::CreateName(erQuorvinProject, ".LGF");
+      container.hasText = true;
+      container.text = LgfUncompress(reinterpret_cast<const uint8_t*>(payload.data()) + 4,
+                                     payload.size() - 4, size);
     } else if (tag == kLgfTagImage || tag == kLgfTagImageZ) {
       container.images.push_back(payload);
     }

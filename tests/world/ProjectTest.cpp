@@ -6,6 +6,7 @@
 #include "ClipboardService.h"
 #include "Environment.h"
 #include "LangDict.h"
+#include "Lgf.h"
 #include "LobjectInit.h"
 #include "LogoListPrims.h"
 #include "LogoWordPrims.h"
@@ -295,6 +296,13 @@ TEST_F(ProjectTest, AContainerWithoutTextIsNoProject) {
   }
 }
 
+TEST_F(ProjectTest, ACompressedTextChunkIsRead) {
+  const std::string bytes = MakeLgfText("make \"z 8\r\n", "", true);
+  tObjStream stream(bytes.data(), bytes.size());
+  LoadLogoSource(world_, nullptr, stream, false, false, std::string());
+  EXPECT_EQ(Eval(":z"), "8");
+}
+
 TEST_F(ProjectTest, AContainerInAnotherLanguageIsRefused) {
   const std::string bytes = WriteProjectContainer("make \"z 7\r\n", "klingon", {});
   tObjStream stream(bytes.data(), bytes.size());
@@ -422,9 +430,11 @@ TEST_F(ProjectTest, RoundTripThroughTheClipboardAfterAReset) {
   Ok("newclass \"Animal \"Bird [legs 2]");
   Ok("new \"Bird [name tweety colour yellow]");
   ASSERT_EQ(Load("to twice :n\r\noutput :n * 2\r\nend\r\n"), -1);
+  Ok("pprop \"colours \"sky \"blue");
   Ok("save \"clipboard");
-
   const std::string before = ProjectText(world_, nullptr, false);
+  Ok("remprop \"colours \"sky");
+
   gProjectToLoad = "clipboard";
   RestartWorld(world_);
   gProjectToLoad.clear();
@@ -438,6 +448,7 @@ TEST_F(ProjectTest, RoundTripThroughTheClipboardAfterAReset) {
   EXPECT_EQ(Obj("Bird")->MyParent(), Obj("Animal"));
   EXPECT_EQ(Obj("tweety")->MyParent(), Obj("Bird"));
   EXPECT_NE(Obj("Animal")->table->Lookup(InternName("speak")), nullptr);
+  EXPECT_EQ(Eval("gprop \"colours \"sky"), "blue");
   EXPECT_EQ(GetMainVarText("fileName"), "clipboard");
   // Saved again, the world writes the same text but for the header's name and date.
   const std::string after = ProjectText(world_, nullptr, false);
