@@ -300,6 +300,40 @@ TEST_F(PropPrimsTest, ImagesAreSavedAsNestedReplacements) {
   EXPECT_EQ(fake.added, (std::vector<std::string>{"IMG1", "IMG2"}));
 }
 
+TEST_F(PropPrimsTest, SlotsGrowByTenAndTheUsedCountSkipsTrailingGaps) {
+  tTableGroup g("g", Table(), world_);
+  tRefHolder one(tLogoInt::Create(1));
+  g.Put("a", one.get());
+  EXPECT_EQ(g.pairs.size(), 10u);
+  for (const char* n : {"b", "c", "d", "e", "f", "g", "h", "i", "j", "k"}) g.Put(n, one.get());
+  EXPECT_EQ(g.pairs.size(), 20u);
+  EXPECT_EQ(g.used, 11);
+  g.Remove("j");
+  EXPECT_EQ(g.used, 11);
+  g.Remove("k");
+  EXPECT_EQ(g.used, 9);  // past the gap "j" left
+  EXPECT_EQ(g.IndexOf("I"), 8);
+  g.Put("z", one.get());
+  EXPECT_EQ(g.IndexOf("z"), 9);
+  g.Clear();
+  EXPECT_EQ(g.used, 0);
+  EXPECT_FALSE(g.HasPairs());
+  EXPECT_EQ(g.Get("a"), nullptr);
+}
+
+TEST_F(PropPrimsTest, StoredValuesAreHeldAndReleased) {
+  tlogoobject* v = tLogoList::CreateFromText("x y", false);
+  tRefHolder hold(v);
+  Table()->PutProp("L", "a", v);
+  EXPECT_EQ(v->refCount, 2);
+  EXPECT_EQ(Table()->GetProp("L", "a"), v);  // the value itself, not a copy
+  Table()->RemProp("L", "a");
+  EXPECT_EQ(v->refCount, 1);
+  Table()->PutProp("L", "a", v);
+  ClearPropertyLists(world_);
+  EXPECT_EQ(v->refCount, 1);
+}
+
 TEST_F(PropPrimsTest, TheWorldsHooksReachTheTable) {
   ASSERT_NE(gPropertyListTableHook, nullptr);
   ASSERT_NE(gBuriedPropertyListNamesHook, nullptr);
