@@ -170,6 +170,17 @@ TEST_F(PropPrimsTest, PoPrintsProceduresVariablesAndGlobals) {
   EXPECT_EQ(gPrinted, "");
 }
 
+TEST_F(PropPrimsTest, PoAndEraseOfEvents) {
+  const std::string event = GetDictName("onCreate");
+  tRefHolder handler(tLogoList::CreateFromText("print 1", false));
+  world_->SetEventHandler(InternName(event), handler.get());
+  Ok("po \"event'" + event);
+  EXPECT_EQ(gPrinted, event + " = [print 1]\r\n");
+  Ok("erase \"event'" + event);
+  EXPECT_EQ(world_->ownEventTable->Lookup(InternName(event)), nullptr);
+  EXPECT_EQ(Run("po \"event'" + event), erUnDefEvenet);
+}
+
 TEST_F(PropPrimsTest, PoAndEraseErrors) {
   EXPECT_EQ(Run("po \"nosuchname"), erDoNotKnowHowTo);
   // A primitive that is no variable is not printed.
