@@ -1,5 +1,9 @@
 // Projects: cutting text into statements, "to" definitions, loading into the real world, the
 // load options, writing a project to the clipboard and reading it back after a world reset.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,8 @@
 #include "Project.h"
 #include "ProjectLgf.h"
 #include "WorldTestSupport.h"
+#include "codedstream.h"
+#include "codes.h"
 
 namespace {
 
@@ -486,6 +492,61 @@ TEST_F(ProjectTest, CloneCopiesAnObjectUnderTheGivenName) {
   EXPECT_EQ(Obj("s2")->MyParent(), Obj("Shape"));
   ASSERT_NE(Obj("s1"), nullptr);
   EXPECT_EQ(Run("clone \"s1 \"x"), erExpectList);
+}
+
+std::vector<std::string> gRestartRecord;
+bool RecordRestart(const std::vector<std::string>& args) {
+  gRestartRecord = args;
+  return true;
+}
+
+// A project in another language that exists: the runtime is to start again in it.
+TEST_F(ProjectTest, AnotherLanguageRestartsTheRuntimeThroughTheHook) {
+  const std::string dir = ::testing::TempDir() + "project_language/";
+  mkdir(dir.c_str(), 0700);
+  {
+    std::ofstream f(dir + "testlang.ldx", std::ios::binary);
+    f << ScrambleBlock(std::string("[other]\r\nto=to\r\n"));
+  }
+  const std::string exeDir = gExeDir;
+  gExeDir = dir;
+  clipboard_->Service().SetFormats(
+      {{kClipFormatImages, WriteProjectContainer("make \"q 1\r\n", "testlang", {})}});
+  auto loadproject = [&](const char* text) {
+    tRefHolder input(tLogoList::CreateFromText(text, false));
+    tLogoList* l = tLogoList::Cast(input.get());
+    LoadProject(world_, l->rest && l->rest->first ? input.get() : l->first);
+  };
+  // Without a restart hook the switch is refused.
+  try {
+    loadproject("clipboard");
+    ADD_FAILURE() << "no error";
+  } catch (const eLogoException& e) {
+    EXPECT_EQ(e.code, erSwitchLanguage);
+  }
+  gProjectServices.restartSelf = &RecordRestart;
+  gRestartSwitches.clear();
+  EXPECT_THROW(loadproject("clipboard"), eTerminateException);
+  const std::string pid = IntToText(int32_t(getpid()));
+  EXPECT_EQ(gRestartRecord,
+            (std::vector<std::string>{"logo", "--restart-after", pid, "clipboard", "/XM"}));
+  EXPECT_THROW(loadproject("clipboard [erased]"), eTerminateException);
+  EXPECT_EQ(gRestartRecord,
+            (std::vector<std::string>{"logo", "--restart-after", pid, "clipboard", "/L", "/XM"}));
+  // The running world keeps its own language.
+  EXPECT_TRUE(IsCurrentLanguage("english"));
+  gProjectServices.restartSelf = nullptr;
+  gRestartSwitches.clear();
+  gExeDir = exeDir;
+  // A language that is nowhere.
+  clipboard_->Service().SetFormats(
+      {{kClipFormatImages, WriteProjectContainer("make \"q 1\r\n", "klingon", {})}});
+  try {
+    loadproject("clipboard");
+    ADD_FAILURE() << "no error";
+  } catch (const eLogoException& e) {
+    EXPECT_EQ(e.code, erUnsupportedLanguage);
+  }
 }
 
 TEST_F(ProjectTest, RestartArgumentsCarryTheProject) {
