@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "LangDict.h"
 #include "errors.h"
@@ -93,27 +94,41 @@ int32_t LgfChunkCount(TStream& s, int mode) {
   return count;
 }
 
-std::vector<tLgfChunk> ListLgfChunks(TStream& s) {
-  std::vector<tLgfChunk> chunks;
-  if (CheckLgfHeader(s, lgfProbe) == 0) return chunks;
+bool ForEachLgfChunk(TStream& s, const std::function<bool(const tLgfChunk&)>& visit) {
+  if (CheckLgfHeader(s, lgfProbe) == 0) return false;
   // An LGF header with a count that cannot be right is a broken container, not another format.
   const int32_t count = LgfChunkCount(s, lgfProject);
   const int64_t size = s.Size();
-  int64_t at = kLgfHeaderSize;
-  for (int32_t i = 0; i < count; ++i) {
-    tLgfChunk c;
-    char tag[4];
-    int32_t length = 0;
-    if (size - at < kLgfChunkHeaderSize || s.Seek(at, kSeekBegin) != at || !ReadExact(s, tag, 4) ||
-        !ReadI32(s, length) || length < 0)
-      Broken();
-    c.tag.assign(tag, 4);
-    c.payload = at + kLgfChunkHeaderSize;
-    c.length = length;
-    if (c.length > size - c.payload) Broken();
-    at = c.payload + c.length;
-    chunks.push_back(std::move(c));
+  // The whole chain is checked before any chunk is handed out, so a container damaged anywhere
+  // is refused the same way whatever the caller looks for; nothing is stored meanwhile.
+  for (int pass = 0; pass < 2; ++pass) {
+    int64_t at = kLgfHeaderSize;
+    for (int32_t i = 0; i < count; ++i) {
+      tLgfChunk c;
+      char tag[4];
+      int32_t length = 0;
+      if (size - at < kLgfChunkHeaderSize || s.Seek(at, kSeekBegin) != at ||
+          !ReadExact(s, tag, 4) || !ReadI32(s, length) || length < 0)
+        Broken();
+      c.payload = at + kLgfChunkHeaderSize;
+      c.length = length;
+      if (c.length > size - c.payload) Broken();
+      at = c.payload + c.length;
+      if (pass == 1) {
+        c.tag.assign(tag, 4);
+        if (visit(c)) return true;
+      }
+    }
   }
+  return false;
+}
+
+std::vector<tLgfChunk> ListLgfChunks(TStream& s) {
+  std::vector<tLgfChunk> chunks;
+  ForEachLgfChunk(s, [&](const tLgfChunk& c) {
+    chunks.push_back(c);
+    return false;
+  });
   return chunks;
 }
 
@@ -160,9 +175,13 @@ void EndTextChunk(TStream& s, int64_t payloadPos, bool compressed) {
 
 std::string ReadLgfLanguage(TStream& s) {
   if (CheckLgfHeader(s, lgfProbe) == 0) return "*";
-  for (const tLgfChunk& c : ListLgfChunks(s))
-    if (c.tag == kLgfTagLanguage) return ReadPayload(s, c);
-  return "";
+  std::string language;
+  ForEachLgfChunk(s, [&](const tLgfChunk& c) {
+    if (c.tag != kLgfTagLanguage) return false;
+    language = ReadPayload(s, c);
+    return true;
+  });
+  return language;
 }
 
 bool LgfLanguageOf(TStream& s, std::string& language) {
@@ -177,26 +196,28 @@ bool LgfLanguageOf(TStream& s, std::string& language) {
   return differs;
 }
 
-int64_t FindTextChunk(TStream& s, int n) {
+// The n-th chunk (from 0) among those the filter accepts, or false.
+static bool FindNthChunk(TStream& s, int n, bool (*accept)(const std::string&), tLgfChunk& found) {
   int seen = 0;
-  for (const tLgfChunk& c : ListLgfChunks(s)) {
-    if (!IsTextTag(c.tag)) continue;
-    if (seen++ < n) continue;
-    s.Seek(c.payload, kSeekBegin);
-    return c.tag == kLgfTagTextZ ? -c.length : c.length;
-  }
-  return 0;
+  return ForEachLgfChunk(s, [&](const tLgfChunk& c) {
+    if (!accept(c.tag) || seen++ < n) return false;
+    found = c;
+    return true;
+  });
+}
+
+int64_t FindTextChunk(TStream& s, int n) {
+  tLgfChunk c;
+  if (!FindNthChunk(s, n, IsTextTag, c)) return 0;
+  s.Seek(c.payload, kSeekBegin);
+  return c.tag == kLgfTagTextZ ? -c.length : c.length;
 }
 
 bool ReadLgfText(TStream& s, int n, std::string& text) {
-  int seen = 0;
-  for (const tLgfChunk& c : ListLgfChunks(s)) {
-    if (!IsTextTag(c.tag)) continue;
-    if (seen++ < n) continue;
-    text = ReadChunkPayload(s, c);
-    return true;
-  }
-  return false;
+  tLgfChunk c;
+  if (!FindNthChunk(s, n, IsTextTag, c)) return false;
+  text = ReadChunkPayload(s, c);
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -292,31 +313,27 @@ void StartLgfStream(TStream& s) {
 }
 
 bool ReadLgfImagePayload(TStream& s, int n, std::string& payload) {
-  int seen = 0;
-  for (const tLgfChunk& c : ListLgfChunks(s)) {
-    if (!IsImageTag(c.tag) || seen++ < n) continue;
-    payload = ReadChunkPayload(s, c);
-    return true;
-  }
-  return false;
+  tLgfChunk c;
+  if (!FindNthChunk(s, n, IsImageTag, c)) return false;
+  payload = ReadChunkPayload(s, c);
+  return true;
 }
 
 std::vector<std::string> ReadLgfImagePayloads(TStream& s) {
   std::vector<std::string> out;
-  for (const tLgfChunk& c : ListLgfChunks(s))
+  ForEachLgfChunk(s, [&](const tLgfChunk& c) {
     if (IsImageTag(c.tag)) out.push_back(ReadChunkPayload(s, c));
+    return false;
+  });
   std::reverse(out.begin(), out.end());
   return out;
 }
 
 bool ReadLgfIconBytes(TStream& s, std::string& bitmapFile) {
-  if (CheckLgfHeader(s, lgfProbe) == 0) return false;
-  for (const tLgfChunk& c : ListLgfChunks(s)) {
-    if (!IsIconTag(c.tag)) continue;
-    bitmapFile = ReadChunkPayload(s, c);
-    return true;
-  }
-  return false;
+  tLgfChunk c;
+  if (CheckLgfHeader(s, lgfProbe) == 0 || !FindNthChunk(s, 0, IsIconTag, c)) return false;
+  bitmapFile = ReadChunkPayload(s, c);
+  return true;
 }
 
 void WriteLgfIcon(TStream& s, const std::string& bitmapFile, int level) {

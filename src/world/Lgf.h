@@ -6,6 +6,7 @@
 // broken container raises erImageFile with ".LGF".
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ struct tLgfChunk {
   int64_t payload = 0;  // position of the payload
   int64_t length = 0;
 };
+// Hands every chunk the count announces to visit, in order, until visit answers true (the answer
+// then); the whole chain is checked first (erImageFile as below). False for a stream that is
+// not LGF.
+bool ForEachLgfChunk(TStream& s, const std::function<bool(const tLgfChunk&)>& visit);
 // Every chunk the count announces, each checked to lie inside the stream (erImageFile when not,
 // or when the count cannot be right). Empty for a stream that is not LGF.
 std::vector<tLgfChunk> ListLgfChunks(TStream& s);
