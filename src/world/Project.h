@@ -61,6 +61,9 @@ void CutStatements(const std::string& text, const tStatementOptions& options,
 // (line unchanged) for a keyword followed at once by an apostrophe. d counts from 1.
 bool RewriteDefinitionLine(std::string& line, size_t d);
 
+// What a verbose load shows of a statement: its first 160 characters and "..." when longer.
+std::string VerboseStatusText(const std::string& statement);
+
 // Whether a statement runs: not empty, no comment, and not the window's start-up launch.
 bool IsRunnableStatement(const std::string& statement);
 

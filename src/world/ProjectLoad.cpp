@@ -105,6 +105,10 @@ bool RewriteDefinitionLine(std::string& line, size_t d) {
   return true;
 }
 
+std::string VerboseStatusText(const std::string& statement) {
+  return statement.size() > 160 ? statement.substr(0, 160) + "..." : statement;
+}
+
 bool IsRunnableStatement(const std::string& statement) {
   if (statement.empty() || statement[0] == ';') return false;
   static const std::string launch = "'launch [startup]";
@@ -303,7 +307,7 @@ void ShowVerbose(const std::string& statement) {
   tLogoprocess* p = CurrentProcess();
   Icommander* commander = p ? p->commander : nullptr;
   if (!commander || commander->HidesProgress()) return;
-  commander->ShowStatus(statement.size() > 160 ? statement.substr(0, 160) + "..." : statement);
+  commander->ShowStatus(VerboseStatusText(statement));
 }
 
 // Runs the onLoad events of the objects after the mark, then the page events.

@@ -188,6 +188,12 @@ TEST_F(ProjectTest, CommentsAndTheStartupLaunchDoNotRun) {
   for (const tCase& c : cases) EXPECT_EQ(IsRunnableStatement(c.statement), c.runs) << c.statement;
 }
 
+TEST_F(ProjectTest, AVerboseLoadShowsTheStartOfLongStatements) {
+  const std::string longStatement(200, 'a');
+  EXPECT_EQ(VerboseStatusText(longStatement), std::string(160, 'a') + "...");
+  EXPECT_EQ(VerboseStatusText(std::string(160, 'b')), std::string(160, 'b'));
+}
+
 // --- loading ---
 
 TEST_F(ProjectTest, LoadingRunsStatementsAndDefinesProcedures) {
@@ -227,6 +233,14 @@ TEST_F(ProjectTest, AStatementErrorCanBeReportedAndTheLoadGoesOn) {
   LoadLogoText(world_, "make \"a 1\nnosuchthing\nmake \"b 2\n", std::string(), &extras);
   EXPECT_EQ(reported, 1);
   EXPECT_EQ(Eval(":b"), "2");
+}
+
+TEST_F(ProjectTest, TheSystemsOwnTextUsesLanguageNeutralWords) {
+  gSystemMode = true;
+  const int error = Load("\xB7make \"t 3\r\n");
+  gSystemMode = false;
+  ASSERT_EQ(error, -1);
+  EXPECT_EQ(Eval(":t"), "3");
 }
 
 TEST_F(ProjectTest, UnclosedListsAreClosedWhileLoading) {
@@ -482,6 +496,17 @@ TEST_F(ProjectTest, LoadProjectWithoutErasingLoadsIntoTheWindow) {
   Ok("loadproject [clipboard []]");
   EXPECT_EQ(Eval(":k"), "9");
   EXPECT_EQ(Run("load \"clipboard"), -1);
+}
+
+TEST_F(ProjectTest, DotLoadRecordsTheProjectsName) {
+  Ok("make \"k 9");
+  Ok("save \"clipboard");
+  Ok("make \"k 1");
+  Ok(".load \"clipboard");
+  EXPECT_EQ(Eval(":k"), "9");
+  EXPECT_EQ(GetMainVarText("fileName"), "clipboard");
+  EXPECT_EQ(Run(".load \"nosuchproject"), erFileProblem);
+  EXPECT_EQ(GetMainVarText("fileName"), "");
 }
 
 TEST_F(ProjectTest, CloneCopiesAnObjectUnderTheGivenName) {
