@@ -2,6 +2,7 @@
 // pending load properties, and the events that follow a load.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "ClipboardService.h"
 #include "CodeBlock.h"
@@ -268,11 +269,11 @@ void FillPendingProperties(tlogoobject* properties) {
 std::string ReadAll(TStream& stream) {
   std::string text;
   stream.Seek(0, kSeekBegin);
-  char chunk[65536];
+  std::vector<char> chunk(65536);
   for (;;) {
-    const int32_t n = stream.Read(chunk, int32_t(sizeof chunk));
+    const int32_t n = stream.Read(chunk.data(), int32_t(chunk.size()));
     if (n <= 0) break;
-    text.append(chunk, size_t(n));
+    text.append(chunk.data(), size_t(n));
     if (text.size() > size_t(INT32_MAX)) RaiseCode(erQuorvinProject);
   }
   return text;
@@ -496,9 +497,9 @@ std::unique_ptr<TStream> OpenNamedStream(const std::string& name) {
     tObjStream raw(r->data, r->size);
     tcodedstream coded(raw);
     std::string plain;
-    char chunk[4096];
-    for (int32_t n; (n = coded.Read(chunk, int32_t(sizeof chunk))) > 0;)
-      plain.append(chunk, size_t(n));
+    std::vector<char> chunk(65536);
+    for (int32_t n; (n = coded.Read(chunk.data(), int32_t(chunk.size()))) > 0;)
+      plain.append(chunk.data(), size_t(n));
     return BytesStream(std::move(plain));
   }
   if (IsClipboardName(name)) {

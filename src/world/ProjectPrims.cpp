@@ -1,6 +1,8 @@
 // The world's project primitives: loading, cloning, loading images and saving projects.
 #include "ProjectPrims.h"
 
+#include <vector>
+
 #include "ClipboardService.h"
 #include "CodeBlock.h"
 #include "Container.h"
@@ -158,9 +160,9 @@ tlogoobject* SetLoadImage(void* w, tlogoobject* name) {
     try {
       std::unique_ptr<TStream> stream = OpenNamedStream(path);
       std::string bytes;
-      char chunk[65536];
-      for (int32_t n; (n = stream->Read(chunk, int32_t(sizeof chunk))) > 0;) {
-        bytes.append(chunk, size_t(n));
+      std::vector<char> chunk(65536);
+      for (int32_t n; (n = stream->Read(chunk.data(), int32_t(chunk.size()))) > 0;) {
+        bytes.append(chunk.data(), size_t(n));
         if (bytes.size() > size_t(INT32_MAX)) break;
       }
       tProjectContainer container;

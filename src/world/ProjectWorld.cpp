@@ -2,6 +2,8 @@
 // cleaning process, the restart into another language and the start-up procedure.
 #include <unistd.h>
 
+#include <vector>
+
 #include "CodeBlock.h"
 #include "Container.h"
 #include "Environment.h"
@@ -113,10 +115,10 @@ std::string ProjectLanguage(const std::string& path) {
   try {
     std::unique_ptr<TStream> stream = OpenNamedStream(path);
     std::string bytes;
-    char chunk[65536];
+    std::vector<char> chunk(65536);
     stream->Seek(0, kSeekBegin);
-    for (int32_t n; (n = stream->Read(chunk, int32_t(sizeof chunk))) > 0;) {
-      bytes.append(chunk, size_t(n));
+    for (int32_t n; (n = stream->Read(chunk.data(), int32_t(chunk.size()))) > 0;) {
+      bytes.append(chunk.data(), size_t(n));
       if (bytes.size() > size_t(INT32_MAX)) return std::string();
     }
     tProjectContainer container;
