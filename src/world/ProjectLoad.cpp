@@ -62,7 +62,9 @@ std::vector<std::string> ToCandidates() {
 }
 
 bool IsEndLine(const std::string& trimmed) {
-  return gCompareNames(trimmed, "\xB7other\xB7end") == 0 ||
+  return gCompareNames(trimmed,
+                       "\xB7other\xB7"
+                       "end") == 0 ||
          IsSectionSynonym("other", "end", trimmed);
 }
 

@@ -52,11 +52,6 @@ struct tTakenInputs {
   tlogoobject* operator[](size_t i) const { return values[i]; }
 };
 
-void CheckInputCount(int32_t count, int32_t most) {
-  if (count < 1) RaiseCode(erNotEnoughInputs);
-  if (count > most) RaiseCode(erTooManyInputs);
-}
-
 [[noreturn]] void RaiseNoImages(const char* key) {
   throw eLogoException::CreateWord(erDoNotKnowHowTo, GetDictNameCode(key));
 }

@@ -147,6 +147,9 @@ TEST_F(ProjectTest, DefinitionLinesBecomeStateCommands) {
       {"to greet :n\r\nprint :n\r\nend\r\n", head + body},
       {"TO greet :n\r\nprint :n\r\n  END  \r\n", head + body.substr(0, body.size() - 3) + "  end"},
       {"t1'to greet :n\r\nprint :n\r\nend\r\n", "t1'" + head + body},
+      {"\xB7other\xB7to greet :n\r\nprint :n\r\n\xB7other\xB7"
+       "end\r\n",
+       head + body},
       {"to t1'greet :n\r\nprint :n\r\nend\r\n", "t1'" + head + body},
       {"to greet :n\r\n\r\nprint :n~\r\nend\r\n", head + body},
   };
