@@ -1,6 +1,7 @@
 // Keyword tables, key menus, time units and drawing-command names.
 #include "Environment.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -10,6 +11,7 @@
 #include "LogoWord.h"
 #include "MultiObj.h"
 #include "NameCompare.h"
+#include "Streams.h"
 #include "codes.h"
 #include "errors.h"
 #include "processes.h"
@@ -105,6 +107,16 @@ std::string RemoveSpaces(const std::string& text) {
   for (char c : text)
     if (c != ' ') out += c;
   return out;
+}
+
+void WriteTextToStream(TStream& stream, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const size_t chunk = std::min<size_t>(text.size() - done, size_t(1) << 30);
+    const int32_t n = static_cast<int32_t>(chunk);
+    if (stream.Write(text.data() + done, n) != n) throw EStreamError("Stream write error");
+    done += chunk;
+  }
 }
 
 // =============================================================================================

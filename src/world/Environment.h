@@ -9,6 +9,7 @@
 #include "LogoListPrims.h"
 #include "LogoTypes.h"
 
+class TStream;
 class tlogoobject;
 class tmultiobject;
 
@@ -59,6 +60,9 @@ inline RealPoint MakeScalePair(treal x, treal y) { return RealPoint{x, y}; }
 
 // Only the character 32 is removed.
 std::string RemoveSpaces(const std::string& text);
+
+// Writes the text's bytes; EStreamError when the stream takes fewer.
+void WriteTextToStream(TStream& stream, const std::string& text);
 
 // =============================================================================================
 // File kinds and file names.

@@ -11,6 +11,7 @@
 #include "Environment.h"
 #include "LangDict.h"
 #include "LogoWord.h"
+#include "Streams.h"
 #include "WorldTestSupport.h"
 #include "codes.h"
 #include "processes.h"
@@ -403,6 +404,32 @@ TEST_F(EnvironmentTest, AnObjectsKeyMenuIsCheckedWhenItIsSet) {
   EXPECT_EQ(Run("new \"main [name z keyMenu [ctrl.1 [x]]]"), erUnknownKeyMenu);
   EXPECT_EQ(gHookCalls, 1);
   gKeyMenuTableHook = nullptr;
+}
+
+// Takes at most limit bytes in all.
+class tShortStream : public TStream {
+ public:
+  explicit tShortStream(size_t limit) : limit_(limit) {}
+  int32_t Read(void*, int32_t) override { return -1; }
+  int32_t Write(const void* buffer, int32_t count) override {
+    const size_t n = std::min(limit_ - data.size(), size_t(count));
+    data.append(static_cast<const char*>(buffer), n);
+    return int32_t(n);
+  }
+  int64_t Seek(int64_t, int) override { return int64_t(data.size()); }
+  std::string data;
+
+ private:
+  size_t limit_;
+};
+
+TEST_F(EnvironmentTest, WriteTextToStreamFailsWhenTheStreamTakesFewerBytes) {
+  tShortStream roomy(100);
+  WriteTextToStream(roomy, std::string("ab\0c", 4));
+  WriteTextToStream(roomy, "");
+  EXPECT_EQ(roomy.data, std::string("ab\0c", 4));
+  tShortStream tight(3);
+  EXPECT_THROW(WriteTextToStream(tight, "abcd"), EStreamError);
 }
 
 }  // namespace
