@@ -196,9 +196,19 @@ TEST_F(ClockPrimsTest, LaunchRefusesBadNamesAndInputCounts) {
   for (const auto& c : cases) EXPECT_EQ(Run(c.first), c.second) << c.first;
 }
 
+int32_t gCompacted = 0;
+int32_t Compact() { return gCompacted; }
+
 TEST_F(ClockPrimsTest, ProcessQueriesOutsideProcesses) {
   EXPECT_EQ(Eval("done? \"nothing"), "true");
+  EXPECT_EQ(Eval("processname"), "");
+  // Outside a Logo process there is no process to end.
+  EXPECT_EQ(Run("stopme"), -1);
   EXPECT_EQ(Eval("dormantall"), "0");
+  gCompacted = 7;
+  gCompactSharedBitmapsHook = &Compact;
+  EXPECT_EQ(Eval("dormantall"), "7");
+  gCompactSharedBitmapsHook = nullptr;
 }
 
 TEST_F(ClockPrimsTest, EveryKeyOfTheGroupIsRegistered) {
