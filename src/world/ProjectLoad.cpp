@@ -167,6 +167,8 @@ void Cut(const std::string& source, bool lineModeOn,
       const bool wasInside = inside;
       if (!inside && st.text.empty() && !line.empty() && StartsDefinition(line)) {
         inside = true;
+        // The title line is a line of the definition: one trailing "~" goes.
+        if (line.back() == '~') line.pop_back();
         st.definition = true;
         const size_t head = line.find(setstateHead);
         st.prefix = head == std::string::npos ? std::string() : line.substr(0, head);
@@ -218,7 +220,9 @@ void Cut(const std::string& source, bool lineModeOn,
       if (pos >= end || complete) break;
     }
     st.text = TrimSpaces(st.text);
-    if (!st.definition || extraAfterDefinition || inside) st.definition = false;
+    // A definition the text ends before its end line still defines, as the reader closes its
+    // open word and list at the end of the text.
+    if (extraAfterDefinition) st.definition = false;
     emit(st);
   }
 }

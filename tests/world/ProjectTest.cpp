@@ -152,6 +152,7 @@ TEST_F(ProjectTest, DefinitionLinesBecomeStateCommands) {
        head + body},
       {"to t1'greet :n\r\nprint :n\r\nend\r\n", "t1'" + head + body},
       {"to greet :n\r\n\r\nprint :n~\r\nend\r\n", head + body},
+      {"to greet :n~\r\nprint :n\r\nend\r\n", head + body},
   };
   for (const tCase& c : cases) {
     const std::vector<std::string> s = Statements(c.text);
@@ -207,6 +208,11 @@ TEST_F(ProjectTest, LoadingRunsStatementsAndDefinesProcedures) {
   tTabDesc* d = world_->table->Lookup(InternName("twice"));
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(Lines(d->GetText()), (std::vector<std::string>{"to twice :n", "output :n * 2", "end"}));
+}
+
+TEST_F(ProjectTest, ADefinitionWithoutEndLineEndsWithTheText) {
+  ASSERT_EQ(Load("to thrice :n\r\noutput :n * 3\r\n"), -1);
+  EXPECT_EQ(Eval("thrice 5"), "15");
 }
 
 TEST_F(ProjectTest, APrefixedDefinitionGoesToThatObject) {
