@@ -14,6 +14,7 @@
 #include "LogoDialogs.h"
 #include "MainObj.h"
 #include "MultiObj.h"
+#include "Project.h"
 #include "Startup.h"
 #include "Streams.h"
 #include "codes.h"
