@@ -11,6 +11,7 @@
 #include "LogoListPrims.h"
 #include "LogoStack.h"
 #include "LogoWord.h"
+#include "QueryPrims.h"
 #include "ThreadState.h"
 #include "codes.h"
 #include "errors.h"
@@ -495,6 +496,7 @@ void tLogoControlPrototype::Create(tLogoStack& stack, const std::string& aName, 
 void tLogoControlPrototype::InitTable() {
   tControlObject::InitTable();
   instanceClass = &NewOfClass<tControlObject>;
+  RegisterClickedPosPrimitive(table, this);
 }
 
 namespace {
