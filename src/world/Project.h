@@ -131,7 +131,7 @@ struct tProjectServices {
   // The runtime starts itself again with these arguments ([0] the program) and ends; false
   // when it could not be started. Nil: the restart is refused (erSwitchLanguage).
   bool (*restartSelf)(const std::vector<std::string>& args) = nullptr;
-  // The program's own path (argument 0); nil: "logo".
+  // The program's own path; nil: argument 0 of the command line ("logo" without one).
   std::string (*programPath)() = nullptr;
   // Changed flag of the project.
   void (*setChanged)(bool changed) = nullptr;

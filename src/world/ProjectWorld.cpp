@@ -246,7 +246,7 @@ void LoadProject(tMainLogoObject* world, tlogoobject* input) {
       if (!LoadLogoLanguage(language, true))
         throw eLogoException::CreateName(erUnsupportedLanguage, language);
       if (!(options & kLoadStartup)) gRestartSwitches += " /L";
-      std::string program = "logo";
+      std::string program = gProgramArgs.empty() ? std::string("logo") : gProgramArgs[0];
       if (gProjectServices.programPath) program = gProjectServices.programPath();
       const std::vector<std::string> args =
           RestartArguments(program, int64_t(getpid()), nameText, gRestartSwitches + " /XM");
