@@ -134,14 +134,15 @@ void BM_WorldAdditions(benchmark::State& st) {
 BENCHMARK(BM_WorldAdditions)->Unit(benchmark::kMillisecond);
 
 void BM_WorldFput100k(benchmark::State& st) {
-  RunProgram(st, {{}, "make \"l []", "repeat 100000 [make \"l fput repcount :l]",
-                  "count :l", "100000"});
+  RunProgram(
+      st, {{}, "make \"l []", "repeat 100000 [make \"l fput repcount :l]", "count :l", "100000"});
 }
 BENCHMARK(BM_WorldFput100k)->Unit(benchmark::kMillisecond);
 
 void BM_WorldSumList5000(benchmark::State& st) {
-  RunProgram(st, {{kNumbers, kSumList}, "make \"l numbers 5000 []", "make \"r sumlist :l", ":r",
-                  "12502500"});
+  RunProgram(
+      st,
+      {{kNumbers, kSumList}, "make \"l numbers 5000 []", "make \"r sumlist :l", ":r", "12502500"});
 }
 BENCHMARK(BM_WorldSumList5000)->Unit(benchmark::kMillisecond);
 

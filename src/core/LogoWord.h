@@ -330,10 +330,14 @@ class tLogoBool : public tlogonumber {
 // --- cheap class tests (the word classes have no subclasses) ---
 template <class T>
 constexpr uint8_t KindOfWordClass() {
-  if constexpr (std::is_same_v<T, tLogoString>) return vkString;
-  else if constexpr (std::is_same_v<T, tLogoInt>) return vkInt;
-  else if constexpr (std::is_same_v<T, tLogoReal>) return vkReal;
-  else return vkBool;
+  if constexpr (std::is_same_v<T, tLogoString>)
+    return vkString;
+  else if constexpr (std::is_same_v<T, tLogoInt>)
+    return vkInt;
+  else if constexpr (std::is_same_v<T, tLogoReal>)
+    return vkReal;
+  else
+    return vkBool;
 }
 inline tLogoInt* AsLogoInt(tlogoobject* v) {
   return v && v->valueKind == vkInt ? static_cast<tLogoInt*>(v) : nullptr;

@@ -246,8 +246,8 @@ inline bool CachedResolution(const ThreadState& state, const CodeCell* pc) {
 
 // Leaves the cursor on the cell that names the procedure.
 inline CallTarget ResolveCall(ThreadState& state, CodeCell*& pc) {
-  if (pc->kind != etObjectPrefixFun && pc->kind != etUsualPrefix &&
-      CachedResolution(state, pc)) [[likely]]
+  if (pc->kind != etObjectPrefixFun && pc->kind != etUsualPrefix && CachedResolution(state, pc))
+      [[likely]]
     return CallTarget{pc->cacheDesc, nullptr, pc->cacheLevel};
   return ResolveCallMiss(state, pc);
 }

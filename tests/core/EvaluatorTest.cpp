@@ -563,7 +563,6 @@ TEST_F(EvalTest, AStoppedProcessEndsAtTheYieldPoint) {
   EXPECT_EQ(CurrentThreadState().depth, 0u);
 }
 
-
 // --- the resolution kept in call cells ---
 
 // An object whose lookup searches a context table, its own table, then a parent's table, as
