@@ -368,11 +368,11 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
     gNumberingShift = 0;
   }
   tRefHolder markHold(mark);
-  // A nested load of a container numbers the objects its own text makes.
-  tmultiobject* const outerBase = gNumberingBase;
-  const int32_t outerShift = gNumberingShift;
+  // A nested load of a container numbers the objects its own text makes: the shift moves the
+  // numbers past the objects made so far, and the base stays, so its moves when objects end
+  // keep counting right for both loads.
+  int32_t numberingOffset = 0;
   bool ownNumbering = false;
-  tRefHolder innerMarkHold(nested ? gLastObject : nullptr);
   tlogoobject* savedImages = world ? world->loadImages : nullptr;
   if (world) world->loadImages = nullptr;
   bool depthTaken = false;
@@ -386,10 +386,8 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
       tlogoobject::Release(mine);
     }
     if (!nested) gNumberingBase = nullptr;
-    if (ownNumbering) {
-      gNumberingBase = outerBase;
-      gNumberingShift = outerShift;
-    }
+    if (ownNumbering) gNumberingShift += numberingOffset;
+    ownNumbering = false;
   };
   try {
     FillPendingProperties(properties);
@@ -415,10 +413,13 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
       if (!container.hasText) throw eLogoException::CreateName(erQuorvinProject, path);
       text = container.text;
       if (nested) {
+        int32_t made = 0;
+        for (tmultiobject* o = gNumberingBase; o && o != gLastObject && made < INT32_MAX / 2;
+             o = o->next)
+          ++made;
+        numberingOffset = made + gNumberingShift;
+        gNumberingShift = -made;
         ownNumbering = true;
-        gNumberingBase =
-            innerMarkHold.get() ? static_cast<tmultiobject*>(innerMarkHold.get()) : gLastObject;
-        gNumberingShift = 0;
       }
       if (world && gImagesFromChunksHook && !container.images.empty()) {
         // The last chunk is image 1.
@@ -457,9 +458,11 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
     restore();
     throw;
   }
-  // 9.
+  // 9. The base has moved when its object ended meanwhile; the objects after it are the
+  // load's.
+  tRefHolder finalBase(nested ? nullptr : gNumberingBase);
   restore();
-  if (!nested) AfterTopLevelLoad(mark, clearChanged);
+  if (!nested) AfterTopLevelLoad(static_cast<tmultiobject*>(finalBase.get()), clearChanged);
 }
 
 void LoadLogoText(tMainLogoObject* world, const std::string& text, const std::string& path,

@@ -275,6 +275,22 @@ TEST_F(ProjectTest, NumberReferencesCountFromTheLoadsStart) {
   EXPECT_EQ(Obj("B")->MyParent(), Obj("A"));
 }
 
+TEST_F(ProjectTest, ANestedProjectCountsItsOwnObjects) {
+  Ok("newclass \"main \"A [size 1]");
+  Ok("newclass \"A \"B []");
+  Ok("save \"clipboard");
+  Ok("eraseobject [B A]");
+  // The outer text makes an object first, then loads the project: "#1" and "#2" there are
+  // the project's own.
+  ASSERT_EQ(Load("newclass \"main \"Other []\r\n\r\nload \"clipboard\r\n\r\n"
+                 "newclass \"#1 \"C []\r\n"),
+            -1);
+  ASSERT_NE(Obj("B"), nullptr);
+  EXPECT_EQ(Obj("B")->MyParent(), Obj("A"));
+  ASSERT_NE(Obj("C"), nullptr);
+  EXPECT_EQ(Obj("C")->MyParent(), Obj("Other"));
+}
+
 TEST_F(ProjectTest, LoadPropertiesAreTakenAndCleared) {
   tRefHolder list(tLogoList::CreateFromText("a 1 b 2 a 3 c", false));
   tObjStream stream("", 0);
