@@ -64,11 +64,6 @@ class tRunnerCommander : public Icommander {
 
 tRunnerCommander gCommander;
 
-bool IsWordOf(const std::string& line, const char* key) {
-  std::vector<std::string> words = SplitWords(line);
-  return !words.empty() && IsSectionSynonym("other", key, words.front());
-}
-
 // Runs one statement or definition; an error is reported and the next goes on.
 template <typename F>
 void Guarded(F&& f) {

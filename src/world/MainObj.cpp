@@ -85,6 +85,21 @@ tlogoobject* WorldEraseObject(void* w, tLogoStack& stack, int32_t count) {
   World(w)->EraseChildren(stack, count);
   return nullptr;
 }
+// eraseobject without the check of instances: the instances go with their class.
+tlogoobject* WorldEraseComplete(void* w, tlogoobject* name) {
+  if (!name) RaiseCode(erExpectWord);
+  ThreadState& state = CurrentThreadState();
+  state.erasing = 1;
+  state.erasedOwnObject = 0;
+  try {
+    World(w)->EraseChild(name->NameCode(), false);
+  } catch (...) {
+    state.erasing = 0;
+    throw;
+  }
+  state.erasing = 0;
+  return nullptr;
+}
 
 // A key registered to the not-built routine of its short form.
 void RegisterNotBuilt(tLogoTab* tab, const tMainKey& key, const std::vector<tNameCode>& codes) {
@@ -172,6 +187,8 @@ bool RegisterBuilt(tLogoTab* tab, tMainLogoObject* w, const std::string& k,
       d = new tMainPasProcDesc(c, etFun, 1, MakeRoutine<tRoutineN>(&WorldNewObject, o));
     else if (k == "eraseobject")
       d = new tMainPasProcDesc(c, etFun, 1, MakeRoutine<tRoutineN>(&WorldEraseObject, o));
+    else if (k == "erasecomplete")
+      d = new tMainPasProcDesc1p(c, etFun, MakeRoutine<tRoutine1p>(&WorldEraseComplete, o));
     else
       return false;
     tab->Replace(d);
@@ -261,6 +278,9 @@ void tMainLogoObject::InitTable() {
 }
 
 void tMainLogoObject::Teardown(tErrorKeeper& errors) {
+  // Collected text still reaches the clipboard; the lists' values go with the world.
+  CloseWorldStreams(this);
+  ClearPropertyLists(this);
   tlogoobject* images = loadImages;
   loadImages = nullptr;
   tlogoobject::Release(images);
