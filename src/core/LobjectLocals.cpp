@@ -5,6 +5,7 @@
 #include <new>
 
 #include "LogoStack.h"
+#include "LogoWord.h"
 #include "ThreadState.h"
 #include "errors.h"
 
@@ -222,7 +223,7 @@ void tLogoLocaltab::EraseVar(tNameCode code) {
 bool tLogoLocaltab::Make(tNameCode code, tlogoobject* value, uint8_t flags) {
   if (tTabDesc* found = Lookup(code)) {
     auto* entry = static_cast<tLogoVarDesc*>(found);
-    if (!(entry->value && entry->value->OverwriteWith(value))) entry->SetValue(value);
+    if (!(entry->value && OverwriteHeld(entry->value, value))) entry->SetValue(value);
     return true;
   }
   if (!gGlobalVarTab) throw eLogoException::CreateWord(erNoVal, code);

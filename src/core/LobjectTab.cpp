@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "LangUI.h"
+#include "LogoWord.h"
 #include "errors.h"
 
 std::recursive_mutex gTableListLock;
@@ -370,7 +371,7 @@ namespace {
 // Assigns an existing entry as make and define do.
 void AssignEntry(tLogoVarDesc* e, tlogoobject* value, uint8_t flags) {
   e->flags = uint8_t((e->flags & ~kDoNotSaveNow) | flags);
-  if (!(e->value && e->value->OverwriteWith(value))) e->SetValue(value);
+  if (!(e->value && OverwriteHeld(e->value, value))) e->SetValue(value);
 }
 
 }  // namespace

@@ -361,12 +361,22 @@ void FillValuePools();
 // Unowned temporaries (count 0), from the pools where possible.
 tLogoInt* NewLogoIntUnpooled(int32_t v);
 tLogoBool* NewLogoBoolUnpooled(bool v);
+// A held value takes a new one over in place, as OverwriteWith answers; the integer case (every
+// counter's) without the virtual call.
+inline bool OverwriteHeld(tlogoobject* held, tlogoobject* v) {
+  if (held->valueKind == vkInt && v && v->valueKind == vkInt && held != v) {
+    if (held->refCount != 1 || v->poolBorn != 1) return false;
+    static_cast<tLogoInt*>(held)->SetValue(static_cast<tLogoInt*>(v)->value);
+    return true;
+  }
+  return held->OverwriteWith(v);
+}
 // Arithmetic and comparisons make one of these per operation: the pool path is inline.
 inline tLogoInt* NewLogoInt(int32_t v) {
   if (gFreeIntBoxes != 0 && OnProcessThread()) [[likely]] {
     tLogoInt* b = gIntBoxes[--gFreeIntBoxes];
     gIntBoxes[gFreeIntBoxes] = nullptr;
-    b->SetValue(v);
+    b->value = v;  // its derived forms were dropped when it came back to the pool
     return b;
   }
   return NewLogoIntUnpooled(v);

@@ -343,6 +343,15 @@ inline void EvalOperand(ThreadState& state, CodeCell*& pc) {
   }
 }
 
+// A constant or variable that no operator follows is the whole operand, whatever the level:
+// it is pushed without entering the grammar's walk. (A block always ends in etEnd, so the next
+// cell exists.)
+inline bool LoneOperand(const CodeCell* pc) {
+  if (pc->kind != etConst && pc->kind != etVariable) return false;
+  const auto next = pc[1].kind;
+  return next != etMulOp && next != etAddOp && next != etRelOp;
+}
+
 // The three levels of the grammar in one walk, so an operand costs one call however many
 // levels it passes: product = primary {mul primary}; sum = product {add product};
 // comparison = sum [rel sum] (one comparison only: a second operator is left for the caller).
@@ -360,7 +369,14 @@ void EvalLevel(ThreadState& state, CodeCell*& pc) {
     while (pc->kind == etAddOp) {
       CallTarget target = ResolveCall(state, pc);
       ++pc;
-      EvalLevel<2>(state, pc);
+      // The product on the right, walked here rather than one level down.
+      EvalOperand(state, pc);
+      while (pc->kind == etMulOp) {
+        CallTarget product = ResolveCall(state, pc);
+        ++pc;
+        EvalOperand(state, pc);
+        CallForValue(state, product, 2);
+      }
       CallForValue(state, target, 2);
     }
   }
@@ -398,7 +414,9 @@ int32_t ReadInputs(ThreadState& state, CodeCell*& pc, tProcDesc* d) {
     } else {
       for (const int32_t wanted = d->defpar; n < wanted; ++n) {
         if (pc->kind == etEnd) throw eLogoException::CreatePrim(erNotEnoughInputs, d->code);
-        if (comparisons)
+        if (LoneOperand(pc))
+          EvalOperand(state, pc);
+        else if (comparisons)
           EvalComparison(state, pc);
         else
           EvalSum(state, pc);
