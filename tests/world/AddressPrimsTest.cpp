@@ -8,7 +8,7 @@
 #include "LogoListPrims.h"
 #include "LogoWordPrims.h"
 #include "MainObj.h"
-#include "WorldTestSupport.h"
+#include "MainWorldTestSupport.h"
 
 namespace {
 
@@ -62,19 +62,10 @@ void RecordTell(tlogoobject* window, const AskList* list, tLogoTab* table) {
   gTellRecord.table = table;
 }
 
-class AddressPrimsTest : public ::testing::Test {
+class AddressPrimsTest : public MainWorldTest {
  protected:
-  static void SetUpTestSuite() {
-    worldtest::LoadEnglishForObjects();
-    RegisterWordPrimitives();
-    RegisterListPrimitives();
-  }
   void SetUp() override {
-    gLoopRunner = EvalLoopRunner();
-    InitThreadState(reinterpret_cast<tLogoprocess*>(1), nullptr, nullptr, nullptr);
-    FillValuePools();
-    world_ = CreateMainObject();
-    CurrentThreadState().currentObject = world_;
+    MainWorldTest::SetUp();
     gBumped.clear();
     gTellRecord = tTellRecord();
   }
@@ -86,26 +77,14 @@ class AddressPrimsTest : public ::testing::Test {
     state.assocWindow = nullptr;
     FreeAskList(state.askList);
     state.contextTable = nullptr;
-    DestroyMainObject();
-    ClearPendingProperties();
-    state.process = nullptr;
-    DoneThreadState();
+    MainWorldTest::TearDown();
   }
-  static std::string Eval(const std::string& text) { return evaltest::tEvalWorld::Eval(text); }
-  static int Run(const std::string& text) { return evaltest::tEvalWorld::RunCatching(text); }
-  static void Ok(const std::string& text) {
-    const int code = Run(text);
-    ASSERT_EQ(code, -1) << "error " << code << " (" << ErrorConstName(code) << ") from: " << text;
-  }
-  tmultiobject* Obj(const std::string& name) { return world_->LookupChild(InternName(name)); }
   // Two classes with two instances each: b1 b2 of Box, d1 d2 of Ball.
   void MakeObjects() {
     MakeClass("Box");
     MakeClass("Ball");
     Ok("new \"Box [name b1] new \"Box [name b2] new \"Ball [name d1] new \"Ball [name d2]");
   }
-
-  tMainLogoObject* world_ = nullptr;
 };
 
 TEST_F(AddressPrimsTest, TellOfOneClassAddressesItsGroupCalls) {

@@ -8,7 +8,7 @@
 #include "LogoListPrims.h"
 #include "LogoWordPrims.h"
 #include "MainObj.h"
-#include "WorldTestSupport.h"
+#include "MainWorldTestSupport.h"
 
 namespace {
 
@@ -20,30 +20,17 @@ bool FixedNow(tLocalDateTime& now) {
 uint32_t gFixedTick = 0;
 uint32_t FixedTick() { return gFixedTick; }
 
-// The real world on a thread acting as a Logo process, with the clock fixed.
-class ClockPrimsTest : public ::testing::Test {
+// The clock fixed before the world reads it.
+class ClockPrimsTest : public MainWorldTest {
  protected:
-  static void SetUpTestSuite() {
-    worldtest::LoadEnglishForObjects();
-    RegisterWordPrimitives();
-    RegisterListPrimitives();
-  }
-  void SetUp() override {
-    gLoopRunner = EvalLoopRunner();
-    InitThreadState(reinterpret_cast<tLogoprocess*>(1), nullptr, nullptr, nullptr);
-    FillValuePools();
+  void BeforeWorld() override {
     gFixedNow = tLocalDateTime{2026, 12, 19, 6, 13, 5, 7, 996};
     gLocalNowHook = &FixedNow;
     gFixedTick = 1000;
     gTickCountHook = &FixedTick;
-    world_ = CreateMainObject();
-    CurrentThreadState().currentObject = world_;
   }
   void TearDown() override {
-    DestroyMainObject();
-    ClearPendingProperties();
-    CurrentThreadState().process = nullptr;
-    DoneThreadState();
+    MainWorldTest::TearDown();
     gLocalNowHook = nullptr;
     gTickCountHook = nullptr;
     gEllapseUnit = 0;
@@ -51,10 +38,6 @@ class ClockPrimsTest : public ::testing::Test {
     gThresholdY2k = 10;
     gIntl = tIntlSettings();
   }
-  static std::string Eval(const std::string& text) { return evaltest::tEvalWorld::Eval(text); }
-  static int Run(const std::string& text) { return evaltest::tEvalWorld::RunCatching(text); }
-
-  tMainLogoObject* world_ = nullptr;
 };
 
 TEST_F(ClockPrimsTest, DateAndTimeLists) {

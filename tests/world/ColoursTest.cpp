@@ -7,39 +7,14 @@
 #include "LogoListPrims.h"
 #include "LogoWordPrims.h"
 #include "MainObj.h"
-#include "WorldTestSupport.h"
+#include "MainWorldTestSupport.h"
 
 namespace {
 
 constexpr tColour Hex(uint32_t rrggbb) { return MakeColour(rrggbb >> 16, rrggbb >> 8, rrggbb); }
 
-// The real world on a thread acting as a Logo process.
-class ColoursTest : public ::testing::Test {
+class ColoursTest : public MainWorldTest {
  protected:
-  static void SetUpTestSuite() {
-    worldtest::LoadEnglishForObjects();
-    RegisterWordPrimitives();
-    RegisterListPrimitives();
-  }
-  void SetUp() override {
-    gLoopRunner = EvalLoopRunner();
-    InitThreadState(reinterpret_cast<tLogoprocess*>(1), nullptr, nullptr, nullptr);
-    FillValuePools();
-    world_ = CreateMainObject();
-    CurrentThreadState().currentObject = world_;
-  }
-  void TearDown() override {
-    DestroyMainObject();
-    ClearPendingProperties();
-    CurrentThreadState().process = nullptr;
-    DoneThreadState();
-  }
-  static std::string Eval(const std::string& text) { return evaltest::tEvalWorld::Eval(text); }
-  static int Run(const std::string& text) { return evaltest::tEvalWorld::RunCatching(text); }
-  static void Ok(const std::string& text) {
-    const int code = Run(text);
-    ASSERT_EQ(code, -1) << "error " << code << " (" << ErrorConstName(code) << ") from: " << text;
-  }
   static int ErrorOf(const std::string& word) {
     try {
       ColourNameToRGB(word);
@@ -52,8 +27,6 @@ class ColoursTest : public ::testing::Test {
     tRefHolder hold(v);
     return v->DisplayText(true);
   }
-
-  tMainLogoObject* world_ = nullptr;
 };
 
 TEST_F(ColoursTest, TheHueTableHoldsEveryColourOnceAndThePalette) {

@@ -7,44 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "ArchiveTestSupport.h"
 #include "Exe2Stream.h"
 
 namespace {
 namespace fs = std::filesystem;
 
-struct tFatalSeen {
-  std::string message;
-};
-void ThrowingFatal(const std::string& message) { throw tFatalSeen{message}; }
-
-// A temporary folder, the archive state reset and a fatal hook that throws, for each test.
-class Exe2StreamTest : public ::testing::Test {
+class Exe2StreamTest : public ArchiveTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/exe2streamXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ResetArchive();
-    savedCarrier_ = gArchiveCarrier;
-    gArchiveCarrier.clear();
-    savedHook_ = gArchiveFatalHook;
-    gArchiveFatalHook = ThrowingFatal;
-  }
-  void TearDown() override {
-    ResetArchive();
-    gArchiveCarrier = savedCarrier_;
-    gArchiveFatalHook = savedHook_;
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  std::string WriteFile(const std::string& name, const std::string& bytes) {
-    const std::string path = dir_ + "/" + name;
-    std::ofstream f(path, std::ios::binary);
-    f.write(bytes.data(), std::streamsize(bytes.size()));
-    return path;
-  }
-
   // The message of the fatal error a scan raises; empty when it raises none.
   static std::string FatalOf(const std::string& path) {
     try {
@@ -54,17 +24,6 @@ class Exe2StreamTest : public ::testing::Test {
     }
     return "";
   }
-
-  static std::string ReadAll(TStream& s) {
-    std::string out;
-    char buf[7];  // small, so reads come in several goes
-    for (int32_t n; (n = s.Read(buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
-    return out;
-  }
-
-  std::string dir_;
-  std::string savedCarrier_;
-  tArchiveFatalHook savedHook_ = nullptr;
 };
 
 std::string Le32(uint32_t v) {

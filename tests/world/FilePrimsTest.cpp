@@ -11,35 +11,21 @@
 #include "Lgf.h"
 #include "LogoWordPrims.h"
 #include "MainObj.h"
+#include "MainWorldTestSupport.h"
 #include "MemoryClipboard.h"
 #include "Streams.h"
-#include "WorldTestSupport.h"
 #include "codes.h"
-
-// The list primitives' table (declared here: its header and the file kinds' header both define
-// the real point type).
-void RegisterListPrimitives();
 
 namespace {
 
 std::string gPrinted;
 void CapturePrint(const std::string& text) { gPrinted += text; }
 
-// The real world on a thread acting as a Logo process, printing into gPrinted and with a
-// clipboard in memory.
-class FilePrimsTest : public ::testing::Test {
+// Printing into gPrinted and a clipboard in memory.
+class FilePrimsTest : public MainWorldTest {
  protected:
-  static void SetUpTestSuite() {
-    worldtest::LoadEnglishForObjects();
-    RegisterWordPrimitives();
-    RegisterListPrimitives();
-  }
   void SetUp() override {
-    gLoopRunner = EvalLoopRunner();
-    InitThreadState(reinterpret_cast<tLogoprocess*>(1), nullptr, nullptr, nullptr);
-    FillValuePools();
-    world_ = CreateMainObject();
-    CurrentThreadState().currentObject = world_;
+    MainWorldTest::SetUp();
     gPrinted.clear();
     gPrintTextHook = &CapturePrint;
     clipboard_ = std::make_unique<tScopedMemoryClipboard>();
@@ -49,20 +35,10 @@ class FilePrimsTest : public ::testing::Test {
     clipboard_.reset();
     gPrintTextHook = nullptr;
     gTextBoxStreamHook = nullptr;
-    DestroyMainObject();
-    ClearPendingProperties();
-    CurrentThreadState().process = nullptr;
-    DoneThreadState();
-  }
-  static std::string Eval(const std::string& text) { return evaltest::tEvalWorld::Eval(text); }
-  static int Run(const std::string& text) { return evaltest::tEvalWorld::RunCatching(text); }
-  static void Ok(const std::string& text) {
-    const int code = Run(text);
-    ASSERT_EQ(code, -1) << "error " << code << " from: " << text;
+    MainWorldTest::TearDown();
   }
   tMemoryClipboardService& Clip() { return clipboard_->Service(); }
 
-  tMainLogoObject* world_ = nullptr;
   std::unique_ptr<tScopedMemoryClipboard> clipboard_;
 };
 

@@ -5,36 +5,11 @@
 #include "LogoListPrims.h"
 #include "LogoWordPrims.h"
 #include "MainObj.h"
-#include "WorldTestSupport.h"
+#include "MainWorldTestSupport.h"
 
 namespace {
 
-// The real world on a thread acting as a Logo process.
-class MainObjTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    worldtest::LoadEnglishForObjects();
-    RegisterWordPrimitives();
-    RegisterListPrimitives();
-  }
-  void SetUp() override {
-    gLoopRunner = EvalLoopRunner();
-    InitThreadState(reinterpret_cast<tLogoprocess*>(1), nullptr, nullptr, nullptr);
-    FillValuePools();
-    world_ = CreateMainObject();
-    CurrentThreadState().currentObject = world_;
-  }
-  void TearDown() override {
-    DestroyMainObject();
-    ClearPendingProperties();
-    CurrentThreadState().process = nullptr;
-    DoneThreadState();
-  }
-  static std::string Eval(const std::string& text) { return evaltest::tEvalWorld::Eval(text); }
-  static int Run(const std::string& text) { return evaltest::tEvalWorld::RunCatching(text); }
-
-  tMainLogoObject* world_ = nullptr;
-};
+class MainObjTest : public MainWorldTest {};
 
 TEST_F(MainObjTest, EveryKeyHasADescriptorUnderEveryCode) {
   ASSERT_EQ(MainKeys().size(), 368u);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ArchiveTestSupport.h"
 #include "Exe2Stream.h"
 #include "Exe2StreamPack.h"
 #include "Lgf.h"
@@ -17,39 +18,8 @@
 namespace {
 namespace fs = std::filesystem;
 
-struct tFatalSeen {
-  std::string message;
-};
-void ThrowingFatal(const std::string& message) { throw tFatalSeen{message}; }
-
-class PackTest : public ::testing::Test {
+class PackTest : public ArchiveTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/logopackXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    ResetArchive();
-    savedCarrier_ = gArchiveCarrier;
-    gArchiveCarrier.clear();
-    savedHook_ = gArchiveFatalHook;
-    gArchiveFatalHook = ThrowingFatal;
-  }
-  void TearDown() override {
-    ResetArchive();
-    gArchiveCarrier = savedCarrier_;
-    gArchiveFatalHook = savedHook_;
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-
-  std::string WriteFile(const std::string& name, const std::string& bytes) {
-    std::ofstream f(Path(name), std::ios::binary);
-    f.write(bytes.data(), std::streamsize(bytes.size()));
-    return Path(name);
-  }
-
   static std::string ReadFile(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     std::stringstream ss;
@@ -63,13 +33,6 @@ class PackTest : public ::testing::Test {
     return PackMain(args, out_, err_, converter);
   }
 
-  static std::string ReadAll(TStream& s) {
-    std::string out;
-    char buf[64];
-    for (int32_t n; (n = s.Read(buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
-    return out;
-  }
-
   static std::string Entry(const std::string& name) {
     tExe2MemStream s(name);
     return ReadAll(s);
@@ -80,9 +43,6 @@ class PackTest : public ::testing::Test {
     return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
   }
 
-  std::string dir_;
-  std::string savedCarrier_;
-  tArchiveFatalHook savedHook_ = nullptr;
   std::ostringstream out_, err_;
 };
 

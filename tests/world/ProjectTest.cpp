@@ -15,10 +15,10 @@
 #include "LogoListPrims.h"
 #include "LogoWordPrims.h"
 #include "MainObj.h"
+#include "MainWorldTestSupport.h"
 #include "MemoryClipboard.h"
 #include "Project.h"
 #include "ProjectLgf.h"
-#include "WorldTestSupport.h"
 #include "codedstream.h"
 #include "codes.h"
 
@@ -43,20 +43,11 @@ std::vector<std::string> Lines(const std::string& text) {
 
 const std::string kB6 = "\xB6";
 
-// The real world on a thread acting as a Logo process, with a memory clipboard.
-class ProjectTest : public ::testing::Test {
+// A memory clipboard and printing the tests can read.
+class ProjectTest : public MainWorldTest {
  protected:
-  static void SetUpTestSuite() {
-    worldtest::LoadEnglishForObjects();
-    RegisterWordPrimitives();
-    RegisterListPrimitives();
-  }
   void SetUp() override {
-    gLoopRunner = EvalLoopRunner();
-    InitThreadState(reinterpret_cast<tLogoprocess*>(1), nullptr, nullptr, nullptr);
-    FillValuePools();
-    world_ = CreateMainObject();
-    CurrentThreadState().currentObject = world_;
+    MainWorldTest::SetUp();
     evaltest::Printed().clear();
     // Printing the tests can read, in place of the files group's commander.
     world_->table->Replace(
@@ -65,19 +56,10 @@ class ProjectTest : public ::testing::Test {
   }
   void TearDown() override {
     clipboard_.reset();
-    DestroyMainObject();
-    ClearPendingProperties();
+    MainWorldTest::TearDown();
     gProjectToLoad.clear();
     gProjectDir.clear();
-    CurrentThreadState().process = nullptr;
-    DoneThreadState();
   }
-  static int Run(const std::string& text) { return evaltest::tEvalWorld::RunCatching(text); }
-  static void Ok(const std::string& text) {
-    const int code = Run(text);
-    ASSERT_EQ(code, -1) << "error " << code << " (" << ErrorConstName(code) << ") from: " << text;
-  }
-  static std::string Eval(const std::string& text) { return evaltest::tEvalWorld::Eval(text); }
   std::string Printed() const { return evaltest::Printed(); }
   // Loads plain text as a project; the Logo error raised, -1 when none.
   int Load(const std::string& text) {
@@ -88,14 +70,12 @@ class ProjectTest : public ::testing::Test {
     }
     return -1;
   }
-  tmultiobject* Obj(const std::string& name) const { return world_->LookupChild(InternName(name)); }
   std::string ClipboardProject() {
     std::string bytes;
     EXPECT_TRUE(clipboard_->Service().GetFormat(kClipFormatImages, bytes));
     return bytes;
   }
 
-  tMainLogoObject* world_ = nullptr;
   std::unique_ptr<tScopedMemoryClipboard> clipboard_;
 };
 

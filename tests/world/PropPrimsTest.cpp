@@ -7,30 +7,21 @@
 #include "LogoListPrimsBuild.h"
 #include "LogoWordPrims.h"
 #include "MainObj.h"
+#include "MainWorldTestSupport.h"
 #include "Project.h"
 #include "PropPrims.h"
 #include "QueryPrims.h"
-#include "WorldTestSupport.h"
 
 namespace {
 
 std::string gPrinted;
 void CollectPrinted(const std::string& text) { gPrinted += text; }
 
-// The real world on a thread acting as a Logo process.
-class PropPrimsTest : public ::testing::Test {
+// Printing collected into gPrinted.
+class PropPrimsTest : public MainWorldTest {
  protected:
-  static void SetUpTestSuite() {
-    worldtest::LoadEnglishForObjects();
-    RegisterWordPrimitives();
-    RegisterListPrimitives();
-  }
   void SetUp() override {
-    gLoopRunner = EvalLoopRunner();
-    InitThreadState(reinterpret_cast<tLogoprocess*>(1), nullptr, nullptr, nullptr);
-    FillValuePools();
-    world_ = CreateMainObject();
-    CurrentThreadState().currentObject = world_;
+    MainWorldTest::SetUp();
     gPrinted.clear();
     savedPrint_ = gPrintTextHook;
     gPrintTextHook = &CollectPrinted;
@@ -38,20 +29,10 @@ class PropPrimsTest : public ::testing::Test {
   void TearDown() override {
     gPrintTextHook = savedPrint_;
     ClearPropertyLists(world_);
-    DestroyMainObject();
-    ClearPendingProperties();
-    CurrentThreadState().process = nullptr;
-    DoneThreadState();
-  }
-  static std::string Eval(const std::string& text) { return evaltest::tEvalWorld::Eval(text); }
-  static int Run(const std::string& text) { return evaltest::tEvalWorld::RunCatching(text); }
-  static void Ok(const std::string& text) {
-    const int code = Run(text);
-    ASSERT_EQ(code, -1) << "error " << code << " (" << ErrorConstName(code) << ") from: " << text;
+    MainWorldTest::TearDown();
   }
   tlogotable* Table() { return WorldPropertyTable(world_); }
 
-  tMainLogoObject* world_ = nullptr;
   void (*savedPrint_)(const std::string&) = nullptr;
 };
 

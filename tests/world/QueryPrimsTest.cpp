@@ -9,8 +9,8 @@
 #include "LogoListPrims.h"
 #include "LogoWordPrims.h"
 #include "MainObj.h"
+#include "MainWorldTestSupport.h"
 #include "QueryPrims.h"
-#include "WorldTestSupport.h"
 
 namespace {
 
@@ -80,19 +80,10 @@ tmultiobject* MakePrototype(const std::string& name, bool final) {
   return cls;
 }
 
-class QueryPrimsTest : public ::testing::Test {
+class QueryPrimsTest : public MainWorldTest {
  protected:
-  static void SetUpTestSuite() {
-    worldtest::LoadEnglishForObjects();
-    RegisterWordPrimitives();
-    RegisterListPrimitives();
-  }
   void SetUp() override {
-    gLoopRunner = EvalLoopRunner();
-    InitThreadState(reinterpret_cast<tLogoprocess*>(1), nullptr, nullptr, nullptr);
-    FillValuePools();
-    world_ = CreateMainObject();
-    CurrentThreadState().currentObject = world_;
+    MainWorldTest::SetUp();
     gWritten.clear();
     gPropertyLists = tFakePropertyLists();
     gScreen = tFakeScreen();
@@ -104,18 +95,8 @@ class QueryPrimsTest : public ::testing::Test {
     gPropertyListTableHook = nullptr;
     gBuriedPropertyListNamesHook = nullptr;
     gCoordinateService = tCoordinateService();
-    DestroyMainObject();
-    ClearPendingProperties();
-    CurrentThreadState().process = nullptr;
-    DoneThreadState();
+    MainWorldTest::TearDown();
   }
-  static std::string Eval(const std::string& text) { return evaltest::tEvalWorld::Eval(text); }
-  static int Run(const std::string& text) { return evaltest::tEvalWorld::RunCatching(text); }
-  static void Ok(const std::string& text) {
-    const int code = Run(text);
-    ASSERT_EQ(code, -1) << "error " << code << " (" << ErrorConstName(code) << ") from: " << text;
-  }
-  tmultiobject* Obj(const std::string& name) { return world_->LookupChild(InternName(name)); }
   // Any value stands for the world's output stream here: the hook does the writing.
   void SetOutputStream() {
     stream_ = std::make_unique<tRefHolder>(tLogoString::Create("stream"));
@@ -124,7 +105,6 @@ class QueryPrimsTest : public ::testing::Test {
   }
   void MakeDog() { Ok("newclass \"main \"dog [] new \"dog [name t1]"); }
 
-  tMainLogoObject* world_ = nullptr;
   std::unique_ptr<tRefHolder> stream_;
 };
 

@@ -1,0 +1,52 @@
+// The real world on a thread acting as a Logo process: the fixture the world's primitive groups
+// test against. A suite adds its own hooks in SetUp/TearDown around the base's, or in
+// BeforeWorld when they must be in place while the world is created.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "LogoWordPrims.h"
+#include "MainObj.h"
+#include "WorldTestSupport.h"
+
+// The list primitives' table (declared here: its header and the file kinds' header both define
+// the real point type).
+void RegisterListPrimitives();
+
+class MainWorldTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    worldtest::LoadEnglishForObjects();
+    RegisterWordPrimitives();
+    RegisterListPrimitives();
+  }
+  void SetUp() override {
+    gLoopRunner = EvalLoopRunner();
+    InitThreadState(reinterpret_cast<tLogoprocess*>(1), nullptr, nullptr, nullptr);
+    FillValuePools();
+    BeforeWorld();
+    world_ = CreateMainObject();
+    CurrentThreadState().currentObject = world_;
+  }
+  void TearDown() override {
+    DestroyMainObject();
+    ClearPendingProperties();
+    CurrentThreadState().process = nullptr;
+    DoneThreadState();
+  }
+  // Runs after the thread state is ready and before the world is created.
+  virtual void BeforeWorld() {}
+
+  static std::string Eval(const std::string& text) { return evaltest::tEvalWorld::Eval(text); }
+  // The Logo error raised by the text, -1 when none.
+  static int Run(const std::string& text) { return evaltest::tEvalWorld::RunCatching(text); }
+  // Runs text that must succeed.
+  static void Ok(const std::string& text) {
+    const int code = Run(text);
+    ASSERT_EQ(code, -1) << "error " << code << " (" << ErrorConstName(code) << ") from: " << text;
+  }
+  tmultiobject* Obj(const std::string& name) const { return world_->LookupChild(InternName(name)); }
+
+  tMainLogoObject* world_ = nullptr;
+};
