@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <mutex>
 
+#include "ConsoleText.h"
 #include "GuiCall.h"
 #include "LangDict.h"
 #include "LogoListPrims.h"
@@ -27,32 +27,14 @@
 namespace {
 
 std::atomic<int> gFailures{0};
-std::mutex gOutputLock;
-
-void WriteOut(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
-  }
-  std::lock_guard<std::mutex> guard(gOutputLock);
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
-}
-
 // Printed text to standard output, errors to standard error, no line input.
 class tRunnerCommander : public Icommander {
  public:
   void ShowError(const std::exception& e) override {
     ++gFailures;
-    std::string line = RunnerErrorLine(e) + "\n";
-    std::lock_guard<std::mutex> guard(gOutputLock);
-    std::fflush(stdout);
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    WriteConsole(stderr, TopErrorLine(e) + "\n");
   }
-  void PrintText(const std::string& text) override { WriteOut(text); }
+  void PrintText(const std::string& text) override { WriteConsole(stdout, text); }
   void ShowStatus(const std::string&) override {}
   void ReadLine(int, std::string&, void (*)(tlogoobject*), tlogoobject*) override {
     RaiseCode(erNoTextInput);
@@ -99,18 +81,6 @@ class tRunnerProcess : public tLogoprocess {
 };
 
 }  // namespace
-
-std::string RunnerErrorLine(const std::exception& e) {
-  if (auto* le = dynamic_cast<const eLogoException*>(&e)) {
-    eLogoException copy(*le);
-    copy.ExpandMessage();
-    std::string message = copy.message;
-    for (char& c : message)
-      if (c == '\r' || c == '\n') c = ' ';
-    return "error " + std::to_string(int(copy.code)) + ": " + message;
-  }
-  return std::string("error: ") + e.what();
-}
 
 void LoadSourceIntoWorld(const std::string& text) {
   // The project loader in line mode: every line is a statement unless it ends in "~", "to"

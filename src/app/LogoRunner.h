@@ -16,6 +16,3 @@ int RunLogoSource(const tRunnerOptions& options);
 // procedure named startup if there is one. Errors are reported as they come and do not stop
 // the lines after them.
 void LoadSourceIntoWorld(const std::string& text);
-
-// "error N: message" for a Logo error that reached the top.
-std::string RunnerErrorLine(const std::exception& e);

@@ -4,10 +4,9 @@
 #include <QApplication>
 #include <QMetaObject>
 #include <QPointer>
-#include <cstdio>
-#include <mutex>
 
 #include "ClockPrims.h"
+#include "ConsoleText.h"
 #include "Exe2Stream.h"
 #include "ExeMain.h"
 #include "LangDict.h"
@@ -26,43 +25,17 @@ bool gRuntimeDialogs = true;
 
 namespace {
 
-std::mutex gStreamLock;
-
-void WriteStream(FILE* stream, const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    out += text[i];
-  }
-  std::lock_guard<std::mutex> guard(gStreamLock);
-  std::fwrite(out.data(), 1, out.size(), stream);
-  std::fflush(stream);
-}
-
-std::string ErrorLine(const std::exception& e) {
-  if (auto* le = dynamic_cast<const eLogoException*>(&e)) {
-    eLogoException copy(*le);
-    copy.ExpandMessage();
-    std::string message = copy.message;
-    for (char& c : message)
-      if (c == '\r' || c == '\n') c = ' ';
-    return "error " + std::to_string(int(copy.code)) + ": " + message;
-  }
-  return std::string("error: ") + e.what();
-}
-
 // Until the Logo window exists its text pane is the form's view; standard output keeps a
 // copy so runs can be checked from outside.
 class tRuntimeCommander : public Icommander {
  public:
   void ShowError(const std::exception& e) override {
-    const std::string line = ErrorLine(e) + "\n";
-    WriteStream(stderr, line);
+    const std::string line = TopErrorLine(e) + "\n";
+    WriteConsole(stderr, line);
     if (TexeMain* form = TexeMain::Instance()) form->AppendOutput(line);
   }
   void PrintText(const std::string& text) override {
-    WriteStream(stdout, text);
+    WriteConsole(stdout, text);
     if (TexeMain* form = TexeMain::Instance()) form->AppendOutput(text);
   }
   void ShowStatus(const std::string&) override {}
@@ -110,7 +83,7 @@ Icommander* RuntimeCommander() { return &gCommander; }
 
 void FatalStartupMessage(const std::string& text) {
   // Without dialogs the message already goes to standard error.
-  if (gRuntimeDialogs) WriteStream(stderr, text + "\n");
+  if (gRuntimeDialogs) WriteConsole(stderr, text + "\n");
   ShowMessageLang(text);
   QuickExitProgram(1);
 }
