@@ -24,14 +24,7 @@ std::string SaveObjects(int32_t level) {
   return stream.data;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t from = 0;
-  for (size_t at; (at = text.find("\r\n", from)) != std::string::npos; from = at + 2)
-    lines.push_back(text.substr(from, at - from));
-  if (from < text.size()) lines.push_back(text.substr(from));
-  return lines;
-}
+using worldtest::Lines;
 
 // Runs project text as the loader does: statements are runs of lines ended by an empty line,
 // run in the world with unclosed lists closed and "#n" counted from the last object.

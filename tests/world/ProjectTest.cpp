@@ -32,14 +32,7 @@ std::vector<std::string> Statements(const std::string& text, bool lineMode = fal
   return out;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t from = 0;
-  for (size_t at; (at = text.find("\r\n", from)) != std::string::npos; from = at + 2)
-    lines.push_back(text.substr(from, at - from));
-  if (from < text.size()) lines.push_back(text.substr(from));
-  return lines;
-}
+using worldtest::Lines;
 
 const std::string kB6 = "\xB6";
 

@@ -212,6 +212,16 @@ inline void PrimAsk(tLogoStack& stack, int32_t count) {
   stack.Push(nullptr);
 }
 
+// The text's lines, cut at "\r\n"; a last line without one counts too.
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t from = 0;
+  for (size_t at; (at = text.find("\r\n", from)) != std::string::npos; from = at + 2)
+    lines.push_back(text.substr(from, at - from));
+  if (from < text.size()) lines.push_back(text.substr(from));
+  return lines;
+}
+
 // A thread acting as a Logo process, the stand-in world, the tests' primitives.
 class tObjectWorld {
  public:
