@@ -72,6 +72,20 @@ inline void CheckCount(tProcDesc* d, int32_t count) {
     CheckFixedCount(d, count);
 }
 
+// An input taken off the stack for the length of a call: the stack's reference is kept, not
+// dropped and taken again.
+class tTakenInput {
+ public:
+  explicit tTakenInput(tLogoStack& s) : v_(s.PopTake()) {}
+  ~tTakenInput() { tlogoobject::Release(v_); }
+  tTakenInput(const tTakenInput&) = delete;
+  tTakenInput& operator=(const tTakenInput&) = delete;
+  tlogoobject* get() const { return v_; }
+
+ private:
+  tlogoobject* v_;
+};
+
 }  // namespace
 
 // --- main-object primitives, variable inputs ---
@@ -167,7 +181,7 @@ void tMainPasProcDesc1p::Entry(void* data, int32_t count) {
   auto* self = static_cast<tMainPasProcDesc1p*>(data);
   CheckCount(self, count);
   tLogoStack& s = CurrentValueStack();
-  tRefHolder a(s.PopDetach());
+  tTakenInput a(s);
   s.Push(self->routine.code(self->routine.object, a.get()));
 }
 
@@ -184,7 +198,7 @@ void tMainPasProcDesc1pF::ValueEntry(void* data, int32_t count) {
   auto* self = static_cast<tMainPasProcDesc1pF*>(data);
   CheckCount(self, count);
   tLogoStack& s = CurrentValueStack();
-  tRefHolder a(s.PopDetach());
+  tTakenInput a(s);
   s.Push(self->valueRoutine.code(self->valueRoutine.object, a.get()));
 }
 
@@ -198,7 +212,7 @@ void tMainPasProcDesc1b::Entry(void* data, int32_t count) {
   auto* self = static_cast<tMainPasProcDesc1b*>(data);
   CheckCount(self, count);
   tLogoStack& s = CurrentValueStack();
-  tRefHolder a(s.PopDetach());
+  tTakenInput a(s);
   const bool r = self->routine.code(self->routine.object, a.get());
   s.Push(NewLogoBool(r));
 }
@@ -215,8 +229,8 @@ void tMainPasProcDesc2p::Entry(void* data, int32_t count) {
   auto* self = static_cast<tMainPasProcDesc2p*>(data);
   CheckCount(self, count);
   tLogoStack& s = CurrentValueStack();
-  tRefHolder b(s.PopDetach());
-  tRefHolder a(s.PopDetach());
+  tTakenInput b(s);
+  tTakenInput a(s);
   s.Push(self->routine.code(self->routine.object, a.get(), b.get()));
 }
 
@@ -233,8 +247,8 @@ void tMainPasProcDesc2pF::ValueEntry(void* data, int32_t count) {
   auto* self = static_cast<tMainPasProcDesc2pF*>(data);
   CheckCount(self, count);
   tLogoStack& s = CurrentValueStack();
-  tRefHolder b(s.PopDetach());
-  tRefHolder a(s.PopDetach());
+  tTakenInput b(s);
+  tTakenInput a(s);
   s.Push(self->valueRoutine.code(self->valueRoutine.object, a.get(), b.get()));
 }
 
@@ -248,9 +262,9 @@ void tMainPasProcDesc3p::Entry(void* data, int32_t count) {
   auto* self = static_cast<tMainPasProcDesc3p*>(data);
   CheckCount(self, count);
   tLogoStack& s = CurrentValueStack();
-  tRefHolder c(s.PopDetach());
-  tRefHolder b(s.PopDetach());
-  tRefHolder a(s.PopDetach());
+  tTakenInput c(s);
+  tTakenInput b(s);
+  tTakenInput a(s);
   s.Push(self->routine.code(self->routine.object, a.get(), b.get(), c.get()));
 }
 
@@ -267,9 +281,9 @@ void tMainPasProcDesc3pF::ValueEntry(void* data, int32_t count) {
   auto* self = static_cast<tMainPasProcDesc3pF*>(data);
   CheckCount(self, count);
   tLogoStack& s = CurrentValueStack();
-  tRefHolder c(s.PopDetach());
-  tRefHolder b(s.PopDetach());
-  tRefHolder a(s.PopDetach());
+  tTakenInput c(s);
+  tTakenInput b(s);
+  tTakenInput a(s);
   s.Push(self->valueRoutine.code(self->valueRoutine.object, a.get(), b.get(), c.get()));
 }
 

@@ -56,6 +56,12 @@ class tLogoStack : public tOWLcollection {
     return tlogoobject::Detach(Item(--count));
   }
   void PopDetach(tlogoobject*& out) { out = PopDetach(); }
+  // As PopDetach, but the stack's reference passes to the caller, who releases it.
+  tlogoobject* PopTake() {
+    if (count <= 0) [[unlikely]]
+      RaiseCode(erStackPopdec);
+    return Item(--count);
+  }
 
   // The slot's old value is released; the stack's reference becomes the slot's.
   void PopInto(tlogoobject*& slot) {

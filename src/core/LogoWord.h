@@ -385,7 +385,7 @@ inline tLogoBool* NewLogoBool(bool v) {
   if (gFreeBoolBoxes != 0 && OnProcessThread()) [[likely]] {
     tLogoBool* b = gBoolBoxes[--gFreeBoolBoxes];
     gBoolBoxes[gFreeBoolBoxes] = nullptr;
-    b->SetValue(v);
+    b->value = v ? 1 : 0;  // as for integers: the pool took its derived forms
     return b;
   }
   return NewLogoBoolUnpooled(v);
