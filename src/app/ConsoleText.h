@@ -5,9 +5,36 @@
 #include <exception>
 #include <string>
 
+#include "errors.h"
+
 // "error N: message" for a Logo error (its message on one line), "error: what" for others.
 std::string TopErrorLine(const std::exception& e);
 
 // Writes the text with "\r\n" as "\n" and flushes, under one lock for every thread. Before
 // writing elsewhere it flushes standard output, so printed text stays ahead of an error.
 void WriteConsole(FILE* stream, const std::string& text);
+
+// Printed text to standard output, error lines to standard error, no line input, no progress.
+class tConsoleCommander : public Icommander {
+ public:
+  void ShowError(const std::exception& e) override {
+    const std::string line = TopErrorLine(e) + "\n";
+    WriteConsole(stderr, line);
+    Echo(line);
+  }
+  void PrintText(const std::string& text) override {
+    WriteConsole(stdout, text);
+    Echo(text);
+  }
+  void ShowStatus(const std::string&) override {}
+  void ReadLine(int, std::string&, void (*)(tlogoobject*), tlogoobject*) override {
+    RaiseCode(erNoTextInput);
+  }
+  void ClearText() override {}
+  bool HidesProgress() override { return true; }
+  void AbortInput() override {}
+
+ protected:
+  // Where else the text written goes: error lines and printed text alike.
+  virtual void Echo(const std::string&) {}
+};

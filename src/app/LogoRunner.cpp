@@ -27,21 +27,13 @@
 namespace {
 
 std::atomic<int> gFailures{0};
-// Printed text to standard output, errors to standard error, no line input.
-class tRunnerCommander : public Icommander {
+// The console's commander, counting the errors for the exit status.
+class tRunnerCommander : public tConsoleCommander {
  public:
   void ShowError(const std::exception& e) override {
     ++gFailures;
-    WriteConsole(stderr, TopErrorLine(e) + "\n");
+    tConsoleCommander::ShowError(e);
   }
-  void PrintText(const std::string& text) override { WriteConsole(stdout, text); }
-  void ShowStatus(const std::string&) override {}
-  void ReadLine(int, std::string&, void (*)(tlogoobject*), tlogoobject*) override {
-    RaiseCode(erNoTextInput);
-  }
-  void ClearText() override {}
-  bool HidesProgress() override { return true; }
-  void AbortInput() override {}
 };
 
 tRunnerCommander gCommander;

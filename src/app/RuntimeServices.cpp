@@ -27,24 +27,11 @@ namespace {
 
 // Until the Logo window exists its text pane is the form's view; standard output keeps a
 // copy so runs can be checked from outside.
-class tRuntimeCommander : public Icommander {
- public:
-  void ShowError(const std::exception& e) override {
-    const std::string line = TopErrorLine(e) + "\n";
-    WriteConsole(stderr, line);
-    if (TexeMain* form = TexeMain::Instance()) form->AppendOutput(line);
-  }
-  void PrintText(const std::string& text) override {
-    WriteConsole(stdout, text);
+class tRuntimeCommander : public tConsoleCommander {
+ protected:
+  void Echo(const std::string& text) override {
     if (TexeMain* form = TexeMain::Instance()) form->AppendOutput(text);
   }
-  void ShowStatus(const std::string&) override {}
-  void ReadLine(int, std::string&, void (*)(tlogoobject*), tlogoobject*) override {
-    RaiseCode(erNoTextInput);
-  }
-  void ClearText() override {}
-  bool HidesProgress() override { return true; }
-  void AbortInput() override {}
 };
 
 tRuntimeCommander gCommander;
