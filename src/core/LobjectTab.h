@@ -240,7 +240,7 @@ class tLogoEventTab : public tLogoVarTab {
   void ForEachProcedureBody(tBodyCallback callback, void* data) override;
 };
 
-class tLogoGlobalVarTab : public tLogoVarTab {
+class tLogoGlobalVarTab final : public tLogoVarTab {
  public:
   explicit tLogoGlobalVarTab(tlogoobject* owner);
   bool Contains(tNameCode code) const {
