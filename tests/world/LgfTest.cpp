@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "BlockStream.h"
+#include "CoreTestSupport.h"
 #include "LangDict.h"
 #include "Lgf.h"
 #include "errors.h"
@@ -41,15 +42,6 @@ struct tBytes {
   TMultiMemoryStream m;
 };
 
-errorConst CodeOf(const std::function<void()>& fn) {
-  try {
-    fn();
-  } catch (const eLogoException& e) {
-    return e.code;
-  }
-  return erUnexpected;
-}
-
 const std::string kText = "; language: \"english\" name: \"\"\r\n\r\nmake \"a 1\r\n";
 }  // namespace
 
@@ -78,8 +70,8 @@ TEST(LgfTest, HeaderCheckInEveryMode) {
   for (const Case& c : cases) {
     tBytes b(c.head);
     EXPECT_EQ(CheckLgfHeader(b.m, lgfProbe), c.probe) << c.head;
-    EXPECT_EQ(CodeOf([&] { CheckLgfHeader(b.m, lgfImage); }), c.image) << c.head;
-    EXPECT_EQ(CodeOf([&] { CheckLgfHeader(b.m, lgfProject); }), c.project) << c.head;
+    EXPECT_EQ(ErrorOf([&] { CheckLgfHeader(b.m, lgfImage); }), c.image) << c.head;
+    EXPECT_EQ(ErrorOf([&] { CheckLgfHeader(b.m, lgfProject); }), c.project) << c.head;
     if (c.project == erUnexpected) {
       EXPECT_EQ(CheckLgfHeader(b.m, lgfProject), c.version);
     }
@@ -260,7 +252,7 @@ TEST(LgfTest, DamagedContainersAreAClearError) {
   };
   for (const Case& c : cases) {
     tBytes b(c.bytes);
-    EXPECT_EQ(CodeOf([&] {
+    EXPECT_EQ(ErrorOf([&] {
                 std::string text;
                 ReadLgfText(b.m, 0, text);
               }),
@@ -270,8 +262,8 @@ TEST(LgfTest, DamagedContainersAreAClearError) {
   // Probing a damaged count answers 0; the project and image modes raise.
   tBytes bad(with(5, Le32(0x7FFFFFFF)));
   EXPECT_EQ(LgfChunkCount(bad.m, lgfProbe), 0);
-  EXPECT_EQ(CodeOf([&] { LgfChunkCount(bad.m, lgfProject); }), erImageFile);
-  EXPECT_EQ(CodeOf([&] { LgfChunkCount(bad.m, lgfImage); }), erImageFile);
+  EXPECT_EQ(ErrorOf([&] { LgfChunkCount(bad.m, lgfProject); }), erImageFile);
+  EXPECT_EQ(ErrorOf([&] { LgfChunkCount(bad.m, lgfImage); }), erImageFile);
   tBytes cut(good.substr(0, 7));
   EXPECT_EQ(LgfChunkCount(cut.m, lgfProbe), 0);
 }
@@ -307,9 +299,10 @@ TEST(LgfTest, UncompressRefusesSizesTheDataCannotHold) {
   EXPECT_EQ(LgfUncompress(reinterpret_cast<const uint8_t*>(z.data()), z.size(), 100000),
             std::string(100000, 'a'));
   // A size far beyond what these few bytes could unpack to is refused before any allocation.
-  EXPECT_EQ(CodeOf([&] { LgfUncompress(reinterpret_cast<const uint8_t*>(z.data()), 10, 1 << 29); }),
-            erImageFile);
-  EXPECT_EQ(CodeOf([&] { UnpackTextPayload("abc"); }), erImageFile);
+  EXPECT_EQ(
+      ErrorOf([&] { LgfUncompress(reinterpret_cast<const uint8_t*>(z.data()), 10, 1 << 29); }),
+      erImageFile);
+  EXPECT_EQ(ErrorOf([&] { UnpackTextPayload("abc"); }), erImageFile);
   const std::string empty = CompressedTextPayload("", 9);
   EXPECT_EQ(UnpackTextPayload(empty), "");
 }
@@ -348,9 +341,9 @@ TEST(LgfTest, ImageChunksAtEveryLevelAndTheLastFirst) {
   EXPECT_TRUE(ReadLgfImagePayloads(text.m).empty());
   // A stream that is not LGF cannot take image chunks.
   tBytes bitmap("BM not a container");
-  EXPECT_EQ(CodeOf([&] { StartLgfStream(bitmap.m); }), erImageFile);
+  EXPECT_EQ(ErrorOf([&] { StartLgfStream(bitmap.m); }), erImageFile);
   tBytes package("QVK01");
-  EXPECT_EQ(CodeOf([&] { StartLgfStream(package.m); }), erPackage);
+  EXPECT_EQ(ErrorOf([&] { StartLgfStream(package.m); }), erPackage);
 }
 
 TEST(LgfTest, IconsPlainAndPacked) {
@@ -376,5 +369,5 @@ TEST(LgfTest, IconsPlainAndPacked) {
   std::string packed = CompressedTextPayload(bmp, 9);
   packed[0] = char(packed[0] + 1);
   tBytes bad(Container("04", {Chunk("ICZ1", packed)}));
-  EXPECT_EQ(CodeOf([&] { ReadLgfIconBytes(bad.m, icon); }), erImageFile);
+  EXPECT_EQ(ErrorOf([&] { ReadLgfIconBytes(bad.m, icon); }), erImageFile);
 }
