@@ -17,6 +17,13 @@ inline std::unique_ptr<TDTables> DictFromText(const std::string& text) {
   return d;
 }
 
+// The four bytes of a 32-bit field, least significant first, as the file formats store them.
+inline std::string Le32(uint32_t v) {
+  std::string s(4, '\0');
+  for (int i = 0; i < 4; ++i) s[size_t(i)] = char((v >> (8 * i)) & 0xFF);
+  return s;
+}
+
 // Runs fn, which must raise the code; answers the error.
 inline eLogoException ExpectError(const std::function<void()>& fn, errorConst code) {
   try {

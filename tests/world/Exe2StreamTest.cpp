@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ArchiveTestSupport.h"
+#include "CoreTestSupport.h"
 #include "Exe2Stream.h"
 
 namespace {
@@ -25,12 +26,6 @@ class Exe2StreamTest : public ArchiveTest {
     return "";
   }
 };
-
-std::string Le32(uint32_t v) {
-  std::string s;
-  for (int i = 0; i < 4; ++i) s += char((v >> (8 * i)) & 0xFF);
-  return s;
-}
 
 const std::string kProgram =
     "\x7f"

@@ -10,13 +10,6 @@
 #include "errors.h"
 
 namespace {
-std::string Le32(int32_t value) {
-  const uint32_t v = uint32_t(value);
-  std::string s(4, '\0');
-  for (int i = 0; i < 4; ++i) s[size_t(i)] = char((v >> (8 * i)) & 0xFF);
-  return s;
-}
-
 int32_t CountOf(const std::string& bytes) {
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + 5);
   return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
