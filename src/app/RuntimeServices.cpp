@@ -39,11 +39,7 @@ tRuntimeCommander gCommander;
 // Reads a stream whole, up to what the formats can address.
 std::string ReadAll(TStream& stream) {
   std::string bytes;
-  char chunk[65536];
-  for (int32_t n; (n = stream.Read(chunk, int32_t(sizeof chunk))) > 0;) {
-    bytes.append(chunk, size_t(n));
-    if (bytes.size() > size_t(INT32_MAX)) break;
-  }
+  ReadToEnd(stream, bytes);
   return bytes;
 }
 

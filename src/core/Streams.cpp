@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 int64_t TStream::Size() {
   int64_t pos = Seek(0, kSeekCurrent);
@@ -110,6 +111,15 @@ int64_t TFileStream::Seek(int64_t offset, int origin) {
   }
   off_t r = ::lseek(fd_, off_t(offset), whence);
   return r < 0 ? -1 : int64_t(r);
+}
+
+bool ReadToEnd(TStream& stream, std::string& bytes) {
+  std::vector<char> chunk(65536);
+  for (int32_t n; (n = stream.Read(chunk.data(), int32_t(chunk.size()))) > 0;) {
+    bytes.append(chunk.data(), size_t(n));
+    if (bytes.size() > size_t(INT32_MAX)) return false;
+  }
+  return true;
 }
 
 bool FileExists(const std::string& path) {

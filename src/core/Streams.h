@@ -91,3 +91,7 @@ class TFileStream : public TStream {
 };
 
 bool FileExists(const std::string& path);  // a regular file (or a link to one)
+
+// Appends what is left of the stream to bytes. False, with the bytes read so far, once they
+// pass what the formats' 32-bit sizes can address.
+bool ReadToEnd(TStream& stream, std::string& bytes);

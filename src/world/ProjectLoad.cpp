@@ -20,6 +20,7 @@
 #include "ProjectLgf.h"
 #include "Resources.h"
 #include "Startup.h"
+#include "Streams.h"
 #include "ThreadState.h"
 #include "codedstream.h"
 #include "codes.h"
@@ -275,13 +276,7 @@ void FillPendingProperties(tlogoobject* properties) {
 std::string ReadAll(TStream& stream) {
   std::string text;
   stream.Seek(0, kSeekBegin);
-  std::vector<char> chunk(65536);
-  for (;;) {
-    const int32_t n = stream.Read(chunk.data(), int32_t(chunk.size()));
-    if (n <= 0) break;
-    text.append(chunk.data(), size_t(n));
-    if (text.size() > size_t(INT32_MAX)) RaiseCode(erQuorvinProject);
-  }
+  if (!ReadToEnd(stream, text)) RaiseCode(erQuorvinProject);
   return text;
 }
 

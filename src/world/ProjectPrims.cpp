@@ -17,6 +17,7 @@
 #include "MainObj.h"
 #include "Project.h"
 #include "ProjectLgf.h"
+#include "Streams.h"
 #include "codes.h"
 #include "errors.h"
 
@@ -155,11 +156,7 @@ tlogoobject* SetLoadImage(void* w, tlogoobject* name) {
     try {
       std::unique_ptr<TStream> stream = OpenNamedStream(path);
       std::string bytes;
-      std::vector<char> chunk(65536);
-      for (int32_t n; (n = stream->Read(chunk.data(), int32_t(chunk.size()))) > 0;) {
-        bytes.append(chunk.data(), size_t(n));
-        if (bytes.size() > size_t(INT32_MAX)) break;
-      }
+      ReadToEnd(*stream, bytes);  // past the size limit only what was read is looked at
       tProjectContainer container;
       if (ReadProjectContainer(bytes, container)) {
         std::vector<std::string> chunks(container.images.rbegin(), container.images.rend());

@@ -17,6 +17,7 @@
 #include "Project.h"
 #include "ProjectLgf.h"
 #include "Startup.h"
+#include "Streams.h"
 #include "ThreadState.h"
 #include "codes.h"
 #include "errors.h"
@@ -115,12 +116,8 @@ std::string ProjectLanguage(const std::string& path) {
   try {
     std::unique_ptr<TStream> stream = OpenNamedStream(path);
     std::string bytes;
-    std::vector<char> chunk(65536);
     stream->Seek(0, kSeekBegin);
-    for (int32_t n; (n = stream->Read(chunk.data(), int32_t(chunk.size()))) > 0;) {
-      bytes.append(chunk.data(), size_t(n));
-      if (bytes.size() > size_t(INT32_MAX)) return std::string();
-    }
+    if (!ReadToEnd(*stream, bytes)) return std::string();
     tProjectContainer container;
     if (!ReadProjectContainer(bytes, container)) return std::string();
     std::string lower = container.language;
