@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "FreeList.h"
 #include "LangUI.h"
 #include "LogoWord.h"
 #include "errors.h"
@@ -56,60 +57,13 @@ tlogoobject* StoredForm(tlogoobject* v) { return (v && v->poolBorn) ? v->Copy() 
 // Variable entries.
 
 namespace {
-
-// Freed entries of the plain size, per thread. The record is trivially destructible, so it
-// stays usable after the thread's cleanup has drained it and closed it.
-struct tEntryCache {
-  void* head = nullptr;
-  int32_t count = 0;
-  bool registered = false;
-  bool closed = false;
-};
-thread_local tEntryCache tlsEntryCache;
-constexpr int32_t kEntryCacheLimit = 1024;
-
-struct tEntryCacheCloser {
-  bool touched = false;
-  ~tEntryCacheCloser() {
-    tEntryCache& c = tlsEntryCache;
-    while (c.head) {
-      void* p = c.head;
-      c.head = *static_cast<void**>(p);
-      ::operator delete(p);
-    }
-    c.count = 0;
-    c.closed = true;
-  }
-};
-thread_local tEntryCacheCloser tlsEntryCacheCloser;
-
+// Freed entries of the plain size, per thread.
+using tEntryFreeList = tThreadFreeList<tLogoVarDesc, 1024>;
 }  // namespace
 
-void* tLogoVarDesc::operator new(std::size_t size) {
-  tEntryCache& c = tlsEntryCache;
-  if (size == sizeof(tLogoVarDesc) && c.head) {
-    void* p = c.head;
-    c.head = *static_cast<void**>(p);
-    --c.count;
-    return p;
-  }
-  return ::operator new(size);
-}
+void* tLogoVarDesc::operator new(std::size_t size) { return tEntryFreeList::Take(size); }
 
-void tLogoVarDesc::operator delete(void* p, std::size_t size) {
-  tEntryCache& c = tlsEntryCache;
-  if (size == sizeof(tLogoVarDesc) && !c.closed && c.count < kEntryCacheLimit) {
-    if (!c.registered) {
-      tlsEntryCacheCloser.touched = true;  // its end drains the list when the thread ends
-      c.registered = true;
-    }
-    *static_cast<void**>(p) = c.head;
-    c.head = p;
-    ++c.count;
-    return;
-  }
-  ::operator delete(p);
-}
+void tLogoVarDesc::operator delete(void* p, std::size_t size) { tEntryFreeList::Give(p, size); }
 
 tLogoVarDesc::tLogoVarDesc(tNameCode aCode, uint8_t aFlags, uint8_t aCommon, tlogoobject* aValue)
     : tTabDesc(aCode, aFlags), common(aCommon) {

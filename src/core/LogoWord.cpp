@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CodeBlock.h"
+#include "FreeList.h"
 #include "LangDict.h"
 #include "LogoList.h"
 #include "LogoRandom.h"
@@ -343,60 +344,12 @@ void tlogonumber::SetPrintedText(const std::string& t) {
 // --- tLogoInt ---
 
 namespace {
-
-// Freed integers, per thread. The record is trivially destructible, so it stays usable after
-// the thread's cleanup has drained and closed it.
-struct tIntMemoryCache {
-  void* head = nullptr;
-  int32_t count = 0;
-  bool registered = false;
-  bool closed = false;
-};
-thread_local tIntMemoryCache tlsIntMemory;
-constexpr int32_t kIntMemoryLimit = 4096;
-
-struct tIntMemoryCloser {
-  bool touched = false;
-  ~tIntMemoryCloser() {
-    tIntMemoryCache& c = tlsIntMemory;
-    while (c.head) {
-      void* p = c.head;
-      c.head = *static_cast<void**>(p);
-      ::operator delete(p);
-    }
-    c.count = 0;
-    c.closed = true;
-  }
-};
-thread_local tIntMemoryCloser tlsIntMemoryCloser;
-
+using tIntFreeList = tThreadFreeList<tLogoInt, 4096>;
 }  // namespace
 
-void* tLogoInt::operator new(std::size_t size) {
-  tIntMemoryCache& c = tlsIntMemory;
-  if (size == sizeof(tLogoInt) && c.head) {
-    void* p = c.head;
-    c.head = *static_cast<void**>(p);
-    --c.count;
-    return p;
-  }
-  return ::operator new(size);
-}
+void* tLogoInt::operator new(std::size_t size) { return tIntFreeList::Take(size); }
 
-void tLogoInt::operator delete(void* p, std::size_t size) {
-  tIntMemoryCache& c = tlsIntMemory;
-  if (size == sizeof(tLogoInt) && !c.closed && c.count < kIntMemoryLimit) {
-    if (!c.registered) {
-      tlsIntMemoryCloser.touched = true;  // its end drains the list when the thread ends
-      c.registered = true;
-    }
-    *static_cast<void**>(p) = c.head;
-    c.head = p;
-    ++c.count;
-    return;
-  }
-  ::operator delete(p);
-}
+void tLogoInt::operator delete(void* p, std::size_t size) { tIntFreeList::Give(p, size); }
 
 tLogoInt::tLogoInt(int32_t v) : value(v) {
   valueKind = vkInt;
