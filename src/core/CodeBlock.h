@@ -14,6 +14,7 @@
 class tlogoobject;
 class tLogoList;
 class tProcDesc;
+class tLogoVarDesc;
 
 // Kinds of cells (8-bit). etFun and etIfFun double as a descriptor's funtype; etUnOp is never
 // made by the compiler (the evaluator rewrites an etAddOp in operand position to it).
@@ -51,7 +52,12 @@ struct CodeCell {
   uint64_t cacheEpoch = 0;
   int32_t cacheLevel = 0;
   tlogoobject* cacheObject = nullptr;
-  tProcDesc* cacheDesc = nullptr;
+  union {
+    tProcDesc* cacheDesc = nullptr;
+    // Variable cells: the global entry last read, valid while cacheEpoch is the variable
+    // entry epoch and the entry belongs to the installed global table.
+    tLogoVarDesc* cacheVar;
+  };
 
   tNameCode Code() const { return static_cast<tNameCode>(datum); }
   tlogoobject* Value() const { return reinterpret_cast<tlogoobject*>(datum); }

@@ -10,6 +10,7 @@
 
 std::recursive_mutex gTableListLock;
 void (*gDestroyNamedObjectHook)(tlogoobject* object) = nullptr;
+std::atomic<uint64_t> gVarEntryEpoch{1};
 
 namespace {
 
@@ -110,6 +111,7 @@ void tLogoTab::EraseAt(int64_t index) {
   --entryCount;
   e->owner = nullptr;
   if (e->isProc) AdvanceProcEpoch();
+  if (!privateLinks) AdvanceVarEntryEpoch();
   delete e;
 }
 
@@ -214,6 +216,7 @@ void tLogoTab::PutAt(int64_t index, tTabDesc* entry) {
   ++entryCount;
   entry->owner = this;
   if (entry->isProc) AdvanceProcEpoch();
+  if (!privateLinks) AdvanceVarEntryEpoch();
   LinkEntry(entry, tail, nullptr);
 }
 

@@ -6,6 +6,7 @@
 // that process waits for it); every change of the insertion-order links and every ordered walk
 // also holds gTableListLock.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -27,6 +28,12 @@ using tBodyCallback = void (*)(void* data, tCodeBlock* block, tlogoobject* owner
 // Guards the insertion-order lists of all tables. Re-entrant; no other lock is taken while it
 // is held, except by the methods ForEachInOrder calls.
 extern std::recursive_mutex gTableListLock;
+
+// Advances whenever an entry enters or leaves a table other than a thread's locals, so a
+// variable cell may keep the global entry it last read while the count is unchanged.
+extern std::atomic<uint64_t> gVarEntryEpoch;
+inline uint64_t VarEntryEpoch() { return gVarEntryEpoch.load(std::memory_order_relaxed); }
+inline void AdvanceVarEntryEpoch() { gVarEntryEpoch.fetch_add(1, std::memory_order_relaxed); }
 
 // ============================================================================================
 // Variable entries.

@@ -252,6 +252,43 @@ inline CallTarget ResolveCall(ThreadState& state, CodeCell*& pc) {
   return ResolveCallMiss(state, pc);
 }
 
+// --- variables ---
+
+// A name no running procedure binds, read through the global table; the entry is kept in the
+// cell when nothing can have moved it before the check that follows.
+[[gnu::noinline]] tlogoobject* ReadGlobalMiss(CodeCell* pc) {
+  const tNameCode code = pc->Code();
+  tLogoGlobalVarTab* globals = gGlobalVarTab;
+  if (!globals) throw eLogoException::CreateWord(erNoVal, code);
+  const uint64_t epoch = VarEntryEpoch();
+  tlogoobject* value = globals->Thing(code);
+  auto* entry = static_cast<tLogoVarDesc*>(globals->Lookup(code));
+  if (entry && entry->value == value && epoch == VarEntryEpoch()) {
+    pc->cacheEpoch = epoch;
+    pc->cacheVar = entry;
+  }
+  return value;
+}
+
+// The value of a variable cell: the visible local binding, else the global variable. Locals
+// are looked up every time (a procedure may bind the name now); only the global entry is
+// cached, and it is used only while no entry entered or left a shared table.
+inline tlogoobject* ReadVariable(ThreadState& state, CodeCell* pc) {
+  tLogoLocaltab* locals = state.locals;
+  if (tTabDesc* local = locals->Lookup(pc->Code())) {
+    if (tlogoobject* value = static_cast<tLogoVarDesc*>(local)->value) [[likely]]
+      return value;
+    return locals->Thing(pc->Code());  // raises: the local has no value
+  }
+  if (pc->cacheEpoch == VarEntryEpoch()) {
+    tLogoVarDesc* entry = pc->cacheVar;
+    if (entry->owner == gGlobalVarTab) [[likely]]
+      if (tlogoobject* value = entry->value) [[likely]]
+        return value;
+  }
+  return ReadGlobalMiss(pc);
+}
+
 // --- expressions ---
 
 void EvalComparison(ThreadState& state, CodeCell*& pc);
@@ -311,7 +348,7 @@ void EvalPrimary(ThreadState& state, CodeCell*& pc) {
       ++pc;
       return;
     case etVariable:
-      state.valueStack->Push(state.locals->Thing(pc->Code()));
+      state.valueStack->Push(ReadVariable(state, pc));
       ++pc;
       return;
     case etConst:
@@ -336,7 +373,7 @@ inline void EvalOperand(ThreadState& state, CodeCell*& pc) {
     state.valueStack->Push(pc->Value());
     ++pc;
   } else if (pc->kind == etVariable) {
-    state.valueStack->Push(state.locals->Thing(pc->Code()));
+    state.valueStack->Push(ReadVariable(state, pc));
     ++pc;
   } else {
     EvalPrimary(state, pc);

@@ -716,4 +716,26 @@ TEST_F(CallCellTest, ARedefinitionInsideALoopReachesTheLoopsNextTurn) {
   EXPECT_EQ(Printed(), "1\n2\n2\n");
 }
 
+// One variable cell read again and again: its kept global entry must give way to a local
+// binding, to an erased and made-again global and to another installed global table.
+TEST_F(EvalTest, AVariableCellFollowsBindingsAndGlobalEntries) {
+  const tNameCode g = InternName("gv");
+  auto* other = new tLogoGlobalVarTab(nullptr);
+  other->Make(g, NewLogoInt(9), 0);
+  RunText("make \"gv 1 make \"shown [print :gv]");
+  other->Make(InternName("shown"), W().globals->Thing(InternName("shown")), 0);
+  W().Define("callp", {"gv"}, "run :shown");
+  RunText("run :shown make \"gv 2 run :shown");
+  RunText("callp 5 run :shown");
+  W().globals->Erase(g);
+  EXPECT_EQ(RunError("run :shown").code, erNoVal);
+  RunText("make \"gv 7 run :shown");
+  gGlobalVarTab = other;
+  RunText("run :shown");
+  gGlobalVarTab = W().globals;
+  RunText("run :shown");
+  delete other;
+  EXPECT_EQ(Printed(), "1\n2\n5\n2\n7\n9\n7\n");
+}
+
 }  // namespace
