@@ -326,7 +326,7 @@ void tLogoVarTab::NotFoundOnErase(tNameCode code) {
 namespace {
 
 // Assigns an existing entry as make and define do.
-void AssignEntry(tLogoVarDesc* e, tlogoobject* value, uint8_t flags) {
+[[gnu::always_inline]] inline void AssignEntry(tLogoVarDesc* e, tlogoobject* value, uint8_t flags) {
   e->flags = uint8_t((e->flags & ~kDoNotSaveNow) | flags);
   if (!(e->value && OverwriteHeld(e->value, value))) e->SetValue(value);
 }
