@@ -17,12 +17,12 @@
 #include "MainObj.h"
 #include "MemoryClipboard.h"
 #include "MultiObj.h"
+#include "Project.h"
 #include "ThreadState.h"
 #include "codes.h"
 #include "errors.h"
 #include "evaluator.h"
 #include "processes.h"
-#include "Project.h"
 
 namespace {
 
@@ -48,8 +48,10 @@ void Guarded(F&& f) {
   } catch (eOutputException&) {
     // output or stop at the top: nothing to report
   } catch (eLogoException& e) {
-    if (tLogoprocess* p = CurrentProcess()) p->commander->ShowError(e);
-    else gCommander.ShowError(e);
+    if (tLogoprocess* p = CurrentProcess())
+      p->commander->ShowError(e);
+    else
+      gCommander.ShowError(e);
   }
 }
 
@@ -63,8 +65,8 @@ class tRunnerProcess : public tLogoprocess {
 
  protected:
   explicit tRunnerProcess(const std::string& source)
-      : tLogoprocess("@main", 0, ipInitialLoad, nullptr, tDoneCallback{}, &gCommander, nullptr, nullptr,
-                     gMainObject, nullptr),
+      : tLogoprocess("@main", 0, ipInitialLoad, nullptr, tDoneCallback{}, &gCommander, nullptr,
+                     nullptr, gMainObject, nullptr),
         source_(source) {}
   void Run() override { LoadSourceIntoWorld(source_); }
 
@@ -87,8 +89,7 @@ void LoadSourceIntoWorld(const std::string& text) {
     LoadLogoText(dynamic_cast<tMainLogoObject*>(gMainObject), text, std::string(), &extras);
   });
   tNameCode startup = InternName("startup");
-  if (world && world->table && world->table->Lookup(startup))
-    Guarded([&] { RunText("startup"); });
+  if (world && world->table && world->table->Lookup(startup)) Guarded([&] { RunText("startup"); });
 }
 
 int RunLogoSource(const tRunnerOptions& options) {

@@ -8,6 +8,7 @@
 //   <expected standard output>
 // Blank lines and "#" lines that end a case's expected output are comments between cases.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,8 +21,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 extern char** environ;
 
@@ -52,9 +51,8 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 
 void TrimTail(std::vector<std::string>& lines, bool comments) {
-  while (!lines.empty() &&
-         (lines.back().find_first_not_of(" \t") == std::string::npos ||
-          (comments && lines.back()[0] == '#')))
+  while (!lines.empty() && (lines.back().find_first_not_of(" \t") == std::string::npos ||
+                            (comments && lines.back()[0] == '#')))
     lines.pop_back();
 }
 
@@ -145,8 +143,8 @@ tResult RunCase(const tCase& c) {
   posix_spawn_file_actions_addclose(&actions, errPipe[0]);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   std::string timeout = std::getenv("LOGO_CASE_TIMEOUT") ? std::getenv("LOGO_CASE_TIMEOUT") : "20";
-  std::vector<char*> argv = {gRunner.data(), const_cast<char*>("--timeout"), timeout.data(),
-                             path, nullptr};
+  std::vector<char*> argv = {gRunner.data(), const_cast<char*>("--timeout"), timeout.data(), path,
+                             nullptr};
   pid_t pid = 0;
   int rc = posix_spawn(&pid, gRunner.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -250,9 +248,8 @@ int main(int argc, char** argv) {
     for (const tCase& c : cases) {
       ++index;
       ::testing::RegisterTest(suite.c_str(), TestName(c, index).c_str(), nullptr, nullptr,
-                              c.file.c_str(), c.line, [c]() -> ::testing::Test* {
-                                return new tScenario(c);
-                              });
+                              c.file.c_str(), c.line,
+                              [c]() -> ::testing::Test* { return new tScenario(c); });
     }
   }
   return RUN_ALL_TESTS();
