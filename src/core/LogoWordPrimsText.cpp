@@ -47,6 +47,13 @@ size_t FindThing(const std::string& text, tlogoobject* thing) {
 
 bool EmptyAllowed(uint8_t fromStrictness) { return gStrictness < fromStrictness; }
 
+// first, last, butfirst and butlast of the empty word: the word itself, erEmptyWord at
+// strictness 2.
+tlogoobject* EmptySelection(tLogoWord* word) {
+  if (!EmptyAllowed(2)) RaiseValue(erEmptyWord, word);
+  return word;
+}
+
 }  // namespace
 
 int32_t tLogoWord::Count() {
@@ -56,37 +63,25 @@ int32_t tLogoWord::Count() {
 
 tlogoobject* tLogoWord::First() {
   const std::string t = AsText();
-  if (t.empty()) {
-    if (EmptyAllowed(2)) return this;
-    RaiseValue(erEmptyWord, this);
-  }
+  if (t.empty()) return EmptySelection(this);
   return NewLogoChar(t.front());
 }
 
 tlogoobject* tLogoWord::Last() {
   const std::string t = AsText();
-  if (t.empty()) {
-    if (EmptyAllowed(2)) return this;
-    RaiseValue(erEmptyWord, this);
-  }
+  if (t.empty()) return EmptySelection(this);
   return NewLogoChar(t.back());
 }
 
 tlogoobject* tLogoWord::ButFirst() {
   const std::string t = AsText();
-  if (t.empty()) {
-    if (EmptyAllowed(2)) return this;
-    RaiseValue(erEmptyWord, this);
-  }
+  if (t.empty()) return EmptySelection(this);
   return TextResult(t.substr(1));
 }
 
 tlogoobject* tLogoWord::ButLast() {
   const std::string t = AsText();
-  if (t.empty()) {
-    if (EmptyAllowed(2)) return this;
-    RaiseValue(erEmptyWord, this);
-  }
+  if (t.empty()) return EmptySelection(this);
   return TextResult(t.substr(0, t.size() - 1));
 }
 
