@@ -413,27 +413,43 @@ tmultiobject* tcontainerobject::CreateChildQuiet(tlogoobject* classWord, tlogoob
   return object;
 }
 
-void tcontainerobject::EraseChildren(tLogoStack& stack, int32_t n) {
-  ThreadState& state = CurrentThreadState();
-  state.erasing = 1;
-  state.erasedOwnObject = 0;
-  try {
-    for (int32_t i = 0; i < n; ++i) {
-      tRefHolder input(stack.Top());
-      tlogoobject* v = input.get();
-      if (tLogoList* l = tLogoList::Cast(v)) {
-        for (tLogoList* c = l; c && c->first; c = c->rest) EraseChild(c->first->NameCode(), true);
-      } else {
-        if (!v) RaiseCode(erExpectWord);
-        EraseChild(v->NameCode(), true);
-      }
-      stack.PopRelease();
-    }
-  } catch (...) {
-    state.erasing = 0;
-    throw;
+namespace {
+
+// The thread's erasing flag while eraseobject or erasecomplete runs, also cleared after an error.
+class tErasingScope {
+ public:
+  tErasingScope() : state_(CurrentThreadState()) {
+    state_.erasing = 1;
+    state_.erasedOwnObject = 0;
   }
-  state.erasing = 0;
+  ~tErasingScope() { state_.erasing = 0; }
+  tErasingScope(const tErasingScope&) = delete;
+  tErasingScope& operator=(const tErasingScope&) = delete;
+
+ private:
+  ThreadState& state_;
+};
+
+}  // namespace
+
+void tcontainerobject::EraseChildren(tLogoStack& stack, int32_t n) {
+  tErasingScope erasing;
+  for (int32_t i = 0; i < n; ++i) {
+    tRefHolder input(stack.Top());
+    tlogoobject* v = input.get();
+    if (tLogoList* l = tLogoList::Cast(v)) {
+      for (tLogoList* c = l; c && c->first; c = c->rest) EraseChild(c->first->NameCode(), true);
+    } else {
+      if (!v) RaiseCode(erExpectWord);
+      EraseChild(v->NameCode(), true);
+    }
+    stack.PopRelease();
+  }
+}
+
+void tcontainerobject::EraseComplete(tNameCode code) {
+  tErasingScope erasing;
+  EraseChild(code, false);
 }
 
 void tcontainerobject::EraseChild(tNameCode code, bool checkInstances) {

@@ -82,6 +82,8 @@ class tcontainerobject : public tcontainingcontrol {
   // eraseobject with n inputs: words or lists of words.
   void EraseChildren(tLogoStack& stack, int32_t n);
   void EraseChild(tNameCode code, bool checkInstances);
+  // erasecomplete: EraseChild without the check of instances, as eraseobject erases.
+  void EraseComplete(tNameCode code);
   // [phrase actions phrase actions ...]; erBadStructure (10) for a repeated phrase or a
   // phrase without actions, the previous menu staying.
   void SetVoiceMenu(tlogoobject* list);

@@ -88,16 +88,7 @@ tlogoobject* WorldEraseObject(void* w, tLogoStack& stack, int32_t count) {
 // eraseobject without the check of instances: the instances go with their class.
 tlogoobject* WorldEraseComplete(void* w, tlogoobject* name) {
   if (!name) RaiseCode(erExpectWord);
-  ThreadState& state = CurrentThreadState();
-  state.erasing = 1;
-  state.erasedOwnObject = 0;
-  try {
-    World(w)->EraseChild(name->NameCode(), false);
-  } catch (...) {
-    state.erasing = 0;
-    throw;
-  }
-  state.erasing = 0;
+  World(w)->EraseComplete(name->NameCode());
   return nullptr;
 }
 
