@@ -51,6 +51,9 @@ struct CodeCell {
   // epoch is unchanged and the same object calls (0: none yet). Never a counted reference.
   uint64_t cacheEpoch = 0;
   int32_t cacheLevel = 0;
+  // Call cells: what the integer class does for cacheDesc's name, kept with the resolution
+  // (valid under the same epoch): an operator of two integers is computed on the spot.
+  uint8_t fastOp = 0;
   tlogoobject* cacheObject = nullptr;
   union {
     tProcDesc* cacheDesc = nullptr;

@@ -8,33 +8,59 @@
 #include "LobjectTab.h"
 #include "LogoStack.h"
 #include "LogoWord.h"
+#include "ThreadState.h"
+
+// A result value as NewLogoInt and NewLogoBool make it, for a caller that knows whether it
+// runs on a Logo process thread (only those take from the pools).
+inline tLogoInt* FastNewInt(int32_t v, bool onProcess) {
+  if (gFreeIntBoxes != 0 && onProcess) [[likely]] {
+    tLogoInt* b = gIntBoxes[--gFreeIntBoxes];
+    gIntBoxes[gFreeIntBoxes] = nullptr;
+    b->value = v;
+    return b;
+  }
+  return NewLogoIntUnpooled(v);
+}
+inline tLogoBool* FastNewBool(bool v, bool onProcess) {
+  if (gFreeBoolBoxes != 0 && onProcess) [[likely]] {
+    tLogoBool* b = gBoolBoxes[--gFreeBoolBoxes];
+    gBoolBoxes[gFreeBoolBoxes] = nullptr;
+    b->value = v ? 1 : 0;
+    return b;
+  }
+  return NewLogoBoolUnpooled(v);
+}
 
 // The marked routine's result for two integers, or nil when the routine must run itself (an
 // overflow continues in reals there).
-inline tlogoobject* FastIntegerResult(uint8_t op, int32_t a, int32_t b) {
+[[gnu::always_inline]] inline tlogoobject* FastIntegerResult(uint8_t op, int32_t a, int32_t b,
+                                                             bool onProcess) {
   int32_t r;
   switch (op) {
     case kFastAdd:
-      return __builtin_add_overflow(a, b, &r) ? nullptr : NewLogoInt(r);
+      return __builtin_add_overflow(a, b, &r) ? nullptr : FastNewInt(r, onProcess);
     case kFastSub:
-      return __builtin_sub_overflow(a, b, &r) ? nullptr : NewLogoInt(r);
+      return __builtin_sub_overflow(a, b, &r) ? nullptr : FastNewInt(r, onProcess);
     case kFastMul:
-      return __builtin_mul_overflow(a, b, &r) ? nullptr : NewLogoInt(r);
+      return __builtin_mul_overflow(a, b, &r) ? nullptr : FastNewInt(r, onProcess);
     case kFastLess:
-      return NewLogoBool(a < b);
+      return FastNewBool(a < b, onProcess);
     case kFastGreater:
-      return NewLogoBool(a > b);
+      return FastNewBool(a > b, onProcess);
     case kFastLessOrEqual:
-      return NewLogoBool(a <= b);
+      return FastNewBool(a <= b, onProcess);
     case kFastGreaterOrEqual:
-      return NewLogoBool(a >= b);
+      return FastNewBool(a >= b, onProcess);
     case kFastEqual:
-      return NewLogoBool(a == b);
+      return FastNewBool(a == b, onProcess);
     case kFastNotEqual:
-      return NewLogoBool(a != b);
+      return FastNewBool(a != b, onProcess);
     default:
       return nullptr;
   }
+}
+inline tlogoobject* FastIntegerResult(uint8_t op, int32_t a, int32_t b) {
+  return FastIntegerResult(op, a, b, OnProcessThread());
 }
 
 // The call of a first-input dispatch descriptor under the code with the two inputs on top of

@@ -209,6 +209,14 @@ CallTarget ResolveCallSlow(ThreadState& state, CodeCell*& pc) {
   return target;
 }
 
+// What the integer class does for a first-input dispatch descriptor's name, as
+// TryFastIntegerCall finds it.
+uint8_t IntegerFastOp(const tProcDesc* d) {
+  if (!d->receiverFirst || !gIntPrimTable) return kFastNone;
+  const tTabDesc* e = gIntPrimTable->Lookup(d->code);
+  return e && e->isProc ? static_cast<const tProcDesc*>(e)->fastOp : uint8_t(kFastNone);
+}
+
 // A plain call cell's last resolution still holds: no descriptor entered or left a table
 // since, the same object calls without a context table, and the descriptor still sits in
 // that object's own table, which every lookup searches first. (A matching epoch means the
@@ -233,6 +241,7 @@ inline bool CachedResolution(const ThreadState& state, const CodeCell* pc) {
           pc->cacheLevel = target.level;
           pc->cacheObject = object;
           pc->cacheDesc = target.descriptor;
+          pc->fastOp = IntegerFastOp(target.descriptor);
         }
         return target;
       }
@@ -368,7 +377,7 @@ void EvalPrimary(ThreadState& state, CodeCell*& pc) {
 }
 
 // Constants and variables, most operands, without a call; nothing nests there.
-inline void EvalOperand(ThreadState& state, CodeCell*& pc) {
+[[gnu::always_inline]] inline void EvalOperand(ThreadState& state, CodeCell*& pc) {
   if (pc->kind == etConst) {
     state.valueStack->Push(pc->Value());
     ++pc;
@@ -389,6 +398,45 @@ inline bool LoneOperand(const CodeCell* pc) {
   return next != etMulOp && next != etAddOp && next != etRelOp;
 }
 
+// An operator cell whose resolution is the one its cache holds, applied to two integers: the
+// result its routine would answer, computed here. False when the routine must run (another
+// class, an overflow, a cache that no longer holds, a call that needs the full protocol).
+inline bool FastOperator(ThreadState& state, const CodeCell* op, const CallTarget& target) {
+  if (op->fastOp == kFastNone || op->cacheEpoch != ProcEpoch() ||
+      target.descriptor != op->cacheDesc || target.addressee || state.tailDescriptor)
+    return false;
+  tLogoStack& s = *state.valueStack;
+  const int32_t top = s.count - 1;
+  if (top < 1) [[unlikely]]
+    return false;
+  auto* b = static_cast<tlogoobject*>(s.items[top]);
+  auto* a = static_cast<tlogoobject*>(s.items[top - 1]);
+  if (!a || !b || a->valueKind != vkInt || b->valueKind != vkInt || a->table != gIntPrimTable)
+    return false;
+  tlogoobject* r = FastIntegerResult(op->fastOp, static_cast<tLogoInt*>(a)->value,
+                                     static_cast<tLogoInt*>(b)->value, state.process != nullptr);
+  if (!r) return false;
+  state.callLevel = target.level;
+  // The result takes the left input's slot; both inputs lose the stack's reference.
+  ++r->refCount;
+  s.items[top - 1] = r;
+  s.count = top;
+  if (--b->refCount < 1) [[unlikely]]
+    b->Dispose();
+  if (--a->refCount < 1) a->Dispose();
+  return true;
+}
+
+// A binary operator whose left operand is on the stack and whose cell is under the cursor;
+// the right operand is one primary.
+inline void ApplyOperator(ThreadState& state, CodeCell*& pc) {
+  const CodeCell* op = pc;
+  CallTarget target = ResolveCall(state, pc);
+  ++pc;
+  EvalOperand(state, pc);
+  if (!FastOperator(state, op, target)) CallForValue(state, target, 2);
+}
+
 // The three levels of the grammar in one walk, so an operand costs one call however many
 // levels it passes: product = primary {mul primary}; sum = product {add product};
 // comparison = sum [rel sum] (one comparison only: a second operator is left for the caller).
@@ -396,33 +444,28 @@ inline bool LoneOperand(const CodeCell* pc) {
 template <int kLevel>
 void EvalLevel(ThreadState& state, CodeCell*& pc) {
   EvalOperand(state, pc);
-  while (pc->kind == etMulOp) {
-    CallTarget target = ResolveCall(state, pc);
-    ++pc;
-    EvalOperand(state, pc);
-    CallForValue(state, target, 2);
-  }
+  while (pc->kind == etMulOp) ApplyOperator(state, pc);
   if constexpr (kLevel <= 1) {
     while (pc->kind == etAddOp) {
+      const CodeCell* op = pc;
       CallTarget target = ResolveCall(state, pc);
       ++pc;
       // The product on the right, walked here rather than one level down.
       EvalOperand(state, pc);
-      while (pc->kind == etMulOp) {
-        CallTarget product = ResolveCall(state, pc);
-        ++pc;
-        EvalOperand(state, pc);
-        CallForValue(state, product, 2);
-      }
-      CallForValue(state, target, 2);
+      while (pc->kind == etMulOp) ApplyOperator(state, pc);
+      if (!FastOperator(state, op, target)) CallForValue(state, target, 2);
     }
   }
   if constexpr (kLevel == 0) {
     if (pc->kind == etRelOp) {
+      const CodeCell* op = pc;
       CallTarget target = ResolveCall(state, pc);
       ++pc;
-      EvalLevel<1>(state, pc);
-      CallForValue(state, target, 2);
+      if (LoneOperand(pc))
+        EvalOperand(state, pc);
+      else
+        EvalLevel<1>(state, pc);
+      if (!FastOperator(state, op, target)) CallForValue(state, target, 2);
     }
   }
 }

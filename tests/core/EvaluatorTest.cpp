@@ -8,6 +8,8 @@
 #include "EvalTestSupport.h"
 #include "LobjectCmd.h"
 #include "LogoThread.h"
+#include "LogoWord.h"
+#include "LogoWordPrims.h"
 
 namespace {
 
@@ -714,6 +716,32 @@ TEST_F(CallCellTest, ARedefinitionInsideALoopReachesTheLoopsNextTurn) {
   });
   RunText("repeat 3 [g redefine]");
   EXPECT_EQ(Printed(), "1\n2\n2\n");
+}
+
+// An operator cell computes two integers itself only for the descriptor its cache holds: an
+// object that finds another "+" in a parent (never kept in the cell) gets that one.
+TEST_F(CallCellTest, AnIntegerShortcutServesOnlyTheOperatorTheCellResolvedTo) {
+  RegisterWordPrimitives();
+  W().Table()->Replace(new tObjectProc1Desc(InternName("+"), etAddOp, 0, 2));
+  first_->Replace(new evaltest::tTestPrim(InternName("print"), etIfFun, 1, 1, &evaltest::Print));
+  first_->Replace(
+      new evaltest::tTestPrim(InternName("+"), etAddOp, 0, 2, [](tLogoStack& stack, int32_t count) {
+        stack.DropN(count);
+        stack.Push(NewLogoIntUnpooled(99));
+      }));
+  tRefHolder line(tLogoList::CreateFromText("print 2 + 3", false));
+  RunValue(line.get());
+  RunValue(line.get());
+  RunAsObject(line.get());
+  RunValue(line.get());
+  // A new "+" in the world's own table is looked up again.
+  W().Prim("+", etAddOp, 0, 2, [](tLogoStack& stack, int32_t count) {
+    stack.DropN(count);
+    stack.Push(NewLogoIntUnpooled(7));
+  });
+  RunValue(line.get());
+  EmptyWordPrimitiveTables();
+  EXPECT_EQ(Printed(), "5\n5\n99\n5\n7\n");
 }
 
 // One variable cell read again and again: its kept global entry must give way to a local
