@@ -304,6 +304,7 @@ void EvalComparison(ThreadState& state, CodeCell*& pc);
 void EvalSum(ThreadState& state, CodeCell*& pc);
 void EvalPrimary(ThreadState& state, CodeCell*& pc);
 int32_t ReadInputs(ThreadState& state, CodeCell*& pc, tProcDesc* d);
+bool RunOtherStatement(ThreadState& state, CodeCell*& pc);
 
 // The top of the stack must be the call's result.
 void CallForValue(ThreadState& state, const CallTarget& target, int32_t n) {
@@ -474,68 +475,89 @@ void EvalSum(ThreadState& state, CodeCell*& pc) { EvalLevel<1>(state, pc); }
 
 void EvalComparison(ThreadState& state, CodeCell*& pc) { EvalLevel<0>(state, pc); }
 
-// Reads the inputs of the call whose name cell is under the cursor; answers their count.
-int32_t ReadInputs(ThreadState& state, CodeCell*& pc, tProcDesc* d) {
+// The inputs of a call in parentheses to a procedure that takes any number: up to the closing
+// parenthesis.
+[[gnu::noinline]] int32_t CollectInputs(ThreadState& state, CodeCell*& pc, tProcDesc* d) {
   const bool comparisons = d->funtype == etIfFun;
-  const bool collect = d->varpar && pc->afterParen;
-  ++pc;
   int32_t n = 0;
-  try {
-    if (collect) {
-      while (pc->kind != etRpar && pc->kind != etEnd) {
-        if (comparisons)
-          EvalComparison(state, pc);
-        else if (pc->kind == etRelOp)
-          break;
-        else
-          EvalSum(state, pc);
-        ++n;
-      }
-    } else {
-      for (const int32_t wanted = d->defpar; n < wanted; ++n) {
-        if (pc->kind == etEnd) throw eLogoException::CreatePrim(erNotEnoughInputs, d->code);
-        if (LoneOperand(pc))
-          EvalOperand(state, pc);
-        else if (comparisons)
-          EvalComparison(state, pc);
-        else
-          EvalSum(state, pc);
-      }
-    }
-  } catch (eLogoException& e) {
-    if (e.code == erDidNotReport) e.SetErrorWord(d->code);
-    throw;
+  while (pc->kind != etRpar && pc->kind != etEnd) {
+    if (comparisons)
+      EvalComparison(state, pc);
+    else if (pc->kind == etRelOp)
+      break;
+    else
+      EvalSum(state, pc);
+    ++n;
   }
   return n;
 }
 
+[[noreturn, gnu::noinline]] void RaiseNotEnoughInputs(tProcDesc* d) {
+  throw eLogoException::CreatePrim(erNotEnoughInputs, d->code);
+}
+
+// Reads the inputs of the call whose name cell is under the cursor; answers their count.
+int32_t ReadInputs(ThreadState& state, CodeCell*& pc, tProcDesc* d) {
+  const bool collect = d->varpar && pc->afterParen;
+  ++pc;
+  try {
+    if (collect) [[unlikely]]
+      return CollectInputs(state, pc, d);
+    const bool comparisons = d->funtype == etIfFun;
+    const int32_t wanted = d->defpar;
+    for (int32_t n = 0; n < wanted; ++n) {
+      if (pc->kind == etEnd) [[unlikely]]
+        RaiseNotEnoughInputs(d);
+      if (LoneOperand(pc))
+        EvalOperand(state, pc);
+      else if (comparisons)
+        EvalComparison(state, pc);
+      else
+        EvalSum(state, pc);
+    }
+    return wanted > 0 ? wanted : 0;
+  } catch (eLogoException& e) {
+    if (e.code == erDidNotReport) e.SetErrorWord(d->code);
+    throw;
+  }
+}
+
 // --- statements ---
+
+// Output and stop: the stop flag is set, output's value waits in the slot.
+[[gnu::noinline]] bool StopStatement(ThreadState& state, tProcDesc* d, int32_t n) {
+  tLogoStack& stack = *state.valueStack;
+  tlogoobject* value = nullptr;
+  if (d->controlkind == kControlOutput && n > 0) {
+    value = stack.PopKeep();
+    --n;
+  }
+  if (n > 0) stack.DropN(n);
+  // The slot holds the value without a reference: the procedure call pushes it back.
+  if (value) tlogoobject::Detach(value);
+  if (d->controlkind == kControlOutput) state.outputSlot = value;
+  state.stopFlag = 1;
+  return true;
+}
+
+// The last statement of a body calls a procedure: the call waits for the body to end.
+[[gnu::noinline]] bool LeaveTailCall(ThreadState& state, const CallTarget& target, int32_t n) {
+  state.tailDescriptor = target.descriptor;
+  state.tailAddressee = nullptr;
+  state.tailLevel = target.level;
+  state.tailCount = n;
+  state.stopFlag = 1;
+  return true;
+}
 
 // Answers true when the statement set the stop flag.
 bool CallAsStatement(ThreadState& state, const CallTarget& target, int32_t n, CodeCell* pc) {
   tProcDesc* d = target.descriptor;
   tLogoStack& stack = *state.valueStack;
-  if (d->controlkind != kControlOrdinary) [[unlikely]] {
-    tlogoobject* value = nullptr;
-    if (d->controlkind == kControlOutput && n > 0) {
-      value = stack.PopKeep();
-      --n;
-    }
-    stack.DropN(n);
-    // The slot holds the value without a reference: the procedure call pushes it back.
-    if (value) tlogoobject::Detach(value);
-    if (d->controlkind == kControlOutput) state.outputSlot = value;
-    state.stopFlag = 1;
-    return true;
-  }
-  if (pc->kind == etEnd && state.bodyNesting == 1 && !target.addressee && d->tailcallable) {
-    state.tailDescriptor = d;
-    state.tailAddressee = nullptr;
-    state.tailLevel = target.level;
-    state.tailCount = n;
-    state.stopFlag = 1;
-    return true;
-  }
+  if (d->controlkind != kControlOrdinary) [[unlikely]]
+    return StopStatement(state, d, n);
+  if (pc->kind == etEnd && state.bodyNesting == 1 && !target.addressee && d->tailcallable)
+    return LeaveTailCall(state, target, n);
   state.callLevel = target.level;
   Mapped<false>(d, [&] {
     WithAddressee(target.addressee, [&] {
@@ -563,6 +585,14 @@ bool RunStatement(ThreadState& state, CodeCell*& pc) {
       int32_t n = ReadInputs(state, pc, target.descriptor);
       return CallAsStatement(state, target, n, pc);
     }
+    default:
+      return RunOtherStatement(state, pc);
+  }
+}
+
+// A statement in parentheses, or a value where a statement belongs.
+[[gnu::noinline]] bool RunOtherStatement(ThreadState& state, CodeCell*& pc) {
+  switch (pc->kind) {
     case etLpar:
       CheckNativeStack();
       ++pc;
