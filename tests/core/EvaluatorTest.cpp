@@ -410,7 +410,8 @@ TEST_F(EvalTest, DeepNestingInOneLineIsAnError) {
   calls += "1";
   for (const std::string* text : {&parens, &signs, &calls})
     EXPECT_EQ(tEvalWorld::RunCatching(*text), erStackOverflow);
-  std::string statements(n, '(');
+  // Statement parentheses cost little stack each: deep enough to exhaust any stack.
+  std::string statements(5 * n, '(');
   statements += "print 1";
   EXPECT_EQ(tEvalWorld::RunCatching(statements), erStackOverflow);
   EXPECT_EQ(CurrentThreadState().depth, 0u);
