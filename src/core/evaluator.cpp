@@ -428,13 +428,68 @@ inline bool FastOperator(ThreadState& state, const CodeCell* op, const CallTarge
   return true;
 }
 
-// A binary operator whose left operand is on the stack and whose cell is under the cursor;
-// the right operand is one primary.
-inline void ApplyOperator(ThreadState& state, CodeCell*& pc) {
-  const CodeCell* op = pc;
+// Whether the cell after a right operand makes that operand part of a larger one for an
+// operator of the level (0 product, 1 sum, 2 comparison).
+template <int kLevel>
+inline bool ContinuesOperand(uint8_t next) {
+  if constexpr (kLevel == 0)
+    return false;
+  else if constexpr (kLevel == 1)
+    return next == etMulOp;
+  else
+    return next == etMulOp || next == etAddOp;
+}
+
+template <int kLevel>
+void EvalLevel(ThreadState& state, CodeCell*& pc);
+
+// The operator cell under the cursor with its left operand on the stack; its right operand is
+// a primary (level 0), a product (1) or a sum (2). An operator whose cell still holds its
+// resolution and an integer shortcut, with a constant or a variable alone on the right, is
+// computed without pushing the right operand.
+template <int kLevel>
+[[gnu::noinline]] void BinaryOperator(ThreadState& state, CodeCell*& pc) {
+  CodeCell* const op = pc;
+  if (op->fastOp != kFastNone && CachedResolution(state, op) && !state.tailDescriptor) {
+    CodeCell* const right = op + 1;
+    const uint8_t kind = right->kind;
+    tLogoStack& s = *state.valueStack;
+    if ((kind == etConst || kind == etVariable) && !ContinuesOperand<kLevel>(right[1].kind) &&
+        s.count > 0) [[likely]] {
+      pc = right;
+      tlogoobject* b = kind == etConst ? right->Value() : ReadVariable(state, right);
+      auto* a = static_cast<tlogoobject*>(s.items[s.count - 1]);
+      if (a && a->valueKind == vkInt && b->valueKind == vkInt && a->table == gIntPrimTable) {
+        if (tlogoobject* r = FastIntegerResult(op->fastOp, static_cast<tLogoInt*>(a)->value,
+                                               static_cast<tLogoInt*>(b)->value,
+                                               state.process != nullptr)) {
+          state.callLevel = op->cacheLevel;
+          ++r->refCount;
+          s.items[s.count - 1] = r;
+          pc = right + 1;
+          if (--a->refCount < 1) a->Dispose();
+          return;
+        }
+      }
+      // Another class or an overflow: the routine runs as for any operator.
+      s.Push(b);
+      pc = right + 1;
+      CallForValue(state, CallTarget{op->cacheDesc, nullptr, op->cacheLevel}, 2);
+      return;
+    }
+  }
   CallTarget target = ResolveCall(state, pc);
   ++pc;
-  EvalOperand(state, pc);
+  if constexpr (kLevel == 2) {
+    if (LoneOperand(pc))
+      EvalOperand(state, pc);
+    else
+      EvalLevel<1>(state, pc);
+  } else {
+    EvalOperand(state, pc);
+    if constexpr (kLevel == 1)
+      while (pc->kind == etMulOp) BinaryOperator<0>(state, pc);
+  }
   if (!FastOperator(state, op, target)) CallForValue(state, target, 2);
 }
 
@@ -445,30 +500,11 @@ inline void ApplyOperator(ThreadState& state, CodeCell*& pc) {
 template <int kLevel>
 void EvalLevel(ThreadState& state, CodeCell*& pc) {
   EvalOperand(state, pc);
-  while (pc->kind == etMulOp) ApplyOperator(state, pc);
-  if constexpr (kLevel <= 1) {
-    while (pc->kind == etAddOp) {
-      const CodeCell* op = pc;
-      CallTarget target = ResolveCall(state, pc);
-      ++pc;
-      // The product on the right, walked here rather than one level down.
-      EvalOperand(state, pc);
-      while (pc->kind == etMulOp) ApplyOperator(state, pc);
-      if (!FastOperator(state, op, target)) CallForValue(state, target, 2);
-    }
-  }
-  if constexpr (kLevel == 0) {
-    if (pc->kind == etRelOp) {
-      const CodeCell* op = pc;
-      CallTarget target = ResolveCall(state, pc);
-      ++pc;
-      if (LoneOperand(pc))
-        EvalOperand(state, pc);
-      else
-        EvalLevel<1>(state, pc);
-      if (!FastOperator(state, op, target)) CallForValue(state, target, 2);
-    }
-  }
+  while (pc->kind == etMulOp) BinaryOperator<0>(state, pc);
+  if constexpr (kLevel <= 1)
+    while (pc->kind == etAddOp) BinaryOperator<1>(state, pc);
+  if constexpr (kLevel == 0)
+    if (pc->kind == etRelOp) BinaryOperator<2>(state, pc);
 }
 
 void EvalSum(ThreadState& state, CodeCell*& pc) { EvalLevel<1>(state, pc); }
