@@ -86,9 +86,7 @@ struct ProcessMusicState {
 };
 
 struct ThreadState {
-  // The Logo window a process is associated with (processes made with that flag), else nil.
-  tlogoobject* assocWindow = nullptr;
-  ProcessMusicState music;
+  // What the evaluator reads on every call comes first, in as few cache lines as may be.
   // Owned.
   tLogoLocaltab* locals = nullptr;
   // The value of the last statement-position output, held without a reference of its own
@@ -107,6 +105,16 @@ struct ThreadState {
   tlogoobject* currentObject = nullptr;
   // Consulted first for every name code above the event codes; borrowed.
   tLogoTab* contextTable = nullptr;
+  // RunCode blocks open inside the running procedure body; tail calls are recorded at 1 only.
+  int32_t bodyNesting = 0;
+  // The pending tail call; tailDescriptor nil when none.
+  tProcDesc* tailDescriptor = nullptr;
+  tlogoobject* tailAddressee = nullptr;
+  int32_t tailLevel = 0;
+  int32_t tailCount = 0;
+  uint8_t savedTestFlag = 0;
+  // Active RunCode and EvalCode blocks.
+  uint32_t depth = 0;
   // Owned.
   AskList* askList = nullptr;
   // Owned.
@@ -138,16 +146,9 @@ struct ThreadState {
   uint8_t erasing = 0;
   uint8_t erasedOwnObject = 0;
 
-  // RunCode blocks open inside the running procedure body; tail calls are recorded at 1 only.
-  int32_t bodyNesting = 0;
-  // The pending tail call; tailDescriptor nil when none.
-  tProcDesc* tailDescriptor = nullptr;
-  tlogoobject* tailAddressee = nullptr;
-  int32_t tailLevel = 0;
-  int32_t tailCount = 0;
-  uint8_t savedTestFlag = 0;
-  // Active RunCode and EvalCode blocks.
-  uint32_t depth = 0;
+  // The Logo window a process is associated with (processes made with that flag), else nil.
+  tlogoobject* assocWindow = nullptr;
+  ProcessMusicState music;
   // 0 while the thread holds the interpreter lock; minus the nested releases otherwise.
   int32_t lockNesting = 0;
 
