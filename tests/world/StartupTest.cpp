@@ -129,7 +129,9 @@ TEST_F(StartupTest, WindowIdsAreDecimalOrHexAndNeverZero) {
   for (const tCase& c : cases) {
     uint64_t id = 99;
     EXPECT_EQ(ParseWindowId(c.text, id), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(id, c.id) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(id, c.id) << c.text;
+    }
   }
 }
 
