@@ -460,9 +460,9 @@ template <int kLevel>
       tlogoobject* b = kind == etConst ? right->Value() : ReadVariable(state, right);
       auto* a = static_cast<tlogoobject*>(s.items[s.count - 1]);
       if (a && a->valueKind == vkInt && b->valueKind == vkInt && a->table == gIntPrimTable) {
-        if (tlogoobject* r = FastIntegerResult(op->fastOp, static_cast<tLogoInt*>(a)->value,
-                                               static_cast<tLogoInt*>(b)->value,
-                                               state.process != nullptr)) {
+        if (tlogoobject* r =
+                FastIntegerResult(op->fastOp, static_cast<tLogoInt*>(a)->value,
+                                  static_cast<tLogoInt*>(b)->value, state.process != nullptr)) {
           state.callLevel = op->cacheLevel;
           ++r->refCount;
           s.items[s.count - 1] = r;
@@ -532,6 +532,40 @@ void EvalComparison(ThreadState& state, CodeCell*& pc) { EvalLevel<0>(state, pc)
   throw eLogoException::CreatePrim(erNotEnoughInputs, d->code);
 }
 
+// An input of one operator between two constants or variables with nothing after it that
+// binds to them, the commonest input of all: its operator is applied here, and two integers
+// are computed without pushing either operand, when the operator's cell holds its resolution
+// and an integer shortcut. False (nothing done) otherwise.
+[[gnu::noinline]] bool SimpleBinaryInput(ThreadState& state, CodeCell*& pc, bool comparisons) {
+  CodeCell* const x = pc;
+  CodeCell* const op = x + 1;
+  CodeCell* const y = x + 2;
+  if (op->kind == etRelOp && !comparisons) return false;
+  if (y->kind != etConst && y->kind != etVariable) return false;
+  const uint8_t after = y[1].kind;
+  if (after == etMulOp || after == etAddOp || after == etRelOp) return false;
+  if (op->fastOp == kFastNone || !CachedResolution(state, op) || state.tailDescriptor) return false;
+  tlogoobject* a = x->kind == etConst ? x->Value() : ReadVariable(state, x);
+  pc = y;
+  tlogoobject* b = y->kind == etConst ? y->Value() : ReadVariable(state, y);
+  pc = y + 1;
+  tLogoStack& s = *state.valueStack;
+  if (a->valueKind == vkInt && b->valueKind == vkInt && a->table == gIntPrimTable) {
+    if (tlogoobject* r =
+            FastIntegerResult(op->fastOp, static_cast<tLogoInt*>(a)->value,
+                              static_cast<tLogoInt*>(b)->value, state.process != nullptr)) {
+      state.callLevel = op->cacheLevel;
+      s.Push(r);
+      return true;
+    }
+  }
+  // Another class or an overflow: the routine runs as for any operator.
+  s.Push(a);
+  s.Push(b);
+  CallForValue(state, CallTarget{op->cacheDesc, nullptr, op->cacheLevel}, 2);
+  return true;
+}
+
 // Reads the inputs of the call whose name cell is under the cursor; answers their count.
 int32_t ReadInputs(ThreadState& state, CodeCell*& pc, tProcDesc* d) {
   const bool collect = d->varpar && pc->afterParen;
@@ -542,11 +576,18 @@ int32_t ReadInputs(ThreadState& state, CodeCell*& pc, tProcDesc* d) {
     const bool comparisons = d->funtype == etIfFun;
     const int32_t wanted = d->defpar;
     for (int32_t n = 0; n < wanted; ++n) {
-      if (pc->kind == etEnd) [[unlikely]]
+      const uint8_t kind = pc->kind;
+      if (kind == etEnd) [[unlikely]]
         RaiseNotEnoughInputs(d);
-      if (LoneOperand(pc))
-        EvalOperand(state, pc);
-      else if (comparisons)
+      if (kind == etConst || kind == etVariable) {
+        const uint8_t next = pc[1].kind;
+        if (next != etMulOp && next != etAddOp && next != etRelOp) {
+          EvalOperand(state, pc);
+          continue;
+        }
+        if (SimpleBinaryInput(state, pc, comparisons)) continue;
+      }
+      if (comparisons)
         EvalComparison(state, pc);
       else
         EvalSum(state, pc);
