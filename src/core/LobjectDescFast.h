@@ -12,7 +12,7 @@
 
 // A result value as NewLogoInt and NewLogoBool make it, for a caller that knows whether it
 // runs on a Logo process thread (only those take from the pools).
-inline tLogoInt* FastNewInt(int32_t v, bool onProcess) {
+[[gnu::always_inline]] inline tLogoInt* FastNewInt(int32_t v, bool onProcess) {
   if (gFreeIntBoxes != 0 && onProcess) [[likely]] {
     tLogoInt* b = gIntBoxes[--gFreeIntBoxes];
     gIntBoxes[gFreeIntBoxes] = nullptr;
@@ -21,7 +21,7 @@ inline tLogoInt* FastNewInt(int32_t v, bool onProcess) {
   }
   return NewLogoIntUnpooled(v);
 }
-inline tLogoBool* FastNewBool(bool v, bool onProcess) {
+[[gnu::always_inline]] inline tLogoBool* FastNewBool(bool v, bool onProcess) {
   if (gFreeBoolBoxes != 0 && onProcess) [[likely]] {
     tLogoBool* b = gBoolBoxes[--gFreeBoolBoxes];
     gBoolBoxes[gFreeBoolBoxes] = nullptr;

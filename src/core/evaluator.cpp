@@ -87,8 +87,8 @@ inline void CheckNativeStack() {
 }
 
 // Enters a block: the yield point, the depth limit and the counts.
-inline void EnterBlock(ThreadState& state, tCodeBlock* block, bool statements) {
-  YieldCheck();
+inline void EnterBlock(ThreadState& state, tCodeBlock* block, bool statements, bool yield = true) {
+  if (yield) YieldCheck();
   if (state.depth > kMaxBlockDepth) [[unlikely]]
     RaiseCode(erStackOverflow);
   CheckNativeStack();
@@ -722,6 +722,25 @@ void RunCode(tCodeBlock* block) {
       if (RunStatement(state, pc)) break;
   } catch (eLogoException& e) {
     e.AddPosition(block->PositionOf(pc));
+    throw;
+  }
+}
+
+tBlockLoop::tBlockLoop(tCodeBlock* block) : state_(CurrentThreadState()), block_(block) {
+  if (!block) RaiseCode(erWhatToDo);
+  EnterBlock(state_, block, true, false);  // each pass yields
+}
+
+tBlockLoop::~tBlockLoop() { tBlockGuard guard{state_, block_, true}; }
+
+void tBlockLoop::RunPass() {
+  YieldCheck();
+  CodeCell* pc = block_->Cells();
+  try {
+    while (pc->kind != etEnd)
+      if (RunStatement(state_, pc)) break;
+  } catch (eLogoException& e) {
+    e.AddPosition(block_->PositionOf(pc));
     throw;
   }
 }

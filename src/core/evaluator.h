@@ -50,6 +50,24 @@ void RunText(const std::string& text);
 // Runs a value (list or word) as one instruction line: RunCode of its mode-0 block.
 void RunValue(tlogoobject* instructions);
 
+// One block run pass after pass by a loop primitive, as RunCode would run it each time: the
+// block is entered once for the whole loop (depth, body nesting, its run count; it stays
+// valid even if its value drops it meanwhile), and every pass begins at a yield point.
+class tBlockLoop {
+ public:
+  // Raises as RunCode does when the block cannot be entered; nil raises erWhatToDo.
+  explicit tBlockLoop(tCodeBlock* block);
+  ~tBlockLoop();
+  tBlockLoop(const tBlockLoop&) = delete;
+  tBlockLoop& operator=(const tBlockLoop&) = delete;
+  // Runs the statements once, until etEnd or until the stop flag is set.
+  void RunPass();
+
+ private:
+  ThreadState& state_;
+  tCodeBlock* block_;
+};
+
 // Runs the pending tail calls of the thread, then closes the locals frame the tail-calling
 // procedure left open and restores the test flag from its saved copy (also on failure).
 void RunTailCalls(ThreadState& state);

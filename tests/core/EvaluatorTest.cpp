@@ -566,6 +566,39 @@ TEST_F(EvalTest, AStoppedProcessEndsAtTheYieldPoint) {
   EXPECT_EQ(CurrentThreadState().depth, 0u);
 }
 
+// A loop primitive's block entered once: every pass is a yield point and counts as a block
+// start; an error names its cell, and the depth is given back whatever happens.
+TEST_F(EvalTest, ABlockRunPassAfterPass) {
+  RunText("make \"k 0");
+  tRefHolder line(tLogoList::CreateFromText("make \"k :k + 1 print :k", false));
+  gYields = 0;
+  gYieldLockHook = [] { ++gYields; };
+  gYieldRequest.store(1);
+  {
+    tBlockLoop loop(line.get()->Compile(kCompileLine));
+    for (int i = 0; i < 3; ++i) loop.RunPass();
+    EXPECT_EQ(CurrentThreadState().depth, 1u);
+  }
+  gYieldRequest.store(0);
+  gYieldLockHook = nullptr;
+  EXPECT_EQ(gYields, 3);
+  EXPECT_EQ(Printed(), "1\n2\n3\n");
+  EXPECT_EQ(CurrentThreadState().depth, 0u);
+
+  tRefHolder failing(tLogoList::CreateFromText("print 1 print :nosuch", false));
+  std::vector<int32_t> positions;
+  try {
+    tBlockLoop loop(failing.get()->Compile(kCompileLine));
+    loop.RunPass();
+  } catch (const eLogoException& e) {
+    EXPECT_EQ(e.code, erNoVal);
+    positions = e.positions;
+  }
+  EXPECT_EQ(positions, (std::vector<int32_t>{4}));
+  EXPECT_EQ(CurrentThreadState().depth, 0u);
+  EXPECT_THROW(tBlockLoop(nullptr), eLogoException);
+}
+
 // --- the resolution kept in call cells ---
 
 // An object whose lookup searches a context table, its own table, then a parent's table, as
