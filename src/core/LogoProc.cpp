@@ -109,7 +109,7 @@ void tLogoProcDesc::RunBody(int32_t count, bool tailCall) {
   tLogoStack& stack = *state.valueStack;
   tLogoLocaltab& locals = *state.locals;
   // Checks the count before binding: on failure the inputs stay for the caller's clean-up.
-  BindFrame(count, tailCall);
+  BindFrame(state, count, tailCall);
   const int32_t height = stack.count;
 
   const uint8_t keptTest = state.testFlag;
@@ -132,7 +132,11 @@ void tLogoProcDesc::RunBody(int32_t count, bool tailCall) {
   };
 
   try {
-    RunCode(body->Compile(kCompileBody));
+    // The body's block as Compile answers it, without the call when it is compiled already.
+    tCodeBlock* block = body->code && body->codeMode == kCompileBody
+                            ? body->code
+                            : body->Compile(kCompileBody);
+    RunCode(block);
     if (!state.stopFlag) {
       stack.Push(nullptr);
     } else if (state.tailDescriptor) {
@@ -196,15 +200,14 @@ tLogoProcDescF* tLogoProcDescF::Create(tNameCode code, uint8_t funtype, int32_t 
   return new tLogoProcDescF(code, funtype, body, source, std::move(params));
 }
 
-void tLogoProcDescF::BindFrame(int32_t count, bool rebind) {
+void tLogoProcDescF::BindFrame(ThreadState& state, int32_t count, bool rebind) {
   if (count != paramcount) [[unlikely]]
     throw eLogoException::CreatePrim(count < paramcount ? erNotEnoughInputs : erTooManyInputs,
                                      code);
-  tLogoLocaltab& locals = *CurrentThreadState().locals;
   if (rebind)
-    locals.RebindFrame(params.data(), paramcount);
+    state.locals->RebindFrame(*state.valueStack, params.data(), paramcount);
   else
-    locals.PushFrame(params.data(), paramcount);
+    state.locals->PushFrame(*state.valueStack, params.data(), paramcount);
 }
 
 tLogoProcDescV::tLogoProcDescV(tNameCode aCode, uint8_t aFuntype, int32_t aDefpar, tLogoList* aBody,
@@ -219,17 +222,16 @@ tLogoProcDescV* tLogoProcDescV::Create(tNameCode code, uint8_t funtype, int32_t 
   return new tLogoProcDescV(code, funtype, defpar, body, source, param);
 }
 
-void tLogoProcDescV::BindFrame(int32_t count, bool rebind) {
-  ThreadState& state = CurrentThreadState();
+void tLogoProcDescV::BindFrame(ThreadState& state, int32_t count, bool rebind) {
   tLogoStack& stack = *state.valueStack;
   if (count < 0 || count > stack.count) [[unlikely]]
     RaiseCode(erStackPop);
   // All inputs, first input first, as the one parameter's value.
   stack.Push(tLogoList::CreateFromStack(stack, count));
   if (rebind)
-    state.locals->RebindFrame(params.data(), 1);
+    state.locals->RebindFrame(stack, params.data(), 1);
   else
-    state.locals->PushFrame(params.data(), 1);
+    state.locals->PushFrame(stack, params.data(), 1);
 }
 
 // --- text and list forms ---

@@ -10,6 +10,7 @@
 
 class tLogoList;
 struct CodeCell;
+struct ThreadState;
 
 class tLogoProcDesc : public tProcDesc {
  public:
@@ -49,7 +50,7 @@ class tLogoProcDesc : public tProcDesc {
 
  protected:
   // Checks the count, then binds the inputs as a new frame or inside the open one.
-  virtual void BindFrame(int32_t count, bool rebind) = 0;
+  virtual void BindFrame(ThreadState& state, int32_t count, bool rebind) = 0;
 
  private:
   void RunBody(int32_t count, bool tailCall);
@@ -68,7 +69,7 @@ class tLogoProcDescF : public tLogoProcDesc {
                                 std::vector<tNameCode> params);
 
  protected:
-  void BindFrame(int32_t count, bool rebind) override;
+  void BindFrame(ThreadState& state, int32_t count, bool rebind) override;
 };
 
 // One parameter receiving all inputs as a list: varpar 1, defpar the count of the definition.
@@ -80,7 +81,7 @@ class tLogoProcDescV : public tLogoProcDesc {
                                 const std::string& source, tNameCode param);
 
  protected:
-  void BindFrame(int32_t count, bool rebind) override;
+  void BindFrame(ThreadState& state, int32_t count, bool rebind) override;
 };
 
 // Removes every line whose first character other than blanks and tabs is ";", with its CR LF.
