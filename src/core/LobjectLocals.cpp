@@ -280,8 +280,14 @@ bool tLogoLocaltab::Make(tNameCode code, tlogoobject* value, uint8_t flags) {
     if (!(entry->value && OverwriteHeld(entry->value, value))) entry->SetValue(value);
     return true;
   }
-  if (!gGlobalVarTab) throw eLogoException::CreateWord(erNoVal, code);
-  gGlobalVarTab->Make(code, value, flags);
+  tLogoGlobalVarTab* globals = gGlobalVarTab;
+  if (!globals) throw eLogoException::CreateWord(erNoVal, code);
+  // An existing global is assigned here as the table's own make would.
+  if (tTabDesc* existing = globals->Lookup(code)) [[likely]] {
+    AssignVarEntry(static_cast<tLogoVarDesc*>(existing), value, flags);
+    return false;
+  }
+  globals->Make(code, value, flags);
   return false;
 }
 

@@ -198,7 +198,8 @@ class tlogonumber : public tLogoWord {
   // Content changed: printed form, name code and code block are dropped. Pooled results are
   // refilled on every arithmetic step, mostly with nothing cached to drop.
   void ContentChanged() {
-    if (printedValid || nameCode || code) [[unlikely]]
+    // One test for the three caches (mostly all empty).
+    if ((reinterpret_cast<uintptr_t>(code) | nameCode | printedValid) != 0) [[unlikely]]
       DropDerivedForms();
   }
   void DropDerivedForms();

@@ -411,3 +411,29 @@ TEST_F(LocalsTest, FramesDeeperThanTheStacksGrowAtOnce) {
   EXPECT_EQ(locals->depth, 0);
   for (tNameCode p : params) EXPECT_FALSE(locals->Contains(p));
 }
+
+TEST_F(LocalsTest, MakeOfAGlobalFromAFrameAssignsAsTheGlobalTableDoes) {
+  tPoolScope pools;
+  globals_->Make(x, NewLogoInt(1), 0);
+  auto* entry = static_cast<tLogoVarDesc*>(globals_->Lookup(x));
+  entry->flags |= kDoNotSaveNow;
+  tlogoobject* held = entry->value;
+  Call({a}, {0});
+  {
+    tRefHolder sum(NewLogoInt(2));  // a pool-born result, as the stack holds it
+    EXPECT_FALSE(locals->Make(x, sum.get(), kBuried));
+  }
+  EXPECT_EQ(entry->value, held);  // taken over in place
+  EXPECT_EQ(Int(x), 2);
+  EXPECT_EQ(entry->flags & kDoNotSaveNow, 0);
+  EXPECT_NE(entry->flags & kBuried, 0);
+  {
+    tRefHolder other(NewLogoInt(3));
+    tRefHolder keep(entry->value);  // held twice: replaced, not changed
+    locals->Make(x, other.get(), 0);
+    EXPECT_EQ(keep.get()->AsInteger(), 2);
+  }
+  EXPECT_EQ(Int(x), 3);
+  EXPECT_EQ(globals_->Thing(x)->poolBorn, 0);  // the global keeps a copy of its own
+  locals->PopFrame();
+}
