@@ -45,7 +45,9 @@ class tLogoLocaltab final : public tLogoVarTab {
   static tLogoLocaltab* SnapshotLocals(const tLogoLocaltab* table);
 
   // Opens a frame and binds n parameters from the calling thread's value stack: the last
-  // code takes the top value, the first the deepest of the n; the inputs are removed.
+  // code takes the top value, the first the deepest of the n; the inputs are removed. A
+  // pool-born input only the stack holds becomes the binding's value as it is; one held
+  // elsewhere too is bound as its copy (as variables store pool-born values).
   void PushFrame(const tNameCode* codes, int32_t n);
   // As PushFrame, from the given stack (the calling thread's).
   void PushFrame(tLogoStack& stack, const tNameCode* codes, int32_t n);
@@ -86,7 +88,6 @@ class tLogoLocaltab final : public tLogoVarTab {
 
  private:
   static tlogoobject* GlobalThing(tNameCode code);
-  void EnsureRoom() { EnsureRoomFor(1); }
   // Room for n more slots.
   void EnsureRoomFor(int32_t n) {
     if (n <= capacity - depth) [[likely]]

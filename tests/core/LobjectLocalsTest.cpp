@@ -437,3 +437,17 @@ TEST_F(LocalsTest, MakeOfAGlobalFromAFrameAssignsAsTheGlobalTableDoes) {
   EXPECT_EQ(globals_->Thing(x)->poolBorn, 0);  // the global keeps a copy of its own
   locals->PopFrame();
 }
+
+TEST_F(LocalsTest, TailCallRebindsANameWhoseEntryWentWhileBound) {
+  globals_->Make(n, NewLogoInt(40), 0);
+  Call({n}, {1});
+  locals->EraseIfPresent(n);  // the global shows through until the rebind
+  EXPECT_EQ(Int(n), 40);
+  stack->Push(NewLogoInt(2));
+  locals->RebindFrame(&n, 1);
+  EXPECT_EQ(Int(n), 2);
+  EXPECT_EQ(stack->count, 0);
+  locals->PopFrame();
+  EXPECT_FALSE(locals->Contains(n));
+  EXPECT_EQ(Int(n), 40);
+}
