@@ -1,6 +1,7 @@
 // Root of every value, the colour reading shared by all values, and the value pools.
 #include "Lobject.h"
 
+#include "LobjectTab.h"
 #include "LogoList.h"
 #include "LogoWord.h"
 #include "ThreadState.h"
@@ -39,7 +40,8 @@ tLoopRunner* gLoopRunner = nullptr;
 // --- root ---
 
 tlogoobject::~tlogoobject() {
-  if (table && gFreeTableHook) gFreeTableHook(table);
+  // A shared table (every word's and list's) stays without asking the hook.
+  if (table && !table->shared && gFreeTableHook) gFreeTableHook(table);
 }
 
 tlogoobject* tlogoobject::Copy() { RaiseValue(erUnexpected, this); }
