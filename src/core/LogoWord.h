@@ -348,6 +348,12 @@ inline bool IsWordKind(const tlogoobject* v) {
 }
 
 // --- value pools (guarded by the interpreter lock; used only on Logo process threads) ---
+// Whether the calling thread is a Logo process thread, as OnProcessThread answers, without
+// making a thread record where none exists yet (such a thread is no process thread).
+inline bool OnPoolThread() {
+  const ThreadState* state = gCurrentThreadState;
+  return state && state->process;
+}
 constexpr int kValuePoolSize = 100;
 extern tLogoInt* gIntBoxes[kValuePoolSize];
 extern tLogoReal* gRealBoxes[kValuePoolSize];
@@ -374,7 +380,7 @@ inline bool OverwriteHeld(tlogoobject* held, tlogoobject* v) {
 }
 // Arithmetic and comparisons make one of these per operation: the pool path is inline.
 inline tLogoInt* NewLogoInt(int32_t v) {
-  if (gFreeIntBoxes != 0 && OnProcessThread()) [[likely]] {
+  if (gFreeIntBoxes != 0 && OnPoolThread()) [[likely]] {
     tLogoInt* b = gIntBoxes[--gFreeIntBoxes];
     gIntBoxes[gFreeIntBoxes] = nullptr;
     b->value = v;  // its derived forms were dropped when it came back to the pool
@@ -383,7 +389,7 @@ inline tLogoInt* NewLogoInt(int32_t v) {
   return NewLogoIntUnpooled(v);
 }
 inline tLogoBool* NewLogoBool(bool v) {
-  if (gFreeBoolBoxes != 0 && OnProcessThread()) [[likely]] {
+  if (gFreeBoolBoxes != 0 && OnPoolThread()) [[likely]] {
     tLogoBool* b = gBoolBoxes[--gFreeBoolBoxes];
     gBoolBoxes[gFreeBoolBoxes] = nullptr;
     b->value = v ? 1 : 0;  // as for integers: the pool took its derived forms
