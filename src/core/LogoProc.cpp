@@ -146,9 +146,8 @@ void tLogoProcDesc::RunBody(int32_t count, bool tailCall) {
   bool tailPending = false;
   try {
     // The body's block as Compile answers it, without the call when it is compiled already.
-    tCodeBlock* block = body->code && body->codeMode == kCompileBody
-                            ? body->code
-                            : body->Compile(kCompileBody);
+    tCodeBlock* block =
+        body->code && body->codeMode == kCompileBody ? body->code : body->Compile(kCompileBody);
     RunCode(block);
     if (!state.stopFlag) {
       stack.Push(nullptr);
@@ -212,7 +211,6 @@ tLogoProcDescF* tLogoProcDescF::Create(tNameCode code, uint8_t funtype, int32_t 
     params.resize(static_cast<std::size_t>(paramcount));
   return new tLogoProcDescF(code, funtype, body, source, std::move(params));
 }
-
 
 tLogoProcDescV::tLogoProcDescV(tNameCode aCode, uint8_t aFuntype, int32_t aDefpar, tLogoList* aBody,
                                const std::string& aSource, tNameCode aParam)
