@@ -1,6 +1,7 @@
 // Root of every value, the colour reading shared by all values, and the value pools.
 #include "Lobject.h"
 
+#include "LobjectTab.h"
 #include "LogoList.h"
 #include "LogoWord.h"
 #include "ThreadState.h"
@@ -39,7 +40,8 @@ tLoopRunner* gLoopRunner = nullptr;
 // --- root ---
 
 tlogoobject::~tlogoobject() {
-  if (table && gFreeTableHook) gFreeTableHook(table);
+  // A shared table (every word's and list's) stays without asking the hook.
+  if (table && !table->shared && gFreeTableHook) gFreeTableHook(table);
 }
 
 tlogoobject* tlogoobject::Copy() { RaiseValue(erUnexpected, this); }
@@ -106,7 +108,7 @@ void FillPool(T** pool, uint8_t& count, Make make) {
 
 template <class T>
 T* TakeFromPool(T** pool, uint8_t& count) {
-  if (count == 0 || !OnProcessThread()) return nullptr;
+  if (count == 0 || !OnPoolThread()) return nullptr;
   T* v = pool[--count];
   pool[count] = nullptr;
   return v;
@@ -115,7 +117,7 @@ T* TakeFromPool(T** pool, uint8_t& count) {
 // True when the value went back to its pool; the caller destroys it otherwise.
 template <class T>
 bool ReturnToPool(T* v, T** pool, uint8_t& count) {
-  if (v->poolBorn != 1 || !OnProcessThread() || count >= kValuePoolSize) return false;
+  if (v->poolBorn != 1 || !OnPoolThread() || count >= kValuePoolSize) return false;
   v->refCount = 0;
   pool[count++] = v;
   return true;
@@ -164,7 +166,7 @@ tLogoBool* NewLogoBoolUnpooled(bool v) { return new tLogoBool(v); }
 // Pool return clears the caches first: the printed text (texts: the text), name code and
 // compiled code.
 void tLogoInt::Dispose() {
-  if (poolBorn == 1 && gFreeIntBoxes < kValuePoolSize && OnProcessThread()) {
+  if (poolBorn == 1 && gFreeIntBoxes < kValuePoolSize && OnPoolThread()) {
     SetValue(0);
     refCount = 0;
     gIntBoxes[gFreeIntBoxes++] = this;
@@ -174,7 +176,7 @@ void tLogoInt::Dispose() {
 }
 
 void tLogoReal::Dispose() {
-  if (poolBorn == 1 && OnProcessThread() && gFreeRealBoxes < kValuePoolSize) {
+  if (poolBorn == 1 && OnPoolThread() && gFreeRealBoxes < kValuePoolSize) {
     SetValue(0);
     if (ReturnToPool(this, gRealBoxes, gFreeRealBoxes)) return;
   }
@@ -182,7 +184,7 @@ void tLogoReal::Dispose() {
 }
 
 void tLogoString::Dispose() {
-  if (poolBorn == 1 && OnProcessThread() && gFreeStringBoxes < kValuePoolSize) {
+  if (poolBorn == 1 && OnPoolThread() && gFreeStringBoxes < kValuePoolSize) {
     SetRawText(std::string());
     if (ReturnToPool(this, gStringBoxes, gFreeStringBoxes)) return;
   }
@@ -190,7 +192,7 @@ void tLogoString::Dispose() {
 }
 
 void tLogoBool::Dispose() {
-  if (poolBorn == 1 && gFreeBoolBoxes < kValuePoolSize && OnProcessThread()) {
+  if (poolBorn == 1 && gFreeBoolBoxes < kValuePoolSize && OnPoolThread()) {
     SetValue(false);
     refCount = 0;
     gBoolBoxes[gFreeBoolBoxes++] = this;

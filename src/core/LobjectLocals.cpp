@@ -47,11 +47,11 @@ tLogoLocaltab* tLogoLocaltab::SnapshotLocals(const tLogoLocaltab* table) {
   return copy;
 }
 
-void tLogoLocaltab::EnsureRoom() {
-  if (depth < capacity) [[likely]]
-    return;
-  if (capacity > INT32_MAX / 2) throw std::bad_alloc();
-  int32_t grown = capacity * 2;
+void tLogoLocaltab::Grow(int32_t n) {
+  int64_t wanted = int64_t(depth) + n;
+  int64_t grown = capacity > 0 ? capacity : kInitialCapacity;
+  while (grown < wanted) grown *= 2;
+  if (grown > INT32_MAX) throw std::bad_alloc();
   auto* newNames = new tNameCode[grown];
   tlogoobject** newSaved;
   try {
@@ -68,15 +68,32 @@ void tLogoLocaltab::EnsureRoom() {
   delete[] saved;
   names = newNames;
   saved = newSaved;
-  capacity = grown;
+  capacity = int32_t(grown);
 }
 
-tLogoVarDesc* tLogoLocaltab::PushBinding(tNameCode code) {
-  EnsureRoom();
+namespace {
+
+// The top input as a reference of the binding's own, popped. A pool-born value that only the
+// stack holds is taken over as it is: nothing else can see it change or go back to its pool.
+// One held elsewhere as well is stored as its copy, as every variable stores it.
+inline tlogoobject* TakeInput(tLogoStack& stack) {
+  tlogoobject* v = stack.Top();
+  if (v && v->poolBorn && v->refCount != 1) [[unlikely]] {
+    tlogoobject* copy = tlogoobject::AddRef(v->Copy());
+    stack.PopRelease();
+    return copy;
+  }
+  return stack.PopTake();
+}
+
+}  // namespace
+
+// The caller has made room for the slot.
+inline tLogoVarDesc* tLogoLocaltab::PushBinding(tNameCode code) {
   int64_t index;
   tLogoVarDesc* entry = nullptr;
   tlogoobject* shadowed = kAbsent;
-  if (IndexOf(code, index)) {
+  if (IndexOf(code, index)) [[likely]] {
     entry = VarAt(index);
     shadowed = entry->value;  // the reference moves to the slot
     entry->value = nullptr;
@@ -85,7 +102,7 @@ tLogoVarDesc* tLogoLocaltab::PushBinding(tNameCode code) {
   saved[depth] = shadowed;
   ++depth;
   ++frameCount;
-  if (!entry) {
+  if (!entry) [[unlikely]] {
     // A name without entry gets one now, so the slot's kAbsent is undone by erasing it.
     entry = new tLogoVarDesc(code, 0, 0, nullptr);
     PutAt(index, entry);
@@ -107,18 +124,29 @@ void tLogoLocaltab::Bind(tNameCode code, tLogoVarDesc* entry, tlogoobject* value
 }
 
 void tLogoLocaltab::PushFrame(const tNameCode* codes, int32_t n) {
-  EnsureRoom();
+  if (n <= 0) {
+    EnsureRoomFor(1);
+    names[depth] = tNameCode(frameCount);
+    saved[depth] = nullptr;
+    ++depth;
+    frameCount = 0;
+    return;
+  }
+  PushFrame(*CurrentThreadState().valueStack, codes, n);
+}
+
+void tLogoLocaltab::PushFrame(tLogoStack& stack, const tNameCode* codes, int32_t n) {
+  EnsureRoomFor(n > 0 ? n + 1 : 1);
   names[depth] = tNameCode(frameCount);
   saved[depth] = nullptr;
   ++depth;
   frameCount = 0;
   if (n <= 0) return;
-  tLogoStack& stack = *CurrentThreadState().valueStack;
   try {
     for (int32_t i = n - 1; i >= 0; --i) {
       tLogoVarDesc* entry = PushBinding(codes[i]);
-      entry->SetValue(stack.Top());
-      stack.PopRelease();
+      // Local entries are plain variable entries, and this one has no value now.
+      entry->value = TakeInput(stack);
     }
   } catch (...) {
     // A half-bound frame would stay open for ever: close it before the error goes on.
@@ -135,16 +163,31 @@ int32_t tLogoLocaltab::FrameSlotOf(tNameCode code) const {
 }
 
 void tLogoLocaltab::RebindFrame(const tNameCode* codes, int32_t n) {
+  RebindFrame(*CurrentThreadState().valueStack, codes, n);
+}
+
+void tLogoLocaltab::RebindFrame(tLogoStack& stack, const tNameCode* codes, int32_t n) {
   if (depth == 0) RaiseCode(erWrongPlace);
   if (n <= 0) return;
-  tLogoStack& stack = *CurrentThreadState().valueStack;
   for (int32_t i = n - 1; i >= 0; --i) {
     tNameCode code = codes[i];
-    tLogoVarDesc* entry = nullptr;
-    if (FrameSlotOf(code) < 0) entry = PushBinding(code);
+    tLogoVarDesc* entry;
+    if (FrameSlotOf(code) < 0) {
+      EnsureRoomFor(1);
+      entry = PushBinding(code);
+    } else {
+      entry = static_cast<tLogoVarDesc*>(Lookup(code));
+      if (!entry) [[unlikely]] {
+        // Its entry went while bound: a new one takes the value.
+        Bind(code, nullptr, stack.Top());
+        stack.PopRelease();
+        continue;
+      }
+    }
     // Already bound in this frame: the replaced activation's value simply goes.
-    Bind(code, entry, stack.Top());
-    stack.PopRelease();
+    tlogoobject* old = entry->value;
+    entry->value = TakeInput(stack);
+    tlogoobject::Release(old);
   }
 }
 
@@ -177,6 +220,16 @@ void tLogoLocaltab::PopFrame() {
     depth = i;
     --frameCount;
     if (code == 0) continue;  // a hole
+    // The usual case inline: the entry is there and an outer binding comes back to it.
+    if (savedValue != kAbsent) [[likely]] {
+      if (tTabDesc* found = Lookup(code)) [[likely]] {
+        auto* entry = static_cast<tLogoVarDesc*>(found);
+        tlogoobject* current = entry->value;
+        entry->value = savedValue;
+        tlogoobject::Release(current);
+        continue;
+      }
+    }
     Restore(code, savedValue);
   }
   // depth now points at the marker slot.
@@ -186,6 +239,7 @@ void tLogoLocaltab::PopFrame() {
 
 void tLogoLocaltab::DeclareLocal(tNameCode code, tlogoobject* value) {
   if (depth == 0) RaiseCode(erWrongPlace);
+  EnsureRoomFor(1);
   tLogoVarDesc* entry = PushBinding(code);
   if (value) entry->SetValue(value);
 }
@@ -226,8 +280,14 @@ bool tLogoLocaltab::Make(tNameCode code, tlogoobject* value, uint8_t flags) {
     if (!(entry->value && OverwriteHeld(entry->value, value))) entry->SetValue(value);
     return true;
   }
-  if (!gGlobalVarTab) throw eLogoException::CreateWord(erNoVal, code);
-  gGlobalVarTab->Make(code, value, flags);
+  tLogoGlobalVarTab* globals = gGlobalVarTab;
+  if (!globals) throw eLogoException::CreateWord(erNoVal, code);
+  // An existing global is assigned here as the table's own make would.
+  if (tTabDesc* existing = globals->Lookup(code)) [[likely]] {
+    AssignVarEntry(static_cast<tLogoVarDesc*>(existing), value, flags);
+    return false;
+  }
+  globals->Make(code, value, flags);
   return false;
 }
 

@@ -9,6 +9,8 @@
 
 #include "LobjectTab.h"
 
+class tLogoStack;
+
 // The world's global variables, behind every local table; installed by the world (tests
 // install their own). While nil, reading a name no procedure binds raises erNoVal and
 // assigning it raises erNoVal as well (there is nowhere to make it).
@@ -43,11 +45,16 @@ class tLogoLocaltab final : public tLogoVarTab {
   static tLogoLocaltab* SnapshotLocals(const tLogoLocaltab* table);
 
   // Opens a frame and binds n parameters from the calling thread's value stack: the last
-  // code takes the top value, the first the deepest of the n; the inputs are removed.
+  // code takes the top value, the first the deepest of the n; the inputs are removed. A
+  // pool-born input only the stack holds becomes the binding's value as it is; one held
+  // elsewhere too is bound as its copy (as variables store pool-born values).
   void PushFrame(const tNameCode* codes, int32_t n);
+  // As PushFrame, from the given stack (the calling thread's).
+  void PushFrame(tLogoStack& stack, const tNameCode* codes, int32_t n);
   // For a tail call: binds n parameters inside the current frame. A name the frame binds
   // already is reassigned (nothing saved); another gets a new slot.
   void RebindFrame(const tNameCode* codes, int32_t n);
+  void RebindFrame(tLogoStack& stack, const tNameCode* codes, int32_t n);
   // Closes the current frame, putting back every binding it shadowed. Without a frame it
   // does nothing.
   void PopFrame();
@@ -81,7 +88,13 @@ class tLogoLocaltab final : public tLogoVarTab {
 
  private:
   static tlogoobject* GlobalThing(tNameCode code);
-  void EnsureRoom();
+  // Room for n more slots.
+  void EnsureRoomFor(int32_t n) {
+    if (n <= capacity - depth) [[likely]]
+      return;
+    Grow(n);
+  }
+  void Grow(int32_t n);
   // Pushes a name slot for the code and saves its binding; answers the entry that now holds
   // the name (without a value).
   tLogoVarDesc* PushBinding(tNameCode code);

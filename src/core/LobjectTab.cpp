@@ -323,20 +323,10 @@ void tLogoVarTab::NotFoundOnErase(tNameCode code) {
   throw eLogoException::CreateWord(erNoVal, code);
 }
 
-namespace {
-
-// Assigns an existing entry as make and define do.
-[[gnu::always_inline]] inline void AssignEntry(tLogoVarDesc* e, tlogoobject* value, uint8_t flags) {
-  e->flags = uint8_t((e->flags & ~kDoNotSaveNow) | flags);
-  if (!(e->value && OverwriteHeld(e->value, value))) e->SetValue(value);
-}
-
-}  // namespace
-
 bool tLogoVarTab::Make(tNameCode code, tlogoobject* value, uint8_t flags) {
   int64_t i;
   if (IndexOf(code, i)) {
-    AssignEntry(VarAt(i), value, flags);
+    AssignVarEntry(VarAt(i), value, flags);
     return true;
   }
   // The cell first: a code the window cannot take fails before the value gains a holder.
@@ -348,7 +338,7 @@ bool tLogoVarTab::Make(tNameCode code, tlogoobject* value, uint8_t flags) {
 bool tLogoVarTab::Define(tNameCode code, tlogoobject* value) {
   int64_t i;
   if (IndexOf(code, i)) {
-    AssignEntry(VarAt(i), value, 0);
+    AssignVarEntry(VarAt(i), value, 0);
     return true;
   }
   i = GrowFor(i);

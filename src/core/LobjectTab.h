@@ -17,6 +17,7 @@
 #include "Lobject.h"
 #include "LobjectDesc.h"
 #include "LogoTypes.h"
+#include "LogoWord.h"
 #include "codes.h"
 
 class TStream;
@@ -63,6 +64,14 @@ class tLogoVarDesc : public tTabDesc {
   // Property value entries: their property id; -1 for every other entry.
   virtual int32_t PropertyRow() const { return -1; }
 };
+
+// Assigns an existing entry as make and define do: kDoNotSaveNow cleared, the flags added, the
+// value stored unless the old value takes it over in place.
+[[gnu::always_inline]] inline void AssignVarEntry(tLogoVarDesc* e, tlogoobject* value,
+                                                  uint8_t flags) {
+  e->flags = uint8_t((e->flags & ~kDoNotSaveNow) | flags);
+  if (!(e->value && OverwriteHeld(e->value, value))) e->SetValue(value);
+}
 
 class tlogoeventdesc : public tLogoVarDesc {  // the value is the event's instruction list
  public:

@@ -102,6 +102,31 @@ void tLogoProcDesc::ExecuteFromCode(int32_t count) {
   fromcode = 0;
 }
 
+inline void tLogoProcDesc::BindFrame(ThreadState& state, int32_t count, bool rebind) {
+  if (varpar) [[unlikely]] {
+    BindList(state, count, rebind);
+    return;
+  }
+  if (count != paramcount) [[unlikely]]
+    throw eLogoException::CreatePrim(count < paramcount ? erNotEnoughInputs : erTooManyInputs,
+                                     code);
+  if (rebind)
+    state.locals->RebindFrame(*state.valueStack, params.data(), paramcount);
+  else
+    state.locals->PushFrame(*state.valueStack, params.data(), paramcount);
+}
+
+void tLogoProcDesc::LeaveBody(ThreadState& state, tLogoLocaltab& locals, const tKeptState& kept,
+                              bool tailCall, bool tailPending) {
+  --runcount;
+  state.procLevel = kept.procLevel;
+  state.bodyNesting = kept.nesting;
+  if (!tailPending) {
+    if (!tailCall) locals.PopFrame();
+    state.testFlag = kept.test;
+  }
+}
+
 void tLogoProcDesc::RunBody(int32_t count, bool tailCall) {
   ThreadState& state = CurrentThreadState();
   if (!state.valueStack || !state.locals) [[unlikely]]
@@ -109,38 +134,29 @@ void tLogoProcDesc::RunBody(int32_t count, bool tailCall) {
   tLogoStack& stack = *state.valueStack;
   tLogoLocaltab& locals = *state.locals;
   // Checks the count before binding: on failure the inputs stay for the caller's clean-up.
-  BindFrame(count, tailCall);
+  BindFrame(state, count, tailCall);
   const int32_t height = stack.count;
 
-  const uint8_t keptTest = state.testFlag;
-  const int32_t keptProcLevel = state.procLevel;
-  const int32_t keptNesting = state.bodyNesting;
+  const tKeptState kept{state.procLevel, state.bodyNesting, state.testFlag};
   state.procLevel = state.callLevel;
   state.bodyNesting = fromcode;
   fromcode = 0;
   ++runcount;
 
   bool tailPending = false;
-  auto finish = [&] {
-    --runcount;
-    state.procLevel = keptProcLevel;
-    state.bodyNesting = keptNesting;
-    if (!tailPending) {
-      if (!tailCall) locals.PopFrame();
-      state.testFlag = keptTest;
-    }
-  };
-
   try {
-    RunCode(body->Compile(kCompileBody));
+    // The body's block as Compile answers it, without the call when it is compiled already.
+    tCodeBlock* block =
+        body->code && body->codeMode == kCompileBody ? body->code : body->Compile(kCompileBody);
+    RunCode(block);
     if (!state.stopFlag) {
       stack.Push(nullptr);
     } else if (state.tailDescriptor) {
       // The chain runs where the first procedure was called, in this still open frame.
-      if (!tailCall) state.savedTestFlag = keptTest;
+      if (!tailCall) state.savedTestFlag = kept.test;
       tailPending = true;
     } else {
-      stack.DropTo(height);
+      if (stack.count > height) stack.DropTo(height);
       tlogoobject* value = state.outputSlot;
       state.outputSlot = nullptr;
       state.stopFlag = 0;
@@ -154,7 +170,7 @@ void tLogoProcDesc::RunBody(int32_t count, bool tailCall) {
       stack.Push(value);
     } catch (...) {
       tlogoobject::Release(value);
-      finish();
+      LeaveBody(state, locals, kept, tailCall, false);
       throw;
     }
     tlogoobject::Release(value);
@@ -171,13 +187,13 @@ void tLogoProcDesc::RunBody(int32_t count, bool tailCall) {
     } else if (owner) {
       e.SetErrorPlace(code, owner->ownerObject, 0, ipProc);
     }
-    finish();
+    LeaveBody(state, locals, kept, tailCall, tailPending);
     throw;
   } catch (...) {
-    finish();
+    LeaveBody(state, locals, kept, tailCall, tailPending);
     throw;
   }
-  finish();
+  LeaveBody(state, locals, kept, tailCall, tailPending);
 }
 
 // --- the two kinds ---
@@ -196,17 +212,6 @@ tLogoProcDescF* tLogoProcDescF::Create(tNameCode code, uint8_t funtype, int32_t 
   return new tLogoProcDescF(code, funtype, body, source, std::move(params));
 }
 
-void tLogoProcDescF::BindFrame(int32_t count, bool rebind) {
-  if (count != paramcount) [[unlikely]]
-    throw eLogoException::CreatePrim(count < paramcount ? erNotEnoughInputs : erTooManyInputs,
-                                     code);
-  tLogoLocaltab& locals = *CurrentThreadState().locals;
-  if (rebind)
-    locals.RebindFrame(params.data(), paramcount);
-  else
-    locals.PushFrame(params.data(), paramcount);
-}
-
 tLogoProcDescV::tLogoProcDescV(tNameCode aCode, uint8_t aFuntype, int32_t aDefpar, tLogoList* aBody,
                                const std::string& aSource, tNameCode aParam)
     : tLogoProcDesc(aCode, aFuntype, 1, aDefpar, aBody, aSource, std::vector<tNameCode>{aParam}) {}
@@ -219,17 +224,16 @@ tLogoProcDescV* tLogoProcDescV::Create(tNameCode code, uint8_t funtype, int32_t 
   return new tLogoProcDescV(code, funtype, defpar, body, source, param);
 }
 
-void tLogoProcDescV::BindFrame(int32_t count, bool rebind) {
-  ThreadState& state = CurrentThreadState();
+void tLogoProcDesc::BindList(ThreadState& state, int32_t count, bool rebind) {
   tLogoStack& stack = *state.valueStack;
   if (count < 0 || count > stack.count) [[unlikely]]
     RaiseCode(erStackPop);
   // All inputs, first input first, as the one parameter's value.
   stack.Push(tLogoList::CreateFromStack(stack, count));
   if (rebind)
-    state.locals->RebindFrame(params.data(), 1);
+    state.locals->RebindFrame(stack, params.data(), 1);
   else
-    state.locals->PushFrame(params.data(), 1);
+    state.locals->PushFrame(stack, params.data(), 1);
 }
 
 // --- text and list forms ---

@@ -10,6 +10,8 @@
 
 class tLogoList;
 struct CodeCell;
+struct ThreadState;
+class tLogoLocaltab;
 
 class tLogoProcDesc : public tProcDesc {
  public:
@@ -47,12 +49,21 @@ class tLogoProcDesc : public tProcDesc {
   // element the positions lead to stands, the last index belonging to the body; 0 when unknown.
   int32_t ErrorLine(const std::vector<int32_t>& positions, int32_t last);
 
- protected:
-  // Checks the count, then binds the inputs as a new frame or inside the open one.
-  virtual void BindFrame(int32_t count, bool rebind) = 0;
-
  private:
+  // What a call saves of the thread state and puts back when it leaves.
+  struct tKeptState {
+    int32_t procLevel;
+    int32_t nesting;
+    uint8_t test;
+  };
+
+  // Checks the count, then binds the inputs as a new frame or inside the open one: one input
+  // per parameter, or (varpar) all inputs as one list.
+  void BindFrame(ThreadState& state, int32_t count, bool rebind);
+  void BindList(ThreadState& state, int32_t count, bool rebind);
   void RunBody(int32_t count, bool tailCall);
+  inline void LeaveBody(ThreadState& state, tLogoLocaltab& locals, const tKeptState& kept,
+                        bool tailCall, bool tailPending);
   static void ExecuteEntry(void* data, int32_t count);
   static void TailEntry(void* data, int32_t count);
   static void FromCodeEntry(void* data, int32_t count);
@@ -66,9 +77,6 @@ class tLogoProcDescF : public tLogoProcDesc {
   static tLogoProcDescF* Create(tNameCode code, uint8_t funtype, int32_t paramcount,
                                 tLogoList* body, const std::string& source,
                                 std::vector<tNameCode> params);
-
- protected:
-  void BindFrame(int32_t count, bool rebind) override;
 };
 
 // One parameter receiving all inputs as a list: varpar 1, defpar the count of the definition.
@@ -78,9 +86,6 @@ class tLogoProcDescV : public tLogoProcDesc {
                  const std::string& aSource, tNameCode aParam);
   static tLogoProcDescV* Create(tNameCode code, uint8_t funtype, int32_t defpar, tLogoList* body,
                                 const std::string& source, tNameCode param);
-
- protected:
-  void BindFrame(int32_t count, bool rebind) override;
 };
 
 // Removes every line whose first character other than blanks and tabs is ";", with its CR LF.

@@ -91,7 +91,7 @@ tLogoWord::tLogoWord() { ++gActiveWordBoxes; }
 
 tLogoWord::~tLogoWord() {
   --gActiveWordBoxes;
-  FreeCodeBlock(code);
+  if (code) FreeCodeBlock(code);
 }
 
 void tLogoWord::DropCaches() {

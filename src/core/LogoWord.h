@@ -198,7 +198,8 @@ class tlogonumber : public tLogoWord {
   // Content changed: printed form, name code and code block are dropped. Pooled results are
   // refilled on every arithmetic step, mostly with nothing cached to drop.
   void ContentChanged() {
-    if (printedValid || nameCode || code) [[unlikely]]
+    // One test for the three caches (mostly all empty).
+    if ((reinterpret_cast<uintptr_t>(code) | nameCode | printedValid) != 0) [[unlikely]]
       DropDerivedForms();
   }
   void DropDerivedForms();
@@ -347,6 +348,12 @@ inline bool IsWordKind(const tlogoobject* v) {
 }
 
 // --- value pools (guarded by the interpreter lock; used only on Logo process threads) ---
+// Whether the calling thread is a Logo process thread, as OnProcessThread answers, without
+// making a thread record where none exists yet (such a thread is no process thread).
+inline bool OnPoolThread() {
+  const ThreadState* state = gCurrentThreadState;
+  return state && state->process;
+}
 constexpr int kValuePoolSize = 100;
 extern tLogoInt* gIntBoxes[kValuePoolSize];
 extern tLogoReal* gRealBoxes[kValuePoolSize];
@@ -373,7 +380,7 @@ inline bool OverwriteHeld(tlogoobject* held, tlogoobject* v) {
 }
 // Arithmetic and comparisons make one of these per operation: the pool path is inline.
 inline tLogoInt* NewLogoInt(int32_t v) {
-  if (gFreeIntBoxes != 0 && OnProcessThread()) [[likely]] {
+  if (gFreeIntBoxes != 0 && OnPoolThread()) [[likely]] {
     tLogoInt* b = gIntBoxes[--gFreeIntBoxes];
     gIntBoxes[gFreeIntBoxes] = nullptr;
     b->value = v;  // its derived forms were dropped when it came back to the pool
@@ -382,7 +389,7 @@ inline tLogoInt* NewLogoInt(int32_t v) {
   return NewLogoIntUnpooled(v);
 }
 inline tLogoBool* NewLogoBool(bool v) {
-  if (gFreeBoolBoxes != 0 && OnProcessThread()) [[likely]] {
+  if (gFreeBoolBoxes != 0 && OnPoolThread()) [[likely]] {
     tLogoBool* b = gBoolBoxes[--gFreeBoolBoxes];
     gBoolBoxes[gFreeBoolBoxes] = nullptr;
     b->value = v ? 1 : 0;  // as for integers: the pool took its derived forms

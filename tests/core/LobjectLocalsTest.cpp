@@ -3,6 +3,7 @@
 #include "CoreTestSupport.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "LobjectLocals.h"
@@ -308,4 +309,145 @@ TEST_F(LocalsTest, WithoutGlobalTableUnboundNamesFail) {
   tRefHolder one(NewLogoInt(1));
   EXPECT_EQ(ErrorOf([&] { locals->Make(x, one.get(), 0); }), erNoVal);
   gGlobalVarTab = globals_.get();
+}
+
+namespace {
+// Acts as a Logo process thread (value pools in use) for one scope.
+struct tPoolScope {
+  tPoolScope() {
+    CurrentThreadState().process = reinterpret_cast<tLogoprocess*>(1);
+    FillValuePools();
+  }
+  ~tPoolScope() { CurrentThreadState().process = nullptr; }
+};
+}  // namespace
+
+TEST_F(LocalsTest, PoolBornInputOnlyTheStackHoldsIsTakenOver) {
+  tPoolScope pools;
+  for (bool tail : {false, true}) {
+    SCOPED_TRACE(tail ? "rebound" : "pushed");
+    const int32_t freeBefore = gFreeIntBoxes;
+    if (tail) Call({n}, {0});  // the replaced value goes back to its pool at the rebind
+    tLogoInt* input = NewLogoInt(7);
+    ASSERT_EQ(input->poolBorn, 1);
+    stack->Push(input);
+    if (tail)
+      locals->RebindFrame(&n, 1);
+    else
+      locals->PushFrame(&n, 1);
+    EXPECT_EQ(locals->Thing(n), input);  // no copy
+    EXPECT_EQ(input->refCount, 1);
+    EXPECT_EQ(gFreeIntBoxes, freeBefore - 1);
+    // make "n :n + 1 changes the binding's own value in place.
+    {
+      tRefHolder sum(NewLogoInt(8));  // as the stack holds it
+      locals->Make(n, sum.get(), 0);
+    }
+    EXPECT_EQ(locals->Thing(n), input);
+    EXPECT_EQ(Int(n), 8);
+    locals->PopFrame();
+    EXPECT_EQ(gFreeIntBoxes, freeBefore);  // back in its pool
+    EXPECT_FALSE(locals->Contains(n));
+  }
+}
+
+TEST_F(LocalsTest, PoolBornInputHeldElsewhereIsBoundAsACopy) {
+  tPoolScope pools;
+  for (bool tail : {false, true}) {
+    SCOPED_TRACE(tail ? "rebound" : "pushed");
+    if (tail) Call({n}, {0});
+    tRefHolder other(NewLogoInt(7));  // as a list cell holds it
+    stack->Push(other.get());
+    if (tail)
+      locals->RebindFrame(&n, 1);
+    else
+      locals->PushFrame(&n, 1);
+    tlogoobject* bound = locals->Thing(n);
+    EXPECT_NE(bound, other.get());
+    EXPECT_EQ(bound->poolBorn, 0);
+    EXPECT_EQ(other.get()->refCount, 1);
+    {
+      tRefHolder sum(NewLogoInt(8));
+      locals->Make(n, sum.get(), 0);
+    }
+    EXPECT_EQ(Int(n), 8);
+    EXPECT_EQ(other.get()->AsInteger(), 7);  // the other holder's value stays
+    locals->PopFrame();
+  }
+}
+
+TEST_F(LocalsTest, SnapshotCopiesATakenOverInput) {
+  tPoolScope pools;
+  tLogoInt* input = NewLogoInt(5);
+  stack->Push(input);
+  locals->PushFrame(&n, 1);
+  std::unique_ptr<tLogoLocaltab> launched(tLogoLocaltab::SnapshotLocals(locals));
+  tlogoobject* seen = launched->Thing(n);
+  EXPECT_NE(seen, input);  // another thread never shares a pool value
+  EXPECT_EQ(seen->poolBorn, 0);
+  EXPECT_EQ(seen->AsInteger(), 5);
+  {
+    tRefHolder six(NewLogoInt(6));
+    locals->Make(n, six.get(), 0);
+  }
+  EXPECT_EQ(launched->Thing(n)->AsInteger(), 5);
+  locals->PopFrame();
+  launched.reset();
+}
+
+TEST_F(LocalsTest, FramesDeeperThanTheStacksGrowAtOnce) {
+  // Every parameter of a frame finds room before the first binds.
+  std::vector<tNameCode> params;
+  std::vector<int32_t> inputs;
+  for (int32_t i = 0; i < 300; ++i) {
+    params.push_back(InternName("p" + std::to_string(i)));
+    inputs.push_back(i);
+  }
+  Call(params, inputs);
+  EXPECT_GE(locals->capacity, 301);
+  EXPECT_EQ(locals->frameCount, 300);
+  for (int32_t i = 0; i < 300; i += 37) EXPECT_EQ(Int(params[i]), i);
+  locals->PopFrame();
+  EXPECT_EQ(locals->depth, 0);
+  for (tNameCode p : params) EXPECT_FALSE(locals->Contains(p));
+}
+
+TEST_F(LocalsTest, MakeOfAGlobalFromAFrameAssignsAsTheGlobalTableDoes) {
+  tPoolScope pools;
+  globals_->Make(x, NewLogoInt(1), 0);
+  auto* entry = static_cast<tLogoVarDesc*>(globals_->Lookup(x));
+  entry->flags |= kDoNotSaveNow;
+  tlogoobject* held = entry->value;
+  Call({a}, {0});
+  {
+    tRefHolder sum(NewLogoInt(2));  // a pool-born result, as the stack holds it
+    EXPECT_FALSE(locals->Make(x, sum.get(), kBuried));
+  }
+  EXPECT_EQ(entry->value, held);  // taken over in place
+  EXPECT_EQ(Int(x), 2);
+  EXPECT_EQ(entry->flags & kDoNotSaveNow, 0);
+  EXPECT_NE(entry->flags & kBuried, 0);
+  {
+    tRefHolder other(NewLogoInt(3));
+    tRefHolder keep(entry->value);  // held twice: replaced, not changed
+    locals->Make(x, other.get(), 0);
+    EXPECT_EQ(keep.get()->AsInteger(), 2);
+  }
+  EXPECT_EQ(Int(x), 3);
+  EXPECT_EQ(globals_->Thing(x)->poolBorn, 0);  // the global keeps a copy of its own
+  locals->PopFrame();
+}
+
+TEST_F(LocalsTest, TailCallRebindsANameWhoseEntryWentWhileBound) {
+  globals_->Make(n, NewLogoInt(40), 0);
+  Call({n}, {1});
+  locals->EraseIfPresent(n);  // the global shows through until the rebind
+  EXPECT_EQ(Int(n), 40);
+  stack->Push(NewLogoInt(2));
+  locals->RebindFrame(&n, 1);
+  EXPECT_EQ(Int(n), 2);
+  EXPECT_EQ(stack->count, 0);
+  locals->PopFrame();
+  EXPECT_FALSE(locals->Contains(n));
+  EXPECT_EQ(Int(n), 40);
 }

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Lobject.h"
@@ -250,6 +251,28 @@ class ValuePoolTest : public ::testing::Test {
     ASSERT_EQ(gFreeBoolBoxes, 100);
   }
 };
+
+TEST_F(ValuePoolTest, AThreadWithoutRecordNeitherTakesNorReturnsNorGetsARecord) {
+  ProcessThreadScope process;
+  tLogoInt* pooled = NewLogoInt(5);  // taken here, on a process thread
+  ASSERT_EQ(pooled->poolBorn, 1);
+  bool hadRecord = true, bornInPool = true;
+  std::thread other([&] {
+    tLogoInt* i = NewLogoInt(1);
+    tLogoBool* b = NewLogoBool(true);
+    bornInPool = i->poolBorn || b->poolBorn;
+    delete i;
+    delete b;
+    // Released there, the pool value is freed rather than put back.
+    tlogoobject::Release(tlogoobject::AddRef(pooled));
+    hadRecord = gCurrentThreadState != nullptr;
+  });
+  other.join();
+  EXPECT_FALSE(bornInPool);
+  EXPECT_FALSE(hadRecord);
+  EXPECT_EQ(gFreeIntBoxes, 99);
+  FillValuePools();
+}
 
 TEST_F(ValuePoolTest, ProcessThreadsTakeAndReturn) {
   ProcessThreadScope process;

@@ -114,6 +114,20 @@ TEST_F(EvalTest, NonTailRecursionHasAFramePerLevel) {
   EXPECT_EQ(CurrentThreadState().locals->depth, 0);
 }
 
+TEST_F(EvalTest, BodyCompiledInAnotherModeIsCompiledAgainForTheCall) {
+  tLogoProcDesc* two = W().Define("two", {}, "print 1\r\nprint 2");
+  RunText("two");
+  EXPECT_EQ(Printed(), "1\n2\n");
+  // A walk over the bodies may compile the list as one line; the call must not run that.
+  tCodeBlock* asLine = two->body->Compile(kCompileLine);
+  ASSERT_NE(asLine, nullptr);
+  EXPECT_EQ(two->body->codeMode, kCompileLine);
+  evaltest::Printed().clear();
+  EXPECT_EQ(tEvalWorld::RunCatching("two"), -1);
+  EXPECT_EQ(Printed(), "1\n2\n");
+  EXPECT_EQ(two->body->codeMode, kCompileBody);
+}
+
 TEST_F(EvalTest, DefinitionTextAsWrittenOrRebuilt) {
   tLogoProcDesc* written = W().Define("sq", {"x"}, "; squares\r\noutput :x * :x");
   EXPECT_EQ(written->GetText(), "to sq :x\r\n; squares\r\noutput :x * :x\r\nend");
