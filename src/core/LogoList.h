@@ -71,6 +71,8 @@ class tLogoList final : public tlogoobject {
 
   // Hands the cached code block to the caller, who then owns it.
   tCodeBlock* DetachCode();
+  // Compile's answer, without the call when the block of the mode is cached already.
+  tCodeBlock* CompiledAs(uint8_t mode) { return code && codeMode == mode ? code : Compile(mode); }
 
   // The value as a list, or nil.
   static tLogoList* Cast(tlogoobject* v) {
@@ -80,6 +82,11 @@ class tLogoList final : public tlogoobject {
  private:
   std::string Text(bool withBrackets, bool source);
 };
+
+// The block of any value for a compile mode: a list's cached block without a virtual call.
+inline tCodeBlock* CompileValue(tlogoobject* v, uint8_t mode) {
+  return v->valueKind == vkList ? static_cast<tLogoList*>(v)->CompiledAs(mode) : v->Compile(mode);
+}
 
 // The one empty list kept for the whole run; primitives may answer it instead of a new one.
 tLogoList* SharedEmptyList();

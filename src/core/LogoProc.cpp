@@ -145,10 +145,7 @@ void tLogoProcDesc::RunBody(int32_t count, bool tailCall) {
 
   bool tailPending = false;
   try {
-    // The body's block as Compile answers it, without the call when it is compiled already.
-    tCodeBlock* block =
-        body->code && body->codeMode == kCompileBody ? body->code : body->Compile(kCompileBody);
-    RunCode(block);
+    RunCode(state, body->CompiledAs(kCompileBody));
     if (!state.stopFlag) {
       stack.Push(nullptr);
     } else if (state.tailDescriptor) {

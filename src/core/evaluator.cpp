@@ -711,9 +711,9 @@ void RunTailCalls(ThreadState& state) {
   state.testFlag = savedTest;
 }
 
-void RunCode(tCodeBlock* block) {
-  if (!block) return;
-  ThreadState& state = CurrentThreadState();
+namespace {
+
+[[gnu::always_inline]] inline void RunCodeIn(ThreadState& state, tCodeBlock* block) {
   EnterBlock(state, block, true);
   tBlockGuard guard{state, block, true};
   CodeCell* pc = block->Cells();
@@ -724,6 +724,16 @@ void RunCode(tCodeBlock* block) {
     e.AddPosition(block->PositionOf(pc));
     throw;
   }
+}
+
+}  // namespace
+
+void RunCode(tCodeBlock* block) {
+  if (block) RunCodeIn(CurrentThreadState(), block);
+}
+
+void RunCode(ThreadState& state, tCodeBlock* block) {
+  if (block) RunCodeIn(state, block);
 }
 
 tBlockLoop::tBlockLoop(tCodeBlock* block) : state_(CurrentThreadState()), block_(block) {
@@ -767,7 +777,7 @@ tlogoobject* EvalCode(tCodeBlock* block) {
 void RunValue(tlogoobject* instructions) {
   if (!instructions) RaiseCode(erExpectList);
   tRefHolder hold(instructions);
-  RunCode(instructions->Compile(kCompileLine));
+  RunCode(CompileValue(instructions, kCompileLine));
 }
 
 void RunText(const std::string& text) {

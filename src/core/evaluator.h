@@ -41,6 +41,8 @@ inline void YieldCheck() {
 // Runs the block's statements until etEnd or until the stop flag is set. When every statement
 // was a command that returned normally, the value stack is as it was.
 void RunCode(tCodeBlock* block);
+// The same for a caller that holds the thread's state already.
+void RunCode(ThreadState& state, tCodeBlock* block);
 // Evaluates one expression; the value is taken off the stack with PopDetach, so the caller gets
 // it without a reference of its own.
 tlogoobject* EvalCode(tCodeBlock* block);
