@@ -304,6 +304,19 @@ namespace {
   throw eLogoException::CreatePrim(erNotEnoughInputs, d->code);
 }
 
+// A word or list finds its methods in its class table alone (the value root's FindMethod,
+// which none of their classes overrides): the lookup is made here without the virtual call.
+// Every other receiver, and every miss, goes through FindMethod, which also raises.
+[[gnu::always_inline]] inline tProcDesc* ReceiverMethod(tlogoobject* receiver, tNameCode code,
+                                                        int32_t& place) {
+  if (receiver->valueKind != vkOther && receiver->table) [[likely]] {
+    tTabDesc* e = receiver->table->Lookup(code);
+    if (e && e->isProc) [[likely]]
+      return static_cast<tProcDesc*>(e);
+  }
+  return receiver->FindMethod(code, place);
+}
+
 }  // namespace
 
 tObjectProc1Desc::tObjectProc1Desc(tNameCode aCode, uint8_t aFuntype, uint8_t aVarpar,
@@ -313,7 +326,9 @@ tObjectProc1Desc::tObjectProc1Desc(tNameCode aCode, uint8_t aFuntype, uint8_t aV
   SetCodeEntries(this, &Entry);
 }
 
-void tObjectProc1Desc::Entry(void* data, int32_t count) {
+// Flattened: the inline integer path is then this entry's own and leaves no second copy of
+// it behind for the linker to choose between.
+[[gnu::flatten]] void tObjectProc1Desc::Entry(void* data, int32_t count) {
   auto* self = static_cast<tObjectProc1Desc*>(data);
   if (count < 1) [[unlikely]]
     RaiseNoReceiver(self);
@@ -322,7 +337,7 @@ void tObjectProc1Desc::Entry(void* data, int32_t count) {
   if (count == 2 && TryFastIntegerCall(self->code, s)) return;
   // The receiver stays on the stack, which keeps it alive through the call.
   tlogoobject* receiver = s.Peek(count - 1);
-  tProcDesc* d = receiver->FindMethod(self->code, ts.foundPlace);
+  tProcDesc* d = ReceiverMethod(receiver, self->code, ts.foundPlace);
   d->RunOnReceiver(count - 1, receiver);
   s.DropSecond();
 }
@@ -342,7 +357,7 @@ void tObjectProcEndDesc::Entry(void* data, int32_t count) {
   ThreadState& ts = CurrentThreadState();
   tlogoobject* receiver = ts.valueStack->PopKeep();
   try {
-    tProcDesc* d = receiver->FindMethod(self->code, ts.foundPlace);
+    tProcDesc* d = ReceiverMethod(receiver, self->code, ts.foundPlace);
     d->RunOnReceiver(count - 1, receiver);
   } catch (...) {
     tlogoobject::Release(receiver);
@@ -369,7 +384,7 @@ void tObjectProcNDesc::Entry(void* data, int32_t count) {
   tlogoobject* receiver = tlogoobject::AddRef(s.Peek(self->receiverDepth));
   try {
     s.DropAt(self->receiverDepth);
-    tProcDesc* d = receiver->FindMethod(self->code, ts.foundPlace);
+    tProcDesc* d = ReceiverMethod(receiver, self->code, ts.foundPlace);
     d->RunOnReceiver(count - 1, receiver);
   } catch (...) {
     tlogoobject::Release(receiver);

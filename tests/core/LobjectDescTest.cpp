@@ -697,6 +697,25 @@ TEST_F(DispatchTest, FoundPlaceFieldHandedToFindMethod) {
   CurrentThreadState().foundPlace = 0;
 }
 
+TEST_F(DispatchTest, WordReceiversFindTheirMethodsInTheirClassTable) {
+  tRefHolder w(NewLogoString("abc"));
+  w.get()->table = classA_.get();
+  stack_->Push(w.get());
+  World("first")->RunForValue(1);
+  EXPECT_EQ(PopText(), "abc:first");
+  // A name its class table lacks, and a table that is missing, raise as FindMethod does.
+  tLogoTab empty(nullptr);
+  empty.shared = 1;
+  w.get()->table = &empty;
+  stack_->Push(w.get());
+  eLogoException e = Raised([&] { World("first")->RunForValue(1); });
+  EXPECT_EQ(e.code, erDoNotKnowHowTo);
+  w.get()->table = nullptr;
+  stack_->Push(w.get());
+  EXPECT_EQ(Raised([&] { World("first")->RunForValue(1); }).code, erDoNotKnowHowTo);
+  EXPECT_EQ(stack_->count, 0);
+}
+
 // --- CallOnObject ---
 
 TEST_F(DescTest, CallOnObjectSetsCurrentObjectAndRestoresIt) {
