@@ -1,5 +1,7 @@
 #include "LobjectDesc.h"
 
+#include <cstring>
+
 #include "LobjectDescFast.h"
 #include "LobjectTab.h"
 #include "LogoWord.h"
@@ -53,6 +55,17 @@ void CheckFixedCount(tProcDesc* d, int32_t count) {
   if (count > d->defpar) throw eLogoException::CreatePrim(erTooManyInputs, d->code);
 }
 
+void DropFixedInputs(tLogoStack& s, int32_t base, int32_t n) {
+  // A routine that cut the stack below its own inputs has taken them already.
+  if (base < 0 || s.count < base + n) return;
+  tlogoobject* in[3];
+  tlogoobject** slot = reinterpret_cast<tlogoobject**>(s.items) + base;
+  for (int32_t i = 0; i < n; ++i) in[i] = slot[i];
+  std::memmove(slot, slot + n, sizeof(tlogoobject*) * size_t(s.count - base - n));
+  s.count -= n;
+  for (int32_t i = 0; i < n; ++i) tlogoobject::Release(in[i]);
+}
+
 void CallOnObject(tProcDesc* d, tlogoobject* object, int32_t count) {
   WithPushedWho(object, [&] { d->RunFromCode(count); });
 }
@@ -71,20 +84,6 @@ inline void CheckCount(tProcDesc* d, int32_t count) {
   if (count != d->defpar) [[unlikely]]
     CheckFixedCount(d, count);
 }
-
-// An input taken off the stack for the length of a call: the stack's reference is kept, not
-// dropped and taken again.
-class tTakenInput {
- public:
-  explicit tTakenInput(tLogoStack& s) : v_(s.PopTake()) {}
-  ~tTakenInput() { tlogoobject::Release(v_); }
-  tTakenInput(const tTakenInput&) = delete;
-  tTakenInput& operator=(const tTakenInput&) = delete;
-  tlogoobject* get() const { return v_; }
-
- private:
-  tlogoobject* v_;
-};
 
 }  // namespace
 
@@ -180,9 +179,8 @@ tMainPasProcDesc1p::tMainPasProcDesc1p(tNameCode aCode, uint8_t aFuntype,
 void tMainPasProcDesc1p::Entry(void* data, int32_t count) {
   auto* self = static_cast<tMainPasProcDesc1p*>(data);
   CheckCount(self, count);
-  tLogoStack& s = CurrentValueStack();
-  tTakenInput a(s);
-  s.Push(self->routine.code(self->routine.object, a.get()));
+  const auto routine = self->routine;
+  CallFixed<1>([&](tlogoobject** in) { return routine.code(routine.object, in[0]); });
 }
 
 void tMainPasProcDesc1p::Execute(int32_t count) { Entry(this, count); }
@@ -197,9 +195,8 @@ tMainPasProcDesc1pF::tMainPasProcDesc1pF(tNameCode aCode, uint8_t aFuntype,
 void tMainPasProcDesc1pF::ValueEntry(void* data, int32_t count) {
   auto* self = static_cast<tMainPasProcDesc1pF*>(data);
   CheckCount(self, count);
-  tLogoStack& s = CurrentValueStack();
-  tTakenInput a(s);
-  s.Push(self->valueRoutine.code(self->valueRoutine.object, a.get()));
+  const auto routine = self->valueRoutine;
+  CallFixed<1>([&](tlogoobject** in) { return routine.code(routine.object, in[0]); });
 }
 
 tMainPasProcDesc1b::tMainPasProcDesc1b(tNameCode aCode, uint8_t aFuntype,
@@ -211,10 +208,10 @@ tMainPasProcDesc1b::tMainPasProcDesc1b(tNameCode aCode, uint8_t aFuntype,
 void tMainPasProcDesc1b::Entry(void* data, int32_t count) {
   auto* self = static_cast<tMainPasProcDesc1b*>(data);
   CheckCount(self, count);
-  tLogoStack& s = CurrentValueStack();
-  tTakenInput a(s);
-  const bool r = self->routine.code(self->routine.object, a.get());
-  s.Push(NewLogoBool(r));
+  const auto routine = self->routine;
+  CallFixed<1>([&](tlogoobject** in) -> tlogoobject* {
+    return NewLogoBool(routine.code(routine.object, in[0]));
+  });
 }
 
 void tMainPasProcDesc1b::Execute(int32_t count) { Entry(this, count); }
@@ -228,10 +225,8 @@ tMainPasProcDesc2p::tMainPasProcDesc2p(tNameCode aCode, uint8_t aFuntype,
 void tMainPasProcDesc2p::Entry(void* data, int32_t count) {
   auto* self = static_cast<tMainPasProcDesc2p*>(data);
   CheckCount(self, count);
-  tLogoStack& s = CurrentValueStack();
-  tTakenInput b(s);
-  tTakenInput a(s);
-  s.Push(self->routine.code(self->routine.object, a.get(), b.get()));
+  const auto routine = self->routine;
+  CallFixed<2>([&](tlogoobject** in) { return routine.code(routine.object, in[0], in[1]); });
 }
 
 void tMainPasProcDesc2p::Execute(int32_t count) { Entry(this, count); }
@@ -246,10 +241,8 @@ tMainPasProcDesc2pF::tMainPasProcDesc2pF(tNameCode aCode, uint8_t aFuntype,
 void tMainPasProcDesc2pF::ValueEntry(void* data, int32_t count) {
   auto* self = static_cast<tMainPasProcDesc2pF*>(data);
   CheckCount(self, count);
-  tLogoStack& s = CurrentValueStack();
-  tTakenInput b(s);
-  tTakenInput a(s);
-  s.Push(self->valueRoutine.code(self->valueRoutine.object, a.get(), b.get()));
+  const auto routine = self->valueRoutine;
+  CallFixed<2>([&](tlogoobject** in) { return routine.code(routine.object, in[0], in[1]); });
 }
 
 tMainPasProcDesc3p::tMainPasProcDesc3p(tNameCode aCode, uint8_t aFuntype,
@@ -261,11 +254,8 @@ tMainPasProcDesc3p::tMainPasProcDesc3p(tNameCode aCode, uint8_t aFuntype,
 void tMainPasProcDesc3p::Entry(void* data, int32_t count) {
   auto* self = static_cast<tMainPasProcDesc3p*>(data);
   CheckCount(self, count);
-  tLogoStack& s = CurrentValueStack();
-  tTakenInput c(s);
-  tTakenInput b(s);
-  tTakenInput a(s);
-  s.Push(self->routine.code(self->routine.object, a.get(), b.get(), c.get()));
+  const auto routine = self->routine;
+  CallFixed<3>([&](tlogoobject** in) { return routine.code(routine.object, in[0], in[1], in[2]); });
 }
 
 void tMainPasProcDesc3p::Execute(int32_t count) { Entry(this, count); }
@@ -280,11 +270,8 @@ tMainPasProcDesc3pF::tMainPasProcDesc3pF(tNameCode aCode, uint8_t aFuntype,
 void tMainPasProcDesc3pF::ValueEntry(void* data, int32_t count) {
   auto* self = static_cast<tMainPasProcDesc3pF*>(data);
   CheckCount(self, count);
-  tLogoStack& s = CurrentValueStack();
-  tTakenInput c(s);
-  tTakenInput b(s);
-  tTakenInput a(s);
-  s.Push(self->valueRoutine.code(self->valueRoutine.object, a.get(), b.get(), c.get()));
+  const auto routine = self->valueRoutine;
+  CallFixed<3>([&](tlogoobject** in) { return routine.code(routine.object, in[0], in[1], in[2]); });
 }
 
 // --- value-class primitives ---
@@ -317,6 +304,19 @@ namespace {
   throw eLogoException::CreatePrim(erNotEnoughInputs, d->code);
 }
 
+// A word or list finds its methods in its class table alone (the value root's FindMethod,
+// which none of their classes overrides): the lookup is made here without the virtual call.
+// Every other receiver, and every miss, goes through FindMethod, which also raises.
+[[gnu::always_inline]] inline tProcDesc* ReceiverMethod(tlogoobject* receiver, tNameCode code,
+                                                        int32_t& place) {
+  if (receiver->valueKind != vkOther && receiver->table) [[likely]] {
+    tTabDesc* e = receiver->table->Lookup(code);
+    if (e && e->isProc) [[likely]]
+      return static_cast<tProcDesc*>(e);
+  }
+  return receiver->FindMethod(code, place);
+}
+
 }  // namespace
 
 tObjectProc1Desc::tObjectProc1Desc(tNameCode aCode, uint8_t aFuntype, uint8_t aVarpar,
@@ -326,7 +326,9 @@ tObjectProc1Desc::tObjectProc1Desc(tNameCode aCode, uint8_t aFuntype, uint8_t aV
   SetCodeEntries(this, &Entry);
 }
 
-void tObjectProc1Desc::Entry(void* data, int32_t count) {
+// Flattened: the inline integer path is then this entry's own and leaves no second copy of
+// it behind for the linker to choose between.
+[[gnu::flatten]] void tObjectProc1Desc::Entry(void* data, int32_t count) {
   auto* self = static_cast<tObjectProc1Desc*>(data);
   if (count < 1) [[unlikely]]
     RaiseNoReceiver(self);
@@ -335,7 +337,7 @@ void tObjectProc1Desc::Entry(void* data, int32_t count) {
   if (count == 2 && TryFastIntegerCall(self->code, s)) return;
   // The receiver stays on the stack, which keeps it alive through the call.
   tlogoobject* receiver = s.Peek(count - 1);
-  tProcDesc* d = receiver->FindMethod(self->code, ts.foundPlace);
+  tProcDesc* d = ReceiverMethod(receiver, self->code, ts.foundPlace);
   d->RunOnReceiver(count - 1, receiver);
   s.DropSecond();
 }
@@ -355,7 +357,7 @@ void tObjectProcEndDesc::Entry(void* data, int32_t count) {
   ThreadState& ts = CurrentThreadState();
   tlogoobject* receiver = ts.valueStack->PopKeep();
   try {
-    tProcDesc* d = receiver->FindMethod(self->code, ts.foundPlace);
+    tProcDesc* d = ReceiverMethod(receiver, self->code, ts.foundPlace);
     d->RunOnReceiver(count - 1, receiver);
   } catch (...) {
     tlogoobject::Release(receiver);
@@ -382,7 +384,7 @@ void tObjectProcNDesc::Entry(void* data, int32_t count) {
   tlogoobject* receiver = tlogoobject::AddRef(s.Peek(self->receiverDepth));
   try {
     s.DropAt(self->receiverDepth);
-    tProcDesc* d = receiver->FindMethod(self->code, ts.foundPlace);
+    tProcDesc* d = ReceiverMethod(receiver, self->code, ts.foundPlace);
     d->RunOnReceiver(count - 1, receiver);
   } catch (...) {
     tlogoobject::Release(receiver);

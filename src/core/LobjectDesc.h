@@ -263,10 +263,10 @@ class tMainPasProcDescBF : public tProcDesc {
   static void ValueEntry(void* data, int32_t count);
 };
 
-// Fixed inputs: the descriptor pops its defpar inputs (PopDetach, first input deepest) and
-// pushes the routine's result; b and i members push the pooled boolean or integer. The
-// descriptor itself holds a reference on each input until the result is pushed, so an input
-// nobody keeps ends (or goes back to its pool) also when the routine raises.
+// Fixed inputs: the descriptor hands its defpar inputs (first input deepest) to the routine
+// and leaves the routine's result in their place; b and i members give the pooled boolean or
+// integer. The stack holds each input until the result is in place (CallFixed below), so an
+// input nobody keeps ends (or goes back to its pool) also when the routine raises.
 class tMainPasProcDesc0p : public tProcDesc {
  public:
   tMethodRef<tRoutine0p> routine;
@@ -466,19 +466,80 @@ inline tlogoobject* AsResult(R r) {
   }
 }
 
+// --- fixed-input calls ---
+//
+// The n inputs stay in their stack slots while the routine runs: the slots hold them, so
+// nothing is popped, counted again and pushed back. On return the first slot takes the
+// result and the inputs are released, first input first. When the routine raises, the inputs
+// leave the stack and are released, and whatever the routine left above them moves down in
+// their place, as if they had been popped before the call.
+
+// The error path: takes the n inputs at base out from under what lies above them.
+void DropFixedInputs(tLogoStack& s, int32_t base, int32_t n);
+
+template <int N>
+[[gnu::always_inline]] inline tlogoobject** FixedInputs(tLogoStack& s) {
+  if (s.count < N) [[unlikely]]
+    RaiseCode(erStackPopdec);
+  return reinterpret_cast<tlogoobject**>(s.items) + (s.count - N);
+}
+
+// The result into the first input's slot, then the inputs released.
+template <int N>
+[[gnu::always_inline]] inline void FinishFixed(tLogoStack& s, int32_t base, tlogoobject* r) {
+  if constexpr (N == 0) {
+    s.Push(r);
+  } else {
+    if (s.count != base + N) [[unlikely]] {
+      // The routine broke the balance of the stack: its inputs are no longer known to be
+      // where they were, so they are left to whoever cuts the stack back.
+      s.Push(r);
+      return;
+    }
+    tlogoobject** slot = reinterpret_cast<tlogoobject**>(s.items) + base;
+    tlogoobject* a = slot[0];
+    tlogoobject* b = N > 1 ? slot[1] : nullptr;
+    tlogoobject* c = N > 2 ? slot[2] : nullptr;
+    if (r) ++r->refCount;
+    slot[0] = r;
+    s.count = base + 1;
+    tlogoobject::Release(a);
+    if constexpr (N > 1) tlogoobject::Release(b);
+    if constexpr (N > 2) tlogoobject::Release(c);
+  }
+}
+
+// Runs call(inputs) with the n inputs of the top of the calling thread's stack.
+template <int N, class F>
+[[gnu::always_inline]] inline void CallFixed(F&& call) {
+  tLogoStack& s = CurrentValueStack();
+  tlogoobject** in = FixedInputs<N>(s);
+  const int32_t base = s.count - N;
+  tlogoobject* r;
+  if constexpr (N == 0) {
+    r = call(in);
+  } else {
+    try {
+      r = call(in);
+    } catch (...) {
+      DropFixedInputs(s, base, N);
+      throw;
+    }
+  }
+  FinishFixed<N>(s, base, r);
+}
+
 template <class Fn, int Inputs>
 void tPasProcDescT<Fn, Inputs>::ExecuteOnReceiver(int32_t count, tlogoobject* receiver) {
   if (count != Inputs) [[unlikely]]
     CheckFixedCount(this, count);
-  tLogoStack& s = CurrentValueStack();
-  if constexpr (Inputs == 0) {
-    s.Push(AsResult(routine(receiver)));
-  } else if constexpr (Inputs == 1) {
-    tRefHolder a(s.PopDetach());
-    s.Push(AsResult(routine(receiver, a.get())));
-  } else {
-    tRefHolder b(s.PopDetach());
-    tRefHolder a(s.PopDetach());
-    s.Push(AsResult(routine(receiver, a.get(), b.get())));
-  }
+  CallFixed<Inputs>([&](tlogoobject** in) -> tlogoobject* {
+    if constexpr (Inputs == 0) {
+      return AsResult(routine(receiver));
+    } else if constexpr (Inputs == 1) {
+      return AsResult(routine(receiver, in[0]));
+    } else {
+      return AsResult(routine(receiver, in[0], in[1]));
+    }
+  });
 }

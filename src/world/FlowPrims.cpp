@@ -122,19 +122,34 @@ tLogoLocaltab& Locals() {
   return *state.locals;
 }
 
-void RunInstructions(tlogoobject* instructions) {
-  if (!instructions) RaiseCode(erWhatToDo);
-  RunCode(instructions->Compile(kCompileLine));
+// The line block of an instruction value: a list's cached block is taken as it is, without
+// the virtual call; anything else (no block yet, another mode, a word) asks Compile.
+[[gnu::always_inline]] inline tCodeBlock* LineBlock(tlogoobject* instructions) {
+  if (instructions->valueKind == vkList) [[likely]] {
+    auto* list = static_cast<tLogoList*>(instructions);
+    if (list->code && list->codeMode == kCompileLine) [[likely]]
+      return list->code;
+  }
+  return instructions->Compile(kCompileLine);
+}
+
+[[gnu::always_inline]] inline void RunInstructions(tlogoobject* instructions) {
+  if (!instructions) [[unlikely]]
+    RaiseCode(erWhatToDo);
+  RunCode(LineBlock(instructions));
 }
 
 // The value of an expression, owned by the caller through the holder.
 tlogoobject* EvalInstructions(tlogoobject* instructions) {
   if (!instructions) RaiseCode(erWhatToDo);
-  return EvalCode(instructions->Compile(kCompileLine));
+  return EvalCode(LineBlock(instructions));
 }
 
-bool Condition(tlogoobject* v) {
-  if (!v) RaiseCode(erNotBool);
+[[gnu::always_inline]] inline bool Condition(tlogoobject* v) {
+  if (!v) [[unlikely]]
+    RaiseCode(erNotBool);
+  if (v->valueKind == vkBool) [[likely]]
+    return static_cast<tLogoBool*>(v)->value != 0;
   return v->AsBool();
 }
 
@@ -286,7 +301,7 @@ tlogoobject* Repeat(void*, tlogoobject* count, tlogoobject* instructions) {
   for (int32_t i = 1; i <= n; ++i) {
     state.repeatCounter = i;
     // Later passes compile again: the body may have replaced the cached block.
-    RunCode(i == 1 ? block : instructions->Compile(kCompileLine));
+    RunCode(i == 1 ? block : LineBlock(instructions));
     if (state.stopFlag == 1) break;
   }
   return nullptr;

@@ -30,16 +30,20 @@ tNameCode VarCode(tlogoobject* name) {
   return name->NameCode();
 }
 
+[[gnu::noinline]] tNameCode AssignedCodeSlow(tlogoobject* name) {
+  if (name && name->IsWord() && name->IsEmpty()) RaiseValue(erEmptyWord, name);
+  return VarCode(name);
+}
+
 // The assigning primitives refuse the empty word before it becomes a name.
-tNameCode AssignedCode(tlogoobject* name) {
+[[gnu::always_inline]] inline tNameCode AssignedCode(tlogoobject* name) {
   // A quoted name is a text that has been interned before, nearly always.
-  if (name && name->valueKind == vkString) {
+  if (name && name->valueKind == vkString) [[likely]] {
     auto* text = static_cast<tLogoString*>(name);
     if (text->nameCode != 0 && !text->text.empty()) [[likely]]
       return text->nameCode;
   }
-  if (name && name->IsWord() && name->IsEmpty()) RaiseValue(erEmptyWord, name);
-  return VarCode(name);
+  return AssignedCodeSlow(name);
 }
 
 tlogoobject* CurrentObject() {
@@ -54,9 +58,29 @@ tmultiobject* CurrentMultiObject() {
   return o;
 }
 
-void ProcessMake(tlogoobject* name, tlogoobject* value) {
+// Assigns an entry that exists, as the variable tables' make does: the held value takes the
+// new one over in place where it can, else the entry stores it.
+[[gnu::always_inline]] inline void AssignVar(tLogoVarDesc* entry, tlogoobject* value) {
+  if (!(entry->value && OverwriteHeld(entry->value, value))) entry->SetValue(value);
+}
+
+// The visible local binding, else the global variable, reached in one step each; a name
+// neither has goes the tables' own way (a new global, or the error when there is none).
+[[gnu::always_inline]] inline void ProcessMake(tlogoobject* name, tlogoobject* value) {
   const tNameCode code = AssignedCode(name);
-  if (tLogoLocaltab* locals = CurrentThreadState().locals) {
+  if (tLogoLocaltab* locals = CurrentThreadState().locals) [[likely]] {
+    if (tTabDesc* local = locals->Lookup(code)) {
+      // A local binding takes no flags.
+      AssignVar(static_cast<tLogoVarDesc*>(local), value);
+      return;
+    }
+    if (tLogoGlobalVarTab* globals = gGlobalVarTab) {
+      if (tTabDesc* global = globals->Lookup(code)) [[likely]] {
+        global->flags = uint8_t(global->flags & ~kDoNotSaveNow);
+        AssignVar(static_cast<tLogoVarDesc*>(global), value);
+        return;
+      }
+    }
     locals->Make(code, value, 0);
   } else if (gGlobalVarTab) {
     gGlobalVarTab->Make(code, value, 0);

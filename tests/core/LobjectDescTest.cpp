@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "CoreTestSupport.h"
-
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "CoreTestSupport.h"
 #include "LangDict.h"
 #include "LangDictTab.h"
 #include "LobjectDesc.h"
@@ -383,6 +382,94 @@ TEST_F(DescTest, RoutineErrorPassesThroughAndInputsEnd) {
   EXPECT_EQ(gValuesEnded, 1);
 }
 
+// What a two-input routine sees of the stack, and what it may do to it.
+struct tStackProbe {
+  tLogoStack* stack = nullptr;
+  int32_t seenCount = -1;
+  tlogoobject* seenTop = nullptr;
+  int32_t leave = 0;   // values pushed before returning or raising
+  int32_t cutTo = -1;  // the stack cut back to this height first (-1: not cut)
+  bool fail = false;
+  tlogoobject* Two(tlogoobject* a, tlogoobject* b) {
+    seenCount = stack->count;
+    seenTop = stack->Peek(0);
+    // Read before any cut: the inputs are the stack's.
+    const std::string result = Text(a) + Text(b);
+    if (cutTo >= 0) stack->DropTo(cutTo);
+    for (int32_t i = 0; i < leave; ++i) stack->Push(NewLogoString("left" + std::to_string(i)));
+    if (fail) RaiseCode(erBadValue);
+    return NewLogoString(result);
+  }
+};
+
+TEST_F(DescTest, FixedInputsStayInTheirSlotsUntilTheResultTakesTheFirst) {
+  tStackProbe p;
+  p.stack = stack_;
+  tMainPasProcDesc2p d(InternName("probe"), 0, BindMethod<&tStackProbe::Two>(&p));
+  tLogoTab cls(nullptr);
+  cls.shared = 1;
+  PushTexts({"caller"});
+  tlogoobject* b = new tTestValue(&cls, "b");
+  stack_->Push(new tTestValue(&cls, "a"));
+  stack_->Push(b);
+  d.RunForValue(2);
+  EXPECT_EQ(p.seenCount, 3);
+  EXPECT_EQ(p.seenTop, b);
+  EXPECT_EQ(stack_->count, 2);
+  EXPECT_EQ(gValuesEnded, 2);
+  EXPECT_EQ(PopText(), "ab");
+  EXPECT_EQ(PopText(), "caller");
+}
+
+TEST_F(DescTest, FixedInputsLeaveTheStackAsIfPoppedWhenTheRoutineRaises) {
+  tStackProbe p;
+  p.stack = stack_;
+  tMainPasProcDesc2p d(InternName("probe"), 0, BindMethod<&tStackProbe::Two>(&p));
+  tLogoTab cls(nullptr);
+  cls.shared = 1;
+  struct Case {
+    int32_t leave;
+    int32_t cutTo;
+    bool fail;
+    std::vector<std::string> after;  // the stack from the bottom
+  };
+  const Case cases[] = {
+      {0, -1, true, {"caller"}},
+      // What the routine left above its inputs moves down into their place.
+      {2, -1, true, {"caller", "left0", "left1"}},
+      // A routine that cut the stack below its inputs took them: nothing is taken twice.
+      {0, 0, true, {}},
+      {1, 0, true, {"left0"}},
+      // Returning with the stack cut below the inputs: the result goes on top.
+      {0, 0, false, {"ab"}},
+      // Returning with values left above the inputs: they stay, the result goes on top.
+      {1, -1, false, {"caller", "a", "b", "left0", "ab"}},
+  };
+  for (const Case& c : cases) {
+    stack_->Clear();
+    gValuesEnded = 0;
+    p.leave = c.leave;
+    p.cutTo = c.cutTo;
+    p.fail = c.fail;
+    PushTexts({"caller"});
+    stack_->Push(new tTestValue(&cls, "a"));
+    stack_->Push(new tTestValue(&cls, "b"));
+    if (c.fail) {
+      eLogoException e = Raised([&] { d.RunAsCommand(2); });
+      EXPECT_EQ(e.code, erBadValue);
+    } else {
+      d.RunAsCommand(2);
+    }
+    std::vector<std::string> after;
+    for (int32_t i = stack_->count - 1; i >= 0; --i) after.push_back(Text(stack_->Peek(i)));
+    EXPECT_EQ(after, c.after) << c.leave << " " << c.cutTo << " " << c.fail;
+    const int inputsStaying = int(std::count(after.begin(), after.end(), "a")) +
+                              int(std::count(after.begin(), after.end(), "b"));
+    EXPECT_EQ(gValuesEnded, 2 - inputsStaying) << c.leave << " " << c.cutTo << " " << c.fail;
+  }
+  stack_->Clear();
+}
+
 TEST_F(DescTest, PlainFunctionRoutines) {
   static int calls = 0;
   calls = 0;
@@ -608,6 +695,25 @@ TEST_F(DispatchTest, FoundPlaceFieldHandedToFindMethod) {
   World("first")->RunForValue(1);
   EXPECT_EQ(CurrentThreadState().foundPlace, 77);
   CurrentThreadState().foundPlace = 0;
+}
+
+TEST_F(DispatchTest, WordReceiversFindTheirMethodsInTheirClassTable) {
+  tRefHolder w(NewLogoString("abc"));
+  w.get()->table = classA_.get();
+  stack_->Push(w.get());
+  World("first")->RunForValue(1);
+  EXPECT_EQ(PopText(), "abc:first");
+  // A name its class table lacks, and a table that is missing, raise as FindMethod does.
+  tLogoTab empty(nullptr);
+  empty.shared = 1;
+  w.get()->table = &empty;
+  stack_->Push(w.get());
+  eLogoException e = Raised([&] { World("first")->RunForValue(1); });
+  EXPECT_EQ(e.code, erDoNotKnowHowTo);
+  w.get()->table = nullptr;
+  stack_->Push(w.get());
+  EXPECT_EQ(Raised([&] { World("first")->RunForValue(1); }).code, erDoNotKnowHowTo);
+  EXPECT_EQ(stack_->count, 0);
 }
 
 // --- CallOnObject ---

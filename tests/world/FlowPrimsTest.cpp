@@ -53,6 +53,41 @@ TEST_F(FlowPrimsTest, IfAndIfElseAsCommandAndValue) {
   EXPECT_EQ(Printed(), "5\n");
 }
 
+TEST_F(FlowPrimsTest, ConditionsOfEveryWordKind) {
+  Ok("if \"true [print 1] if \"false [print 2] ifelse \"true [print 3] [print 4]");
+  Ok("if 1 = 1 [print 5] if 1 = 2 [print 6] ifelse \"false [print 7] [print 8]");
+  Ok("if 1 [print 9] if 0 [print 10]");
+  EXPECT_EQ(Printed(), "1\n3\n5\n8\n9\n");
+  EXPECT_EQ(Run("if \"yes [print 1]"), erNotBool);
+  EXPECT_EQ(Run("ifelse [] [print 1] [print 2]"), erNotBool);
+}
+
+// Compiles its input as a body of lines, which replaces the input's cached line block.
+tlogoobject* CompileAsBody(void*, tlogoobject* list) {
+  list->Compile(kCompileBody);
+  return nullptr;
+}
+
+TEST_F(FlowPrimsTest, InstructionsCachedInAnotherModeAreCompiledAsALine) {
+  World()->table->Replace(new tMainPasProcDesc1p(InternName("tobody"), etFun,
+                                                 MakeRoutine<tRoutine1p>(&CompileAsBody, nullptr)));
+  // As a body [[print 7]] is the line print 7; as one line it is a list nobody uses.
+  Ok("make \"l [[print 7]] tobody :l");
+  EXPECT_NE(Run("run :l"), -1);
+  Ok("tobody :l");
+  EXPECT_NE(Run("repeat 2 :l"), -1);
+  Ok("tobody :l");
+  EXPECT_NE(Run("if 1 = 1 :l"), -1);
+  EXPECT_EQ(Printed(), "");
+  // The body of a loop that switches its own list to a body block gets its line block
+  // back on the next pass.
+  Ok("make \"b [tobody :b print repcount] repeat 3 :b");
+  EXPECT_EQ(Printed(), "1\n2\n3\n");
+  evaltest::Printed().clear();
+  Ok("make \"n 0 make \"w [tobody :w make \"n :n + 1 print :n] while [:n < 2] :w");
+  EXPECT_EQ(Printed(), "1\n2\n");
+}
+
 TEST_F(FlowPrimsTest, ApplyFormsAndInputCounts) {
   EXPECT_EQ(Eval("apply [% * 2] [5]"), "10");
   EXPECT_EQ(Eval("apply [%1 + %2] [5 6]"), "11");

@@ -48,6 +48,32 @@ TEST_F(ValuePrimsTest, MakeAndThingFollowTheDynamicScope) {
   EXPECT_EQ(Printed(), "12\n1\n1\n7\ntrue\n");
 }
 
+TEST_F(ValuePrimsTest, MakeAssignsTheVisibleEntryInPlace) {
+  // A global that waits to be saved again is written with the next make.
+  Ok("make \"g 1");
+  tTabDesc* g = gGlobalVarTab->Lookup(C("g"));
+  ASSERT_NE(g, nullptr);
+  g->flags |= kDoNotSaveNow | kHidden;
+  Ok("make \"g 2");
+  EXPECT_EQ(g, gGlobalVarTab->Lookup(C("g")));
+  EXPECT_EQ(g->flags & kDoNotSaveNow, 0);
+  EXPECT_NE(g->flags & kHidden, 0);
+  // A local binding takes the value and keeps its flags; the global stays as it was.
+  Ok("define \"setv [[g] [make \"g 5 print :g]]");
+  Ok("setv 3 print :g");
+  EXPECT_EQ(Printed(), "5\n2\n");
+  // A value another name holds is never overwritten in place.
+  Ok("make \"a 5 make \"b :a make \"a :a + 1 print :b print :a");
+  Ok("make \"n 1 make \"n :n + 1 make \"n :n + 1 print :n");
+  EXPECT_EQ(Printed(), "5\n2\n5\n6\n3\n");
+  // A name no table has yet becomes a global.
+  EXPECT_EQ(gGlobalVarTab->Lookup(C("fresh")), nullptr);
+  Ok("make \"fresh 8");
+  EXPECT_NE(gGlobalVarTab->Lookup(C("fresh")), nullptr);
+  EXPECT_EQ(Run("make \"|| 1"), erEmptyWord);
+  EXPECT_EQ(Run("make [] 1"), erExpectWord);
+}
+
 TEST_F(ValuePrimsTest, ObjectScopeVariables) {
   Ok("haveown \"x 3 print get \"x set \"x 4 print get \"x");
   EXPECT_EQ(Printed(), "3\n4\n");
