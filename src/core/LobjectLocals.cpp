@@ -274,22 +274,7 @@ void tLogoLocaltab::EraseVar(tNameCode code) {
   gGlobalVarTab->Erase(code);
 }
 
-bool tLogoLocaltab::Make(tNameCode code, tlogoobject* value, uint8_t flags) {
-  if (tTabDesc* found = Lookup(code)) {
-    auto* entry = static_cast<tLogoVarDesc*>(found);
-    if (!(entry->value && OverwriteHeld(entry->value, value))) entry->SetValue(value);
-    return true;
-  }
-  tLogoGlobalVarTab* globals = gGlobalVarTab;
-  if (!globals) throw eLogoException::CreateWord(erNoVal, code);
-  // An existing global is assigned here as the table's own make would.
-  if (tTabDesc* existing = globals->Lookup(code)) [[likely]] {
-    AssignVarEntry(static_cast<tLogoVarDesc*>(existing), value, flags);
-    return false;
-  }
-  globals->Make(code, value, flags);
-  return false;
-}
+void tLogoLocaltab::NoGlobals(tNameCode code) { throw eLogoException::CreateWord(erNoVal, code); }
 
 tlogoobject* tLogoLocaltab::GlobalThing(tNameCode code) {
   if (!gGlobalVarTab) throw eLogoException::CreateWord(erNoVal, code);

@@ -84,10 +84,31 @@ class tLogoLocaltab final : public tLogoVarTab {
     return GlobalThing(code);
   }
   // Assigns the local binding (flags not applied; true), else makes the global (false).
-  bool Make(tNameCode code, tlogoobject* value, uint8_t flags) override;
+  bool Make(tNameCode code, tlogoobject* value, uint8_t flags) override {
+    return MakeHere(code, value, flags);
+  }
+  // Make without the virtual call, for make itself: the binding and an existing global are
+  // assigned inline.
+  [[gnu::always_inline]] bool MakeHere(tNameCode code, tlogoobject* value, uint8_t flags) {
+    if (tTabDesc* found = Lookup(code)) {
+      auto* entry = static_cast<tLogoVarDesc*>(found);
+      if (!(entry->value && OverwriteHeld(entry->value, value))) entry->SetValue(value);
+      return true;
+    }
+    tLogoGlobalVarTab* globals = gGlobalVarTab;
+    if (!globals) [[unlikely]]
+      NoGlobals(code);
+    if (tTabDesc* existing = globals->Lookup(code)) [[likely]] {
+      AssignVarEntry(static_cast<tLogoVarDesc*>(existing), value, flags);
+      return false;
+    }
+    globals->Make(code, value, flags);
+    return false;
+  }
 
  private:
   static tlogoobject* GlobalThing(tNameCode code);
+  [[noreturn]] static void NoGlobals(tNameCode code);
   // Room for n more slots.
   void EnsureRoomFor(int32_t n) {
     if (n <= capacity - depth) [[likely]]

@@ -58,30 +58,12 @@ tmultiobject* CurrentMultiObject() {
   return o;
 }
 
-// Assigns an entry that exists, as the variable tables' make does: the held value takes the
-// new one over in place where it can, else the entry stores it.
-[[gnu::always_inline]] inline void AssignVar(tLogoVarDesc* entry, tlogoobject* value) {
-  if (!(entry->value && OverwriteHeld(entry->value, value))) entry->SetValue(value);
-}
-
-// The visible local binding, else the global variable, reached in one step each; a name
-// neither has goes the tables' own way (a new global, or the error when there is none).
+// The visible local binding, else the global variable (the local table's make reaches an
+// existing global in one step); a name neither has becomes a new global.
 [[gnu::always_inline]] inline void ProcessMake(tlogoobject* name, tlogoobject* value) {
   const tNameCode code = AssignedCode(name);
   if (tLogoLocaltab* locals = CurrentThreadState().locals) [[likely]] {
-    if (tTabDesc* local = locals->Lookup(code)) {
-      // A local binding takes no flags.
-      AssignVar(static_cast<tLogoVarDesc*>(local), value);
-      return;
-    }
-    if (tLogoGlobalVarTab* globals = gGlobalVarTab) {
-      if (tTabDesc* global = globals->Lookup(code)) [[likely]] {
-        global->flags = uint8_t(global->flags & ~kDoNotSaveNow);
-        AssignVar(static_cast<tLogoVarDesc*>(global), value);
-        return;
-      }
-    }
-    locals->Make(code, value, 0);
+    locals->MakeHere(code, value, 0);
   } else if (gGlobalVarTab) {
     gGlobalVarTab->Make(code, value, 0);
   } else {
