@@ -298,10 +298,13 @@ tlogoobject* Repeat(void*, tlogoobject* count, tlogoobject* instructions) {
   const int32_t n = count->AsInteger();
   ThreadState& state = State();
   tCounterScope scope(state);
+  if (n < 1 || !block) return nullptr;
+  // One block for every pass: a list never changes, so a block its list has dropped in the
+  // meantime still holds the same cells.
+  tBlockLoop loop(block);
   for (int32_t i = 1; i <= n; ++i) {
     state.repeatCounter = i;
-    // Later passes compile again: the body may have replaced the cached block.
-    RunCode(i == 1 ? block : LineBlock(instructions));
+    loop.RunPass();
     if (state.stopFlag == 1) break;
   }
   return nullptr;
@@ -317,9 +320,11 @@ tlogoobject* Loop(void*, tlogoobject* instructions) {
   ThreadState& state = State();
   tCounterScope scope(state);
   state.repeatCounter = 0;
+  if (!instructions) RaiseCode(erWhatToDo);
+  tBlockLoop loop(LineBlock(instructions));
   do {
     if (state.repeatCounter < INT32_MAX) ++state.repeatCounter;
-    RunInstructions(instructions);
+    loop.RunPass();
   } while (state.stopFlag != 1);
   return nullptr;
 }
