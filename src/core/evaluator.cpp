@@ -567,7 +567,8 @@ void EvalComparison(ThreadState& state, CodeCell*& pc) { EvalLevel<0>(state, pc)
 }
 
 // Reads the inputs of the call whose name cell is under the cursor; answers their count.
-int32_t ReadInputs(ThreadState& state, CodeCell*& pc, tProcDesc* d) {
+[[gnu::always_inline]] inline int32_t ReadInputsHere(ThreadState& state, CodeCell*& pc,
+                                                     tProcDesc* d) {
   const bool collect = d->varpar && pc->afterParen;
   ++pc;
   try {
@@ -597,6 +598,10 @@ int32_t ReadInputs(ThreadState& state, CodeCell*& pc, tProcDesc* d) {
     if (e.code == erDidNotReport) e.SetErrorWord(d->code);
     throw;
   }
+}
+
+int32_t ReadInputs(ThreadState& state, CodeCell*& pc, tProcDesc* d) {
+  return ReadInputsHere(state, pc, d);
 }
 
 // --- statements ---
@@ -659,7 +664,7 @@ bool RunStatement(ThreadState& state, CodeCell*& pc) {
     case etObjectPrefixFun:
     case etUsualPrefix: {
       CallTarget target = ResolveCall(state, pc);
-      int32_t n = ReadInputs(state, pc, target.descriptor);
+      int32_t n = ReadInputsHere(state, pc, target.descriptor);
       return CallAsStatement(state, target, n, pc);
     }
     default:
