@@ -218,12 +218,13 @@ uint8_t IntegerFastOp(const tProcDesc* d) {
 }
 
 // A plain call cell's last resolution still holds: no descriptor entered or left a table
-// since, the same object calls without a context table, and the descriptor still sits in
-// that object's own table, which every lookup searches first. (A matching epoch means the
-// cell was filled, with a non-nil object.)
+// since, and the same object calls without a context table. The descriptor was found in that
+// object's own table, which every lookup searches first; it leaves it, and the object loses
+// its table, only by erasing, which advances the epoch. (A matching epoch means the cell was
+// filled, with a non-nil object; cells of other kinds are never filled.)
 inline bool CachedResolution(const ThreadState& state, const CodeCell* pc) {
   return pc->cacheEpoch == ProcEpoch() && pc->cacheObject == state.currentObject &&
-         !state.contextTable && state.currentObject->table == pc->cacheDesc->owner;
+         !state.contextTable;
 }
 
 [[gnu::noinline]] CallTarget ResolveCallMiss(ThreadState& state, CodeCell*& pc) {
@@ -255,8 +256,7 @@ inline bool CachedResolution(const ThreadState& state, const CodeCell* pc) {
 
 // Leaves the cursor on the cell that names the procedure.
 inline CallTarget ResolveCall(ThreadState& state, CodeCell*& pc) {
-  if (pc->kind != etObjectPrefixFun && pc->kind != etUsualPrefix && CachedResolution(state, pc))
-      [[likely]]
+  if (CachedResolution(state, pc)) [[likely]]
     return CallTarget{pc->cacheDesc, nullptr, pc->cacheLevel};
   return ResolveCallMiss(state, pc);
 }
@@ -463,7 +463,6 @@ template <int kLevel>
         if (tlogoobject* r =
                 FastIntegerResult(op->fastOp, static_cast<tLogoInt*>(a)->value,
                                   static_cast<tLogoInt*>(b)->value, state.process != nullptr)) {
-          state.callLevel = op->cacheLevel;
           ++r->refCount;
           s.items[s.count - 1] = r;
           pc = right + 1;
@@ -554,7 +553,6 @@ void EvalComparison(ThreadState& state, CodeCell*& pc) { EvalLevel<0>(state, pc)
     if (tlogoobject* r =
             FastIntegerResult(op->fastOp, static_cast<tLogoInt*>(a)->value,
                               static_cast<tLogoInt*>(b)->value, state.process != nullptr)) {
-      state.callLevel = op->cacheLevel;
       s.Push(r);
       return true;
     }
