@@ -636,7 +636,7 @@ bool CallAsStatement(ThreadState& state, const CallTarget& target, int32_t n, Co
   tLogoStack& stack = *state.valueStack;
   if (d->controlkind != kControlOrdinary) [[unlikely]]
     return StopStatement(state, d, n);
-  if (pc->kind == etEnd && state.bodyNesting == 1 && !target.addressee && d->tailcallable)
+  if (d->tailcallable && pc->kind == etEnd && state.bodyNesting == 1 && !target.addressee)
     return LeaveTailCall(state, target, n);
   state.callLevel = target.level;
   Mapped<false>(d, [&] {
