@@ -411,24 +411,35 @@ inline void tLogoBool::IntoPool() {
   refCount = 0;
   gBoolBoxes[gFreeBoolBoxes++] = this;
 }
+// Dispose's pool path for a pool-born integer or boolean on a process thread, inline; false
+// for every other value (or a full pool), which then goes through its Dispose.
+[[gnu::always_inline]] inline bool IntoItsPool(tlogoobject* v) {
+  if (v->valueKind == vkInt && gFreeIntBoxes < kValuePoolSize) {
+    static_cast<tLogoInt*>(v)->IntoPool();
+    return true;
+  }
+  if (v->valueKind == vkBool && gFreeBoolBoxes < kValuePoolSize) {
+    static_cast<tLogoBool*>(v)->IntoPool();
+    return true;
+  }
+  return false;
+}
 // Ends a value whose count fell below 1 as its Dispose does, for a caller that holds its
 // thread's state: the integer and boolean pool returns need no thread-local read of their own.
 [[gnu::always_inline]] inline void DisposeOnThread(tlogoobject* v, const ThreadState& state) {
-  if (v->poolBorn == 1 && state.process) {
-    if (v->valueKind == vkInt && gFreeIntBoxes < kValuePoolSize) {
-      static_cast<tLogoInt*>(v)->IntoPool();
-      return;
-    }
-    if (v->valueKind == vkBool && gFreeBoolBoxes < kValuePoolSize) {
-      static_cast<tLogoBool*>(v)->IntoPool();
-      return;
-    }
-  }
+  if (v->poolBorn == 1 && state.process && IntoItsPool(v)) return;
   v->Dispose();
 }
 // Release with DisposeOnThread.
 [[gnu::always_inline]] inline void ReleaseOnThread(tlogoobject* v, const ThreadState& state) {
   if (v && --v->refCount < 1) DisposeOnThread(v, state);
+}
+// Release with the integer and boolean pool returns inline, for callers without the state.
+[[gnu::always_inline]] inline void ReleaseValue(tlogoobject* v) {
+  if (v && --v->refCount < 1) {
+    if (v->poolBorn == 1 && OnPoolThread() && IntoItsPool(v)) return;
+    v->Dispose();
+  }
 }
 tLogoReal* NewLogoReal(treal v);
 tLogoString* NewLogoString(const std::string& text);
