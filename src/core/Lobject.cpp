@@ -167,9 +167,7 @@ tLogoBool* NewLogoBoolUnpooled(bool v) { return new tLogoBool(v); }
 // compiled code.
 void tLogoInt::Dispose() {
   if (poolBorn == 1 && gFreeIntBoxes < kValuePoolSize && OnPoolThread()) {
-    SetValue(0);
-    refCount = 0;
-    gIntBoxes[gFreeIntBoxes++] = this;
+    IntoPool();
     return;
   }
   delete this;
@@ -193,9 +191,7 @@ void tLogoString::Dispose() {
 
 void tLogoBool::Dispose() {
   if (poolBorn == 1 && gFreeBoolBoxes < kValuePoolSize && OnPoolThread()) {
-    SetValue(false);
-    refCount = 0;
-    gBoolBoxes[gFreeBoolBoxes++] = this;
+    IntoPool();
     return;
   }
   delete this;

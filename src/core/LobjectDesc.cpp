@@ -176,6 +176,12 @@ tMainPasProcDesc1p::tMainPasProcDesc1p(tNameCode aCode, uint8_t aFuntype,
   SetCodeEntries(this, &Entry);
 }
 
+tMainPasProcDesc1p::tMainPasProcDesc1p(tNameCode aCode, uint8_t aFuntype,
+                                       tMethodRef<tRoutine1p> aRoutine, tCallRoutine entry)
+    : tProcDesc(aCode, 0, aFuntype, 0, 1), routine(aRoutine) {
+  SetCodeEntries(this, entry);
+}
+
 void tMainPasProcDesc1p::Entry(void* data, int32_t count) {
   auto* self = static_cast<tMainPasProcDesc1p*>(data);
   CheckCount(self, count);
@@ -220,6 +226,12 @@ tMainPasProcDesc2p::tMainPasProcDesc2p(tNameCode aCode, uint8_t aFuntype,
                                        tMethodRef<tRoutine2p> aRoutine)
     : tProcDesc(aCode, 0, aFuntype, 0, 2), routine(aRoutine) {
   SetCodeEntries(this, &Entry);
+}
+
+tMainPasProcDesc2p::tMainPasProcDesc2p(tNameCode aCode, uint8_t aFuntype,
+                                       tMethodRef<tRoutine2p> aRoutine, tCallRoutine entry)
+    : tProcDesc(aCode, 0, aFuntype, 0, 2), routine(aRoutine) {
+  SetCodeEntries(this, entry);
 }
 
 void tMainPasProcDesc2p::Entry(void* data, int32_t count) {

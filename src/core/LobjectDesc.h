@@ -16,6 +16,7 @@
 #include "Lobject.h"
 #include "LogoStack.h"
 #include "LogoTypes.h"
+#include "LogoWord.h"
 #include "ThreadState.h"
 
 class TStream;
@@ -295,8 +296,15 @@ class tMainPasProcDesc1p : public tProcDesc {
  public:
   tMethodRef<tRoutine1p> routine;
   tMainPasProcDesc1p(tNameCode aCode, uint8_t aFuntype, tMethodRef<tRoutine1p> aRoutine);
+  // With entries 0 to 4 at a given entry (BoundEntry of the same routine).
+  tMainPasProcDesc1p(tNameCode aCode, uint8_t aFuntype, tMethodRef<tRoutine1p> aRoutine,
+                     tCallRoutine entry);
   void Execute(int32_t count) override;
   static void Entry(void* data, int32_t count);
+  // Entry with the routine known when compiled, so it runs inside the entry: no call through
+  // the routine pointer. routine.code must be R.
+  template <tRoutine1p R>
+  static void BoundEntry(void* data, int32_t count);
 };
 
 // Entry 1 runs valueRoutine; every other entry runs routine.
@@ -320,8 +328,13 @@ class tMainPasProcDesc2p : public tProcDesc {
  public:
   tMethodRef<tRoutine2p> routine;
   tMainPasProcDesc2p(tNameCode aCode, uint8_t aFuntype, tMethodRef<tRoutine2p> aRoutine);
+  // As for tMainPasProcDesc1p.
+  tMainPasProcDesc2p(tNameCode aCode, uint8_t aFuntype, tMethodRef<tRoutine2p> aRoutine,
+                     tCallRoutine entry);
   void Execute(int32_t count) override;
   static void Entry(void* data, int32_t count);
+  template <tRoutine2p R>
+  static void BoundEntry(void* data, int32_t count);
 };
 
 class tMainPasProcDesc2pF : public tMainPasProcDesc2p {
@@ -486,7 +499,8 @@ template <int N>
 
 // The result into the first input's slot, then the inputs released.
 template <int N>
-[[gnu::always_inline]] inline void FinishFixed(tLogoStack& s, int32_t base, tlogoobject* r) {
+[[gnu::always_inline]] inline void FinishFixed(const ThreadState& state, tLogoStack& s,
+                                               int32_t base, tlogoobject* r) {
   if constexpr (N == 0) {
     s.Push(r);
   } else {
@@ -503,16 +517,17 @@ template <int N>
     if (r) ++r->refCount;
     slot[0] = r;
     s.count = base + 1;
-    tlogoobject::Release(a);
-    if constexpr (N > 1) tlogoobject::Release(b);
-    if constexpr (N > 2) tlogoobject::Release(c);
+    ReleaseOnThread(a, state);
+    if constexpr (N > 1) ReleaseOnThread(b, state);
+    if constexpr (N > 2) ReleaseOnThread(c, state);
   }
 }
 
 // Runs call(inputs) with the n inputs of the top of the calling thread's stack.
 template <int N, class F>
 [[gnu::always_inline]] inline void CallFixed(F&& call) {
-  tLogoStack& s = CurrentValueStack();
+  const ThreadState& state = CurrentThreadState();
+  tLogoStack& s = *state.valueStack;
   tlogoobject** in = FixedInputs<N>(s);
   const int32_t base = s.count - N;
   tlogoobject* r;
@@ -526,7 +541,25 @@ template <int N, class F>
       throw;
     }
   }
-  FinishFixed<N>(s, base, r);
+  FinishFixed<N>(state, s, base, r);
+}
+
+template <tRoutine1p R>
+void tMainPasProcDesc1p::BoundEntry(void* data, int32_t count) {
+  auto* self = static_cast<tMainPasProcDesc1p*>(data);
+  if (count != self->defpar) [[unlikely]]
+    CheckFixedCount(self, count);
+  void* const object = self->routine.object;
+  CallFixed<1>([&](tlogoobject** in) { return R(object, in[0]); });
+}
+
+template <tRoutine2p R>
+void tMainPasProcDesc2p::BoundEntry(void* data, int32_t count) {
+  auto* self = static_cast<tMainPasProcDesc2p*>(data);
+  if (count != self->defpar) [[unlikely]]
+    CheckFixedCount(self, count);
+  void* const object = self->routine.object;
+  CallFixed<2>([&](tlogoobject** in) { return R(object, in[0], in[1]); });
 }
 
 template <class Fn, int Inputs>

@@ -226,7 +226,7 @@ void tLogoLocaltab::PopFrame() {
         auto* entry = static_cast<tLogoVarDesc*>(found);
         tlogoobject* current = entry->value;
         entry->value = savedValue;
-        tlogoobject::Release(current);
+        ReleaseValue(current);  // mostly a parameter's pooled number
         continue;
       }
     }

@@ -422,6 +422,17 @@ void RegisterMain2p(tLogoTab* tab, const std::string& key, uint8_t funtype,
                     tMethodRef<tRoutine2p> routine) {
   RegisterKey<T>(tab, key, funtype, routine);
 }
+// As RegisterMain1p and RegisterMain2p with the routine bound into the entry (BoundEntry).
+template <tRoutine1p R>
+void RegisterMain1pBound(tLogoTab* tab, const std::string& key, uint8_t funtype, void* object) {
+  RegisterKey<tMainPasProcDesc1p>(tab, key, funtype, MakeRoutine<tRoutine1p>(R, object),
+                                  &tMainPasProcDesc1p::BoundEntry<R>);
+}
+template <tRoutine2p R>
+void RegisterMain2pBound(tLogoTab* tab, const std::string& key, uint8_t funtype, void* object) {
+  RegisterKey<tMainPasProcDesc2p>(tab, key, funtype, MakeRoutine<tRoutine2p>(R, object),
+                                  &tMainPasProcDesc2p::BoundEntry<R>);
+}
 template <class T = tMainPasProcDesc3p>
 void RegisterMain3p(tLogoTab* tab, const std::string& key, uint8_t funtype,
                     tMethodRef<tRoutine3p> routine) {

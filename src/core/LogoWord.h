@@ -224,6 +224,8 @@ class tLogoInt : public tlogonumber {
     value = v;
     ContentChanged();
   }
+  // Dispose's pool path: the caller has seen a pool-born value, a process thread and room.
+  void IntoPool();
 
   void Dispose() override;
   tlogoobject* Copy() override;
@@ -308,6 +310,8 @@ class tLogoBool : public tlogonumber {
     value = v ? 1 : 0;
     ContentChanged();
   }
+  // As for integers.
+  void IntoPool();
 
   void Dispose() override;
   tlogoobject* Copy() override;
@@ -396,6 +400,46 @@ inline tLogoBool* NewLogoBool(bool v) {
     return b;
   }
   return NewLogoBoolUnpooled(v);
+}
+inline void tLogoInt::IntoPool() {
+  SetValue(0);  // drops the derived forms: the next use must not see this one's
+  refCount = 0;
+  gIntBoxes[gFreeIntBoxes++] = this;
+}
+inline void tLogoBool::IntoPool() {
+  SetValue(false);
+  refCount = 0;
+  gBoolBoxes[gFreeBoolBoxes++] = this;
+}
+// Dispose's pool path for a pool-born integer or boolean on a process thread, inline; false
+// for every other value (or a full pool), which then goes through its Dispose.
+[[gnu::always_inline]] inline bool IntoItsPool(tlogoobject* v) {
+  if (v->valueKind == vkInt && gFreeIntBoxes < kValuePoolSize) {
+    static_cast<tLogoInt*>(v)->IntoPool();
+    return true;
+  }
+  if (v->valueKind == vkBool && gFreeBoolBoxes < kValuePoolSize) {
+    static_cast<tLogoBool*>(v)->IntoPool();
+    return true;
+  }
+  return false;
+}
+// Ends a value whose count fell below 1 as its Dispose does, for a caller that holds its
+// thread's state: the integer and boolean pool returns need no thread-local read of their own.
+[[gnu::always_inline]] inline void DisposeOnThread(tlogoobject* v, const ThreadState& state) {
+  if (v->poolBorn == 1 && state.process && IntoItsPool(v)) return;
+  v->Dispose();
+}
+// Release with DisposeOnThread.
+[[gnu::always_inline]] inline void ReleaseOnThread(tlogoobject* v, const ThreadState& state) {
+  if (v && --v->refCount < 1) DisposeOnThread(v, state);
+}
+// Release with the integer and boolean pool returns inline, for callers without the state.
+[[gnu::always_inline]] inline void ReleaseValue(tlogoobject* v) {
+  if (v && --v->refCount < 1) {
+    if (v->poolBorn == 1 && OnPoolThread() && IntoItsPool(v)) return;
+    v->Dispose();
+  }
 }
 tLogoReal* NewLogoReal(treal v);
 tLogoString* NewLogoString(const std::string& text);

@@ -61,8 +61,10 @@ tmultiobject* CurrentMultiObject() {
 // The visible local binding, else the global variable (the local table's make reaches an
 // existing global in one step); a name neither has becomes a new global.
 [[gnu::always_inline]] inline void ProcessMake(tlogoobject* name, tlogoobject* value) {
+  // Read first: inside a bound entry this is the entry's own read of the thread state.
+  const ThreadState& state = CurrentThreadState();
   const tNameCode code = AssignedCode(name);
-  if (tLogoLocaltab* locals = CurrentThreadState().locals) [[likely]] {
+  if (tLogoLocaltab* locals = state.locals) [[likely]] {
     locals->MakeHere(code, value, 0);
   } else if (gGlobalVarTab) {
     gGlobalVarTab->Make(code, value, 0);
@@ -71,19 +73,21 @@ tmultiobject* CurrentMultiObject() {
   }
 }
 
-tlogoobject* LogoMake(void*, tlogoobject* name, tlogoobject* value) {
+// The variable primitives' routines run inside their bound entries.
+[[gnu::always_inline]] inline tlogoobject* LogoMake(void*, tlogoobject* name, tlogoobject* value) {
   ProcessMake(name, value);
   return nullptr;
 }
 
-tlogoobject* LogoNameCommand(void*, tlogoobject* value, tlogoobject* name) {
+[[gnu::always_inline]] inline tlogoobject* LogoNameCommand(void*, tlogoobject* value, tlogoobject* name) {
   ProcessMake(name, value);
   return nullptr;
 }
 
-tlogoobject* LogoThing(void*, tlogoobject* name) {
+[[gnu::always_inline]] inline tlogoobject* LogoThing(void*, tlogoobject* name) {
+  const ThreadState& state = CurrentThreadState();  // as in ProcessMake
   const tNameCode code = VarCode(name);
-  if (tLogoLocaltab* locals = CurrentThreadState().locals) return locals->Thing(code);
+  if (tLogoLocaltab* locals = state.locals) return locals->Thing(code);
   if (gGlobalVarTab) return gGlobalVarTab->Thing(code);
   RaiseValue(erNoVal, name);
 }
@@ -357,13 +361,13 @@ void RegisterValuePrimitives(tLogoTab* table, tlogoobject* world) {
   n("equal?", etFun, 2, &LogoEqual);
   n("sum", etFun, 2, &LogoSum);
   n("product", etFun, 2, &LogoProduct);
-  RegisterMain2p(table, "set", etIfFun, MakeRoutine<tRoutine2p>(&LogoSet, w));
-  RegisterMain2p(table, "make", etIfFun, MakeRoutine<tRoutine2p>(&LogoMake, w));
-  RegisterMain2p(table, "havecommon", etIfFun, MakeRoutine<tRoutine2p>(&LogoHaveCommon, w));
-  RegisterMain2p(table, "haveown", etIfFun, MakeRoutine<tRoutine2p>(&LogoHaveOwn, w));
-  RegisterMain2p(table, "name_command", etIfFun, MakeRoutine<tRoutine2p>(&LogoNameCommand, w));
-  RegisterMain1p(table, "thing", etFun, MakeRoutine<tRoutine1p>(&LogoThing, w));
-  RegisterMain1p(table, "get", etFun, MakeRoutine<tRoutine1p>(&LogoGet, w));
+  RegisterMain2pBound<&LogoSet>(table, "set", etIfFun, w);
+  RegisterMain2pBound<&LogoMake>(table, "make", etIfFun, w);
+  RegisterMain2pBound<&LogoHaveCommon>(table, "havecommon", etIfFun, w);
+  RegisterMain2pBound<&LogoHaveOwn>(table, "haveown", etIfFun, w);
+  RegisterMain2pBound<&LogoNameCommand>(table, "name_command", etIfFun, w);
+  RegisterMain1pBound<&LogoThing>(table, "thing", etFun, w);
+  RegisterMain1pBound<&LogoGet>(table, "get", etFun, w);
   n("bitand", etFun, 2, &LogoBitAnd);
   n("bitor", etFun, 2, &LogoBitOr);
   n("bitxor", etFun, 2, &LogoBitXor);
@@ -378,7 +382,7 @@ void RegisterValuePrimitives(tLogoTab* table, tlogoobject* world) {
   b("list?", &LogoIsList);
   b("image?", &LogoIsImage);
   b("number?", &LogoIsNumber);
-  RegisterMain2p(table, "define", etFun, MakeRoutine<tRoutine2p>(&LogoDefine, w));
-  RegisterMain1p(table, "text", etFun, MakeRoutine<tRoutine1p>(&LogoText, w));
+  RegisterMain2pBound<&LogoDefine>(table, "define", etFun, w);
+  RegisterMain1pBound<&LogoText>(table, "text", etFun, w);
   RegisterMain0p(table, ".mem", etFun, MakeRoutine<tRoutine0p>(&LogoMem, w));
 }

@@ -748,3 +748,187 @@ TEST_F(DescTest, CallOnObjectSetsCurrentObjectAndRestoresIt) {
 }
 
 }  // namespace
+
+// --- fixed-input entries: inputs going back to their pools, bound routines ---
+
+namespace {
+
+struct tProcessScope {
+  tProcessScope() { CurrentThreadState().process = reinterpret_cast<tLogoprocess*>(1); }
+  ~tProcessScope() { CurrentThreadState().process = nullptr; }
+};
+
+tlogoobject* NoResult(void*, tlogoobject*, tlogoobject*) { return nullptr; }
+
+// Runs a two-input command whose routine keeps nothing on the given inputs.
+void RunDropping(tLogoStack& stack, tlogoobject* a, tlogoobject* b) {
+  tMainPasProcDesc2p d(InternName("drop"), 0, MakeRoutine<tRoutine2p>(&NoResult));
+  stack.Push(a);
+  stack.Push(b);
+  d.RunAsCommand(2);
+  EXPECT_EQ(stack.count, 1);  // the command's nil in the first input's place
+  EXPECT_EQ(stack.Peek(0), nullptr);
+  stack.Clear();
+}
+
+}  // namespace
+
+TEST_F(DescTest, FixedInputsNobodyKeepsGoBackToTheirPoolsWithoutTheirDerivedForms) {
+  FillValuePools();
+  tProcessScope process;
+  tLogoInt* i = NewLogoInt(12);
+  tLogoBool* b = NewLogoBool(true);
+  ASSERT_EQ(i->poolBorn, 1);
+  ASSERT_EQ(b->poolBorn, 1);
+  EXPECT_EQ(i->AsText(), "12");  // caches the printed form
+  EXPECT_EQ(b->AsText(), "true");
+  ASSERT_EQ(gFreeIntBoxes, 99);
+  RunDropping(*stack_, i, b);
+  EXPECT_EQ(gFreeIntBoxes, 100);
+  EXPECT_EQ(gFreeBoolBoxes, 100);
+  EXPECT_EQ(gIntBoxes[99], i);
+  EXPECT_EQ(gBoolBoxes[99], b);
+  EXPECT_EQ(i->refCount, 0);
+  EXPECT_EQ(i->printedValid, 0);
+  EXPECT_EQ(b->printedValid, 0);
+  // The next use shows its own content, not the last one's printed form.
+  tLogoInt* again = NewLogoInt(7);
+  ASSERT_EQ(again, i);
+  EXPECT_EQ(again->AsText(), "7");
+  tLogoBool* bAgain = NewLogoBool(false);
+  ASSERT_EQ(bAgain, b);
+  EXPECT_EQ(bAgain->AsText(), "false");
+  stack_->Push(again);
+  stack_->Push(bAgain);
+  stack_->Clear();
+  EXPECT_EQ(gFreeIntBoxes, 100);
+  EXPECT_EQ(gFreeBoolBoxes, 100);
+}
+
+TEST_F(DescTest, FixedInputsGoBackToAPoolOnlyWhenPoolBornOnAProcessThreadWithRoom) {
+  FillValuePools();
+  const int32_t active = gActiveWordBoxes;
+  {
+    // Not pool-born: ended, the pools untouched.
+    tProcessScope process;
+    tLogoInt* taken = tlogoobject::AddRef(NewLogoInt(1));
+    tLogoBool* takenBool = tlogoobject::AddRef(NewLogoBool(true));
+    RunDropping(*stack_, NewLogoIntUnpooled(5), NewLogoBoolUnpooled(true));
+    EXPECT_EQ(gFreeIntBoxes, 99);
+    EXPECT_EQ(gFreeBoolBoxes, 99);
+    EXPECT_EQ(gActiveWordBoxes, active);
+    tlogoobject::Release(taken);
+    tlogoobject::Release(takenBool);
+  }
+  EXPECT_EQ(gActiveWordBoxes, active);
+  {
+    // Pool-born, but released on a thread that is no process thread: ended.
+    tLogoInt* i;
+    tLogoBool* b;
+    {
+      tProcessScope process;
+      i = NewLogoInt(2);
+      b = NewLogoBool(true);
+    }
+    RunDropping(*stack_, i, b);
+    EXPECT_EQ(gFreeIntBoxes, 99);
+    EXPECT_EQ(gFreeBoolBoxes, 99);
+    EXPECT_EQ(gActiveWordBoxes, active - 2);
+    FillValuePools();
+  }
+  {
+    // Pool-born with the pools full: ended.
+    tProcessScope process;
+    tLogoInt* i = new tLogoInt(3);
+    tLogoBool* b = new tLogoBool(false);
+    i->poolBorn = b->poolBorn = 1;
+    const int32_t before = gActiveWordBoxes;
+    RunDropping(*stack_, i, b);
+    EXPECT_EQ(gFreeIntBoxes, 100);
+    EXPECT_EQ(gFreeBoolBoxes, 100);
+    EXPECT_EQ(gActiveWordBoxes, before - 2);
+  }
+  {
+    // Other pooled classes go back through their own ends (a text loses its text).
+    tProcessScope process;
+    tLogoString* s = NewLogoString("abc");
+    tLogoReal* r = NewLogoReal(1.5);
+    ASSERT_EQ(s->poolBorn, 1);
+    RunDropping(*stack_, s, r);
+    EXPECT_EQ(gFreeStringBoxes, 100);
+    EXPECT_EQ(gFreeRealBoxes, 100);
+    EXPECT_EQ(gStringBoxes[99], s);
+    EXPECT_EQ(s->text, "");
+    EXPECT_EQ(gRealBoxes[99], r);
+  }
+}
+
+namespace {
+
+tlogoobject* ProbeTwo(void* probe, tlogoobject* a, tlogoobject* b) {
+  return static_cast<tStackProbe*>(probe)->Two(a, b);
+}
+tlogoobject* OneText(void* world, tlogoobject* a) { return static_cast<tWorld*>(world)->One(a); }
+
+}  // namespace
+
+TEST_F(DescTest, BoundEntriesKeepTheFixedInputProtocol) {
+  tStackProbe p;
+  p.stack = stack_;
+  tMainPasProcDesc2p d(InternName("probe"), 0, MakeRoutine<tRoutine2p>(&ProbeTwo, &p),
+                       &tMainPasProcDesc2p::BoundEntry<&ProbeTwo>);
+  for (const tCallEntry& e : d.entries) {
+    EXPECT_EQ(e.routine, &tMainPasProcDesc2p::BoundEntry<&ProbeTwo>);
+    EXPECT_EQ(e.data, &d);
+  }
+  // Inputs in order, the result in the first input's place.
+  PushTexts({"caller", "a", "b"});
+  d.RunForValue(2);
+  EXPECT_EQ(p.seenCount, 3);
+  EXPECT_EQ(PopText(), "ab");
+  EXPECT_EQ(PopText(), "caller");
+  // Another input count is refused before anything is taken.
+  PushTexts({"caller", "a"});
+  eLogoException e = Raised([&] { d.RunFromCode(1); });
+  EXPECT_EQ(e.code, erNotEnoughInputs);
+  EXPECT_EQ(e.procName, "probe");
+  EXPECT_EQ(stack_->count, 2);
+  stack_->Clear();
+  // A raising routine's inputs end; what it left above them moves down.
+  tLogoTab cls(nullptr);
+  cls.shared = 1;
+  gValuesEnded = 0;
+  p.fail = true;
+  p.leave = 1;
+  PushTexts({"caller"});
+  stack_->Push(new tTestValue(&cls, "a"));
+  stack_->Push(new tTestValue(&cls, "b"));
+  e = Raised([&] { d.RunAsCommand(2); });
+  EXPECT_EQ(e.code, erBadValue);
+  EXPECT_EQ(gValuesEnded, 2);
+  EXPECT_EQ(PopText(), "left0");
+  EXPECT_EQ(PopText(), "caller");
+  // Too few values on the stack.
+  p.fail = false;
+  p.leave = 0;
+  PushTexts({"a"});
+  e = Raised([&] { d.RunAsCommand(2); });
+  EXPECT_EQ(e.code, erStackPopdec);
+  stack_->Clear();
+
+  tWorld w;
+  tMainPasProcDesc1p d1(InternName("one"), 0, MakeRoutine<tRoutine1p>(&OneText, &w),
+                        &tMainPasProcDesc1p::BoundEntry<&OneText>);
+  PushTexts({"x"});
+  d1.RunFromCodeForValue(1);
+  EXPECT_EQ(PopText(), "one:x");
+  PushTexts({"x", "y"});
+  e = Raised([&] { d1.RunFromCode(2); });
+  EXPECT_EQ(e.code, erTooManyInputs);
+  EXPECT_EQ(stack_->count, 2);
+  // Execute runs the same routine.
+  stack_->Clear();
+  PushTexts({"z"});
+  d1.Execute(1);
+  EXPECT_EQ(PopText(), "one:z");
+}

@@ -451,3 +451,57 @@ TEST_F(LocalsTest, TailCallRebindsANameWhoseEntryWentWhileBound) {
   EXPECT_FALSE(locals->Contains(n));
   EXPECT_EQ(Int(n), 40);
 }
+
+TEST_F(LocalsTest, EndingAFrameReturnsItsPooledValuesOnlyAsTheirOwnEndWould) {
+  FillValuePools();
+  const int32_t active = gActiveWordBoxes;
+  // The value is bound over an outer binding of the name, which comes back when it ends.
+  auto bindAndPop = [&](tlogoobject* v) {
+    stack->Push(NewLogoIntUnpooled(0));
+    locals->PushFrame(&n, 1);
+    stack->Push(v);
+    locals->PushFrame(&n, 1);
+    locals->PopFrame();
+    EXPECT_EQ(Int(n), 0);
+    locals->PopFrame();
+  };
+  {
+    // On a process thread: back in its pool without its printed form.
+    tPoolScope pools;
+    tLogoInt* i = NewLogoInt(41);
+    EXPECT_EQ(i->AsText(), "41");
+    bindAndPop(i);
+    EXPECT_EQ(gFreeIntBoxes, 100);
+    EXPECT_EQ(gIntBoxes[99], i);
+    EXPECT_EQ(i->printedValid, 0);
+    tLogoBool* t = NewLogoBool(true);
+    bindAndPop(t);
+    EXPECT_EQ(gFreeBoolBoxes, 100);
+    EXPECT_EQ(gBoolBoxes[99], t);
+    {
+      // With room in the pool, a value not pool-born is ended all the same.
+      tRefHolder again(NewLogoInt(5));
+      EXPECT_EQ(again.get(), i);
+      EXPECT_EQ(again.get()->AsText(), "5");
+      bindAndPop(NewLogoIntUnpooled(3));
+      EXPECT_EQ(gFreeIntBoxes, 99);
+      EXPECT_EQ(gActiveWordBoxes, active);
+    }
+    // The pool full: ended.
+    tLogoInt* extra = new tLogoInt(9);
+    extra->poolBorn = 1;
+    bindAndPop(extra);
+    EXPECT_EQ(gFreeIntBoxes, 100);
+    EXPECT_EQ(gActiveWordBoxes, active);
+  }
+  // Taken on a process thread, ended on another: freed, the pool untouched.
+  tLogoInt* i;
+  {
+    tPoolScope pools;
+    i = NewLogoInt(2);
+  }
+  bindAndPop(i);
+  EXPECT_EQ(gFreeIntBoxes, 99);
+  EXPECT_EQ(gActiveWordBoxes, active - 1);
+  FillValuePools();
+}
