@@ -423,8 +423,8 @@ inline bool FastOperator(ThreadState& state, const CodeCell* op, const CallTarge
   s.items[top - 1] = r;
   s.count = top;
   if (--b->refCount < 1) [[unlikely]]
-    b->Dispose();
-  if (--a->refCount < 1) a->Dispose();
+    DisposeOnThread(b, state);
+  if (--a->refCount < 1) DisposeOnThread(a, state);
   return true;
 }
 
@@ -466,7 +466,7 @@ template <int kLevel>
           ++r->refCount;
           s.items[s.count - 1] = r;
           pc = right + 1;
-          if (--a->refCount < 1) a->Dispose();
+          if (--a->refCount < 1) DisposeOnThread(a, state);
           return;
         }
       }

@@ -785,7 +785,7 @@ void RegisterFlowPrimitives(tLogoTab* table, tlogoobject* world) {
   RegisterMain2p(table, "repeat", etFun, MakeRoutine<tRoutine2p>(&Repeat, object));
   RegisterMain0i(table, "repcount", etFun, MakeRoutine<tRoutine0i>(&RepCount, object));
   RegisterMainN(table, "ignore", etFun, 1, MakeRoutine<tRoutineN>(&Ignore, object));
-  RegisterMain2p(table, "if", etIfFun, MakeRoutine<tRoutine2p>(&If, object));
+  RegisterMain2pBound<&If>(table, "if", etIfFun, object);
   RegisterMain3pF(table, "ifelse", etIfFun, MakeRoutine<tRoutine3p>(&IfElse, object),
                   MakeRoutine<tRoutine3p>(&IfElseValue, object));
   RegisterMain1pF(table, "run", etFun, MakeRoutine<tRoutine1p>(&Run, object),
