@@ -716,9 +716,9 @@ void RunTailCalls(ThreadState& state) {
 
 namespace {
 
-[[gnu::always_inline]] inline void RunCodeIn(ThreadState& state, tCodeBlock* block) {
-  EnterBlock(state, block, true);
-  tBlockGuard guard{state, block, true};
+// A block's statements until etEnd or until the stop flag is set; an error takes the position
+// of the cell it happened at.
+[[gnu::always_inline]] inline void RunStatements(ThreadState& state, tCodeBlock* block) {
   CodeCell* pc = block->Cells();
   try {
     while (pc->kind != etEnd)
@@ -727,6 +727,12 @@ namespace {
     e.AddPosition(block->PositionOf(pc));
     throw;
   }
+}
+
+[[gnu::always_inline]] inline void RunCodeIn(ThreadState& state, tCodeBlock* block) {
+  EnterBlock(state, block, true);
+  tBlockGuard guard{state, block, true};
+  RunStatements(state, block);
 }
 
 }  // namespace
@@ -748,14 +754,7 @@ tBlockLoop::~tBlockLoop() { tBlockGuard guard{state_, block_, true}; }
 
 void tBlockLoop::RunPass() {
   YieldCheck();
-  CodeCell* pc = block_->Cells();
-  try {
-    while (pc->kind != etEnd)
-      if (RunStatement(state_, pc)) break;
-  } catch (eLogoException& e) {
-    e.AddPosition(block_->PositionOf(pc));
-    throw;
-  }
+  RunStatements(state_, block_);
 }
 
 tlogoobject* EvalCode(tCodeBlock* block) {
