@@ -128,21 +128,13 @@ inline void Mapped(tProcDesc* d, F&& call) {
   }
 }
 
-// Runs a call between PushWho and PopWho when it has an addressee.
+// Runs a call with its addressee as the current object, when it has one.
 template <class F>
 inline void WithAddressee(tlogoobject* addressee, F&& call) {
-  if (!addressee) {
+  if (!addressee)
     call();
-    return;
-  }
-  PushWho(addressee);
-  try {
-    call();
-  } catch (...) {
-    PopWho();
-    throw;
-  }
-  PopWho();
+  else
+    WithPushedWho(addressee, call);
 }
 
 // A value call met a pending tail call: the tail-calling procedure left its frame open.
