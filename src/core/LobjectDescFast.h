@@ -66,7 +66,7 @@ inline tlogoobject* FastIntegerResult(uint8_t op, int32_t a, int32_t b) {
 // The call of a first-input dispatch descriptor under the code with the two inputs on top of
 // the stack: true when done here (the inputs replaced by the result). The lookup is the one
 // FindMethod makes on an integer (integers have no lookup of their own).
-inline bool TryFastIntegerCall(tNameCode code, tLogoStack& s) {
+[[gnu::always_inline]] inline bool TryFastIntegerCall(tNameCode code, tLogoStack& s) {
   if (s.count < 2) return false;
   tlogoobject* b = s.Peek(0);
   tlogoobject* a = s.Peek(1);

@@ -391,6 +391,16 @@ inline bool LoneOperand(const CodeCell* pc) {
   return next != etMulOp && next != etAddOp && next != etRelOp;
 }
 
+// The integer shortcut of an operator cell for two operand values: the result its routine
+// would answer, or nil when the routine must run (another class, an overflow).
+[[gnu::always_inline]] inline tlogoobject* IntegerShortcut(const ThreadState& state,
+                                                           const CodeCell* op, tlogoobject* a,
+                                                           tlogoobject* b) {
+  if (a->valueKind != vkInt || b->valueKind != vkInt || a->table != gIntPrimTable) return nullptr;
+  return FastIntegerResult(op->fastOp, static_cast<tLogoInt*>(a)->value,
+                           static_cast<tLogoInt*>(b)->value, state.process != nullptr);
+}
+
 // An operator cell whose resolution is the one its cache holds, applied to two integers: the
 // result its routine would answer, computed here. False when the routine must run (another
 // class, an overflow, a cache that no longer holds, a call that needs the full protocol).
@@ -404,10 +414,8 @@ inline bool FastOperator(ThreadState& state, const CodeCell* op, const CallTarge
     return false;
   auto* b = static_cast<tlogoobject*>(s.items[top]);
   auto* a = static_cast<tlogoobject*>(s.items[top - 1]);
-  if (!a || !b || a->valueKind != vkInt || b->valueKind != vkInt || a->table != gIntPrimTable)
-    return false;
-  tlogoobject* r = FastIntegerResult(op->fastOp, static_cast<tLogoInt*>(a)->value,
-                                     static_cast<tLogoInt*>(b)->value, state.process != nullptr);
+  if (!a || !b) return false;
+  tlogoobject* r = IntegerShortcut(state, op, a, b);
   if (!r) return false;
   state.callLevel = target.level;
   // The result takes the left input's slot; both inputs lose the stack's reference.
@@ -451,16 +459,12 @@ template <int kLevel>
       pc = right;
       tlogoobject* b = kind == etConst ? right->Value() : ReadVariable(state, right);
       auto* a = static_cast<tlogoobject*>(s.items[s.count - 1]);
-      if (a && a->valueKind == vkInt && b->valueKind == vkInt && a->table == gIntPrimTable) {
-        if (tlogoobject* r =
-                FastIntegerResult(op->fastOp, static_cast<tLogoInt*>(a)->value,
-                                  static_cast<tLogoInt*>(b)->value, state.process != nullptr)) {
-          ++r->refCount;
-          s.items[s.count - 1] = r;
-          pc = right + 1;
-          if (--a->refCount < 1) DisposeOnThread(a, state);
-          return;
-        }
+      if (tlogoobject* r = a ? IntegerShortcut(state, op, a, b) : nullptr) {
+        ++r->refCount;
+        s.items[s.count - 1] = r;
+        pc = right + 1;
+        if (--a->refCount < 1) DisposeOnThread(a, state);
+        return;
       }
       // Another class or an overflow: the routine runs as for any operator.
       s.Push(b);
@@ -541,13 +545,9 @@ void EvalComparison(ThreadState& state, CodeCell*& pc) { EvalLevel<0>(state, pc)
   tlogoobject* b = y->kind == etConst ? y->Value() : ReadVariable(state, y);
   pc = y + 1;
   tLogoStack& s = *state.valueStack;
-  if (a->valueKind == vkInt && b->valueKind == vkInt && a->table == gIntPrimTable) {
-    if (tlogoobject* r =
-            FastIntegerResult(op->fastOp, static_cast<tLogoInt*>(a)->value,
-                              static_cast<tLogoInt*>(b)->value, state.process != nullptr)) {
-      s.Push(r);
-      return true;
-    }
+  if (tlogoobject* r = IntegerShortcut(state, op, a, b)) {
+    s.Push(r);
+    return true;
   }
   // Another class or an overflow: the routine runs as for any operator.
   s.Push(a);
