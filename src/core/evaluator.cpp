@@ -417,7 +417,6 @@ inline bool FastOperator(ThreadState& state, const CodeCell* op, const CallTarge
   if (!a || !b) return false;
   tlogoobject* r = IntegerShortcut(state, op, a, b);
   if (!r) return false;
-  state.callLevel = target.level;
   // The result takes the left input's slot; both inputs lose the stack's reference.
   ++r->refCount;
   s.items[top - 1] = r;

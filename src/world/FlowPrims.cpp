@@ -122,15 +122,9 @@ tLogoLocaltab& Locals() {
   return *state.locals;
 }
 
-// The line block of an instruction value: a list's cached block is taken as it is, without
-// the virtual call; anything else (no block yet, another mode, a word) asks Compile.
+// The line block of an instruction value (a list's cached block without the virtual call).
 [[gnu::always_inline]] inline tCodeBlock* LineBlock(tlogoobject* instructions) {
-  if (instructions->valueKind == vkList) [[likely]] {
-    auto* list = static_cast<tLogoList*>(instructions);
-    if (list->code && list->codeMode == kCompileLine) [[likely]]
-      return list->code;
-  }
-  return instructions->Compile(kCompileLine);
+  return CompileValue(instructions, kCompileLine);
 }
 
 [[gnu::always_inline]] inline void RunInstructions(tlogoobject* instructions) {
@@ -293,7 +287,7 @@ tlogoobject* CallOne(const tProcInput& proc, tlogoobject* v) {
 
 tlogoobject* Repeat(void*, tlogoobject* count, tlogoobject* instructions) {
   if (!instructions) RaiseCode(erWhatToDo);
-  tCodeBlock* block = instructions->Compile(kCompileLine);
+  tCodeBlock* block = LineBlock(instructions);
   if (!count) RaiseValue(erExpectNumber, count);
   const int32_t n = count->AsInteger();
   ThreadState& state = State();
