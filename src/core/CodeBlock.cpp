@@ -55,14 +55,26 @@ tElementCollection::~tElementCollection() {
   FreeAllItems();
 }
 
+namespace {
+
+CodeCell* NewCell(uint8_t kind, bool afterParen, uintptr_t datum) {
+  auto* cell = new CodeCell{};
+  cell->kind = kind;
+  cell->afterParen = afterParen ? 1 : 0;
+  cell->datum = datum;
+  return cell;
+}
+
+}  // namespace
+
 void tElementCollection::AddKind(uint8_t kind) {
-  auto* cell = new CodeCell{kind, 0, 0};
+  auto* cell = NewCell(kind, false, 0);
   AddItem(cell);
   afterParen = false;
 }
 
 void tElementCollection::AddElement(uint8_t kind, uintptr_t datum) {
-  auto* cell = new CodeCell{kind, static_cast<uint8_t>(afterParen ? 1 : 0), datum};
+  auto* cell = NewCell(kind, afterParen, datum);
   AddItem(cell);
   if (kind == etLpar)
     afterParen = true;
@@ -74,7 +86,7 @@ void tElementCollection::AddElement(uint8_t kind, uintptr_t datum) {
 
 void tElementCollection::AddLiteral(tlogoobject* value) {
   tlogoobject::AddRef(value);
-  auto* cell = new CodeCell{etConst, 0, reinterpret_cast<uintptr_t>(value)};
+  auto* cell = NewCell(etConst, false, reinterpret_cast<uintptr_t>(value));
   try {
     AddItem(cell);
   } catch (...) {
@@ -85,10 +97,36 @@ void tElementCollection::AddLiteral(tlogoobject* value) {
   afterParen = false;
 }
 
+namespace {
+
+bool IsOperand(uint8_t kind) { return kind == etConst || kind == etVariable; }
+bool IsBinaryOperator(uint8_t kind) {
+  return kind == etMulOp || kind == etAddOp || kind == etRelOp;
+}
+
+// The shape of every constant and variable cell, from the cells after it (a cell past the end
+// counts as etEnd). Only signs where an operand begins are ever rewritten, and no such sign
+// follows a constant or a variable, so the shapes hold for the block's life.
+void SetOperandShapes(CodeCell* cells, int32_t count) {
+  auto kindAt = [&](int32_t i) { return i < count ? cells[i].kind : uint8_t(etEnd); };
+  for (int32_t i = 0; i < count; ++i) {
+    CodeCell& c = cells[i];
+    if (!IsOperand(c.kind)) continue;
+    const uint8_t op = kindAt(i + 1);
+    if (!IsBinaryOperator(op))
+      c.shape = c.kind == etConst ? kShapeLoneConst : kShapeLoneVariable;
+    else if (IsOperand(kindAt(i + 2)) && !IsBinaryOperator(kindAt(i + 3)))
+      c.shape = op == etRelOp ? kShapeRelBinary : kShapeBinary;
+  }
+}
+
+}  // namespace
+
 tCodeBlock* tElementCollection::ToCodeBlock(uint8_t mode) {
   tCodeBlock* block = AllocCodeBlock(count);
   block->blockMode = mode;
   for (int32_t i = 0; i < count; ++i) block->Cells()[i] = Cell(i);
+  SetOperandShapes(block->Cells(), count);
   // The literals' references have moved into the block; the raw cells go with the builder.
   FreeAllItems();
   return block;

@@ -46,6 +46,9 @@ struct CodeCell {
   uint8_t kind;
   // Follows an opening parenthesis directly or through qualifier cells; read on call cells.
   uint8_t afterParen;
+  // Where an input may begin: what the cells from here on make of it (kShape...), set when the
+  // block is built; 0 leaves it to the grammar's walk.
+  uint8_t shape = 0;
   uintptr_t datum;
   // Call cells: the evaluator's last resolution of the name, valid while the descriptor
   // epoch is unchanged and the same object calls (0: none yet). Never a counted reference.
@@ -64,6 +67,16 @@ struct CodeCell {
 
   tNameCode Code() const { return static_cast<tNameCode>(datum); }
   tlogoobject* Value() const { return reinterpret_cast<tlogoobject*>(datum); }
+};
+
+// Operand shapes. A constant or variable with no operator after it; or one operator between two
+// constants or variables with nothing after them that binds to them (relational or not).
+enum : uint8_t {
+  kShapeNone = 0,
+  kShapeLoneConst,
+  kShapeLoneVariable,
+  kShapeBinary,
+  kShapeRelBinary,
 };
 
 // One allocation: the header, then cellCount cells; the last cell is always etEnd. Cells are

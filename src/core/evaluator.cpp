@@ -383,12 +383,9 @@ void EvalPrimary(ThreadState& state, CodeCell*& pc) {
 }
 
 // A constant or variable that no operator follows is the whole operand, whatever the level:
-// it is pushed without entering the grammar's walk. (A block always ends in etEnd, so the next
-// cell exists.)
+// it is pushed without entering the grammar's walk.
 inline bool LoneOperand(const CodeCell* pc) {
-  if (pc->kind != etConst && pc->kind != etVariable) return false;
-  const auto next = pc[1].kind;
-  return next != etMulOp && next != etAddOp && next != etRelOp;
+  return pc->shape == kShapeLoneConst || pc->shape == kShapeLoneVariable;
 }
 
 // The integer shortcut of an operator cell for two operand values: the result its routine
@@ -527,17 +524,13 @@ void EvalComparison(ThreadState& state, CodeCell*& pc) { EvalLevel<0>(state, pc)
 }
 
 // An input of one operator between two constants or variables with nothing after it that
-// binds to them, the commonest input of all: its operator is applied here, and two integers
-// are computed without pushing either operand, when the operator's cell holds its resolution
-// and an integer shortcut. False (nothing done) otherwise.
-[[gnu::noinline]] bool SimpleBinaryInput(ThreadState& state, CodeCell*& pc, bool comparisons) {
+// binds to them (its first cell's shape says so), the commonest input of all: its operator is
+// applied here, and two integers are computed without pushing either operand, when the
+// operator's cell holds its resolution and an integer shortcut. False (nothing done) otherwise.
+[[gnu::always_inline]] inline bool SimpleBinaryInput(ThreadState& state, CodeCell*& pc) {
   CodeCell* const x = pc;
   CodeCell* const op = x + 1;
   CodeCell* const y = x + 2;
-  if (op->kind == etRelOp && !comparisons) return false;
-  if (y->kind != etConst && y->kind != etVariable) return false;
-  const uint8_t after = y[1].kind;
-  if (after == etMulOp || after == etAddOp || after == etRelOp) return false;
   if (op->fastOp == kFastNone || !CachedResolution(state, op) || state.tailDescriptor) return false;
   tlogoobject* a = x->kind == etConst ? x->Value() : ReadVariable(state, x);
   pc = y;
@@ -566,16 +559,24 @@ void EvalComparison(ThreadState& state, CodeCell*& pc) { EvalLevel<0>(state, pc)
     const bool comparisons = d->funtype == etIfFun;
     const int32_t wanted = d->defpar;
     for (int32_t n = 0; n < wanted; ++n) {
-      const uint8_t kind = pc->kind;
-      if (kind == etEnd) [[unlikely]]
-        RaiseNotEnoughInputs(d);
-      if (kind == etConst || kind == etVariable) {
-        const uint8_t next = pc[1].kind;
-        if (next != etMulOp && next != etAddOp && next != etRelOp) {
-          EvalOperand(state, pc);
+      switch (pc->shape) {
+        case kShapeLoneConst:
+          state.valueStack->Push(pc->Value());
+          ++pc;
           continue;
-        }
-        if (SimpleBinaryInput(state, pc, comparisons)) continue;
+        case kShapeLoneVariable:
+          state.valueStack->Push(ReadVariable(state, pc));
+          ++pc;
+          continue;
+        case kShapeRelBinary:
+          if (comparisons && SimpleBinaryInput(state, pc)) continue;
+          break;
+        case kShapeBinary:
+          if (SimpleBinaryInput(state, pc)) continue;
+          break;
+        default:
+          if (pc->kind == etEnd) [[unlikely]]
+            RaiseNotEnoughInputs(d);
       }
       if (comparisons)
         EvalComparison(state, pc);

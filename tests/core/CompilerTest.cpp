@@ -254,3 +254,34 @@ TEST_F(CompilerTest, BuilderGrowsPastItsFirstThousandCells) {
 }
 
 }  // namespace
+
+// Every constant and variable cell knows what the cells after it make of an input starting
+// there; anything that binds further leaves it to the walk.
+TEST_F(CompilerTest, OperandShapes) {
+  struct Case {
+    const char* text;
+    std::vector<uint8_t> shapes;  // per cell
+  };
+  const Case cases[] = {
+      {"print :a", {kShapeNone, kShapeLoneVariable, kShapeNone}},
+      {"print 1 + :b", {kShapeNone, kShapeBinary, kShapeNone, kShapeLoneVariable, kShapeNone}},
+      {"print :a < 2", {kShapeNone, kShapeRelBinary, kShapeNone, kShapeLoneConst, kShapeNone}},
+      {"print 1 + 2 * 3",
+       {kShapeNone, kShapeNone, kShapeNone, kShapeBinary, kShapeNone, kShapeLoneConst,
+        kShapeNone}},
+      {"print 1 + f 2",
+       {kShapeNone, kShapeNone, kShapeNone, kShapeNone, kShapeLoneConst, kShapeNone}},
+      {"print 1 + ( 2 )",
+       {kShapeNone, kShapeNone, kShapeNone, kShapeNone, kShapeLoneConst, kShapeNone,
+        kShapeNone}},
+      {"print - 1", {kShapeNone, kShapeNone, kShapeLoneConst, kShapeNone}},
+      {"print 1 2 3", {kShapeNone, kShapeLoneConst, kShapeLoneConst, kShapeLoneConst, kShapeNone}},
+  };
+  for (const Case& c : cases) {
+    Compiled compiled(c.text, kCompileLine);
+    tCodeBlock* block = compiled.block();
+    ASSERT_EQ(block->cellCount, static_cast<int32_t>(c.shapes.size())) << c.text;
+    for (int32_t i = 0; i < block->cellCount; ++i)
+      EXPECT_EQ((*block)[i].shape, c.shapes[i]) << c.text << " cell " << i;
+  }
+}
