@@ -401,7 +401,8 @@ inline bool LoneOperand(const CodeCell* pc) {
 // An operator cell whose resolution is the one its cache holds, applied to two integers: the
 // result its routine would answer, computed here. False when the routine must run (another
 // class, an overflow, a cache that no longer holds, a call that needs the full protocol).
-inline bool FastOperator(ThreadState& state, const CodeCell* op, const CallTarget& target) {
+[[gnu::always_inline]] inline bool FastOperator(ThreadState& state, const CodeCell* op,
+                                                const CallTarget& target) {
   if (op->fastOp == kFastNone || op->cacheEpoch != ProcEpoch() ||
       target.descriptor != op->cacheDesc || target.addressee || state.tailDescriptor)
     return false;
