@@ -10,10 +10,6 @@
 #include "MainObj.h"
 #include "WorldTestSupport.h"
 
-// The list primitives' table (declared here: its header and the file kinds' header both define
-// the real point type).
-void RegisterListPrimitives();
-
 class MainWorldTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {

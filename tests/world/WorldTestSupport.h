@@ -14,6 +14,7 @@
 #include "LangDictTab.h"
 #include "LobjectInit.h"
 #include "LobjectSave.h"
+#include "LogoWordPrims.h"
 #include "MultiObj.h"
 
 namespace worldtest {
@@ -288,10 +289,22 @@ class tObjectWorld {
 
 }  // namespace worldtest
 
+// The list primitives' table (declared here: its header and the file kinds' header both define
+// the real point type).
+void RegisterListPrimitives();
+
 // A fixture: the dictionary per suite, a fresh world per test.
 class WorldTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { worldtest::LoadEnglishForObjects(); }
+  static void SetUpTestSuite() {
+    worldtest::LoadEnglishForObjects();
+    // Value-class tables an earlier suite left are keyed by the codes it had: built again under
+    // this suite's.
+    if (gIntPrimTable) {
+      RegisterWordPrimitives();
+      RegisterListPrimitives();
+    }
+  }
   void SetUp() override { world_ = std::make_unique<worldtest::tObjectWorld>(); }
   void TearDown() override { world_.reset(); }
 
