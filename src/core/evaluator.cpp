@@ -294,6 +294,8 @@ inline tlogoobject* ReadVariable(ThreadState& state, CodeCell* pc) {
 
 void EvalComparison(ThreadState& state, CodeCell*& pc);
 void EvalSum(ThreadState& state, CodeCell*& pc);
+template <int kLevel>
+[[gnu::always_inline]] inline void EvalLevel(ThreadState& state, CodeCell*& pc);
 void EvalPrimary(ThreadState& state, CodeCell*& pc);
 int32_t ReadInputs(ThreadState& state, CodeCell*& pc, tProcDesc* d);
 bool RunOtherStatement(ThreadState& state, CodeCell*& pc);
@@ -345,7 +347,7 @@ void EvalPrimary(ThreadState& state, CodeCell*& pc) {
     }
     case etLpar:
       ++pc;
-      EvalComparison(state, pc);
+      EvalLevel<0>(state, pc);
       if (pc->kind != etRpar) RaiseCode(erMissingRpar);
       ++pc;
       return;
@@ -437,9 +439,6 @@ inline bool ContinuesOperand(uint8_t next) {
     return next == etMulOp || next == etAddOp;
 }
 
-template <int kLevel>
-void EvalLevel(ThreadState& state, CodeCell*& pc);
-
 // The operator cell under the cursor with its left operand on the stack; its right operand is
 // a primary (level 0), a product (1) or a sum (2). An operator whose cell still holds its
 // resolution and an integer shortcut, with a constant or a variable alone on the right, is
@@ -490,7 +489,7 @@ template <int kLevel>
 // comparison = sum [rel sum] (one comparison only: a second operator is left for the caller).
 // Every operator cell is resolved before its right operand, as the calls of its level.
 template <int kLevel>
-void EvalLevel(ThreadState& state, CodeCell*& pc) {
+[[gnu::always_inline]] inline void EvalLevel(ThreadState& state, CodeCell*& pc) {
   EvalOperand(state, pc);
   while (pc->kind == etMulOp) BinaryOperator<0>(state, pc);
   if constexpr (kLevel <= 1)
