@@ -136,13 +136,12 @@ void tLogoLocaltab::PushFrame(const tNameCode* codes, int32_t n) {
 }
 
 void tLogoLocaltab::PushFrame(tLogoStack& stack, const tNameCode* codes, int32_t n) {
-  EnsureRoomFor(n > 0 ? n + 1 : 1);
-  names[depth] = tNameCode(frameCount);
-  saved[depth] = nullptr;
-  ++depth;
-  frameCount = 0;
-  if (n <= 0) return;
+  PushCallFrame(stack, codes, n > 0 ? n : 0);
+}
+
+void tLogoLocaltab::BindRest(tLogoStack& stack, const tNameCode* codes, int32_t n) {
   try {
+    EnsureRoomFor(n);
     for (int32_t i = n - 1; i >= 0; --i) {
       tLogoVarDesc* entry = PushBinding(codes[i]);
       // Local entries are plain variable entries, and this one has no value now.
@@ -153,6 +152,11 @@ void tLogoLocaltab::PushFrame(tLogoStack& stack, const tNameCode* codes, int32_t
     PopFrame();
     throw;
   }
+}
+
+void tLogoLocaltab::FinishFrameAfter(tlogoobject* ended) {
+  ended->Dispose();
+  PopFrame();
 }
 
 int32_t tLogoLocaltab::FrameSlotOf(tNameCode code) const {

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "LobjectTab.h"
-
-class tLogoStack;
+#include "LogoStack.h"
+#include "ThreadState.h"
 
 // The world's global variables, behind every local table; installed by the world (tests
 // install their own). While nil, reading a name no procedure binds raises erNoVal and
@@ -58,6 +58,11 @@ class tLogoLocaltab final : public tLogoVarTab {
   // Closes the current frame, putting back every binding it shadowed. Without a frame it
   // does nothing.
   void PopFrame();
+  // PushFrame and PopFrame for the procedure call itself, inline: the usual parameter (its
+  // name has an entry, its input is the stack's alone) is bound without any call, and the
+  // values a closing frame drops go back to their pools through the caller's thread state.
+  [[gnu::always_inline]] void PushCallFrame(tLogoStack& stack, const tNameCode* codes, int32_t n);
+  [[gnu::always_inline]] void PopCallFrame(const ThreadState& state);
   // Makes a name local to the current frame with a value (nil: no value). erWrongPlace (34)
   // with no frame.
   void DeclareLocal(tNameCode code, tlogoobject* value);
@@ -125,7 +130,90 @@ class tLogoLocaltab final : public tLogoVarTab {
   void Restore(tNameCode code, tlogoobject* savedValue);
   // Index of the topmost slot of the current frame that binds the code, or -1.
   int32_t FrameSlotOf(tNameCode code) const;
+  // PushFrame's general binding of the first n codes, the frame open: on failure it closes.
+  void BindRest(tLogoStack& stack, const tNameCode* codes, int32_t n);
+  // Ends a value the closing frame dropped, then closes the rest of the frame.
+  void FinishFrameAfter(tlogoobject* ended);
 };
+
+inline void tLogoLocaltab::PushCallFrame(tLogoStack& stack, const tNameCode* codes, int32_t n) {
+  const int32_t d = depth;
+  if (n >= capacity - d) [[unlikely]]
+    Grow(n + 1);
+  tNameCode* slotName = names + d;
+  tlogoobject** slotSaved = saved + d;
+  *slotName = tNameCode(frameCount);
+  *slotSaved = nullptr;
+  // The inputs are the top n values, the last code's on top; walked from the top down.
+  const int32_t top = stack.count;
+  const tNameCode* code = codes + n;
+  tTabDesc** const table = cells;
+  if (top >= n && table) [[likely]] {
+    void** input = stack.items + top;
+    const tNameCode lo = low;
+    const uint32_t span = uint32_t(high - lo);
+    while (code != codes) {
+      const uint32_t index = uint32_t(code[-1] - lo);
+      if (index > span) [[unlikely]]
+        break;
+      auto* entry = static_cast<tLogoVarDesc*>(table[index]);
+      auto* v = static_cast<tlogoobject*>(input[-1]);
+      if (!entry || (v && v->poolBorn && v->refCount != 1)) [[unlikely]]
+        break;
+      // The shadowed value's reference moves to the slot, the stack's to the entry.
+      *++slotName = *--code;
+      *++slotSaved = entry->value;
+      entry->value = v;
+      --input;
+    }
+  }
+  const int32_t bound = int32_t(codes + n - code);
+  depth = d + 1 + bound;
+  frameCount = bound;
+  stack.count = top - bound;
+  if (code != codes) [[unlikely]]
+    BindRest(stack, codes, int32_t(code - codes));
+}
+
+inline void tLogoLocaltab::PopCallFrame(const ThreadState& state) {
+  int32_t d = depth;
+  if (d == 0) [[unlikely]]
+    return;
+  const int32_t end = d - frameCount;
+  tTabDesc** const table = cells;
+  const tNameCode lo = low;
+  const uint32_t span = uint32_t(high - lo);
+  while (d > end) {
+    const tNameCode code = names[d - 1];
+    tlogoobject* const savedValue = saved[d - 1];
+    const uint32_t index = uint32_t(code - lo);
+    // Holes, absent names and missing entries take the general way (code 0 is below lo).
+    if (index > span || savedValue == kAbsent || !table || !table[index]) [[unlikely]]
+      break;
+    auto* entry = static_cast<tLogoVarDesc*>(table[index]);
+    tlogoobject* const current = entry->value;
+    entry->value = savedValue;
+    --d;
+    if (current && --current->refCount < 1) {
+      if (!(current->poolBorn == 1 && state.process && IntoItsPool(current))) [[unlikely]] {
+        depth = d;
+        frameCount = d - end;
+        FinishFrameAfter(current);
+        return;
+      }
+    }
+  }
+  if (d > end) [[unlikely]] {
+    depth = d;
+    frameCount = d - end;
+    PopFrame();
+    return;
+  }
+  // The marker slot.
+  --d;
+  depth = d;
+  frameCount = int32_t(names[d]);
+}
 
 // The thread state's own table (no frame) and its end.
 tLogoLocaltab* CreateLocalTable();

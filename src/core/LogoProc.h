@@ -12,6 +12,8 @@ class tLogoList;
 struct CodeCell;
 struct ThreadState;
 class tLogoLocaltab;
+class tLogoStack;
+class eLogoException;
 
 class tLogoProcDesc : public tProcDesc {
  public:
@@ -62,6 +64,13 @@ class tLogoProcDesc : public tProcDesc {
   void BindFrame(ThreadState& state, int32_t count, bool rebind);
   void BindList(ThreadState& state, int32_t count, bool rebind);
   void RunBody(int32_t count, bool tailCall);
+  // A call that is no tail call: entries 0 and 1, and 3 and 4 through RunBody.
+  [[gnu::always_inline]] inline void Call(int32_t count);
+  // Inside the handler of an exception from the body: an output carrier's value replaces what
+  // the body left on the stack (and the call ends normally); a Logo error gets this
+  // procedure's place; every other exception, and those, go on.
+  [[gnu::noinline]] void CaughtInBody(ThreadState& state, tLogoStack& stack, int32_t height);
+  void MarkErrorPlace(eLogoException& e);
   inline void LeaveBody(ThreadState& state, tLogoLocaltab& locals, const tKeptState& kept,
                         bool tailCall, bool tailPending);
   static void ExecuteEntry(void* data, int32_t count);
