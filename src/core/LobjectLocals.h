@@ -22,16 +22,20 @@ class tLogoLocaltab final : public tLogoVarTab {
   static inline tlogoobject* const kAbsent = reinterpret_cast<tlogoobject*>(intptr_t(-2));
   static constexpr int32_t kInitialCapacity = 128;
 
-  // The two parallel stacks. A frame is a marker slot (names holds the frameCount of the frame
-  // below) followed by its name slots (names holds the code, 0 for a local ended early; saved
-  // holds the shadowed binding: a counted reference, nil for no value, or kAbsent).
-  tNameCode* names = nullptr;
-  tlogoobject** saved = nullptr;
+  // The save stack. A frame is a marker slot (name holds the frameCount of the frame below)
+  // followed by its name slots (name holds the code, 0 for a local ended early; saved holds the
+  // shadowed binding: a counted reference, nil for no value, or kAbsent). Name and saved value
+  // side by side: a call touches both of every slot.
+  struct tFrameSlot {
+    tlogoobject* saved;
+    tNameCode name;
+  };
+  tFrameSlot* slots = nullptr;
   int32_t capacity = 0;
   int32_t frameCount = 0;  // name slots of the current frame
   int32_t depth = 0;       // used slots; 0 with no frame
 
-  // Create: no frame, stacks of 128 slots.
+  // Create: no frame, a stack of 128 slots.
   tLogoLocaltab();
   // Pops every frame (putting back every shadowed binding), frees the stacks, then the
   // remaining entries are erased.
@@ -140,10 +144,9 @@ inline void tLogoLocaltab::PushCallFrame(tLogoStack& stack, const tNameCode* cod
   const int32_t d = depth;
   if (n >= capacity - d) [[unlikely]]
     Grow(n + 1);
-  tNameCode* slotName = names + d;
-  tlogoobject** slotSaved = saved + d;
-  *slotName = tNameCode(frameCount);
-  *slotSaved = nullptr;
+  tFrameSlot* slot = slots + d;
+  slot->saved = nullptr;
+  slot->name = tNameCode(frameCount);
   // The inputs are the top n values, the last code's on top; walked from the top down.
   const int32_t top = stack.count;
   const tNameCode* code = codes + n;
@@ -161,8 +164,9 @@ inline void tLogoLocaltab::PushCallFrame(tLogoStack& stack, const tNameCode* cod
       if (!entry || (v && v->poolBorn && v->refCount != 1)) [[unlikely]]
         break;
       // The shadowed value's reference moves to the slot, the stack's to the entry.
-      *++slotName = *--code;
-      *++slotSaved = entry->value;
+      ++slot;
+      slot->saved = entry->value;
+      slot->name = *--code;
       entry->value = v;
       --input;
     }
@@ -177,22 +181,24 @@ inline void tLogoLocaltab::PushCallFrame(tLogoStack& stack, const tNameCode* cod
 
 inline void tLogoLocaltab::PopCallFrame(const ThreadState& state) {
   int32_t d = depth;
-  if (d == 0) [[unlikely]]
-    return;
-  const int32_t end = d - frameCount;
   tTabDesc** const table = cells;
+  if (d == 0 || !table) [[unlikely]] {
+    PopFrame();
+    return;
+  }
+  const int32_t end = d - frameCount;
+  const tFrameSlot* const base = slots;
   const tNameCode lo = low;
   const uint32_t span = uint32_t(high - lo);
   while (d > end) {
-    const tNameCode code = names[d - 1];
-    tlogoobject* const savedValue = saved[d - 1];
-    const uint32_t index = uint32_t(code - lo);
+    const tFrameSlot& slot = base[d - 1];
+    const uint32_t index = uint32_t(slot.name - lo);
     // Holes, absent names and missing entries take the general way (code 0 is below lo).
-    if (index > span || savedValue == kAbsent || !table || !table[index]) [[unlikely]]
+    if (index > span || slot.saved == kAbsent || !table[index]) [[unlikely]]
       break;
     auto* entry = static_cast<tLogoVarDesc*>(table[index]);
     tlogoobject* const current = entry->value;
-    entry->value = savedValue;
+    entry->value = slot.saved;
     --d;
     if (current && --current->refCount < 1) {
       if (!(current->poolBorn == 1 && state.process && IntoItsPool(current))) [[unlikely]] {
@@ -212,7 +218,7 @@ inline void tLogoLocaltab::PopCallFrame(const ThreadState& state) {
   // The marker slot.
   --d;
   depth = d;
-  frameCount = int32_t(names[d]);
+  frameCount = int32_t(base[d].name);
 }
 
 // The thread state's own table (no frame) and its end.

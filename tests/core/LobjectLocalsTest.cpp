@@ -200,7 +200,7 @@ TEST_F(LocalsTest, UndoLocalPopsTopSlotOrLeavesHole) {
   locals->UndoLocal(x);
   EXPECT_EQ(Int(x), 1);
   EXPECT_EQ(locals->frameCount, 2);
-  EXPECT_EQ(locals->names[locals->depth - 2], 0u);
+  EXPECT_EQ(locals->slots[locals->depth - 2].name, 0u);
   // a is topmost: its slot goes.
   locals->UndoLocal(a);
   EXPECT_FALSE(locals->Contains(a));
