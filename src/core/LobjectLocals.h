@@ -67,6 +67,10 @@ class tLogoLocaltab final : public tLogoVarTab {
   // values a closing frame drops go back to their pools through the caller's thread state.
   [[gnu::always_inline]] void PushCallFrame(tLogoStack& stack, const tNameCode* codes, int32_t n);
   [[gnu::always_inline]] void PopCallFrame(const ThreadState& state);
+  // RebindFrame for a tail call, inline for the usual parameter: the frame binds its name
+  // already and its input is the stack's alone.
+  [[gnu::always_inline]] void RebindCallFrame(const ThreadState& state, tLogoStack& stack,
+                                              const tNameCode* codes, int32_t n);
   // Makes a name local to the current frame with a value (nil: no value). erWrongPlace (34)
   // with no frame.
   void DeclareLocal(tNameCode code, tlogoobject* value);
@@ -219,6 +223,36 @@ inline void tLogoLocaltab::PopCallFrame(const ThreadState& state) {
   --d;
   depth = d;
   frameCount = int32_t(base[d].name);
+}
+
+inline void tLogoLocaltab::RebindCallFrame(const ThreadState& state, tLogoStack& stack,
+                                           const tNameCode* codes, int32_t n) {
+  int32_t i = n - 1;
+  if (depth > 0 && stack.count >= n) [[likely]] {
+    for (; i >= 0; --i) {
+      const tNameCode code = codes[i];
+      auto* v = static_cast<tlogoobject*>(stack.items[stack.count - 1]);
+      const uint32_t index = uint32_t(code - low);
+      if (index > uint32_t(high - low) || !cells || (v && v->poolBorn && v->refCount != 1))
+          [[unlikely]]
+        break;
+      auto* entry = static_cast<tLogoVarDesc*>(cells[index]);
+      if (!entry) [[unlikely]]
+        break;
+      const tFrameSlot* slot = slots + depth;
+      const tFrameSlot* const bottom = slot - frameCount;
+      while (slot != bottom && slot[-1].name != code) --slot;
+      if (slot == bottom) [[unlikely]]
+        break;  // a new name: it gets a slot of its own
+      // Already bound in this frame: the replaced activation's value simply goes.
+      tlogoobject* const old = entry->value;
+      entry->value = v;
+      --stack.count;
+      ReleaseOnThread(old, state);
+    }
+  }
+  if (i >= 0) [[unlikely]]
+    RebindFrame(stack, codes, i + 1);
 }
 
 // The thread state's own table (no frame) and its end.

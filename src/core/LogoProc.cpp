@@ -79,10 +79,10 @@ tLogoProcDesc::~tLogoProcDesc() { tlogoobject::Release(body); }
 tlogoobject* tLogoProcDesc::UserBody() const { return body; }
 
 void tLogoProcDesc::ExecuteEntry(void* data, int32_t count) {
-  static_cast<tLogoProcDesc*>(data)->Call(count);
+  static_cast<tLogoProcDesc*>(data)->Call<false>(count);
 }
 void tLogoProcDesc::TailEntry(void* data, int32_t count) {
-  static_cast<tLogoProcDesc*>(data)->RunBody(count, true);
+  static_cast<tLogoProcDesc*>(data)->Call<true>(count);
 }
 void tLogoProcDesc::FromCodeEntry(void* data, int32_t count) {
   static_cast<tLogoProcDesc*>(data)->ExecuteFromCode(count);
@@ -121,12 +121,13 @@ void tLogoProcDesc::LeaveBody(ThreadState& state, tLogoLocaltab& locals, const t
   --runcount;
   state.procLevel = kept.procLevel;
   state.bodyNesting = kept.nesting;
-  if (!tailPending) {
+  if (!tailPending) [[likely]] {
     if (!tailCall) locals.PopFrame();
     state.testFlag = kept.test;
   }
 }
 
+template <bool kTail>
 void tLogoProcDesc::Call(int32_t count) {
   ThreadState& state = CurrentThreadState();
   tLogoStack* const stackAt = state.valueStack;
@@ -137,7 +138,9 @@ void tLogoProcDesc::Call(int32_t count) {
   tLogoLocaltab& locals = *localsAt;
   // Checks the count before binding: on failure the inputs stay for the caller's clean-up.
   if (varpar || count != paramcount) [[unlikely]]
-    BindFrame(state, count, false);
+    BindFrame(state, count, kTail);
+  else if constexpr (kTail)
+    locals.RebindCallFrame(state, stack, params.data(), count);
   else
     locals.PushCallFrame(stack, params.data(), count);
   const int32_t height = stack.count;
@@ -153,9 +156,9 @@ void tLogoProcDesc::Call(int32_t count) {
     RunCode(state, body->CompiledAs(kCompileBody));
     if (!state.stopFlag) {
       stack.Push(nullptr);
-    } else if (state.tailDescriptor) [[unlikely]] {
+    } else if (state.tailDescriptor) {
       // The chain runs where the first procedure was called, in this still open frame.
-      state.savedTestFlag = kept.test;
+      if (!kTail) state.savedTestFlag = kept.test;
       tailPending = true;
     } else {
       // What the body left above its inputs (a control primitive's own inputs under an
@@ -173,18 +176,18 @@ void tLogoProcDesc::Call(int32_t count) {
     try {
       CaughtInBody(state, stack, height);
     } catch (...) {
-      LeaveBody(state, locals, kept, false, tailPending);
+      LeaveBody(state, locals, kept, kTail, tailPending);
       throw;
     }
     // The output carrier's value is on the stack: the call ends normally.
-    LeaveBody(state, locals, kept, false, false);
+    LeaveBody(state, locals, kept, kTail, false);
     return;
   }
   --runcount;
   state.procLevel = kept.procLevel;
   state.bodyNesting = kept.nesting;
   if (!tailPending) [[likely]] {
-    locals.PopCallFrame(state);
+    if (!kTail) locals.PopCallFrame(state);
     state.testFlag = kept.test;
   }
 }
@@ -225,73 +228,10 @@ void tLogoProcDesc::MarkErrorPlace(eLogoException& e) {
 }
 
 void tLogoProcDesc::RunBody(int32_t count, bool tailCall) {
-  if (!tailCall) {
-    Call(count);
-    return;
-  }
-  ThreadState& state = CurrentThreadState();
-  if (!state.valueStack || !state.locals) [[unlikely]]
-    RaiseCode(erUnexpected);
-  tLogoStack& stack = *state.valueStack;
-  tLogoLocaltab& locals = *state.locals;
-  // Checks the count before binding: on failure the inputs stay for the caller's clean-up.
-  BindFrame(state, count, tailCall);
-  const int32_t height = stack.count;
-
-  const tKeptState kept{state.procLevel, state.bodyNesting, state.testFlag};
-  state.procLevel = state.callLevel;
-  state.bodyNesting = fromcode;
-  fromcode = 0;
-  ++runcount;
-
-  bool tailPending = false;
-  try {
-    RunCode(state, body->CompiledAs(kCompileBody));
-    if (!state.stopFlag) {
-      stack.Push(nullptr);
-    } else if (state.tailDescriptor) {
-      // The chain runs where the first procedure was called, in this still open frame.
-      if (!tailCall) state.savedTestFlag = kept.test;
-      tailPending = true;
-    } else {
-      if (stack.count > height) stack.DropTo(height);
-      tlogoobject* value = state.outputSlot;
-      state.outputSlot = nullptr;
-      state.stopFlag = 0;
-      stack.Push(value);
-    }
-  } catch (eOutputException* carrier) {
-    // Output or stop through their descriptors: the carrier hands its value over.
-    tlogoobject* value = TakeOutputValue(carrier);
-    try {
-      stack.DropTo(height);
-      stack.Push(value);
-    } catch (...) {
-      tlogoobject::Release(value);
-      LeaveBody(state, locals, kept, tailCall, false);
-      throw;
-    }
-    tlogoobject::Release(value);
-  } catch (eLogoException& e) {
-    // Only the innermost procedure names the place; outer ones need not count lines.
-    if (owner && e.placeName.empty() && !e.positions.empty()) {
-      int32_t line = 0;
-      try {
-        line = ErrorLine(e.positions, static_cast<int32_t>(e.positions.size()) - 1);
-      } catch (...) {
-        line = 0;  // the line is a courtesy; the error itself goes on
-      }
-      e.SetErrorPlace(code, owner->ownerObject, line, ipProc);
-    } else if (owner) {
-      e.SetErrorPlace(code, owner->ownerObject, 0, ipProc);
-    }
-    LeaveBody(state, locals, kept, tailCall, tailPending);
-    throw;
-  } catch (...) {
-    LeaveBody(state, locals, kept, tailCall, tailPending);
-    throw;
-  }
-  LeaveBody(state, locals, kept, tailCall, tailPending);
+  if (tailCall)
+    Call<true>(count);
+  else
+    Call<false>(count);
 }
 
 // --- the two kinds ---

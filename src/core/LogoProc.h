@@ -64,7 +64,9 @@ class tLogoProcDesc : public tProcDesc {
   void BindFrame(ThreadState& state, int32_t count, bool rebind);
   void BindList(ThreadState& state, int32_t count, bool rebind);
   void RunBody(int32_t count, bool tailCall);
-  // A call that is no tail call: entries 0 and 1, and 3 and 4 through RunBody.
+  // A call (kTail: one replacing the procedure whose frame is open): the entries, and
+  // RunBody.
+  template <bool kTail>
   [[gnu::always_inline]] inline void Call(int32_t count);
   // Inside the handler of an exception from the body: an output carrier's value replaces what
   // the body left on the stack (and the call ends normally); a Logo error gets this
