@@ -149,8 +149,7 @@ inline void tLogoLocaltab::PushCallFrame(tLogoStack& stack, const tNameCode* cod
   if (n >= capacity - d) [[unlikely]]
     Grow(n + 1);
   tFrameSlot* slot = slots + d;
-  slot->saved = nullptr;
-  slot->name = tNameCode(frameCount);
+  slot->name = tNameCode(frameCount);  // the marker; its saved binding is never read
   // The inputs are the top n values, the last code's on top; walked from the top down.
   const int32_t top = stack.count;
   const tNameCode* code = codes + n;
