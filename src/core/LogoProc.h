@@ -69,8 +69,8 @@ class tLogoProcDesc : public tProcDesc {
   template <bool kTail>
   [[gnu::always_inline]] inline void Call(int32_t count);
   // Inside the handler of an exception from the body: an output carrier's value replaces what
-  // the body left on the stack (and the call ends normally); a Logo error gets this
-  // procedure's place; every other exception, and those, go on.
+  // the body left on the stack, and the call then ends normally; anything else goes on, a Logo
+  // error with this procedure's place.
   [[gnu::noinline]] void CaughtInBody(ThreadState& state, tLogoStack& stack, int32_t height);
   void MarkErrorPlace(eLogoException& e);
   inline void LeaveBody(ThreadState& state, tLogoLocaltab& locals, const tKeptState& kept,
