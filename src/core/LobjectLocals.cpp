@@ -14,17 +14,14 @@ tLogoGlobalVarTab* gGlobalVarTab = nullptr;
 tLogoLocaltab::tLogoLocaltab() : tLogoVarTab(nullptr) {
   // Only the owning thread links and walks its locals: no table-list lock per binding.
   privateLinks = 1;
-  names = new tNameCode[kInitialCapacity];
-  saved = new tlogoobject*[kInitialCapacity];
+  slots = new tFrameSlot[kInitialCapacity];
   capacity = kInitialCapacity;
 }
 
 tLogoLocaltab::~tLogoLocaltab() {
   while (depth > 0) PopFrame();
-  delete[] names;
-  delete[] saved;
-  names = nullptr;
-  saved = nullptr;
+  delete[] slots;
+  slots = nullptr;
   capacity = 0;
   // The base erases the remaining entries.
 }
@@ -52,22 +49,10 @@ void tLogoLocaltab::Grow(int32_t n) {
   int64_t grown = capacity > 0 ? capacity : kInitialCapacity;
   while (grown < wanted) grown *= 2;
   if (grown > INT32_MAX) throw std::bad_alloc();
-  auto* newNames = new tNameCode[grown];
-  tlogoobject** newSaved;
-  try {
-    newSaved = new tlogoobject*[grown];
-  } catch (...) {
-    delete[] newNames;
-    throw;
-  }
-  for (int32_t i = 0; i < depth; ++i) {
-    newNames[i] = names[i];
-    newSaved[i] = saved[i];
-  }
-  delete[] names;
-  delete[] saved;
-  names = newNames;
-  saved = newSaved;
+  auto* grownSlots = new tFrameSlot[grown];
+  for (int32_t i = 0; i < depth; ++i) grownSlots[i] = slots[i];
+  delete[] slots;
+  slots = grownSlots;
   capacity = int32_t(grown);
 }
 
@@ -98,8 +83,8 @@ inline tLogoVarDesc* tLogoLocaltab::PushBinding(tNameCode code) {
     shadowed = entry->value;  // the reference moves to the slot
     entry->value = nullptr;
   }
-  names[depth] = code;
-  saved[depth] = shadowed;
+  slots[depth].name = code;
+  slots[depth].saved = shadowed;
   ++depth;
   ++frameCount;
   if (!entry) [[unlikely]] {
@@ -126,8 +111,8 @@ void tLogoLocaltab::Bind(tNameCode code, tLogoVarDesc* entry, tlogoobject* value
 void tLogoLocaltab::PushFrame(const tNameCode* codes, int32_t n) {
   if (n <= 0) {
     EnsureRoomFor(1);
-    names[depth] = tNameCode(frameCount);
-    saved[depth] = nullptr;
+    slots[depth].name = tNameCode(frameCount);
+    slots[depth].saved = nullptr;
     ++depth;
     frameCount = 0;
     return;
@@ -136,13 +121,12 @@ void tLogoLocaltab::PushFrame(const tNameCode* codes, int32_t n) {
 }
 
 void tLogoLocaltab::PushFrame(tLogoStack& stack, const tNameCode* codes, int32_t n) {
-  EnsureRoomFor(n > 0 ? n + 1 : 1);
-  names[depth] = tNameCode(frameCount);
-  saved[depth] = nullptr;
-  ++depth;
-  frameCount = 0;
-  if (n <= 0) return;
+  PushCallFrame(stack, codes, n > 0 ? n : 0);
+}
+
+void tLogoLocaltab::BindRest(tLogoStack& stack, const tNameCode* codes, int32_t n) {
   try {
+    EnsureRoomFor(n);
     for (int32_t i = n - 1; i >= 0; --i) {
       tLogoVarDesc* entry = PushBinding(codes[i]);
       // Local entries are plain variable entries, and this one has no value now.
@@ -155,10 +139,15 @@ void tLogoLocaltab::PushFrame(tLogoStack& stack, const tNameCode* codes, int32_t
   }
 }
 
+void tLogoLocaltab::FinishFrameAfter(tlogoobject* ended) {
+  ended->Dispose();
+  PopFrame();
+}
+
 int32_t tLogoLocaltab::FrameSlotOf(tNameCode code) const {
   if (depth == 0 || code == 0) return -1;
   for (int32_t i = depth - 1, end = depth - frameCount; i >= end; --i)
-    if (names[i] == code) return i;
+    if (slots[i].name == code) return i;
   return -1;
 }
 
@@ -214,8 +203,8 @@ void tLogoLocaltab::PopFrame() {
   if (depth == 0) return;
   int32_t end = depth - frameCount;
   for (int32_t i = depth - 1; i >= end; --i) {
-    tNameCode code = names[i];
-    tlogoobject* savedValue = saved[i];
+    tNameCode code = slots[i].name;
+    tlogoobject* savedValue = slots[i].saved;
     // Shrink first: a failing restore must not restore the slot twice.
     depth = i;
     --frameCount;
@@ -234,7 +223,7 @@ void tLogoLocaltab::PopFrame() {
   }
   // depth now points at the marker slot.
   --depth;
-  frameCount = int32_t(names[depth]);
+  frameCount = int32_t(slots[depth].name);
 }
 
 void tLogoLocaltab::DeclareLocal(tNameCode code, tlogoobject* value) {
@@ -254,13 +243,13 @@ void tLogoLocaltab::SetOrDeclareLocal(tNameCode code, tlogoobject* value) {
 void tLogoLocaltab::UndoLocal(tNameCode code) {
   int32_t slot = FrameSlotOf(code);
   if (slot < 0) return;
-  tlogoobject* savedValue = saved[slot];
+  tlogoobject* savedValue = slots[slot].saved;
   if (slot == depth - 1) {
     --depth;
     --frameCount;
   } else {
-    names[slot] = 0;
-    saved[slot] = nullptr;
+    slots[slot].name = 0;
+    slots[slot].saved = nullptr;
   }
   Restore(code, savedValue);
 }

@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "LobjectTab.h"
-
-class tLogoStack;
+#include "LogoStack.h"
+#include "ThreadState.h"
 
 // The world's global variables, behind every local table; installed by the world (tests
 // install their own). While nil, reading a name no procedure binds raises erNoVal and
@@ -22,16 +22,20 @@ class tLogoLocaltab final : public tLogoVarTab {
   static inline tlogoobject* const kAbsent = reinterpret_cast<tlogoobject*>(intptr_t(-2));
   static constexpr int32_t kInitialCapacity = 128;
 
-  // The two parallel stacks. A frame is a marker slot (names holds the frameCount of the frame
-  // below) followed by its name slots (names holds the code, 0 for a local ended early; saved
-  // holds the shadowed binding: a counted reference, nil for no value, or kAbsent).
-  tNameCode* names = nullptr;
-  tlogoobject** saved = nullptr;
+  // The save stack. A frame is a marker slot (name holds the frameCount of the frame below)
+  // followed by its name slots (name holds the code, 0 for a local ended early; saved holds the
+  // shadowed binding: a counted reference, nil for no value, or kAbsent). Name and saved value
+  // side by side: a call touches both of every slot.
+  struct tFrameSlot {
+    tlogoobject* saved;
+    tNameCode name;
+  };
+  tFrameSlot* slots = nullptr;
   int32_t capacity = 0;
   int32_t frameCount = 0;  // name slots of the current frame
   int32_t depth = 0;       // used slots; 0 with no frame
 
-  // Create: no frame, stacks of 128 slots.
+  // Create: no frame, a stack of 128 slots.
   tLogoLocaltab();
   // Pops every frame (putting back every shadowed binding), frees the stacks, then the
   // remaining entries are erased.
@@ -58,6 +62,15 @@ class tLogoLocaltab final : public tLogoVarTab {
   // Closes the current frame, putting back every binding it shadowed. Without a frame it
   // does nothing.
   void PopFrame();
+  // PushFrame and PopFrame for the procedure call itself, inline: the usual parameter (its
+  // name has an entry, its input is the stack's alone) is bound without any call, and the
+  // values a closing frame drops go back to their pools through the caller's thread state.
+  [[gnu::always_inline]] void PushCallFrame(tLogoStack& stack, const tNameCode* codes, int32_t n);
+  [[gnu::always_inline]] void PopCallFrame(const ThreadState& state);
+  // RebindFrame for a tail call, inline for the usual parameter: the frame binds its name
+  // already and its input is the stack's alone.
+  [[gnu::always_inline]] void RebindCallFrame(const ThreadState& state, tLogoStack& stack,
+                                              const tNameCode* codes, int32_t n);
   // Makes a name local to the current frame with a value (nil: no value). erWrongPlace (34)
   // with no frame.
   void DeclareLocal(tNameCode code, tlogoobject* value);
@@ -125,7 +138,121 @@ class tLogoLocaltab final : public tLogoVarTab {
   void Restore(tNameCode code, tlogoobject* savedValue);
   // Index of the topmost slot of the current frame that binds the code, or -1.
   int32_t FrameSlotOf(tNameCode code) const;
+  // PushFrame's general binding of the first n codes, the frame open: on failure it closes.
+  void BindRest(tLogoStack& stack, const tNameCode* codes, int32_t n);
+  // Ends a value the closing frame dropped, then closes the rest of the frame.
+  void FinishFrameAfter(tlogoobject* ended);
 };
+
+inline void tLogoLocaltab::PushCallFrame(tLogoStack& stack, const tNameCode* codes, int32_t n) {
+  const int32_t d = depth;
+  if (n >= capacity - d) [[unlikely]]
+    Grow(n + 1);
+  tFrameSlot* slot = slots + d;
+  slot->name = tNameCode(frameCount);  // the marker; its saved binding is never read
+  // The inputs are the top n values, the last code's on top; walked from the top down.
+  const int32_t top = stack.count;
+  const tNameCode* code = codes + n;
+  tTabDesc** const table = cells;
+  if (top >= n && table) [[likely]] {
+    void** input = stack.items + top;
+    const tNameCode lo = low;
+    const uint32_t span = uint32_t(high - lo);
+    while (code != codes) {
+      const uint32_t index = uint32_t(code[-1] - lo);
+      if (index > span) [[unlikely]]
+        break;
+      auto* entry = static_cast<tLogoVarDesc*>(table[index]);
+      auto* v = static_cast<tlogoobject*>(input[-1]);
+      if (!entry || (v && v->poolBorn && v->refCount != 1)) [[unlikely]]
+        break;
+      // The shadowed value's reference moves to the slot, the stack's to the entry.
+      ++slot;
+      slot->saved = entry->value;
+      slot->name = *--code;
+      entry->value = v;
+      --input;
+    }
+  }
+  const int32_t bound = int32_t(codes + n - code);
+  depth = d + 1 + bound;
+  frameCount = bound;
+  stack.count = top - bound;
+  if (code != codes) [[unlikely]]
+    BindRest(stack, codes, int32_t(code - codes));
+}
+
+inline void tLogoLocaltab::PopCallFrame(const ThreadState& state) {
+  int32_t d = depth;
+  tTabDesc** const table = cells;
+  if (d == 0 || !table) [[unlikely]] {
+    PopFrame();
+    return;
+  }
+  const int32_t end = d - frameCount;
+  const tFrameSlot* const base = slots;
+  const tNameCode lo = low;
+  const uint32_t span = uint32_t(high - lo);
+  while (d > end) {
+    const tFrameSlot& slot = base[d - 1];
+    const uint32_t index = uint32_t(slot.name - lo);
+    // Holes, absent names and missing entries take the general way (code 0 is below lo).
+    if (index > span || slot.saved == kAbsent || !table[index]) [[unlikely]]
+      break;
+    auto* entry = static_cast<tLogoVarDesc*>(table[index]);
+    tlogoobject* const current = entry->value;
+    entry->value = slot.saved;
+    --d;
+    if (current && --current->refCount < 1) {
+      if (!(current->poolBorn == 1 && state.process && IntoItsPool(current))) [[unlikely]] {
+        depth = d;
+        frameCount = d - end;
+        FinishFrameAfter(current);
+        return;
+      }
+    }
+  }
+  if (d > end) [[unlikely]] {
+    depth = d;
+    frameCount = d - end;
+    PopFrame();
+    return;
+  }
+  // The marker slot.
+  --d;
+  depth = d;
+  frameCount = int32_t(base[d].name);
+}
+
+inline void tLogoLocaltab::RebindCallFrame(const ThreadState& state, tLogoStack& stack,
+                                           const tNameCode* codes, int32_t n) {
+  int32_t i = n - 1;
+  if (depth > 0 && stack.count >= n) [[likely]] {
+    for (; i >= 0; --i) {
+      const tNameCode code = codes[i];
+      auto* v = static_cast<tlogoobject*>(stack.items[stack.count - 1]);
+      const uint32_t index = uint32_t(code - low);
+      if (index > uint32_t(high - low) || !cells || (v && v->poolBorn && v->refCount != 1))
+          [[unlikely]]
+        break;
+      auto* entry = static_cast<tLogoVarDesc*>(cells[index]);
+      if (!entry) [[unlikely]]
+        break;
+      const tFrameSlot* slot = slots + depth;
+      const tFrameSlot* const bottom = slot - frameCount;
+      while (slot != bottom && slot[-1].name != code) --slot;
+      if (slot == bottom) [[unlikely]]
+        break;  // a new name: it gets a slot of its own
+      // Already bound in this frame: the replaced activation's value simply goes.
+      tlogoobject* const old = entry->value;
+      entry->value = v;
+      --stack.count;
+      ReleaseOnThread(old, state);
+    }
+  }
+  if (i >= 0) [[unlikely]]
+    RebindFrame(stack, codes, i + 1);
+}
 
 // The thread state's own table (no frame) and its end.
 tLogoLocaltab* CreateLocalTable();

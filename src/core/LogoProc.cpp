@@ -79,10 +79,10 @@ tLogoProcDesc::~tLogoProcDesc() { tlogoobject::Release(body); }
 tlogoobject* tLogoProcDesc::UserBody() const { return body; }
 
 void tLogoProcDesc::ExecuteEntry(void* data, int32_t count) {
-  static_cast<tLogoProcDesc*>(data)->RunBody(count, false);
+  static_cast<tLogoProcDesc*>(data)->Call<false>(count);
 }
 void tLogoProcDesc::TailEntry(void* data, int32_t count) {
-  static_cast<tLogoProcDesc*>(data)->RunBody(count, true);
+  static_cast<tLogoProcDesc*>(data)->Call<true>(count);
 }
 void tLogoProcDesc::FromCodeEntry(void* data, int32_t count) {
   static_cast<tLogoProcDesc*>(data)->ExecuteFromCode(count);
@@ -121,20 +121,28 @@ void tLogoProcDesc::LeaveBody(ThreadState& state, tLogoLocaltab& locals, const t
   --runcount;
   state.procLevel = kept.procLevel;
   state.bodyNesting = kept.nesting;
-  if (!tailPending) {
+  if (!tailPending) [[likely]] {
     if (!tailCall) locals.PopFrame();
     state.testFlag = kept.test;
   }
 }
 
-void tLogoProcDesc::RunBody(int32_t count, bool tailCall) {
+template <bool kTail>
+void tLogoProcDesc::Call(int32_t count) {
   ThreadState& state = CurrentThreadState();
-  if (!state.valueStack || !state.locals) [[unlikely]]
+  tLogoStack* const stackAt = state.valueStack;
+  tLogoLocaltab* const localsAt = state.locals;
+  if (!stackAt || !localsAt) [[unlikely]]
     RaiseCode(erUnexpected);
-  tLogoStack& stack = *state.valueStack;
-  tLogoLocaltab& locals = *state.locals;
+  tLogoStack& stack = *stackAt;
+  tLogoLocaltab& locals = *localsAt;
   // Checks the count before binding: on failure the inputs stay for the caller's clean-up.
-  BindFrame(state, count, tailCall);
+  if (varpar || count != paramcount) [[unlikely]]
+    BindFrame(state, count, kTail);
+  else if constexpr (kTail)
+    locals.RebindCallFrame(state, stack, params.data(), count);
+  else
+    locals.PushCallFrame(stack, params.data(), count);
   const int32_t height = stack.count;
 
   const tKeptState kept{state.procLevel, state.bodyNesting, state.testFlag};
@@ -150,15 +158,43 @@ void tLogoProcDesc::RunBody(int32_t count, bool tailCall) {
       stack.Push(nullptr);
     } else if (state.tailDescriptor) {
       // The chain runs where the first procedure was called, in this still open frame.
-      if (!tailCall) state.savedTestFlag = kept.test;
+      if (!kTail) state.savedTestFlag = kept.test;
       tailPending = true;
     } else {
-      if (stack.count > height) stack.DropTo(height);
+      // What the body left above its inputs (a control primitive's own inputs under an
+      // output inside its list) goes first.
+      while (stack.count > height) {
+        auto* left = static_cast<tlogoobject*>(stack.items[--stack.count]);
+        ReleaseOnThread(left, state);
+      }
       tlogoobject* value = state.outputSlot;
       state.outputSlot = nullptr;
       state.stopFlag = 0;
       stack.Push(value);
     }
+  } catch (...) {
+    try {
+      CaughtInBody(state, stack, height);
+    } catch (...) {
+      LeaveBody(state, locals, kept, kTail, tailPending);
+      throw;
+    }
+    // The output carrier's value is on the stack: the call ends normally.
+    LeaveBody(state, locals, kept, kTail, false);
+    return;
+  }
+  --runcount;
+  state.procLevel = kept.procLevel;
+  state.bodyNesting = kept.nesting;
+  if (!tailPending) [[likely]] {
+    if (!kTail) locals.PopCallFrame(state);
+    state.testFlag = kept.test;
+  }
+}
+
+void tLogoProcDesc::CaughtInBody(ThreadState& state, tLogoStack& stack, int32_t height) {
+  try {
+    throw;
   } catch (eOutputException* carrier) {
     // Output or stop through their descriptors: the carrier hands its value over.
     tlogoobject* value = TakeOutputValue(carrier);
@@ -167,30 +203,35 @@ void tLogoProcDesc::RunBody(int32_t count, bool tailCall) {
       stack.Push(value);
     } catch (...) {
       tlogoobject::Release(value);
-      LeaveBody(state, locals, kept, tailCall, false);
       throw;
     }
     tlogoobject::Release(value);
   } catch (eLogoException& e) {
-    // Only the innermost procedure names the place; outer ones need not count lines.
-    if (owner && e.placeName.empty() && !e.positions.empty()) {
-      int32_t line = 0;
-      try {
-        line = ErrorLine(e.positions, static_cast<int32_t>(e.positions.size()) - 1);
-      } catch (...) {
-        line = 0;  // the line is a courtesy; the error itself goes on
-      }
-      e.SetErrorPlace(code, owner->ownerObject, line, ipProc);
-    } else if (owner) {
-      e.SetErrorPlace(code, owner->ownerObject, 0, ipProc);
-    }
-    LeaveBody(state, locals, kept, tailCall, tailPending);
-    throw;
-  } catch (...) {
-    LeaveBody(state, locals, kept, tailCall, tailPending);
+    MarkErrorPlace(e);
     throw;
   }
-  LeaveBody(state, locals, kept, tailCall, tailPending);
+}
+
+void tLogoProcDesc::MarkErrorPlace(eLogoException& e) {
+  // Only the innermost procedure names the place; outer ones need not count lines.
+  if (owner && e.placeName.empty() && !e.positions.empty()) {
+    int32_t line = 0;
+    try {
+      line = ErrorLine(e.positions, static_cast<int32_t>(e.positions.size()) - 1);
+    } catch (...) {
+      line = 0;  // the line is a courtesy; the error itself goes on
+    }
+    e.SetErrorPlace(code, owner->ownerObject, line, ipProc);
+  } else if (owner) {
+    e.SetErrorPlace(code, owner->ownerObject, 0, ipProc);
+  }
+}
+
+void tLogoProcDesc::RunBody(int32_t count, bool tailCall) {
+  if (tailCall)
+    Call<true>(count);
+  else
+    Call<false>(count);
 }
 
 // --- the two kinds ---

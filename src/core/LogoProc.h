@@ -12,6 +12,8 @@ class tLogoList;
 struct CodeCell;
 struct ThreadState;
 class tLogoLocaltab;
+class tLogoStack;
+class eLogoException;
 
 class tLogoProcDesc : public tProcDesc {
  public:
@@ -62,6 +64,15 @@ class tLogoProcDesc : public tProcDesc {
   void BindFrame(ThreadState& state, int32_t count, bool rebind);
   void BindList(ThreadState& state, int32_t count, bool rebind);
   void RunBody(int32_t count, bool tailCall);
+  // A call (kTail: one replacing the procedure whose frame is open): the entries, and
+  // RunBody.
+  template <bool kTail>
+  [[gnu::always_inline]] inline void Call(int32_t count);
+  // Inside the handler of an exception from the body: an output carrier's value replaces what
+  // the body left on the stack, and the call then ends normally; anything else goes on, a Logo
+  // error with this procedure's place.
+  [[gnu::noinline]] void CaughtInBody(ThreadState& state, tLogoStack& stack, int32_t height);
+  void MarkErrorPlace(eLogoException& e);
   inline void LeaveBody(ThreadState& state, tLogoLocaltab& locals, const tKeptState& kept,
                         bool tailCall, bool tailPending);
   static void ExecuteEntry(void* data, int32_t count);

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "CoreTestSupport.h"
-
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "CoreTestSupport.h"
 #include "LobjectLocals.h"
 #include "LogoStack.h"
 #include "LogoWord.h"
@@ -200,7 +199,7 @@ TEST_F(LocalsTest, UndoLocalPopsTopSlotOrLeavesHole) {
   locals->UndoLocal(x);
   EXPECT_EQ(Int(x), 1);
   EXPECT_EQ(locals->frameCount, 2);
-  EXPECT_EQ(locals->names[locals->depth - 2], 0u);
+  EXPECT_EQ(locals->slots[locals->depth - 2].name, 0u);
   // a is topmost: its slot goes.
   locals->UndoLocal(a);
   EXPECT_FALSE(locals->Contains(a));
@@ -214,23 +213,49 @@ TEST_F(LocalsTest, UndoLocalPopsTopSlotOrLeavesHole) {
 
 TEST_F(LocalsTest, TailCallChainRebindsInOneFrame) {
   globals_->Make(b, NewLogoInt(50), 0);
-  Call({n}, {1});
-  int32_t depthOfChain = locals->depth;
-  for (int32_t i = 2; i <= 100; ++i) {
-    stack->Push(NewLogoInt(i));
-    locals->RebindFrame(&n, 1);
-    EXPECT_EQ(Int(n), i);
+  for (bool callPath : {false, true}) {
+    SCOPED_TRACE(callPath ? "the call path's own" : "general");
+    auto rebind = [&](tNameCode code) {
+      if (callPath)
+        locals->RebindCallFrame(CurrentThreadState(), *stack, &code, 1);
+      else
+        locals->RebindFrame(&code, 1);
+    };
+    Call({n}, {1});
+    int32_t depthOfChain = locals->depth;
+    for (int32_t i = 2; i <= 100; ++i) {
+      stack->Push(NewLogoInt(i));
+      rebind(n);
+      EXPECT_EQ(Int(n), i);
+    }
+    EXPECT_EQ(locals->depth, depthOfChain);  // constant frame depth
+    // Another procedure of the chain binds a new name in the same frame.
+    stack->Push(NewLogoInt(7));
+    rebind(b);
+    EXPECT_EQ(Int(b), 7);
+    EXPECT_EQ(locals->depth, depthOfChain + 1);
+    // A name the frame binds below the top slot is found there too.
+    stack->Push(NewLogoInt(8));
+    rebind(n);
+    EXPECT_EQ(Int(n), 8);
+    EXPECT_EQ(locals->depth, depthOfChain + 1);
+    locals->PopFrame();  // both come back together
+    EXPECT_FALSE(locals->Contains(n));
+    EXPECT_EQ(Int(b), 50);
+    EXPECT_EQ(stack->count, 0);
+    // A name only an outer frame binds is shadowed in this one, never reassigned there.
+    Call({b}, {40});
+    Call({n}, {1});
+    depthOfChain = locals->depth;
+    stack->Push(NewLogoInt(9));
+    rebind(b);
+    EXPECT_EQ(Int(b), 9);
+    EXPECT_EQ(locals->depth, depthOfChain + 1);
+    locals->PopFrame();
+    EXPECT_EQ(Int(b), 40);
+    locals->PopFrame();
+    EXPECT_EQ(Int(b), 50);
   }
-  EXPECT_EQ(locals->depth, depthOfChain);  // constant frame depth
-  // Another procedure of the chain binds a new name in the same frame.
-  stack->Push(NewLogoInt(7));
-  locals->RebindFrame(&b, 1);
-  EXPECT_EQ(Int(b), 7);
-  EXPECT_EQ(locals->depth, depthOfChain + 1);
-  locals->PopFrame();  // both come back together
-  EXPECT_FALSE(locals->Contains(n));
-  EXPECT_EQ(Int(b), 50);
-  EXPECT_EQ(stack->count, 0);
 }
 
 TEST_F(LocalsTest, ValuesAreReleasedWhenBindingsEnd) {
@@ -322,19 +347,41 @@ struct tPoolScope {
 };
 }  // namespace
 
+// The ways a frame opens or a tail call rebinds: the general ones and the call path's own.
+struct tBindForm {
+  const char* name;
+  bool tail;
+  bool callPath;
+};
+constexpr tBindForm kBindForms[] = {
+    {"pushed", false, false},
+    {"rebound", true, false},
+    {"pushed by a call", false, true},
+    {"rebound by a tail call", true, true},
+};
+
+void BindOne(tLogoLocaltab* locals, tLogoStack* stack, const tBindForm& form, tNameCode code) {
+  if (form.callPath && form.tail)
+    locals->RebindCallFrame(CurrentThreadState(), *stack, &code, 1);
+  else if (form.callPath)
+    locals->PushCallFrame(*stack, &code, 1);
+  else if (form.tail)
+    locals->RebindFrame(&code, 1);
+  else
+    locals->PushFrame(&code, 1);
+}
+
 TEST_F(LocalsTest, PoolBornInputOnlyTheStackHoldsIsTakenOver) {
   tPoolScope pools;
-  for (bool tail : {false, true}) {
-    SCOPED_TRACE(tail ? "rebound" : "pushed");
+  for (const tBindForm& form : kBindForms) {
+    SCOPED_TRACE(form.name);
+    const bool tail = form.tail;
     const int32_t freeBefore = gFreeIntBoxes;
     if (tail) Call({n}, {0});  // the replaced value goes back to its pool at the rebind
     tLogoInt* input = NewLogoInt(7);
     ASSERT_EQ(input->poolBorn, 1);
     stack->Push(input);
-    if (tail)
-      locals->RebindFrame(&n, 1);
-    else
-      locals->PushFrame(&n, 1);
+    BindOne(locals, stack, form, n);
     EXPECT_EQ(locals->Thing(n), input);  // no copy
     EXPECT_EQ(input->refCount, 1);
     EXPECT_EQ(gFreeIntBoxes, freeBefore - 1);
@@ -345,7 +392,10 @@ TEST_F(LocalsTest, PoolBornInputOnlyTheStackHoldsIsTakenOver) {
     }
     EXPECT_EQ(locals->Thing(n), input);
     EXPECT_EQ(Int(n), 8);
-    locals->PopFrame();
+    if (form.callPath)
+      locals->PopCallFrame(CurrentThreadState());
+    else
+      locals->PopFrame();
     EXPECT_EQ(gFreeIntBoxes, freeBefore);  // back in its pool
     EXPECT_FALSE(locals->Contains(n));
   }
@@ -353,15 +403,12 @@ TEST_F(LocalsTest, PoolBornInputOnlyTheStackHoldsIsTakenOver) {
 
 TEST_F(LocalsTest, PoolBornInputHeldElsewhereIsBoundAsACopy) {
   tPoolScope pools;
-  for (bool tail : {false, true}) {
-    SCOPED_TRACE(tail ? "rebound" : "pushed");
-    if (tail) Call({n}, {0});
+  for (const tBindForm& form : kBindForms) {
+    SCOPED_TRACE(form.name);
+    if (form.tail) Call({n}, {0});
     tRefHolder other(NewLogoInt(7));  // as a list cell holds it
     stack->Push(other.get());
-    if (tail)
-      locals->RebindFrame(&n, 1);
-    else
-      locals->PushFrame(&n, 1);
+    BindOne(locals, stack, form, n);
     tlogoobject* bound = locals->Thing(n);
     EXPECT_NE(bound, other.get());
     EXPECT_EQ(bound->poolBorn, 0);
