@@ -73,13 +73,6 @@ tmultiobject* CurrentMultiObject() {
   }
 }
 
-// The code of a quoted name that has been interned, else 0 (AssignedCode then decides).
-[[gnu::always_inline]] inline tNameCode QuickAssignedCode(tlogoobject* name) {
-  if (!name || name->valueKind != vkString) return 0;
-  auto* text = static_cast<tLogoString*>(name);
-  return text->text.empty() ? 0 : text->nameCode;
-}
-
 // The variable primitives' routines run inside their bound entries.
 [[gnu::always_inline]] inline tlogoobject* LogoMake(void*, tlogoobject* name, tlogoobject* value) {
   ProcessMake(name, value);
@@ -134,8 +127,12 @@ void AssignEntry(void* data, int32_t count) {
   tlogoobject** const in = reinterpret_cast<tlogoobject**>(s.items) + c - 2;
   tlogoobject* const name = in[kNameAt];
   tlogoobject* const value = in[1 - kNameAt];
-  const tNameCode code = QuickAssignedCode(name);
-  if (!code || !value || value->refCount != 1) return AssignEntryUsual<R>(self);
+  if (!name || name->valueKind != vkString || !value || value->refCount != 1)
+    return AssignEntryUsual<R>(self);
+  const auto* const text = static_cast<const tLogoString*>(name);
+  if (text->text.empty()) return AssignEntryUsual<R>(self);
+  // A text not interned yet has code 0, which no table ever finds: the lookup below fails.
+  const tNameCode code = text->nameCode;
   // Only a process thread has the pools the old value may go back to.
   tLogoLocaltab* const locals = state->locals;
   if (!locals || !state->process) [[unlikely]]

@@ -122,6 +122,13 @@ TEST_F(ValuePrimsTest, MakeOfAResultOnlyTheStackHoldsTakesItOver) {
   ASSERT_EQ(held("z"), nullptr);
   Ok("repeat 2 [make \"z 1 + 1] print :z");
   EXPECT_EQ(Printed(), "20\n3\n6\n7\n2\n10\n3\n4\n20\n8\n2\n");
+  // The empty word is refused even when it has a code and a table has an entry under it.
+  gGlobalVarTab->Make(C(""), NewLogoIntUnpooled(1), 0);
+  Ok("make \"x 1 define \"setw [[w] [make :w :x + 1]] make \"nm \"|| setw \"y");
+  tlogoobject* empty = held("nm");
+  ASSERT_NE(empty, nullptr);
+  ASSERT_EQ(empty->NameCode(), C(""));
+  EXPECT_EQ(Run("setw :nm"), erEmptyWord);
 }
 
 TEST_F(ValuePrimsTest, ObjectScopeVariables) {
