@@ -438,6 +438,18 @@ void RegisterMain2pBound(tLogoTab* tab, const std::string& key, uint8_t funtype,
   RegisterKey<tMainPasProcDesc2p>(tab, key, funtype, MakeRoutine<tRoutine2p>(R, object),
                                   &tMainPasProcDesc2p::BoundEntry<R>);
 }
+// As RegisterMain1p and RegisterMain2p with entries that run S on the state they read (StateEntry);
+// R, which Execute runs, must do the same on the calling thread's state.
+template <tRoutine1p R, tStateRoutine1p S>
+void RegisterMain1pWithState(tLogoTab* tab, const std::string& key, uint8_t funtype, void* object) {
+  RegisterKey<tMainPasProcDesc1p>(tab, key, funtype, MakeRoutine<tRoutine1p>(R, object),
+                                  &tMainPasProcDesc1p::StateEntry<S>);
+}
+template <tRoutine2p R, tStateRoutine2p S>
+void RegisterMain2pWithState(tLogoTab* tab, const std::string& key, uint8_t funtype, void* object) {
+  RegisterKey<tMainPasProcDesc2p>(tab, key, funtype, MakeRoutine<tRoutine2p>(R, object),
+                                  &tMainPasProcDesc2p::StateEntry<S>);
+}
 template <class T = tMainPasProcDesc3p>
 void RegisterMain3p(tLogoTab* tab, const std::string& key, uint8_t funtype,
                     tMethodRef<tRoutine3p> routine) {
