@@ -375,7 +375,8 @@ void tObjectProcEndDesc::Entry(void* data, int32_t count) {
     tlogoobject::Release(receiver);
     throw;
   }
-  tlogoobject::Release(receiver);
+  // Mostly a comparison's pooled result: back to its pool inline.
+  ReleaseOnThread(receiver, ts);
 }
 
 void tObjectProcEndDesc::Execute(int32_t count) { Entry(this, count); }
@@ -402,7 +403,7 @@ void tObjectProcNDesc::Entry(void* data, int32_t count) {
     tlogoobject::Release(receiver);
     throw;
   }
-  tlogoobject::Release(receiver);
+  ReleaseOnThread(receiver, ts);
 }
 
 void tObjectProcNDesc::Execute(int32_t count) { Entry(this, count); }

@@ -221,6 +221,9 @@ using tRoutine1p = tlogoobject* (*)(void* object, tlogoobject* a);
 using tRoutine1b = bool (*)(void* object, tlogoobject* a);
 using tRoutine2p = tlogoobject* (*)(void* object, tlogoobject* a, tlogoobject* b);
 using tRoutine3p = tlogoobject* (*)(void* object, tlogoobject* a, tlogoobject* b, tlogoobject* c);
+// Routines of bound entries that are handed the calling thread's state the entry has read.
+using tStateRoutine1p = tlogoobject* (*)(ThreadState& state, tlogoobject* a);
+using tStateRoutine2p = tlogoobject* (*)(ThreadState& state, tlogoobject* a, tlogoobject* b);
 
 // Binding a member function as a routine: BindMethod<&tMainObj::Foo>(mainObject) gives a
 // tMethodRef whose code calls mainObject->Foo(inputs...).
@@ -305,6 +308,9 @@ class tMainPasProcDesc1p : public tProcDesc {
   // the routine pointer. routine.code must be R.
   template <tRoutine1p R>
   static void BoundEntry(void* data, int32_t count);
+  // As BoundEntry for a routine that takes the state; routine.code must run S on the state.
+  template <tStateRoutine1p S>
+  static void StateEntry(void* data, int32_t count);
 };
 
 // Entry 1 runs valueRoutine; every other entry runs routine.
@@ -335,6 +341,8 @@ class tMainPasProcDesc2p : public tProcDesc {
   static void Entry(void* data, int32_t count);
   template <tRoutine2p R>
   static void BoundEntry(void* data, int32_t count);
+  template <tStateRoutine2p S>
+  static void StateEntry(void* data, int32_t count);
 };
 
 class tMainPasProcDesc2pF : public tMainPasProcDesc2p {
@@ -523,10 +531,9 @@ template <int N>
   }
 }
 
-// Runs call(inputs) with the n inputs of the top of the calling thread's stack.
+// Runs call(inputs) with the n inputs of the top of the given (the calling) thread's stack.
 template <int N, class F>
-[[gnu::always_inline]] inline void CallFixed(F&& call) {
-  const ThreadState& state = CurrentThreadState();
+[[gnu::always_inline]] inline void CallFixedOn(ThreadState& state, F&& call) {
   tLogoStack& s = *state.valueStack;
   tlogoobject** in = FixedInputs<N>(s);
   const int32_t base = s.count - N;
@@ -542,6 +549,12 @@ template <int N, class F>
     }
   }
   FinishFixed<N>(state, s, base, r);
+}
+
+// Runs call(inputs) with the n inputs of the top of the calling thread's stack.
+template <int N, class F>
+[[gnu::always_inline]] inline void CallFixed(F&& call) {
+  CallFixedOn<N>(CurrentThreadState(), static_cast<F&&>(call));
 }
 
 template <tRoutine1p R>
@@ -560,6 +573,24 @@ void tMainPasProcDesc2p::BoundEntry(void* data, int32_t count) {
     CheckFixedCount(self, count);
   void* const object = self->routine.object;
   CallFixed<2>([&](tlogoobject** in) { return R(object, in[0], in[1]); });
+}
+
+template <tStateRoutine1p S>
+void tMainPasProcDesc1p::StateEntry(void* data, int32_t count) {
+  auto* self = static_cast<tMainPasProcDesc1p*>(data);
+  if (count != self->defpar) [[unlikely]]
+    CheckFixedCount(self, count);
+  ThreadState& state = CurrentThreadState();
+  CallFixedOn<1>(state, [&](tlogoobject** in) { return S(state, in[0]); });
+}
+
+template <tStateRoutine2p S>
+void tMainPasProcDesc2p::StateEntry(void* data, int32_t count) {
+  auto* self = static_cast<tMainPasProcDesc2p*>(data);
+  if (count != self->defpar) [[unlikely]]
+    CheckFixedCount(self, count);
+  ThreadState& state = CurrentThreadState();
+  CallFixedOn<2>(state, [&](tlogoobject** in) { return S(state, in[0], in[1]); });
 }
 
 template <class Fn, int Inputs>

@@ -118,6 +118,28 @@ class tLogoLocaltab final : public tLogoVarTab {
     globals->Make(code, value, flags);
     return false;
   }
+  // make's path for a value that only the caller's reference holds: the visible binding, a
+  // local one or an existing global, takes that reference over, and the value it held comes
+  // back for the caller to release. Nil, with nothing changed but the global's kDoNotSaveNow
+  // (which make clears anyway), when make must take its usual way: no such binding, or one
+  // without a value (a property variable never has one; its setter must run).
+  [[gnu::always_inline]] tlogoobject* MakeTakeOver(tNameCode code, tlogoobject* value) {
+    tTabDesc* found = Lookup(code);
+    if (!found) {
+      tLogoGlobalVarTab* globals = gGlobalVarTab;
+      if (!globals) [[unlikely]]
+        return nullptr;
+      found = globals->Lookup(code);
+      if (!found) [[unlikely]]
+        return nullptr;
+      found->flags = uint8_t(found->flags & ~kDoNotSaveNow);
+    }
+    auto* entry = static_cast<tLogoVarDesc*>(found);
+    tlogoobject* held = entry->value;
+    if (held) [[likely]]
+      entry->value = value;
+    return held;
+  }
 
  private:
   static tlogoobject* GlobalThing(tNameCode code);

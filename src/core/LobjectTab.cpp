@@ -99,6 +99,7 @@ tLogoTab::~tLogoTab() {
   for (int64_t i = 0; i < CellCount(); ++i) tLogoTab::EraseAt(i);
   delete[] cells;
   cells = nullptr;
+  cellSpan = 0;
 }
 
 void tLogoTab::EraseAt(int64_t index) {
@@ -197,6 +198,7 @@ void tLogoTab::SetRange(tNameCode newLow, tNameCode newHigh) {
   cells = fresh;
   low = newLow;
   high = newHigh;
+  cellSpan = uint32_t(n);
 }
 
 void tLogoTab::PutAt(int64_t index, tTabDesc* entry) {

@@ -125,6 +125,9 @@ class tLogoTab : public tnointerfaceobject, public INameTable {
   tTabDesc** cells = nullptr;  // one per code from low to high; nil until the first entry
   uint8_t shared = 0;          // shared by all values of a class: never freed by a value
   tNameCode low = 0, high = 0;
+  // Cells in the window (high - low + 1), 0 while there are none: a lookup is one unsigned
+  // comparison of code - low with it.
+  uint32_t cellSpan = 0;
   uint8_t boundary = 0;  // set by the window objects on their variable table
   std::string label;     // caption of the table's kind
   tTabDesc* head = nullptr;
@@ -146,13 +149,15 @@ class tLogoTab : public tnointerfaceobject, public INameTable {
   // Code 0 and codes outside the window are never found.
   bool IndexOf(tNameCode code, int64_t& index) const {
     index = int64_t(code) - int64_t(low);
-    return code >= low && code <= high && cells && cells[index];
+    return Lookup(code) != nullptr;
   }
   // The entry of a cell (index within the window).
   tTabDesc* At(int64_t index) const { return cells[index]; }
-  // The entry of a code or nil, without a virtual call.
+  // The entry of a code or nil, without a virtual call. A code below low wraps round to an
+  // index beyond every window.
   tTabDesc* Lookup(tNameCode code) const {
-    return (code >= low && code <= high && cells) ? cells[code - low] : nullptr;
+    const uint32_t index = code - low;
+    return index < cellSpan ? cells[index] : nullptr;
   }
   int64_t CellCount() const { return cells ? int64_t(high) - int64_t(low) + 1 : 0; }
 
@@ -432,6 +437,18 @@ template <tRoutine2p R>
 void RegisterMain2pBound(tLogoTab* tab, const std::string& key, uint8_t funtype, void* object) {
   RegisterKey<tMainPasProcDesc2p>(tab, key, funtype, MakeRoutine<tRoutine2p>(R, object),
                                   &tMainPasProcDesc2p::BoundEntry<R>);
+}
+// As RegisterMain1p and RegisterMain2p with entries that run S on the state they read (StateEntry);
+// R, which Execute runs, must do the same on the calling thread's state.
+template <tRoutine1p R, tStateRoutine1p S>
+void RegisterMain1pWithState(tLogoTab* tab, const std::string& key, uint8_t funtype, void* object) {
+  RegisterKey<tMainPasProcDesc1p>(tab, key, funtype, MakeRoutine<tRoutine1p>(R, object),
+                                  &tMainPasProcDesc1p::StateEntry<S>);
+}
+template <tRoutine2p R, tStateRoutine2p S>
+void RegisterMain2pWithState(tLogoTab* tab, const std::string& key, uint8_t funtype, void* object) {
+  RegisterKey<tMainPasProcDesc2p>(tab, key, funtype, MakeRoutine<tRoutine2p>(R, object),
+                                  &tMainPasProcDesc2p::StateEntry<S>);
 }
 template <class T = tMainPasProcDesc3p>
 void RegisterMain3p(tLogoTab* tab, const std::string& key, uint8_t funtype,

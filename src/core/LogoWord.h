@@ -191,6 +191,10 @@ class tlogonumber : public tLogoWord {
   std::string DisplayText(bool) override { return AsText(); }
   std::string SourceText(bool) override { return AsText(); }
   const char* ClassName() const override { return "tlogonumber"; }
+  // Whether a printed form, name code or code block is cached.
+  bool HasDerivedForms() const {
+    return (reinterpret_cast<uintptr_t>(code) | nameCode | printedValid) != 0;
+  }
 
  protected:
   // The printed form of the current content.
@@ -199,7 +203,7 @@ class tlogonumber : public tLogoWord {
   // refilled on every arithmetic step, mostly with nothing cached to drop.
   void ContentChanged() {
     // One test for the three caches (mostly all empty).
-    if ((reinterpret_cast<uintptr_t>(code) | nameCode | printedValid) != 0) [[unlikely]]
+    if (HasDerivedForms()) [[unlikely]]
       DropDerivedForms();
   }
   void DropDerivedForms();
@@ -424,15 +428,68 @@ inline void tLogoBool::IntoPool() {
   }
   return false;
 }
+// The pool return of a value whose count is 1 or less and is to fall below 1, for a caller that
+// holds its thread's state; false when it is no pool-born integer or boolean, or cannot go back
+// now (no process thread, a full pool). The origin and the class are tested together (adjacent
+// bytes), so every other value leaves after one test.
+[[gnu::always_inline]] inline bool PoolReturnOnThread(tlogoobject* v, const ThreadState& state) {
+  if (v->poolBorn == 1 && v->valueKind == vkInt) {
+    if (!state.process || gFreeIntBoxes >= kValuePoolSize) [[unlikely]]
+      return false;
+    static_cast<tLogoInt*>(v)->IntoPool();
+    return true;
+  }
+  if (v->poolBorn == 1 && v->valueKind == vkBool) {
+    if (!state.process || gFreeBoolBoxes >= kValuePoolSize) [[unlikely]]
+      return false;
+    static_cast<tLogoBool*>(v)->IntoPool();
+    return true;
+  }
+  return false;
+}
 // Ends a value whose count fell below 1 as its Dispose does, for a caller that holds its
 // thread's state: the integer and boolean pool returns need no thread-local read of their own.
 [[gnu::always_inline]] inline void DisposeOnThread(tlogoobject* v, const ThreadState& state) {
-  if (v->poolBorn == 1 && state.process && IntoItsPool(v)) return;
+  if (PoolReturnOnThread(v, state)) return;
   v->Dispose();
 }
-// Release with DisposeOnThread.
+// Release with DisposeOnThread. A count above 1 is only lowered; a value that ends goes back to
+// its pool without the count being lowered first (the pool sets it).
 [[gnu::always_inline]] inline void ReleaseOnThread(tlogoobject* v, const ThreadState& state) {
-  if (v && --v->refCount < 1) DisposeOnThread(v, state);
+  if (!v) return;
+  if (v->refCount > 1) [[likely]] {
+    --v->refCount;
+    return;
+  }
+  if (PoolReturnOnThread(v, state)) return;
+  --v->refCount;
+  v->Dispose();
+}
+// Release on a process thread for a value whose count is 1 or less, out of line.
+[[gnu::noinline]] inline void ReleaseLastOnProcess(tlogoobject* v) {
+  const ThreadState* state = gCurrentThreadState;
+  if (state && PoolReturnOnThread(v, *state)) return;
+  --v->refCount;
+  v->Dispose();
+}
+// Release as the last step of a caller on a process thread that wants its own path free of
+// calls: inline are only the lowering of a count above 1 and the pool return of an integer
+// with nothing cached; every other end is a tail call.
+[[gnu::always_inline]] inline void ReleaseOnProcessLast(tlogoobject* v) {
+  if (!v) return;
+  if (v->refCount > 1) [[likely]] {
+    --v->refCount;
+    return;
+  }
+  if (v->poolBorn == 1 && v->valueKind == vkInt && gFreeIntBoxes < kValuePoolSize) [[likely]] {
+    auto* const i = static_cast<tLogoInt*>(v);
+    if (!i->HasDerivedForms()) [[likely]] {
+      i->refCount = 0;
+      gIntBoxes[gFreeIntBoxes++] = i;
+      return;
+    }
+  }
+  return ReleaseLastOnProcess(v);
 }
 // Release with the integer and boolean pool returns inline, for callers without the state.
 [[gnu::always_inline]] inline void ReleaseValue(tlogoobject* v) {

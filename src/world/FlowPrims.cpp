@@ -127,10 +127,14 @@ tLogoLocaltab& Locals() {
   return CompileValue(instructions, kCompileLine);
 }
 
-[[gnu::always_inline]] inline void RunInstructions(tlogoobject* instructions) {
+[[gnu::always_inline]] inline void RunInstructions(ThreadState& state, tlogoobject* instructions) {
   if (!instructions) [[unlikely]]
     RaiseCode(erWhatToDo);
-  RunCode(LineBlock(instructions));
+  if (tCodeBlock* const block = LineBlock(instructions)) RunCode(state, block);
+}
+
+[[gnu::always_inline]] inline void RunInstructions(tlogoobject* instructions) {
+  RunInstructions(CurrentThreadState(), instructions);
 }
 
 // The value of an expression, owned by the caller through the holder.
@@ -393,9 +397,14 @@ tlogoobject* ForEach(void*, tlogoobject* name, tlogoobject* data, tlogoobject* i
 // ============================================================================================
 // Choice.
 
-tlogoobject* If(void*, tlogoobject* condition, tlogoobject* instructions) {
-  if (Condition(condition)) RunInstructions(instructions);
+// if, test, iftrue and iffalse run on the state their entries read (StateEntry).
+tlogoobject* IfOn(ThreadState& state, tlogoobject* condition, tlogoobject* instructions) {
+  if (Condition(condition)) RunInstructions(state, instructions);
   return nullptr;
+}
+
+tlogoobject* If(void*, tlogoobject* condition, tlogoobject* instructions) {
+  return IfOn(CurrentThreadState(), condition, instructions);
 }
 
 tlogoobject* IfElse(void*, tlogoobject* condition, tlogoobject* first, tlogoobject* second) {
@@ -416,25 +425,31 @@ tlogoobject* RunValueForm(void*, tlogoobject* instructions) {
   return EvalInstructions(instructions);
 }
 
-tlogoobject* Test(void*, tlogoobject* condition) {
-  State().testFlag = Condition(condition) ? 1 : 0;
+tlogoobject* TestOn(ThreadState& state, tlogoobject* condition) {
+  state.testFlag = Condition(condition) ? 1 : 0;
   return nullptr;
 }
 
-void IfTested(tlogoobject* instructions, uint8_t wanted) {
-  const uint8_t flag = State().testFlag;
-  if (flag == 2) throw eLogoException::CreateWord(erNotExecuted, GetDictNameCode("test"));
-  if (flag == wanted) RunInstructions(instructions);
+tlogoobject* Test(void*, tlogoobject* condition) { return TestOn(State(), condition); }
+
+[[noreturn, gnu::noinline]] void RaiseNotTested() {
+  throw eLogoException::CreateWord(erNotExecuted, GetDictNameCode("test"));
+}
+
+template <uint8_t kWanted>
+tlogoobject* IfTestedOn(ThreadState& state, tlogoobject* instructions) {
+  const uint8_t flag = state.testFlag;
+  if (flag == 2) RaiseNotTested();
+  if (flag == kWanted) RunInstructions(state, instructions);
+  return nullptr;
 }
 
 tlogoobject* IfTrue(void*, tlogoobject* instructions) {
-  IfTested(instructions, 1);
-  return nullptr;
+  return IfTestedOn<1>(State(), instructions);
 }
 
 tlogoobject* IfFalse(void*, tlogoobject* instructions) {
-  IfTested(instructions, 0);
-  return nullptr;
+  return IfTestedOn<0>(State(), instructions);
 }
 
 // The chosen action of a case, nil when nothing matched.
@@ -779,7 +794,7 @@ void RegisterFlowPrimitives(tLogoTab* table, tlogoobject* world) {
   RegisterMain2p(table, "repeat", etFun, MakeRoutine<tRoutine2p>(&Repeat, object));
   RegisterMain0i(table, "repcount", etFun, MakeRoutine<tRoutine0i>(&RepCount, object));
   RegisterMainN(table, "ignore", etFun, 1, MakeRoutine<tRoutineN>(&Ignore, object));
-  RegisterMain2pBound<&If>(table, "if", etIfFun, object);
+  RegisterMain2pWithState<&If, &IfOn>(table, "if", etIfFun, object);
   RegisterMain3pF(table, "ifelse", etIfFun, MakeRoutine<tRoutine3p>(&IfElse, object),
                   MakeRoutine<tRoutine3p>(&IfElseValue, object));
   RegisterMain1pF(table, "run", etFun, MakeRoutine<tRoutine1p>(&Run, object),
@@ -793,9 +808,9 @@ void RegisterFlowPrimitives(tLogoTab* table, tlogoobject* world) {
   RegisterMain3p(table, "for", etFun, MakeRoutine<tRoutine3p>(&For, object));
   RegisterMain3p(table, "foreach", etFun, MakeRoutine<tRoutine3p>(&ForEach, object));
   RegisterMain1p(table, "waituntil", etFun, MakeRoutine<tRoutine1p>(&WaitUntil, object));
-  RegisterMain1p(table, "test", etIfFun, MakeRoutine<tRoutine1p>(&Test, object));
-  RegisterMain1p(table, "iftrue", etIfFun, MakeRoutine<tRoutine1p>(&IfTrue, object));
-  RegisterMain1p(table, "iffalse", etIfFun, MakeRoutine<tRoutine1p>(&IfFalse, object));
+  RegisterMain1pWithState<&Test, &TestOn>(table, "test", etIfFun, object);
+  RegisterMain1pWithState<&IfTrue, &IfTestedOn<1>>(table, "iftrue", etIfFun, object);
+  RegisterMain1pWithState<&IfFalse, &IfTestedOn<0>>(table, "iffalse", etIfFun, object);
   RegisterMain2pF(table, "case", etFun, MakeRoutine<tRoutine2p>(&Case, object),
                   MakeRoutine<tRoutine2p>(&CaseValue, object));
   RegisterMainN(table, "local", etFun, 1, MakeRoutine<tRoutineN>(&Local, object));

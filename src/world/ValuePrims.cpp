@@ -79,7 +79,8 @@ tmultiobject* CurrentMultiObject() {
   return nullptr;
 }
 
-[[gnu::always_inline]] inline tlogoobject* LogoNameCommand(void*, tlogoobject* value, tlogoobject* name) {
+[[gnu::always_inline]] inline tlogoobject* LogoNameCommand(void*, tlogoobject* value,
+                                                           tlogoobject* name) {
   ProcessMake(name, value);
   return nullptr;
 }
@@ -90,6 +91,61 @@ tmultiobject* CurrentMultiObject() {
   if (tLogoLocaltab* locals = state.locals) return locals->Thing(code);
   if (gGlobalVarTab) return gGlobalVarTab->Thing(code);
   RaiseValue(erNoVal, name);
+}
+
+// The entry of make (kNameAt 0) and of name (1, the value first). A value that only the stack
+// holds, going to a binding that holds a value already, is assigned here whole, without a call:
+// the binding takes the stack's reference and its old value is released (a counter's old
+// number straight back to its pool). Everything else, and every error, takes the bound entry.
+// A value whose count fell below 1 ends, then another is released.
+[[gnu::noinline]] void EndBothOnProcess(tlogoobject* ended, tlogoobject* other) {
+  const ThreadState& state = CurrentThreadState();
+  DisposeOnThread(ended, state);
+  ReleaseOnThread(other, state);
+}
+
+template <tRoutine2p R>
+[[gnu::noinline]] void AssignEntrySlow(void* data, int32_t count) {
+  tMainPasProcDesc2p::BoundEntry<R>(data, count);
+}
+// The same once the count is known to be the right one (the fast path need not keep it).
+template <tRoutine2p R>
+[[gnu::noinline]] void AssignEntryUsual(tMainPasProcDesc2p* self) {
+  tMainPasProcDesc2p::BoundEntry<R>(self, self->defpar);
+}
+
+template <int kNameAt, tRoutine2p R>
+void AssignEntry(void* data, int32_t count) {
+  auto* self = static_cast<tMainPasProcDesc2p*>(data);
+  const ThreadState* const state = gCurrentThreadState;
+  if (count != self->defpar || !state) [[unlikely]]
+    return AssignEntrySlow<R>(data, count);
+  tLogoStack& s = *state->valueStack;
+  const uint32_t c = uint32_t(s.count);  // never negative; unsigned spares a widening
+  if (c < 2) [[unlikely]]
+    return AssignEntryUsual<R>(self);
+  tlogoobject** const in = reinterpret_cast<tlogoobject**>(s.items) + c - 2;
+  tlogoobject* const name = in[kNameAt];
+  tlogoobject* const value = in[1 - kNameAt];
+  if (!name || name->valueKind != vkString || !value || value->refCount != 1)
+    return AssignEntryUsual<R>(self);
+  const auto* const text = static_cast<const tLogoString*>(name);
+  if (text->text.empty()) return AssignEntryUsual<R>(self);
+  // A text not interned yet has code 0, which no table ever finds: the lookup below fails.
+  const tNameCode code = text->nameCode;
+  // Only a process thread has the pools the old value may go back to.
+  tLogoLocaltab* const locals = state->locals;
+  if (!locals || !state->process) [[unlikely]]
+    return AssignEntryUsual<R>(self);
+  tlogoobject* const held = locals->MakeTakeOver(code, value);
+  if (!held) return AssignEntryUsual<R>(self);
+  // The stack's reference to the value is the binding's now; nil is the result.
+  in[0] = nullptr;
+  --s.count;
+  // A quoted name is held by its code as well; one that ends takes the old value along.
+  if (--name->refCount < 1) [[unlikely]]
+    return EndBothOnProcess(name, held);
+  ReleaseOnProcessLast(held);
 }
 
 tlogoobject* LogoSet(void*, tlogoobject* name, tlogoobject* value) {
@@ -362,10 +418,13 @@ void RegisterValuePrimitives(tLogoTab* table, tlogoobject* world) {
   n("sum", etFun, 2, &LogoSum);
   n("product", etFun, 2, &LogoProduct);
   RegisterMain2pBound<&LogoSet>(table, "set", etIfFun, w);
-  RegisterMain2pBound<&LogoMake>(table, "make", etIfFun, w);
+  RegisterKey<tMainPasProcDesc2p>(table, "make", etIfFun, MakeRoutine<tRoutine2p>(&LogoMake, w),
+                                  &AssignEntry<0, &LogoMake>);
   RegisterMain2pBound<&LogoHaveCommon>(table, "havecommon", etIfFun, w);
   RegisterMain2pBound<&LogoHaveOwn>(table, "haveown", etIfFun, w);
-  RegisterMain2pBound<&LogoNameCommand>(table, "name_command", etIfFun, w);
+  RegisterKey<tMainPasProcDesc2p>(table, "name_command", etIfFun,
+                                  MakeRoutine<tRoutine2p>(&LogoNameCommand, w),
+                                  &AssignEntry<1, &LogoNameCommand>);
   RegisterMain1pBound<&LogoThing>(table, "thing", etFun, w);
   RegisterMain1pBound<&LogoGet>(table, "get", etFun, w);
   n("bitand", etFun, 2, &LogoBitAnd);

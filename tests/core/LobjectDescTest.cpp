@@ -870,6 +870,21 @@ tlogoobject* ProbeTwo(void* probe, tlogoobject* a, tlogoobject* b) {
 }
 tlogoobject* OneText(void* world, tlogoobject* a) { return static_cast<tWorld*>(world)->One(a); }
 
+// State routines: the state they are handed is the calling thread's.
+tStackProbe gStateProbe;
+const ThreadState* gSeenState = nullptr;
+tlogoobject* StateTwo(ThreadState& state, tlogoobject* a, tlogoobject* b) {
+  gSeenState = &state;
+  return gStateProbe.Two(a, b);
+}
+tlogoobject* StateTwoRoutine(void*, tlogoobject* a, tlogoobject* b) {
+  return StateTwo(CurrentThreadState(), a, b);
+}
+tlogoobject* StateOne(ThreadState& state, tlogoobject* a) {
+  gSeenState = &state;
+  return tLogoString::Create("s:" + Text(a));
+}
+
 }  // namespace
 
 TEST_F(DescTest, BoundEntriesKeepTheFixedInputProtocol) {
@@ -931,4 +946,49 @@ TEST_F(DescTest, BoundEntriesKeepTheFixedInputProtocol) {
   PushTexts({"z"});
   d1.Execute(1);
   EXPECT_EQ(PopText(), "one:z");
+}
+
+TEST_F(DescTest, StateEntriesKeepTheFixedInputProtocol) {
+  gStateProbe = tStackProbe();
+  gStateProbe.stack = stack_;
+  gSeenState = nullptr;
+  tMainPasProcDesc2p d(InternName("probe"), 0, MakeRoutine<tRoutine2p>(&StateTwoRoutine),
+                       &tMainPasProcDesc2p::StateEntry<&StateTwo>);
+  for (const tCallEntry& e : d.entries)
+    EXPECT_EQ(e.routine, &tMainPasProcDesc2p::StateEntry<&StateTwo>);
+  PushTexts({"caller", "a", "b"});
+  d.RunAsCommand(2);
+  EXPECT_EQ(gSeenState, &CurrentThreadState());
+  EXPECT_EQ(gStateProbe.seenCount, 3);
+  EXPECT_EQ(PopText(), "ab");
+  EXPECT_EQ(PopText(), "caller");
+  PushTexts({"caller", "a"});
+  eLogoException e = Raised([&] { d.RunFromCode(1); });
+  EXPECT_EQ(e.code, erNotEnoughInputs);
+  EXPECT_EQ(stack_->count, 2);
+  stack_->Clear();
+  // A raising routine's inputs end as with the bound entries.
+  tLogoTab cls(nullptr);
+  cls.shared = 1;
+  gValuesEnded = 0;
+  gStateProbe.fail = true;
+  stack_->Push(new tTestValue(&cls, "a"));
+  stack_->Push(new tTestValue(&cls, "b"));
+  e = Raised([&] { d.RunForValue(2); });
+  EXPECT_EQ(e.code, erBadValue);
+  EXPECT_EQ(gValuesEnded, 2);
+  EXPECT_EQ(stack_->count, 0);
+
+  tMainPasProcDesc1p d1(InternName("one"), 0, MakeRoutine<tRoutine1p>(&OneText, nullptr),
+                        &tMainPasProcDesc1p::StateEntry<&StateOne>);
+  gSeenState = nullptr;
+  PushTexts({"x"});
+  d1.RunFromCodeForValue(1);
+  EXPECT_EQ(gSeenState, &CurrentThreadState());
+  EXPECT_EQ(PopText(), "s:x");
+  PushTexts({"x", "y"});
+  e = Raised([&] { d1.RunFromCode(2); });
+  EXPECT_EQ(e.code, erTooManyInputs);
+  EXPECT_EQ(stack_->count, 2);
+  stack_->Clear();
 }

@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "CoreTestSupport.h"
-
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "CoreTestSupport.h"
 #include "LangDict.h"
 #include "LangDictTab.h"
 #include "LangUI.h"
@@ -1015,3 +1014,28 @@ TEST_F(SaveTest, Procedures) {
 }
 
 }  // namespace
+
+// A lookup is one unsigned comparison of code - low with the cell count: codes below the
+// window wrap round beyond it, and a table without cells finds nothing.
+TEST_F(TabTest, LookupsStayInsideTheWindow) {
+  InternUpTo(600);
+  tLogoTab t(nullptr);
+  for (tNameCode c : {0u, 1u, 300u, 0xFFFFFFFFu}) EXPECT_EQ(t.Lookup(c), nullptr) << c;
+  t.Replace(new tTabDesc(300, 0));
+  ASSERT_NE(t.cells, nullptr);
+  EXPECT_EQ(t.cellSpan, uint32_t(t.high - t.low + 1));
+  const tNameCode low = t.low, high = t.high;
+  // Every cell of the window is reachable, and nothing beyond either end.
+  t.Replace(new tTabDesc(low, 0));
+  t.Replace(new tTabDesc(high, 0));
+  EXPECT_NE(t.Lookup(low), nullptr);
+  EXPECT_NE(t.Lookup(high), nullptr);
+  EXPECT_NE(t.Lookup(300), nullptr);
+  for (tNameCode c : {0u, low - 1, high + 1, 0xFFFFFFFFu, low + 0x80000000u})
+    EXPECT_EQ(t.Lookup(c), nullptr) << c;
+  int64_t i;
+  EXPECT_FALSE(t.IndexOf(low - 1, i));
+  EXPECT_EQ(i, -1);
+  EXPECT_TRUE(t.IndexOf(high, i));
+  EXPECT_EQ(i, int64_t(high - low));
+}

@@ -74,6 +74,63 @@ TEST_F(ValuePrimsTest, MakeAssignsTheVisibleEntryInPlace) {
   EXPECT_EQ(Run("make [] 1"), erExpectWord);
 }
 
+// A computed value only the stack holds passes to the binding as it is; the old value is
+// released (a pool-born number straight back to its pool).
+TEST_F(ValuePrimsTest, MakeOfAResultOnlyTheStackHoldsTakesItOver) {
+  auto held = [](const char* name) {
+    tTabDesc* e = gGlobalVarTab->Lookup(C(name));
+    return e ? static_cast<tLogoVarDesc*>(e)->value : nullptr;
+  };
+  // The global's flag clears on this path too (a name is quick once its cell has run).
+  Ok("make \"g 1 define \"bumpg [[] [make \"g :g + 1]] bumpg");
+  tTabDesc* g = gGlobalVarTab->Lookup(C("g"));
+  ASSERT_NE(g, nullptr);
+  g->flags |= kDoNotSaveNow;
+  Ok("bumpg");
+  EXPECT_EQ(g->flags & kDoNotSaveNow, 0);
+  // A counter's steps leave the pool as full as it was.
+  Ok("make \"n 0 repeat 10 [make \"n :n + 1]");
+  const int pooled = gFreeIntBoxes;
+  Ok("repeat 10 [make \"n :n + 1]");
+  EXPECT_EQ(gFreeIntBoxes, pooled);
+  Ok("print :n print :g");
+  EXPECT_EQ(Printed(), "20\n3\n");
+  // A pool-born value another variable holds as well is stored as its own copy.
+  Ok("make \"a 3 + 1 define \"copya [[] [make \"b :a]] copya repeat 2 [make \"a :a + 1]");
+  ASSERT_NE(held("a"), nullptr);
+  EXPECT_EQ(held("a")->poolBorn, 1);
+  Ok("copya");
+  EXPECT_NE(held("a"), held("b"));
+  Ok("make \"a :a + 1 print :b print :a");
+  EXPECT_EQ(Printed(), "20\n3\n6\n7\n");
+  // A number printed while a variable held it goes back to its pool without its printed form
+  // (the pool gives it out again first).
+  Ok("make \"p 0 define \"bump [[] [make \"p :p + 1]] bump bump print :p");
+  ASSERT_NE(held("p"), nullptr);
+  EXPECT_EQ(held("p")->poolBorn, 1);
+  Ok("bump print 5 + 5 print :p");
+  EXPECT_EQ(Printed(), "20\n3\n6\n7\n2\n10\n3\n");
+  // A parameter is assigned in its frame; the global of the same name stays.
+  Ok("define \"step [[n] [repeat 3 [make \"n :n + 1] print :n]]");
+  Ok("step 1 print :n");
+  EXPECT_EQ(Printed(), "20\n3\n6\n7\n2\n10\n3\n4\n20\n");
+  // name takes the value first.
+  Ok("make \"q 1 repeat 3 [name_command :q * 2 \"q] print :q");
+  EXPECT_EQ(Printed(), "20\n3\n6\n7\n2\n10\n3\n4\n20\n8\n");
+  // A variable without a value gets one.
+  gGlobalVarTab->Make(C("z"), nullptr, 0);
+  ASSERT_EQ(held("z"), nullptr);
+  Ok("repeat 2 [make \"z 1 + 1] print :z");
+  EXPECT_EQ(Printed(), "20\n3\n6\n7\n2\n10\n3\n4\n20\n8\n2\n");
+  // The empty word is refused even when it has a code and a table has an entry under it.
+  gGlobalVarTab->Make(C(""), NewLogoIntUnpooled(1), 0);
+  Ok("make \"x 1 define \"setw [[w] [make :w :x + 1]] make \"nm \"|| setw \"y");
+  tlogoobject* empty = held("nm");
+  ASSERT_NE(empty, nullptr);
+  ASSERT_EQ(empty->NameCode(), C(""));
+  EXPECT_EQ(Run("setw :nm"), erEmptyWord);
+}
+
 TEST_F(ValuePrimsTest, ObjectScopeVariables) {
   Ok("haveown \"x 3 print get \"x set \"x 4 print get \"x");
   EXPECT_EQ(Printed(), "3\n4\n");
