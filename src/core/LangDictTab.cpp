@@ -17,29 +17,40 @@ size_t GrowTo(size_t capacity, size_t step) {
 
 }  // namespace
 
-std::string DictLower(const std::string& s) {
-  std::string r = s;
-  for (char& c : r)
-    if (c >= 'A' && c <= 'Z') c = char(c + ('a' - 'A'));
-  return r;
-}
+namespace {
 
-std::string DictTrim(const std::string& s) {
+std::string_view TrimView(std::string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
   while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
   return s.substr(b, e - b);
 }
 
+std::string LowerOf(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = char(c + ('a' - 'A'));
+  return r;
+}
+
+}  // namespace
+
+std::string DictLower(const std::string& s) { return LowerOf(s); }
+
+std::string DictTrim(const std::string& s) { return std::string(TrimView(s)); }
+
 // ---------------------------------------------------------------------------------------------
 
-void TDTable::Add(const std::string& key, const std::string& value) {
-  std::string k = DictTrim(key);
-  if (k.empty()) return;
-  k = DictLower(k);
+void TDTable::Add(const std::string& key, const std::string& value) { AddView(key, value); }
+
+// The dictionary is read at every start: a line costs the two strings it keeps and no more.
+void TDTable::AddView(std::string_view key, std::string_view value) {
+  key = TrimView(key);
+  if (key.empty()) return;
+  std::string k = LowerOf(key);
   if (pairs_.size() == pairs_.capacity()) pairs_.reserve(GrowTo(pairs_.capacity(), 32));
   if (!pairs_.empty() && k < pairs_.back().key) sorted_ = false;
-  pairs_.push_back({std::move(k), DictTrim(value)});
+  pairs_.push_back({std::move(k), std::string(TrimView(value))});
 }
 
 void TDTable::SortIfNeeded() const {
@@ -106,18 +117,20 @@ const TDTable& TDTables::Section(int32_t i) const {
   return *sections_[size_t(i)];
 }
 
-void TDTables::ParseLine(const std::string& line) {
-  std::string t = DictTrim(line);
+void TDTables::ParseLine(const std::string& line) { ParseView(line); }
+
+void TDTables::ParseView(std::string_view line) {
+  std::string_view t = TrimView(line);
   if (t.empty() || t[0] == ';') return;
   if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
     CommitSection();
-    open_ = std::make_unique<TDTable>(DictLower(DictTrim(t.substr(1, t.size() - 2))));
+    open_ = std::make_unique<TDTable>(LowerOf(TrimView(t.substr(1, t.size() - 2))));
     return;
   }
   if (!open_) return;
   size_t eq = t.find('=');
-  if (eq == std::string::npos) return;
-  open_->Add(t.substr(0, eq), t.substr(eq + 1));
+  if (eq == std::string_view::npos) return;
+  open_->AddView(t.substr(0, eq), t.substr(eq + 1));
 }
 
 void TDTables::CommitSection() {
@@ -148,12 +161,10 @@ bool TDTables::Lookup(const std::string& section, const std::string& key,
 void TDTables::LoadFromText(const char* text, size_t length) {
   Clear();
   size_t i = 0;
-  std::string line;
   while (i < length && text[i] != '\0') {
     size_t b = i;
     while (i < length && text[i] != '\r' && text[i] != '\n' && text[i] != '\0') ++i;
-    line.assign(text + b, i - b);
-    ParseLine(line);
+    ParseView(std::string_view(text + b, i - b));
     if (i < length && text[i] == '\r') {
       ++i;
       if (i < length && text[i] == '\n') ++i;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Streams.h"
@@ -21,6 +22,7 @@ class TDTable {
   explicit TDTable(std::string name) : name_(std::move(name)) {}
 
   void Add(const std::string& key, const std::string& value);
+  void AddView(std::string_view key, std::string_view value);
   bool Find(const std::string& key, std::string& value) const;
   // Cuts the pair array to the number of pairs.
   void Cut();
@@ -64,6 +66,7 @@ class TDTables {
   void LoadFromStream(TStream& stream);
   void LoadFromText(const char* text, size_t length);
   void ParseLine(const std::string& line);
+  void ParseView(std::string_view line);
   void CommitSection();
   void Finish();  // commits the open section and cuts the section array
 

@@ -1,5 +1,6 @@
 #include "LogoList.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -22,11 +23,25 @@ namespace {
 
 void* gListPool[kListPoolSize];
 
+// The pool's first cells lie in one static block: no allocation each at start-up, and their
+// pages are touched only when used. A block cell is never given to the heap.
+struct alignas(alignof(std::max_align_t)) tCellRoom {
+  unsigned char bytes[sizeof(tLogoList)];
+};
+tCellRoom gFirstCells[kListPoolSize];
+
+bool IsFirstCell(const void* p) {
+  const auto* cell = static_cast<const tCellRoom*>(p);
+  return cell >= gFirstCells && cell < gFirstCells + kListPoolSize;
+}
+
 // Filled before any Logo code runs; cells made earlier simply come from the heap.
 struct tListPoolFiller {
   tListPoolFiller() {
-    while (gListPoolCount < kListPoolSize)
-      gListPool[gListPoolCount++] = ::operator new(sizeof(tLogoList));
+    while (gListPoolCount < kListPoolSize) {
+      gListPool[gListPoolCount] = &gFirstCells[gListPoolCount];
+      ++gListPoolCount;
+    }
   }
 } gListPoolFiller;
 
@@ -54,10 +69,11 @@ void tLogoList::FreeInstance(void* p) {
   if (!p) return;
   if (gListPoolCount < kListPoolSize && OnProcessThread()) {
     gListPool[gListPoolCount++] = p;
-  } else {
+  } else if (!IsFirstCell(p)) {
     ::operator delete(p);
     ++gListCellsFreedOutside;
   }
+  // A block cell the full pool cannot take waits in the block unused.
 }
 
 void* tLogoList::operator new(std::size_t size) {

@@ -358,6 +358,29 @@ TEST_F(LogoListTest, PoolRunsDryAndOverflowsToTheHeap) {
   EXPECT_GE(gListCellsFreedOutside, freed + 3);
 }
 
+// The pool's first cells are not the heap's: one given back to a full pool is kept, never
+// freed (freeing it would corrupt the heap).
+TEST_F(LogoListTest, AFirstCellGivenBackToAFullPoolIsNotFreed) {
+  ProcessThread process;
+  ASSERT_GT(gListPoolCount, 0);
+  tLogoList* first = tlogoobject::AddRef(new tLogoList());  // from the pool
+  // Fill the pool with heap cells made on the GUI thread.
+  const int32_t room = kListPoolSize - gListPoolCount;
+  std::vector<tLogoList*> cells;
+  CurrentThreadState().process = nullptr;
+  for (int32_t i = 0; i < room; ++i) cells.push_back(tlogoobject::AddRef(new tLogoList()));
+  CurrentThreadState().process = reinterpret_cast<tLogoprocess*>(1);
+  for (tLogoList* c : cells) tlogoobject::Release(c);
+  ASSERT_EQ(gListPoolCount, kListPoolSize);
+  const uint64_t freed = gListCellsFreedOutside;
+  tlogoobject::Release(first);
+  EXPECT_EQ(gListPoolCount, kListPoolSize);
+  EXPECT_EQ(gListCellsFreedOutside, freed);
+  // The pool goes on serving.
+  tlogoobject::Release(tlogoobject::AddRef(new tLogoList()));
+  EXPECT_EQ(gListPoolCount, kListPoolSize);
+}
+
 // ------------------------------------------------------------------ size and depth
 
 TEST_F(LogoListTest, AMillionCellsAreBuiltCopiedAndReleased) {
