@@ -23,6 +23,7 @@ tLogoLocaltab::~tLogoLocaltab() {
   delete[] slots;
   slots = nullptr;
   capacity = 0;
+  while (readyCount > 0) delete ready[--readyCount];
   // The base erases the remaining entries.
 }
 
@@ -87,12 +88,31 @@ inline tLogoVarDesc* tLogoLocaltab::PushBinding(tNameCode code) {
   slots[depth].saved = shadowed;
   ++depth;
   ++frameCount;
-  if (!entry) [[unlikely]] {
-    // A name without entry gets one now, so the slot's kAbsent is undone by erasing it.
-    entry = new tLogoVarDesc(code, 0, 0, nullptr);
-    PutAt(index, entry);
-  }
+  // A name without entry gets one now, so the slot's kAbsent is undone by its leaving.
+  if (!entry) [[unlikely]]
+    entry = NewEntryAt(index, code);
   return entry;
+}
+
+tLogoVarDesc* tLogoLocaltab::NewEntryAt(int64_t index, tNameCode code) {
+  if (readyCount == 0 || gStartupRegistering) {
+    auto* entry = new tLogoVarDesc(code, 0, 0, nullptr);
+    PutAt(index, entry);
+    return entry;
+  }
+  // The cell is empty (the caller found no entry); only the window may have to grow.
+  if (!cells || index < 0 || index >= CellCount()) index = GrowFor(index);
+  return TakeReady(uint32_t(index), code);
+}
+
+void tLogoLocaltab::Unbind(int64_t index) {
+  auto* entry = VarAt(index);
+  if (!CanKeep(entry)) {
+    EraseAt(index);
+    return;
+  }
+  // Out of the table before its value ends, as an erased entry would be.
+  tlogoobject::Release(KeepReady(uint32_t(index), entry));
 }
 
 void tLogoLocaltab::Bind(tNameCode code, tLogoVarDesc* entry, tlogoobject* value) {
@@ -184,7 +204,7 @@ void tLogoLocaltab::Restore(tNameCode code, tlogoobject* savedValue) {
   int64_t index;
   if (IndexOf(code, index)) {
     if (savedValue == kAbsent) {
-      EraseAt(index);
+      Unbind(index);
       return;
     }
     tLogoVarDesc* entry = VarAt(index);

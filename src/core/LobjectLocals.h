@@ -6,6 +6,7 @@
 // procedure binds is the world's global variable.
 #pragma once
 #include <cstdint>
+#include <typeinfo>
 
 #include "LobjectTab.h"
 #include "LogoStack.h"
@@ -35,10 +36,18 @@ class tLogoLocaltab final : public tLogoVarTab {
   int32_t frameCount = 0;  // name slots of the current frame
   int32_t depth = 0;       // used slots; 0 with no frame
 
+  // Entries whose binding ended where the name had none before, kept outside the table (no
+  // cell, no link, not counted) for the next name that gets bound without an entry: a call of
+  // a procedure whose parameters nothing else binds then neither allocates nor frees one.
+  // Nothing that reads the table can reach them. At most kReadyLimit; the rest are freed.
+  static constexpr int32_t kReadyLimit = 64;
+  int32_t readyCount = 0;
+  tLogoVarDesc* ready[kReadyLimit];
+
   // Create: no frame, a stack of 128 slots.
   tLogoLocaltab();
-  // Pops every frame (putting back every shadowed binding), frees the stacks, then the
-  // remaining entries are erased.
+  // Pops every frame (putting back every shadowed binding), frees the stacks and the ready
+  // entries, then the remaining entries are erased.
   ~tLogoLocaltab() override;
 
   static tLogoLocaltab* Create() { return new tLogoLocaltab(); }
@@ -142,6 +151,55 @@ class tLogoLocaltab final : public tLogoVarTab {
   }
 
  private:
+  // Puts a ready entry into the empty cell of a code inside the window, linked last, as a
+  // new entry of the code would be (only while no start-up registration runs: such an entry
+  // would be born built-in). The caller checked readyCount > 0.
+  [[gnu::always_inline]] tLogoVarDesc* TakeReady(uint32_t index, tNameCode code) {
+    tLogoVarDesc* entry = ready[--readyCount];
+    entry->code = code;
+    cells[index] = entry;
+    ++entryCount;
+    // Only this thread walks the links of its locals: no list lock.
+    entry->prev = tail;
+    entry->next = nullptr;
+    if (tail)
+      tail->next = entry;
+    else
+      head = entry;
+    tail = entry;
+    return entry;
+  }
+  // Whether an entry leaving the table may be kept ready: a plain variable entry, and room.
+  [[gnu::always_inline]] bool CanKeep(const tLogoVarDesc* entry) const {
+    return readyCount < kReadyLimit && typeid(*entry) == typeid(tLogoVarDesc);
+  }
+  // Takes an entry out of its cell and its links and keeps it ready, as fresh as a new one;
+  // answers the value it held (the reference passes to the caller). The caller checked CanKeep.
+  [[gnu::always_inline]] tlogoobject* KeepReady(uint32_t index, tLogoVarDesc* entry) {
+    cells[index] = nullptr;
+    --entryCount;
+    if (entry->prev)
+      entry->prev->next = entry->next;
+    else
+      head = entry->next;
+    if (entry->next)
+      entry->next->prev = entry->prev;
+    else
+      tail = entry->prev;
+    entry->prev = entry->next = nullptr;
+    tlogoobject* const held = entry->value;
+    entry->value = nullptr;
+    entry->flags = 0;
+    entry->common = 0;
+    ready[readyCount++] = entry;
+    return held;
+  }
+  // A new entry without value in the cell of a code (the window grown as needed): a ready one
+  // when there is one, else allocated.
+  tLogoVarDesc* NewEntryAt(int64_t index, tNameCode code);
+  // The end of a binding where the name had no entry: the entry leaves the table.
+  void Unbind(int64_t index);
+
   static tlogoobject* GlobalThing(tNameCode code);
   [[noreturn]] static void NoGlobals(tNameCode code);
   // Room for n more slots.
@@ -186,11 +244,22 @@ inline void tLogoLocaltab::PushCallFrame(tLogoStack& stack, const tNameCode* cod
         break;
       auto* entry = static_cast<tLogoVarDesc*>(table[index]);
       auto* v = static_cast<tlogoobject*>(input[-1]);
-      if (!entry || (v && v->poolBorn && v->refCount != 1)) [[unlikely]]
+      if (v && v->poolBorn && v->refCount != 1) [[unlikely]]
         break;
-      // The shadowed value's reference moves to the slot, the stack's to the entry.
       ++slot;
-      slot->saved = entry->value;
+      if (entry) {
+        // The shadowed value's reference moves to the slot.
+        slot->saved = entry->value;
+      } else {
+        // No binding to shadow: a ready entry takes the name.
+        if (readyCount == 0 || gStartupRegistering) [[unlikely]] {
+          --slot;
+          break;
+        }
+        entry = TakeReady(index, code[-1]);
+        slot->saved = kAbsent;
+      }
+      // The stack's reference moves to the entry.
       slot->name = *--code;
       entry->value = v;
       --input;
@@ -218,12 +287,20 @@ inline void tLogoLocaltab::PopCallFrame(const ThreadState& state) {
   while (d > end) {
     const tFrameSlot& slot = base[d - 1];
     const uint32_t index = uint32_t(slot.name - lo);
-    // Holes, absent names and missing entries take the general way (code 0 is below lo).
-    if (index > span || slot.saved == kAbsent || !table[index]) [[unlikely]]
+    // Holes and missing entries take the general way (code 0 is below lo).
+    if (index > span || !table[index]) [[unlikely]]
       break;
     auto* entry = static_cast<tLogoVarDesc*>(table[index]);
-    tlogoobject* const current = entry->value;
-    entry->value = slot.saved;
+    tlogoobject* current;
+    if (slot.saved != kAbsent) {
+      current = entry->value;
+      entry->value = slot.saved;
+    } else {
+      // The name had no entry: it has none again, and the entry waits for the next binding.
+      if (!CanKeep(entry)) [[unlikely]]
+        break;
+      current = KeepReady(index, entry);
+    }
     --d;
     if (current && --current->refCount < 1) {
       if (!(current->poolBorn == 1 && state.process && IntoItsPool(current))) [[unlikely]] {
