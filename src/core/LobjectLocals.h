@@ -246,20 +246,19 @@ inline void tLogoLocaltab::PushCallFrame(tLogoStack& stack, const tNameCode* cod
       auto* v = static_cast<tlogoobject*>(input[-1]);
       if (v && v->poolBorn && v->refCount != 1) [[unlikely]]
         break;
-      ++slot;
+      // The shadowed value's reference moves to the slot, the stack's to the entry.
+      tlogoobject* shadowed;
       if (entry) {
-        // The shadowed value's reference moves to the slot.
-        slot->saved = entry->value;
+        shadowed = entry->value;
       } else {
         // No binding to shadow: a ready entry takes the name.
-        if (readyCount == 0 || gStartupRegistering) [[unlikely]] {
-          --slot;
+        if (readyCount == 0 || gStartupRegistering) [[unlikely]]
           break;
-        }
         entry = TakeReady(index, code[-1]);
-        slot->saved = kAbsent;
+        shadowed = kAbsent;
       }
-      // The stack's reference moves to the entry.
+      ++slot;
+      slot->saved = shadowed;
       slot->name = *--code;
       entry->value = v;
       --input;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -551,4 +552,210 @@ TEST_F(LocalsTest, EndingAFrameReturnsItsPooledValuesOnlyAsTheirOwnEndWould) {
   EXPECT_EQ(gFreeIntBoxes, 99);
   EXPECT_EQ(gActiveWordBoxes, active - 1);
   FillValuePools();
+}
+
+// Entries whose binding ended where the name had none: kept ready outside the table.
+
+namespace {
+
+// Every cell and link of the table, as the listings and the process snapshots walk them.
+int32_t EntriesSeen(const tLogoLocaltab* table) {
+  int32_t seen = 0;
+  for (int64_t i = 0; i < table->CellCount(); ++i)
+    if (table->At(i)) ++seen;
+  int32_t linked = 0;
+  for (const tTabDesc* e = table->head; e; e = e->next) ++linked;
+  EXPECT_EQ(linked, seen);
+  EXPECT_EQ(table->entryCount, seen);
+  return seen;
+}
+
+}  // namespace
+
+TEST_F(LocalsTest, ANameUnboundByEitherEndOfAFrameIsNoEntryAgain) {
+  globals_->Make(x, NewLogoInt(100), 0);
+  // The call's own close and the general one.
+  const std::vector<std::function<void()>> closes = {
+      [&] { locals->PopCallFrame(CurrentThreadState()); }, [&] { locals->PopFrame(); }};
+  for (size_t k = 0; k < closes.size(); ++k) {
+    SCOPED_TRACE(k);
+    for (int round = 0; round < 3; ++round) {
+      Call({x}, {round});
+      EXPECT_EQ(Int(x), round);
+      EXPECT_EQ(EntriesSeen(locals), 1);
+      EXPECT_EQ(locals->readyCount, 0);  // the kept entry took the name again
+      closes[k]();
+      EXPECT_EQ(locals->Lookup(x), nullptr);
+      EXPECT_FALSE(locals->Contains(x));
+      EXPECT_EQ(EntriesSeen(locals), 0);
+      EXPECT_EQ(locals->head, nullptr);
+      EXPECT_EQ(locals->tail, nullptr);
+      EXPECT_EQ(locals->readyCount, 1);
+      EXPECT_EQ(Int(x), 100);  // the global again
+      EXPECT_EQ(locals->depth, 0);
+    }
+  }
+}
+
+TEST_F(LocalsTest, QueriesDoNotSeeAnUnboundName) {
+  Call({x}, {1});
+  locals->PopFrame();
+  ASSERT_EQ(locals->readyCount, 1);
+  EXPECT_EQ(ErrorOf([&] { locals->Thing(x); }), erNoVal);  // neither local nor global
+  EXPECT_EQ(locals->ValueOrNil(x), nullptr);
+  EXPECT_EQ(locals->FindOrNil(x), nullptr);
+  EXPECT_EQ(ErrorOf([&] { locals->EraseVar(x); }), erNoVal);  // no local to empty
+  {
+    tRefHolder offered(NewLogoInt(3));
+    EXPECT_EQ(locals->MakeTakeOver(x, offered.get()), nullptr);
+  }
+  {
+    tRefHolder probe(NewLogoInt(4));
+    EXPECT_FALSE(locals->Make(x, probe.get(), 0));  // makes the global
+  }
+  EXPECT_TRUE(globals_->Contains(x));
+  EXPECT_FALSE(locals->Contains(x));
+  locals->MakeIfChanged(x, NewLogoInt(6));
+  EXPECT_EQ(globals_->Thing(x)->AsInteger(), 6);
+  EXPECT_FALSE(locals->Contains(x));
+  std::unique_ptr<tLogoLocaltab> launched(tLogoLocaltab::SnapshotLocals(locals));
+  EXPECT_EQ(EntriesSeen(launched.get()), 0);
+  EXPECT_EQ(launched->readyCount, 0);
+  EXPECT_EQ(launched->Thing(x)->AsInteger(), 6);
+  // A frame opened afterwards does not bind it either.
+  Call({}, {});
+  EXPECT_FALSE(locals->BoundInFrame(x));
+  locals->UndoLocal(x);  // changes nothing
+  EXPECT_EQ(locals->readyCount, 1);
+  locals->PopFrame();
+}
+
+TEST_F(LocalsTest, AGlobalMadeWhileTheNameWasBoundStaysGlobal) {
+  Call({x}, {1});
+  globals_->Make(x, NewLogoInt(7), 0);  // made beside the binding, not through it
+  EXPECT_FALSE(locals->Make(a, NewLogoInt(8), 0));
+  EXPECT_EQ(Int(x), 1);
+  locals->PopCallFrame(CurrentThreadState());
+  EXPECT_EQ(Int(x), 7);
+  EXPECT_EQ(Int(a), 8);
+  EXPECT_FALSE(locals->Contains(a));
+  // The next binding of the name shadows it again and gives it back.
+  Call({x}, {2});
+  EXPECT_EQ(Int(x), 2);
+  locals->PopCallFrame(CurrentThreadState());
+  EXPECT_EQ(Int(x), 7);
+  EXPECT_EQ(globals_->Thing(x)->AsInteger(), 7);
+}
+
+TEST_F(LocalsTest, KeptEntriesAreBounded) {
+  const int32_t count = 3 * tLogoLocaltab::kReadyLimit;
+  std::vector<tNameCode> names;
+  for (int32_t i = 0; i < count; ++i) names.push_back(InternName("p" + std::to_string(i)));
+  std::vector<int32_t> inputs(count, 5);
+  for (int round = 0; round < 2; ++round) {
+    Call(names, inputs);
+    EXPECT_EQ(EntriesSeen(locals), count);
+    EXPECT_EQ(locals->readyCount, 0);
+    locals->PopCallFrame(CurrentThreadState());
+    EXPECT_EQ(locals->readyCount, tLogoLocaltab::kReadyLimit);
+    EXPECT_EQ(EntriesSeen(locals), 0);
+  }
+  // Names bound and ended one at a time keep one entry between them.
+  auto* table = tLogoLocaltab::CreateWithFrame();
+  for (tNameCode name : names) {
+    table->DeclareLocal(name, NewLogoInt(1));
+    table->UndoLocal(name);
+    EXPECT_EQ(table->readyCount, 1);
+  }
+  delete table;  // frees its kept entry too
+}
+
+TEST_F(LocalsTest, AKeptEntryBindsLikeANewOne) {
+  Call({b}, {1});  // an outer binding, first in insertion order
+  Call({x}, {2});
+  ASSERT_FALSE(locals->SetBuriedAt(x, true));
+  static_cast<tLogoVarDesc*>(locals->Lookup(x))->common = 1;
+  locals->PopCallFrame(CurrentThreadState());
+  ASSERT_EQ(locals->readyCount, 1);
+  Call({a}, {3});
+  auto* entry = static_cast<tLogoVarDesc*>(locals->Lookup(a));
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->code, a);
+  EXPECT_EQ(entry->flags, 0);
+  EXPECT_EQ(entry->common, 0);
+  EXPECT_EQ(entry->owner, locals);
+  EXPECT_EQ(locals->head, locals->Lookup(b));
+  EXPECT_EQ(locals->tail, entry);
+  EXPECT_EQ(entry->prev, locals->Lookup(b));
+  EXPECT_EQ(Int(a), 3);
+  EXPECT_EQ(entry->GetName(), "a");
+  locals->PopCallFrame(CurrentThreadState());
+  locals->PopCallFrame(CurrentThreadState());
+  EXPECT_EQ(EntriesSeen(locals), 0);
+  EXPECT_EQ(locals->readyCount, 2);
+}
+
+TEST_F(LocalsTest, WhileTheStartUpRegistersANewBindingIsBornBuiltIn) {
+  Call({x}, {1});
+  locals->PopFrame();
+  ASSERT_EQ(locals->readyCount, 1);
+  gStartupRegistering = true;
+  Call({a}, {2});
+  tTabDesc* entry = locals->Lookup(a);
+  gStartupRegistering = false;
+  ASSERT_NE(entry, nullptr);
+  EXPECT_NE(entry->flags & kBuiltin, 0);
+  EXPECT_EQ(locals->readyCount, 1);  // not taken
+  locals->PopFrame();
+  EXPECT_FALSE(locals->Contains(a));
+}
+
+TEST_F(LocalsTest, AnEntryOfAnotherKindIsErasedNotKept) {
+  Call({x}, {1});
+  locals->Replace(new tlogoglobalvardesc(x, 0, 0, NewLogoInt(5)));
+  EXPECT_EQ(Int(x), 5);
+  locals->PopCallFrame(CurrentThreadState());
+  EXPECT_FALSE(locals->Contains(x));
+  EXPECT_EQ(locals->readyCount, 0);
+  EXPECT_EQ(EntriesSeen(locals), 0);
+}
+
+TEST_F(LocalsTest, AnUnboundNamesValueEndsWhenItsFrameCloses) {
+  const std::vector<std::function<void()>> closes = {
+      [&] { locals->PopCallFrame(CurrentThreadState()); }, [&] { locals->PopFrame(); }};
+  for (size_t k = 0; k < closes.size(); ++k) {
+    SCOPED_TRACE(k);
+    gEnded = 0;
+    stack->Push(new tProbe);
+    locals->PushFrame(&x, 1);
+    closes[k]();
+    EXPECT_EQ(gEnded, 1);
+    EXPECT_FALSE(locals->Contains(x));
+  }
+  // A local declared and ended early.
+  gEnded = 0;
+  Call({}, {});
+  locals->DeclareLocal(a, new tProbe);
+  locals->UndoLocal(a);
+  EXPECT_EQ(gEnded, 1);
+  EXPECT_FALSE(locals->Contains(a));
+  locals->PopFrame();
+}
+
+TEST_F(LocalsTest, ATailCallsNewNameTakesAKeptEntry) {
+  globals_->Make(n, NewLogoInt(40), 0);
+  Call({a}, {1});
+  locals->PopCallFrame(CurrentThreadState());
+  ASSERT_EQ(locals->readyCount, 1);
+  Call({x}, {2});
+  stack->Push(NewLogoInt(3));
+  locals->RebindCallFrame(CurrentThreadState(), *stack, &n, 1);
+  EXPECT_EQ(locals->readyCount, 0);
+  EXPECT_EQ(Int(n), 3);
+  EXPECT_EQ(Int(x), 2);
+  locals->PopCallFrame(CurrentThreadState());
+  EXPECT_EQ(Int(n), 40);
+  EXPECT_FALSE(locals->Contains(x));
+  EXPECT_EQ(locals->readyCount, 2);
+  EXPECT_EQ(EntriesSeen(locals), 0);
 }
