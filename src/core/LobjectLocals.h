@@ -248,7 +248,7 @@ inline void tLogoLocaltab::PushCallFrame(tLogoStack& stack, const tNameCode* cod
         break;
       // The shadowed value's reference moves to the slot, the stack's to the entry.
       tlogoobject* shadowed;
-      if (entry) {
+      if (entry) [[likely]] {
         shadowed = entry->value;
       } else {
         // No binding to shadow: a ready entry takes the name.
