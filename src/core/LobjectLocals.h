@@ -160,13 +160,7 @@ class tLogoLocaltab final : public tLogoVarTab {
     cells[index] = entry;
     ++entryCount;
     // Only this thread walks the links of its locals: no list lock.
-    entry->prev = tail;
-    entry->next = nullptr;
-    if (tail)
-      tail->next = entry;
-    else
-      head = entry;
-    tail = entry;
+    LinkBetween(entry, tail, nullptr);
     return entry;
   }
   // Whether an entry leaving the table may be kept ready: a plain variable entry, and room.
@@ -178,14 +172,7 @@ class tLogoLocaltab final : public tLogoVarTab {
   [[gnu::always_inline]] tlogoobject* KeepReady(uint32_t index, tLogoVarDesc* entry) {
     cells[index] = nullptr;
     --entryCount;
-    if (entry->prev)
-      entry->prev->next = entry->next;
-    else
-      head = entry->next;
-    if (entry->next)
-      entry->next->prev = entry->prev;
-    else
-      tail = entry->prev;
+    Unlink(entry);
     entry->prev = entry->next = nullptr;
     tlogoobject* const held = entry->value;
     entry->value = nullptr;

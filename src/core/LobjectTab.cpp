@@ -243,30 +243,14 @@ void tLogoTab::EraseIfPresent(tNameCode code) {
 
 void tLogoTab::LinkEntry(tTabDesc* entry, tTabDesc* before, tTabDesc* after) {
   tListGuard guard(this);
-  entry->prev = before;
-  entry->next = after;
-  if (before)
-    before->next = entry;
-  else
-    head = entry;
-  if (after)
-    after->prev = entry;
-  else
-    tail = entry;
+  LinkBetween(entry, before, after);
 }
 
 void tLogoTab::UnlinkEntry(int64_t index) {
   tTabDesc* e = cells[index];
   if (!e) return;
   tListGuard guard(this);
-  if (e->prev)
-    e->prev->next = e->next;
-  else if (head == e)
-    head = e->next;
-  if (e->next)
-    e->next->prev = e->prev;
-  else if (tail == e)
-    tail = e->prev;
+  Unlink(e);
 }
 
 void tLogoTab::ForEachProc(void (*routine)(tTabDesc* entry)) {

@@ -188,6 +188,29 @@ class tLogoTab : public tnointerfaceobject, public INameTable {
 
   void LinkEntry(tTabDesc* entry, tTabDesc* before, tTabDesc* after);
   void UnlinkEntry(int64_t index);  // the entry keeps its own next and prev
+  // The links alone, for a caller that holds the list lock or whose table keeps private links.
+  void LinkBetween(tTabDesc* entry, tTabDesc* before, tTabDesc* after) {
+    entry->prev = before;
+    entry->next = after;
+    if (before)
+      before->next = entry;
+    else
+      head = entry;
+    if (after)
+      after->prev = entry;
+    else
+      tail = entry;
+  }
+  void Unlink(tTabDesc* e) {
+    if (e->prev)
+      e->prev->next = e->next;
+    else if (head == e)
+      head = e->next;
+    if (e->next)
+      e->next->prev = e->prev;
+    else if (tail == e)
+      tail = e->prev;
+  }
 
   // Code order; the walk re-reads the window, so a routine may erase entries.
   void ForEachProc(void (*routine)(tTabDesc* entry));
