@@ -95,14 +95,15 @@ inline tLogoVarDesc* tLogoLocaltab::PushBinding(tNameCode code) {
 }
 
 tLogoVarDesc* tLogoLocaltab::NewEntryAt(int64_t index, tNameCode code) {
-  if (readyCount == 0 || gStartupRegistering) {
-    auto* entry = new tLogoVarDesc(code, 0, 0, nullptr);
-    PutAt(index, entry);
-    return entry;
+  tLogoVarDesc* entry;
+  if (HasReady()) {
+    entry = ready[--readyCount];
+    entry->code = code;
+  } else {
+    entry = new tLogoVarDesc(code, 0, 0, nullptr);
   }
-  // The cell is empty (the caller found no entry); only the window may have to grow.
-  if (!cells || index < 0 || index >= CellCount()) index = GrowFor(index);
-  return TakeReady(uint32_t(index), code);
+  PutAt(index, entry);
+  return entry;
 }
 
 void tLogoLocaltab::Unbind(int64_t index) {

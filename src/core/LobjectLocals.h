@@ -151,9 +151,11 @@ class tLogoLocaltab final : public tLogoVarTab {
   }
 
  private:
+  // Whether a new binding may take a ready entry: not while a start-up registration runs (an
+  // entry made then is born built-in).
+  [[gnu::always_inline]] bool HasReady() const { return readyCount > 0 && !gStartupRegistering; }
   // Puts a ready entry into the empty cell of a code inside the window, linked last, as a
-  // new entry of the code would be (only while no start-up registration runs: such an entry
-  // would be born built-in). The caller checked readyCount > 0.
+  // new entry of the code would be. The caller checked HasReady.
   [[gnu::always_inline]] tLogoVarDesc* TakeReady(uint32_t index, tNameCode code) {
     tLogoVarDesc* entry = ready[--readyCount];
     entry->code = code;
@@ -239,7 +241,7 @@ inline void tLogoLocaltab::PushCallFrame(tLogoStack& stack, const tNameCode* cod
         shadowed = entry->value;
       } else {
         // No binding to shadow: a ready entry takes the name.
-        if (readyCount == 0 || gStartupRegistering) [[unlikely]]
+        if (!HasReady()) [[unlikely]]
           break;
         entry = TakeReady(index, code[-1]);
         shadowed = kAbsent;
@@ -289,7 +291,7 @@ inline void tLogoLocaltab::PopCallFrame(const ThreadState& state) {
     }
     --d;
     if (current && --current->refCount < 1) {
-      if (!(current->poolBorn == 1 && state.process && IntoItsPool(current))) [[unlikely]] {
+      if (!PoolReturnOnThread(current, state)) [[unlikely]] {
         depth = d;
         frameCount = d - end;
         FinishFrameAfter(current);

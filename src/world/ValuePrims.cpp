@@ -93,10 +93,6 @@ tmultiobject* CurrentMultiObject() {
   RaiseValue(erNoVal, name);
 }
 
-// The entry of make (kNameAt 0) and of name (1, the value first). A value that only the stack
-// holds, going to a binding that holds a value already, is assigned here whole, without a call:
-// the binding takes the stack's reference and its old value is released (a counter's old
-// number straight back to its pool). Everything else, and every error, takes the bound entry.
 // A value whose count fell below 1 ends, then another is released.
 [[gnu::noinline]] void EndBothOnProcess(tlogoobject* ended, tlogoobject* other) {
   const ThreadState& state = CurrentThreadState();
@@ -114,6 +110,10 @@ template <tRoutine2p R>
   tMainPasProcDesc2p::BoundEntry<R>(self, self->defpar);
 }
 
+// The entry of make (kNameAt 0) and of name (1, the value first). A value that only the stack
+// holds, going to a binding that holds a value already, is assigned here whole, without a call:
+// the binding takes the stack's reference and its old value is released (a counter's old
+// number straight back to its pool). Everything else, and every error, takes the bound entry.
 template <int kNameAt, tRoutine2p R>
 void AssignEntry(void* data, int32_t count) {
   auto* self = static_cast<tMainPasProcDesc2p*>(data);
