@@ -17,6 +17,7 @@
 #include "ExeMain.h"
 #include "LogoDialogs.h"
 #include "MessageForm.h"
+#include "QtClipboard.h"
 #include "QtGuiCalls.h"
 #include "RuntimeServices.h"
 #include "Startup.h"
@@ -67,6 +68,8 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   TQtGuiCalls guiCalls(&app);
+  // The clipboard is the one place a program saves to: it is there before any project runs.
+  InstallQtClipboard();
   const char* noDialogs = std::getenv("LOGO_RUNTIME_NO_DIALOGS");
   gRuntimeDialogs = !(noDialogs && *noDialogs && std::string(noDialogs) != "0");
   if (gRuntimeDialogs) InstallQtDialogs();
