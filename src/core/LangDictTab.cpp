@@ -146,8 +146,9 @@ void TDTables::SortIfNeeded() const {
     size_t e = b + 1;
     while (e < sections_.size() && sections_[e]->Name() == sections_[b]->Name()) ++e;
     if (e - b > 1) {
-      std::vector<std::unique_ptr<TDTable>> later(std::make_move_iterator(sections_.begin() + b + 1),
-                                                  std::make_move_iterator(sections_.begin() + e));
+      std::vector<std::unique_ptr<TDTable>> later(
+          std::make_move_iterator(sections_.begin() + b + 1),
+          std::make_move_iterator(sections_.begin() + e));
       sections_[b]->Merge(later);
     }
     sections_[kept++] = std::move(sections_[b]);

@@ -74,7 +74,11 @@ class TDTables {
   void CommitSection();
   void Finish();  // commits the open section and cuts the section array
 
-  int32_t SectionCount() const { return int32_t(sections_.size()); }
+  // Completed sections, repeated names merged first.
+  int32_t SectionCount() const {
+    SortIfNeeded();
+    return int32_t(sections_.size());
+  }
   size_t SectionCapacity() const { return sections_.capacity(); }
   const TDTable& Section(int32_t i) const;
   const TDTable* OpenSection() const { return open_.get(); }

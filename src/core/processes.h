@@ -395,8 +395,7 @@ class tcleaningthread : public tLogoprocess {
                             Icommander* commander = nullptr);
 
  protected:
-  tcleaningthread(const std::string& aProjectName, uint8_t aRestartOptions,
-                  Icommander* commander);
+  tcleaningthread(const std::string& aProjectName, uint8_t aRestartOptions, Icommander* commander);
   void Run() override;
 };
 

@@ -52,11 +52,11 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"entries before the first header", "k=v\n[s]\nx=y", "s", "k", false, ""},
         LookupCase{"a repeated section keeps the earlier entries", "[s]\na=1\n[t]\nz=9\n[s]\nb=2",
                    "s", "a", true, "1"},
-        LookupCase{"a repeated section adds its entries", "[s]\na=1\n[t]\nz=9\n[s]\nb=2", "s",
-                   "b", true, "2"},
+        LookupCase{"a repeated section adds its entries", "[s]\na=1\n[t]\nz=9\n[s]\nb=2", "s", "b",
+                   true, "2"},
         LookupCase{"the later entry of a key wins", "[s]\na=1\n[s]\na=2", "s", "a", true, "2"},
-        LookupCase{"the last of three sections wins", "[s]\na=1\n[s]\na=2\n[S]\na=3\n[s]\nb=4",
-                   "s", "a", true, "3"},
+        LookupCase{"the last of three sections wins", "[s]\na=1\n[s]\na=2\n[S]\na=3\n[s]\nb=4", "s",
+                   "a", true, "3"},
         LookupCase{"a section between repeats stays apart", "[s]\na=1\n[t]\na=9\n[s]\nb=2", "t",
                    "a", true, "9"},
         LookupCase{"header with nothing after it", "[empty]", "empty", "k", false, ""},
@@ -122,6 +122,12 @@ TEST(LangDictTabTest, RepeatedSectionsAreOneSection) {
   ASSERT_EQ(dict.Count(), 3);
   EXPECT_EQ(dict.Pair(1).key, "show");
   EXPECT_EQ(dict.Pair(1).value, "display");
+  // Counted while the text is still being read, a repeat is one section already.
+  TDTables partial;
+  const std::string text = "[s]\na=1\n[s]\nb=2\n[t]\n";
+  partial.LoadFromText(text.data(), text.size());
+  ASSERT_EQ(partial.SectionCount(), 1);
+  EXPECT_EQ(partial.Section(0).Count(), 2);
 }
 
 TEST(LangDictTabTest, EqualKeysOfTheLastSectionAreAllKept) {

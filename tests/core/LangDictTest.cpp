@@ -187,8 +187,9 @@ TEST_F(LangDictTest, TrueAndFalseWords) {
   Install(kSmall + std::string("[other]\nfalse=n\xE9"
                                "e\n"));
   EXPECT_EQ(gTrueWords, "yes true");
-  EXPECT_EQ(gFalseWords, "n\xE9"
-                         "e");
+  EXPECT_EQ(gFalseWords,
+            "n\xE9"
+            "e");
   Install(kSmall + std::string("[other]\ntrue=oui\n"));
   EXPECT_EQ(gTrueWords, "oui");
   Install(std::string("[other]\ntrue=\xE1no yes\nfalse=nie no\n"));  // áno
