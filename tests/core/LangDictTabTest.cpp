@@ -7,10 +7,10 @@
 #include <fstream>
 #include <string>
 
-#include "LangDictTab.h"
-#include "Resources.h"
-#include "codedstream.h"
-#include "codes.h"
+#include "core/names/LangDictTab.h"
+#include "core/names/NameCodes.h"
+#include "core/streams/CodedStream.h"
+#include "core/streams/Resources.h"
 
 namespace {
 

@@ -7,20 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "ClipboardService.h"
-#include "Environment.h"
-#include "LangDict.h"
-#include "Lgf.h"
-#include "LobjectInit.h"
-#include "LogoListPrims.h"
-#include "LogoWordPrims.h"
-#include "MainObj.h"
-#include "MainWorldTestSupport.h"
-#include "MemoryClipboard.h"
-#include "Project.h"
-#include "ProjectLgf.h"
-#include "codedstream.h"
-#include "codes.h"
+#include "core/names/LangDict.h"
+#include "core/names/NameCodes.h"
+#include "core/services/ClipboardService.h"
+#include "core/services/MemoryClipboard.h"
+#include "core/streams/CodedStream.h"
+#include "core/tables/InitLists.h"
+#include "core/values/LogoListPrims.h"
+#include "core/values/LogoWordPrims.h"
+#include "tests/world/MainWorldTestSupport.h"
+#include "world/prims/Environment.h"
+#include "world/prims/MainObj.h"
+#include "world/project/Lgf.h"
+#include "world/project/Project.h"
+#include "world/project/ProjectLgf.h"
 
 namespace {
 
