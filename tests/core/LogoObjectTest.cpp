@@ -32,7 +32,7 @@ struct Probe : tlogoobject {
   }
 };
 
-TEST(LobjectTest, ReferenceOperationsAcceptNil) {
+TEST(LogoObjectTest, ReferenceOperationsAcceptNil) {
   tlogoobject* none = nullptr;
   EXPECT_EQ(tlogoobject::AddRef(none), nullptr);
   EXPECT_EQ(tlogoobject::Release(none), nullptr);
@@ -42,7 +42,7 @@ TEST(LobjectTest, ReferenceOperationsAcceptNil) {
   EXPECT_EQ(none, nullptr);
 }
 
-TEST(LobjectTest, CountsAndEndOfLife) {
+TEST(LogoObjectTest, CountsAndEndOfLife) {
   bool ended = false;
   Probe* p = new Probe(&ended);
   EXPECT_EQ(p->refCount, 0);  // constructed unowned, and not disposed while unreferenced
@@ -64,7 +64,7 @@ TEST(LobjectTest, CountsAndEndOfLife) {
   EXPECT_TRUE(ended);
 }
 
-TEST(LobjectTest, SetRefToTheHeldValueChangesNoCount) {
+TEST(LogoObjectTest, SetRefToTheHeldValueChangesNoCount) {
   bool ended = false;
   tlogoobject* slot = nullptr;
   Probe* p = new Probe(&ended);
@@ -78,7 +78,7 @@ TEST(LobjectTest, SetRefToTheHeldValueChangesNoCount) {
   EXPECT_EQ(slot, nullptr);
 }
 
-TEST(LobjectTest, SetRefKeepsAValueReachableOnlyThroughTheOld) {
+TEST(LogoObjectTest, SetRefKeepsAValueReachableOnlyThroughTheOld) {
   bool outerEnded = false, innerEnded = false;
   Probe* outer = new Probe(&outerEnded);
   Probe* inner = new Probe(&innerEnded);
@@ -94,7 +94,7 @@ TEST(LobjectTest, SetRefKeepsAValueReachableOnlyThroughTheOld) {
   EXPECT_TRUE(innerEnded);
 }
 
-TEST(LobjectTest, RootOperationsRaiseWithTheValue) {
+TEST(LogoObjectTest, RootOperationsRaiseWithTheValue) {
   tlogoobject* v = tlogoobject::AddRef(new tlogoobject());
   struct Case {
     const char* name;
@@ -127,7 +127,7 @@ TEST(LobjectTest, RootOperationsRaiseWithTheValue) {
   tlogoobject::Release(v);
 }
 
-TEST(LobjectTest, RootAnswers) {
+TEST(LogoObjectTest, RootAnswers) {
   tlogoobject* v = tlogoobject::AddRef(new tlogoobject());
   tlogoobject* w = tlogoobject::AddRef(new tlogoobject());
   EXPECT_FALSE(v->IsList());
@@ -151,7 +151,7 @@ TEST(LobjectTest, RootAnswers) {
   tlogoobject::Release(w);
 }
 
-TEST(LobjectTest, InstanceTextIsReplaceable) {
+TEST(LogoObjectTest, InstanceTextIsReplaceable) {
   auto saved = gInstanceTextHook;
   gInstanceTextHook = [](const std::string& c) { return "<" + c + ">"; };
   tlogoobject v;
@@ -167,7 +167,7 @@ tLogoList* MakeList(const std::vector<tlogoobject*>& items) {
   return rest ? rest : new tLogoList();
 }
 
-TEST(LobjectTest, AsColourOfNumbersUsesThePalette) {
+TEST(LogoObjectTest, AsColourOfNumbersUsesThePalette) {
   struct Case {
     tlogoobject* value;
     tColour colour;
@@ -194,7 +194,7 @@ TEST(LobjectTest, AsColourOfNumbersUsesThePalette) {
   }
 }
 
-TEST(LobjectTest, AsColourOfAWordAsksForTheName) {
+TEST(LogoObjectTest, AsColourOfAWordAsksForTheName) {
   tRefHolder red(tLogoString::Create("red"));
   const eLogoException e = ExpectError([&] { red.get()->AsColour(); }, erColorWrongName);
   ASSERT_NE(e.value, nullptr);
@@ -206,7 +206,7 @@ TEST(LobjectTest, AsColourOfAWordAsksForTheName) {
   gColourNameHook = saved;
 }
 
-TEST(LobjectTest, AsColourOfLists) {
+TEST(LogoObjectTest, AsColourOfLists) {
   struct Case {
     std::vector<tlogoobject*> items;
     tColour colour;

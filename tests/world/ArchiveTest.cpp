@@ -14,7 +14,7 @@
 namespace {
 namespace fs = std::filesystem;
 
-class Exe2StreamTest : public ArchiveTest {
+class AppendedArchiveTest : public ArchiveTest {
  protected:
   // The message of the fatal error a scan raises; empty when it raises none.
   static std::string FatalOf(const std::string& path) {
@@ -40,7 +40,7 @@ std::vector<tArchiveEntry> SampleEntries() {
 }
 }  // namespace
 
-TEST_F(Exe2StreamTest, TwoEntryArchiveHasTheDirectoryLength33) {
+TEST_F(AppendedArchiveTest, TwoEntryArchiveHasTheDirectoryLength33) {
   const std::string a = BuildArchive({{"?project.qvp", "P"}, {"*params.txt", MakeRunFlags(0)}});
   // 13 + 4 for the first entry, 12 + 4 for the second.
   EXPECT_EQ(a.substr(a.size() - 8), Le32(33) + "PQVA");
@@ -48,7 +48,7 @@ TEST_F(Exe2StreamTest, TwoEntryArchiveHasTheDirectoryLength33) {
   EXPECT_EQ(a.substr(16, 4), Le32(2));
 }
 
-TEST_F(Exe2StreamTest, EntriesAreReadBackByNameWhateverTheCase) {
+TEST_F(AppendedArchiveTest, EntriesAreReadBackByNameWhateverTheCase) {
   const std::string path = WriteFile("prog", kProgram + BuildArchive(SampleEntries()));
   ASSERT_TRUE(ScanAppendedArchive(path, true));
   EXPECT_TRUE(gArchivePresent);
@@ -78,7 +78,7 @@ TEST_F(Exe2StreamTest, EntriesAreReadBackByNameWhateverTheCase) {
   EXPECT_EQ(ReadAll(b), "MThd-song");
 }
 
-TEST_F(Exe2StreamTest, AnEmptyEntryIsAnEmptyStreamWhereTheNextOneStarts) {
+TEST_F(AppendedArchiveTest, AnEmptyEntryIsAnEmptyStreamWhereTheNextOneStarts) {
   const std::string path = WriteFile("prog", kProgram + BuildArchive(SampleEntries()));
   ASSERT_TRUE(ScanAppendedArchive(path, true));
   const tExeFilerec* empty = FindArchiveEntry("empty.wav");
@@ -94,7 +94,7 @@ TEST_F(Exe2StreamTest, AnEmptyEntryIsAnEmptyStreamWhereTheNextOneStarts) {
   EXPECT_EQ(s.Read(&c, 1), 0);
 }
 
-TEST_F(Exe2StreamTest, StreamsAreReadOnlyAndSeekLikeMemory) {
+TEST_F(AppendedArchiveTest, StreamsAreReadOnlyAndSeekLikeMemory) {
   const std::string path = WriteFile("prog", kProgram + BuildArchive(SampleEntries()));
   ASSERT_TRUE(ScanAppendedArchive(path, true));
   tExe2MemStream s("song.mid");
@@ -117,7 +117,7 @@ TEST_F(Exe2StreamTest, StreamsAreReadOnlyAndSeekLikeMemory) {
   EXPECT_EQ(ReadAll(whole).substr(0, kProgram.size()), kProgram);
 }
 
-TEST_F(Exe2StreamTest, MissingEntriesAndMissingFiles) {
+TEST_F(AppendedArchiveTest, MissingEntriesAndMissingFiles) {
   const std::string path = WriteFile("prog", kProgram + BuildArchive(SampleEntries()));
   ASSERT_TRUE(ScanAppendedArchive(path, true));
   try {
@@ -137,7 +137,7 @@ TEST_F(Exe2StreamTest, MissingEntriesAndMissingFiles) {
   EXPECT_EQ(OpenArchiveEntry("song.mid"), nullptr);
 }
 
-TEST_F(Exe2StreamTest, AFileThatShrankSinceTheScanIsNeverReadPastItsEnd) {
+TEST_F(AppendedArchiveTest, AFileThatShrankSinceTheScanIsNeverReadPastItsEnd) {
   const std::string path = WriteFile("prog", kProgram + BuildArchive(SampleEntries()));
   ASSERT_TRUE(ScanAppendedArchive(path, true));
   fs::resize_file(path, 10);
@@ -149,7 +149,7 @@ TEST_F(Exe2StreamTest, AFileThatShrankSinceTheScanIsNeverReadPastItsEnd) {
   }
 }
 
-TEST_F(Exe2StreamTest, HostedModeScansNothingAndFindsNothing) {
+TEST_F(AppendedArchiveTest, HostedModeScansNothingAndFindsNothing) {
   // No carrier: the hosted-project mode.
   EnsureArchiveScanned();
   EXPECT_TRUE(gArchiveScanned);
@@ -165,7 +165,7 @@ TEST_F(Exe2StreamTest, HostedModeScansNothingAndFindsNothing) {
   EXPECT_EQ(speech, 7);
 }
 
-TEST_F(Exe2StreamTest, TheCarrierIsScannedOnceOnFirstUse) {
+TEST_F(AppendedArchiveTest, TheCarrierIsScannedOnceOnFirstUse) {
   const std::string path = WriteFile("prog", kProgram + BuildArchive(SampleEntries()));
   gArchiveCarrier = path;
   auto s = OpenArchiveEntry("?project.qvp");
@@ -178,7 +178,7 @@ TEST_F(Exe2StreamTest, TheCarrierIsScannedOnceOnFirstUse) {
   EXPECT_EQ(gArchiveDirectory.size(), 4u);
 }
 
-TEST_F(Exe2StreamTest, RunFlagsGiveTheSpeechByte) {
+TEST_F(AppendedArchiveTest, RunFlagsGiveTheSpeechByte) {
   for (bool speech : {false, true}) {
     ResetArchive();
     const std::string path =
@@ -198,7 +198,7 @@ TEST_F(Exe2StreamTest, RunFlagsGiveTheSpeechByte) {
   EXPECT_EQ(MakeRunFlags(true).size(), 15u);
 }
 
-TEST_F(Exe2StreamTest, APackageFileCarriesTheArchiveAfterItsHead) {
+TEST_F(AppendedArchiveTest, APackageFileCarriesTheArchiveAfterItsHead) {
   const std::string path =
       WriteFile("game.qvk", std::string(kPackageMagic) + BuildArchive(SampleEntries()));
   ASSERT_TRUE(ScanAppendedArchive(path, true));
@@ -207,7 +207,7 @@ TEST_F(Exe2StreamTest, APackageFileCarriesTheArchiveAfterItsHead) {
   EXPECT_EQ(ReadAll(s), kProject);
 }
 
-TEST_F(Exe2StreamTest, DamagedTrailersAreTheCorruptFileError) {
+TEST_F(AppendedArchiveTest, DamagedTrailersAreTheCorruptFileError) {
   const std::string good = kProgram + BuildArchive(SampleEntries());
   const size_t n = good.size();
   auto with = [&](size_t at, const std::string& bytes) {
@@ -251,7 +251,7 @@ TEST_F(Exe2StreamTest, DamagedTrailersAreTheCorruptFileError) {
   }
 }
 
-TEST_F(Exe2StreamTest, EveryTruncationOfAnArchiveFailsCleanly) {
+TEST_F(AppendedArchiveTest, EveryTruncationOfAnArchiveFailsCleanly) {
   // Cutting the file anywhere never reads outside it; the cuts that keep a valid trailer are
   // none, since the magic is at the very end.
   const std::string good = kProgram + BuildArchive(SampleEntries());
@@ -279,7 +279,7 @@ TEST_F(Exe2StreamTest, EveryTruncationOfAnArchiveFailsCleanly) {
   }
 }
 
-TEST_F(Exe2StreamTest, AFileThatCannotBeOpenedIsTheAccessError) {
+TEST_F(AppendedArchiveTest, AFileThatCannotBeOpenedIsTheAccessError) {
   const std::string message = FatalOf(dir_ + "/missing");
   EXPECT_EQ(message.rfind("FATAL: Cannot access files (exe stream error 1 ", 0), 0u) << message;
   EXPECT_EQ(message.back(), ')');
@@ -287,14 +287,14 @@ TEST_F(Exe2StreamTest, AFileThatCannotBeOpenedIsTheAccessError) {
   EXPECT_FALSE(FatalOf(dir_).empty());  // a folder is no file
 }
 
-TEST_F(Exe2StreamTest, AHookThatReturnsLeavesAFailedScan) {
+TEST_F(AppendedArchiveTest, AHookThatReturnsLeavesAFailedScan) {
   gArchiveFatalHook = [](const std::string&) {};
   const std::string path = WriteFile("bad", kProgram);
   EXPECT_FALSE(ScanAppendedArchive(path, true));
   EXPECT_TRUE(gArchiveDirectory.empty());
 }
 
-TEST_F(Exe2StreamTest, AnEmptyArchiveIsValid) {
+TEST_F(AppendedArchiveTest, AnEmptyArchiveIsValid) {
   const std::string path = WriteFile("prog", kProgram + BuildArchive({}));
   EXPECT_TRUE(ScanAppendedArchive(path, true));
   EXPECT_TRUE(gArchiveDirectory.empty());
@@ -303,14 +303,14 @@ TEST_F(Exe2StreamTest, AnEmptyArchiveIsValid) {
             int64_t(kProgram.size()));
 }
 
-TEST_F(Exe2StreamTest, ArchiveStartFindsTheCarryingFilesOwnBytes) {
+TEST_F(AppendedArchiveTest, ArchiveStartFindsTheCarryingFilesOwnBytes) {
   const std::string bytes = kProgram + BuildArchive(SampleEntries());
   EXPECT_EQ(ArchiveStart(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
             int64_t(kProgram.size()));
   EXPECT_EQ(ArchiveStart(reinterpret_cast<const uint8_t*>(kProgram.data()), kProgram.size()), -1);
 }
 
-TEST_F(Exe2StreamTest, NamesWithAQuestionMarkNeverComeFromDisk) {
+TEST_F(AppendedArchiveTest, NamesWithAQuestionMarkNeverComeFromDisk) {
   WriteFile("?project.qvp", "from disk");
   WriteFile("song.mid", "disk song");
   WriteFile("other.txt", "disk other");
@@ -332,13 +332,13 @@ TEST_F(Exe2StreamTest, NamesWithAQuestionMarkNeverComeFromDisk) {
   EXPECT_EQ(OpenArchiveEntryOrFile("?absent.qvp", dir_), nullptr);
 }
 
-TEST_F(Exe2StreamTest, BuildingRefusesNamesTheFormatCannotHold) {
+TEST_F(AppendedArchiveTest, BuildingRefusesNamesTheFormatCannotHold) {
   EXPECT_THROW(BuildArchive({{"", "x"}}), std::invalid_argument);
   EXPECT_THROW(BuildArchive({{std::string("a\0b", 3), "x"}}), std::invalid_argument);
   EXPECT_THROW(BuildArchive({{"a.txt", "x"}, {"A.TXT", "y"}}), std::invalid_argument);
 }
 
-TEST_F(Exe2StreamTest, NameComparisonFoldsOnlyPlainLetters) {
+TEST_F(AppendedArchiveTest, NameComparisonFoldsOnlyPlainLetters) {
   EXPECT_TRUE(SameArchiveName("?Project.QVP", "?project.qvp"));
   EXPECT_FALSE(SameArchiveName("a.txt", "a.txt "));
   EXPECT_FALSE(SameArchiveName("\xE9.txt", "\xC9.txt"));  // accented letters stay as they are

@@ -347,7 +347,7 @@ int32_t CountNestedElements(const CodeCell& cell) {
 
 int32_t tLogoProcDesc::ErrorLine(const std::vector<int32_t>& positions, int32_t last) {
   if (last < 0 || last >= static_cast<int32_t>(positions.size())) return 0;
-  // 1. The elements up to the failing one.
+  // The elements up to the failing one.
   int64_t n = 0;
   tCodeBlock* block = body->Compile(kCompileBody);
   for (int32_t index = last; index >= 0 && block; --index) {
@@ -369,7 +369,7 @@ int32_t tLogoProcDesc::ErrorLine(const std::vector<int32_t>& positions, int32_t 
   }
   if (n < 1) return 0;
 
-  // 2. The body's text without the title line and the comment lines.
+  // The body's text without the title line and the comment lines.
   std::string text = NormalizeLineEnds(GetText());
   std::size_t cut = text.find_last_of(" \n");
   const std::string lastWord = cut == std::string::npos ? text : text.substr(cut + 1);
@@ -384,7 +384,7 @@ int32_t tLogoProcDesc::ErrorLine(const std::vector<int32_t>& positions, int32_t 
   text.erase(0, title == std::string::npos ? text.size() : title + 2);
   text = StripCommentLines(text);
 
-  // 3. The reader tells the line of the n-th element. A failing last statement leaves its
+  // The reader tells the line of the n-th element. A failing last statement leaves its
   // position on the end cell, one past the text's elements: its line is the last element's.
   int32_t wanted = n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
   int32_t line = LineOfItem(text, wanted);

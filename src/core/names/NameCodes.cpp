@@ -77,7 +77,7 @@ bool HasMainWord(const std::string& section, const std::string& key, std::string
   return !word.empty();
 }
 
-// Step 1 of interning: a word that begins with the middle dot names a dictionary entry.
+// Before interning: a word that begins with the middle dot names a dictionary entry.
 std::string ResolveInternReference(const std::string& name) {
   const std::string rest = name.substr(1);
   std::string word;

@@ -220,7 +220,7 @@ void InitThreadState(tLogoprocess* process, tLogoLocaltab* locals, tLogoStack* s
   DropOutputSlot(state);
   ClearError(state);
 
-  // 1.
+  // Calls and tail calls.
   state.bodyNesting = 1;
   state.tailDescriptor = nullptr;
   state.tailAddressee = nullptr;
@@ -228,13 +228,13 @@ void InitThreadState(tLogoprocess* process, tLogoLocaltab* locals, tLogoStack* s
   state.tailCount = 0;
   state.savedTestFlag = 0;
   state.assocWindow = nullptr;
-  // 2. Nil on the GUI thread at start-up: the world does not exist yet.
+  // Nil on the GUI thread at start-up: the world does not exist yet.
   state.currentObject = gMainWorldObjectHook ? gMainWorldObjectHook() : nullptr;
   state.contextTable = nullptr;
-  // 3.
+  // Locals and the value stack: the caller's when given, else new ones.
   state.locals = locals ? locals : CreateLocalTable();
   state.valueStack = stack ? stack : new tLogoStack(kValueStackSize);
-  // 4.
+  // Output, stop and test state.
   state.outputSlot = nullptr;
   state.stopFlag = 0;
   state.testFlag = 2;
@@ -242,19 +242,16 @@ void InitThreadState(tLogoprocess* process, tLogoLocaltab* locals, tLogoStack* s
   state.repeatCounter = 0;
   state.procLevel = 0;
   state.callLevel = 0;
-  // 5.
+  // The process and its addressees.
   state.process = process;
   state.askList = askList;
   state.lastObject = nullptr;
   state.foundPlace = 0;
   state.whoStack = NewWhoStack();
-  // 6.
   state.catchTags.clear();
-  // 7.
   state.music = ProcessMusicState{};
   state.music.notInitialised = 1;
   state.music.noteEvent = nullptr;
-  // 8.
   state.erasing = 0;
   state.erasedOwnObject = 0;
   state.depth = 0;

@@ -118,7 +118,7 @@ constexpr uint8_t kControlOutput = 1;
 constexpr uint8_t kControlStop = 2;
 
 // Something that can be called. The virtual constructors of the families are C++
-// constructors here; the registration helpers (LobjectTab.h) take the class as a template
+// constructors here; the registration helpers (NameTables.h) take the class as a template
 // argument and call the constructor with the arguments listed there.
 class tProcDesc : public tTabDesc {
  public:

@@ -205,7 +205,7 @@ tlogoobject* TakePropValue(const std::string& key, tlogoobject*& list, tlogoobje
 
 tlogoobject* TakeRowValue(uint8_t propertyId) {
   const sstrings& synonyms = RowSynonyms(propertyId);
-  // 1. Pending properties: the first matching entry gives the value; all matching go.
+  // Pending properties: the first matching entry gives the value; all matching go.
   tlogoobject* pending = nullptr;  // keeps the array's reference until we return
   bool havePending = false;
   if (!gPendingProperties.empty() && !synonyms.empty()) {
@@ -227,7 +227,7 @@ tlogoobject* TakeRowValue(uint8_t propertyId) {
       }
     }
   }
-  // 2. The creation list always loses the row's pairs.
+  // The creation list always loses the row's pairs.
   tlogoobject* v = nullptr;
   try {
     if (!synonyms.empty()) v = InitListValueAny(synonyms, true);
@@ -235,7 +235,7 @@ tlogoobject* TakeRowValue(uint8_t propertyId) {
     tlogoobject::Release(pending);
     throw;
   }
-  // 3.
+  // A pending property wins over the creation list, which wins over the class variable.
   if (havePending) {
     DropTemporary(v);
     return tlogoobject::Detach(pending);
@@ -253,7 +253,7 @@ tlogoobject* TakeFirstRowValue(const std::vector<uint8_t>& propertyIds, int32_t&
     held.clear();
   };
   try {
-    // 1.
+    // Pending properties first: every row's entries go, the first row found gives the value.
     if (!gPendingProperties.empty()) {
       for (size_t row = 0; row < propertyIds.size(); ++row) {
         for (const std::string& synonym : RowSynonyms(propertyIds[row])) {
@@ -269,7 +269,7 @@ tlogoobject* TakeFirstRowValue(const std::vector<uint8_t>& propertyIds, int32_t&
         }
       }
     }
-    // 2.
+    // Then the creation list, which loses every row's pairs.
     for (size_t row = 0; row < propertyIds.size(); ++row) {
       tlogoobject* v = TakeRowFromInitList(propertyIds[row], true);
       held.push_back(tlogoobject::AddRef(v));
@@ -288,7 +288,7 @@ tlogoobject* TakeFirstRowValue(const std::vector<uint8_t>& propertyIds, int32_t&
     return tlogoobject::Detach(result);
   }
   releaseHeld();
-  // 3.
+  // Else the first row the class has a value for.
   for (size_t row = 0; row < propertyIds.size(); ++row) {
     tlogoobject* v = ClassVar(RowMainCode(propertyIds[row]));
     if (IsListOrAny(v)) {

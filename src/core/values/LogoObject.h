@@ -97,7 +97,7 @@ public:
   virtual void ForEach(tlogoobject* name, tlogoobject* instructions);
   virtual void MarkForSave() {}
 
-  // --- name-table operations (defined with the name tables, LobjectTab.cpp) ---
+  // --- name-table operations (defined with the name tables, NameTables.cpp) ---
   // The descriptor of a name in the value's table; erDoNotKnowHowTo 25 when missing. The
   // level is used only by objects.
   virtual tProcDesc* FindMethod(tNameCode code, int32_t& level);

@@ -262,20 +262,20 @@ void tcontainerobject::RegisterName(const std::string& text, tmultiobject* objec
 
 tmultiobject* tcontainerobject::CreateChild(tlogoobject* classWord, tlogoobject* params,
                                             bool savedForm) {
-  // 1.
+  // The parameters, their templates filled in unless they come from a saved project.
   tRefHolder holdClass(classWord);
   tRefHolder holdParams(params);
   tListKeeper keeper;
   tlogoobject* list = params ? params : keeper.Keep(new tLogoList());
   if (!savedForm && list->IsList())
     list = keeper.Keep(EvaluateTemplateValues(static_cast<tLogoList*>(list)));
-  // 2.
+  // The class; [] is the main world object.
   if (!classWord) RaiseCode(erExpectWord);
   tmultiobject* cls = (classWord->IsList() && classWord->IsEmpty())
                           ? gMainObject
                           : FindObject(ClassNameCode(classWord));
   if (!dynamic_cast<tControlObject*>(cls)) RaiseValue(erIvalidPrototype, classWord);
-  // 3.
+  // The place: the myPlace parameter, else the current object's container for this class.
   tmultiobject* newPlace;
   if (tlogoobject* where = TakeRowParam(kRowMyPlace, list, keeper)) {
     newPlace = ChildContainerFrom(ResolvePathValue(where), cls, this);
@@ -286,7 +286,7 @@ tmultiobject* tcontainerobject::CreateChild(tlogoobject* classWord, tlogoobject*
     else
       newPlace = ChildContainerFrom(current, cls, this);
   }
-  // 4.
+  // The name: given, else a free dot name, else the class's prefix and the next free number.
   std::string text;
   tNameCode code = 0;
   if (tlogoobject* v = TakeRowParam(kRowName, list, keeper)) {
@@ -317,7 +317,7 @@ tmultiobject* tcontainerobject::CreateChild(tlogoobject* classWord, tlogoobject*
       } while (!IsNameFree(code));
     }
   }
-  // 5.
+  // Construct; a failed constructor leaves nothing behind.
   tLogoStack& stack = CurrentValueStack();
   const int32_t height = stack.count;
   tObjectFactory make = cls->instanceClass ? cls->instanceClass : &NewOfClass<tControlObject>;
@@ -333,7 +333,7 @@ tmultiobject* tcontainerobject::CreateChild(tlogoobject* classWord, tlogoobject*
     DiscardFailedObject(object);
     throw;
   }
-  // 6. The name's former object is replaced, unless it has instances.
+  // The name's former object is replaced, unless it has instances.
   tErrorKeeper errors;
   if (tmultiobject* old = LookupChild(code); old && old != object) {
     ReplaceFormerChild(old, object, code, errors);
@@ -343,9 +343,8 @@ tmultiobject* tcontainerobject::CreateChild(tlogoobject* classWord, tlogoobject*
       throw eLogoException::CreateWord(erNoObject, code);
     }
   }
-  // 7.
   RegisterName(text, object, 0);
-  // 8.
+  // onCreate handlers run for new objects only, not for loaded ones.
   if (!savedForm) object->RunOnCreateEvents();
   if (object->Alive()) object->Placed(savedForm);
   errors.RaiseIfFailed();
@@ -374,24 +373,24 @@ tmultiobject* tcontainerobject::CreateChildQuiet(tlogoobject* classWord, tlogoob
   tRefHolder holdClass(classWord);
   tRefHolder holdName(nameWord);
   tRefHolder holdParams(params);
-  // 1.
+  // The parameter list, templates filled in and saved images restored.
   if (!params || !params->IsList()) RaiseValue(erExpectList, params);
   tRefHolder evaluated(EvaluateTemplateValues(static_cast<tLogoList*>(params)));
   tRefHolder restored(RestorePropertyListImages(evaluated.get()));
-  // 2.
+  // The class; [] is the main world object, and an instance is no class.
   if (!classWord) RaiseCode(erExpectWord);
   tmultiobject* cls = (classWord->IsList() && classWord->IsEmpty())
                           ? gMainObject
                           : FindObject(ClassNameCode(classWord));
   if (!dynamic_cast<tControlObject*>(cls) || cls->isInstance)
     RaiseValue(erIvalidPrototypeMain, classWord);
-  // 3.
+  // The name must be a valid child name, never an object number.
   if (!nameWord) RaiseCode(erExpectWord);
   const tNameCode code = nameWord->NameCode();
   if (IsObjectNumberCode(code) || !IsValidChildName(code))
     throw eLogoException::CreateWord(erInvalidObjName, code);
   const std::string text = nameWord->AsText();
-  // 4.
+  // Construct without events; a failed constructor leaves nothing behind.
   tLogoStack& stack = CurrentValueStack();
   const int32_t height = stack.count;
   tObjectFactory make = cls->instanceClass ? cls->instanceClass : &NewOfClass<tControlObject>;
@@ -404,7 +403,7 @@ tmultiobject* tcontainerobject::CreateChildQuiet(tlogoobject* classWord, tlogoob
     DiscardFailedObject(object);
     throw;
   }
-  // 5.
+  // The name's former object is replaced, and the new one registered.
   tErrorKeeper errors;
   if (tmultiobject* old = LookupChild(code); old && old != object)
     ReplaceFormerChild(old, object, code, errors);
@@ -453,14 +452,14 @@ void tcontainerobject::EraseComplete(tNameCode code) {
 }
 
 void tcontainerobject::EraseChild(tNameCode code, bool checkInstances) {
-  // 1. to 4.
+  // Built-in objects go only in system mode; a class with instances only by erasecomplete.
   tLogoVarDesc* entry = GetChildEntry(code);
   if ((entry->flags & kBuiltin) && !gSystemMode)
     throw eLogoException::CreateWord(erErasePersistent, code);
   tmultiobject* object = AsMultiObject(entry->value);
   if (!object) throw eLogoException::CreateWord(erNoObject, code);
   if (checkInstances && object->HasInstances()) throw eLogoException::CreateWord(erEraseDesc, code);
-  // 5.
+  // Erasing the running process's own object ends the process once the object is gone.
   ThreadState& state = CurrentThreadState();
   tErrorKeeper errors;
   FreeObject(object, true, errors);

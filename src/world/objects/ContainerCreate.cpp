@@ -85,46 +85,45 @@ namespace {
 
 enum class tCreation { withParams, forLoad };
 
-// Steps 2 to 12 of the creation with parameters, after the base constructor.
+// The creation with parameters, or for a load, after the base constructor.
 void CreateInstanceSteps(tmultiobject* self, tmultiobject* cls, tmultiobject* aPlace,
                          tlogoobject* params, tCreation how) {
-  // 2.
   self->CopyInheritedProperties();
-  // 3.
+  // Every object has the key-menu property.
   self->AddObjectRoutineProperty({kRowKeyMenu}, 0, kRowKeyMenu, MakeRoutine(&KeyMenuGet, self),
                                  MakeRoutine(&KeyMenuSet, self), false);
-  // 4.
+  // An object that needs a place is never made without one.
   if (self->needsPlace && !aPlace)
     throw eLogoException::CreateName(erNoMyplace, GetDictName("myPlace"));
   if (aPlace) self->SetPlace(aPlace);
-  // 5.
+  // The creation runs as the new object, in a frame whose local initList holds the parameters.
   WithPushedWho(self, [&] {
     WithFreshFrame([&] {
       self->isInstance = true;
       Locals().DeclareLocal(gBuiltinCodes.initList, params);
-      // 6.
+      // Whether the object is shown once creation ends (shown by default).
       tlogoobject* shown = TakeRowValue(kRowShown);
       self->shownAtCreation = shown ? shown->AsBool() : true;
       self->creationDone = false;
-      // 7.
+      // A new object runs its class's create procedure; a loaded one reads its saved parameters.
       if (how == tCreation::withParams) {
         int32_t level = 0;
         tProcDesc* create = self->FindProc(CreateNameCode(), level);
         RunProcedureAsCommand(create, level);
-        // 8.
+        // A key menu the create procedure left in the list becomes the object's variable.
         if (tlogoobject* keys = TakeRowValue(kRowKeyMenu))
           self->SetOrCreateVar(gPropertyRows[kRowKeyMenu].mainCode, keys);
       } else {
         self->ReadCreationParams();
       }
-      // 9.
+      // Parameters the class passes on become the object's variables.
       if (self->paramsToMove) {
         const std::shared_ptr<const tparamstomove> moves = self->paramsToMove;
         for (const tmoveparamdesc& m : moves->rows)
           if (tlogoobject* v = TakeRowValue(m.row))
             self->SetOrCreateVar(gPropertyRows[m.row].mainCode, v);
       }
-      // 10.
+      // The rest of the list is taken as name-value pairs (duplicates dropped for new objects).
       tRefHolder rest(Locals().Thing(gBuiltinCodes.initList));
       self->ClearPendingParam();
       if (rest.get() && rest.get()->IsList()) {
@@ -137,13 +136,12 @@ void CreateInstanceSteps(tmultiobject* self, tmultiobject* cls, tmultiobject* aP
       if (how == tCreation::forLoad) {
         self->ApplyPendingParams();
       } else if (cls && cls->ownVarTable) {
-        // 11.
+        // A new instance copies its class's own variables.
         std::vector<tLogoVarDesc*> entries;
         cls->ownVarTable->ForEachEntry(
             [&](tTabDesc* e) { entries.push_back(static_cast<tLogoVarDesc*>(e)); });
         for (tLogoVarDesc* e : entries) self->CopyClassVar(e);
       }
-      // 12.
       self->CreationFinished();
     });
   });
@@ -199,7 +197,7 @@ void tmultiobject::ClearPendingParam() {
 void tmultiobject::TakeParam(tlogoobject* item) {
   tRefHolder hold(item);
   if (!pendingParamName && !pendingParamValue) {
-    // 1. A name, classified by its declaration prefix.
+    // A name, classified by its declaration prefix.
     if (!item || item->IsList()) RaiseValue(erExpectWord, item);
     std::string text = item->AsText();
     const int32_t kind = ParseDeclarationPrefix(text, 8, false);
@@ -209,7 +207,7 @@ void tmultiobject::TakeParam(tlogoobject* item) {
     if (kind == 4) SetRef(pendingParamValue, tLogoString::Create(text));
     return;
   }
-  // 2. Its value. The pending state is cleared first, so a failing pair leaves none behind.
+  // Its value. The pending state is cleared first, so a failing pair leaves none behind.
   const tNameCode code = pendingParamName;
   const uint8_t kind = pendingParamKind;
   tRefHolder procName(pendingParamValue);
@@ -345,9 +343,9 @@ void tmultiobject::SetPlace(tmultiobject* newPlace) {
 
 void tmultiobject::AddBehaviour(tmultiobject* behaviour, bool withEvent) {
   if (!behaviour || !behaviour->Alive()) RaiseCode(erNoObject);
-  // 1.
+  // A behaviour already linked is left as it is.
   if (parents.Contains(behaviour)) return;
-  // 2.
+  // A link that would close a loop is taken back and reported.
   parents.Add(behaviour);
   behaviour->AddDependent(this);
   try {
@@ -360,7 +358,7 @@ void tmultiobject::AddBehaviour(tmultiobject* behaviour, bool withEvent) {
     }
     throw;
   }
-  // 3.
+  // With the event: the behaviour's variables are copied and its onAddBehaviour runs.
   if (!withEvent) return;
   if (behaviour->ownVarTable) {
     std::vector<tLogoVarDesc*> entries;

@@ -40,7 +40,7 @@ std::string SaveRef(tmultiobject* object, int32_t level) {
 }
 
 void tmultiobject::SaveToStream(TStream& stream, int32_t level) {
-  // 1.
+  // The creation line: .new. for an instance, newclass for a class, else .setstate.
   tmultiobject* cls = MyParent();
   const std::string q = QuoteWord(name);
   std::string line;
@@ -65,7 +65,7 @@ void tmultiobject::SaveToStream(TStream& stream, int32_t level) {
     if (IsSectionSynonym("class", "main", name)) return;
     line = q + "'" + GetDictName(".setstate.") + " [";
   }
-  // 2.
+  // Prefixed by the numbered place it stands in, so loading recreates it there.
   tmultiobject* where = place;
   if (!where) {
     auto* control = dynamic_cast<tControlObject*>(this);
@@ -74,15 +74,14 @@ void tmultiobject::SaveToStream(TStream& stream, int32_t level) {
   }
   const std::string prefix = PlacePrefix(where, level);
   if (!prefix.empty()) line = prefix + "'" + line;
-  // 3.
   WriteLine(stream, 0, line);
   auto* save = dynamic_cast<tObjectSaveState*>(gSaveWorld);
   if (save) save->SetSaveEntryNumber(newLine ? 1 : 0);
-  // 4. to 6.
+  // Variables, procedures and events.
   if (ownVarTable) ownVarTable->SaveAll(stream, level, cls ? kSaveOwnVars : kSaveClasslessVars);
   tlogoobject::SaveToStream(stream, level);
   if (ownEventTable) ownEventTable->SaveAll(stream, level, kSaveEvents);
-  // 7.
+  // The image references the lines collected, as one line after them.
   if (save) {
     if (tlogoobject* refs = save->TakeSaveImageRefs()) {
       tRefHolder hold(refs);
@@ -90,17 +89,17 @@ void tmultiobject::SaveToStream(TStream& stream, int32_t level) {
       WriteLine(stream, 1, refs->DisplayText(true));
     }
   }
-  // 8.
+  // A blank line ends the object.
   WriteLine(stream, 0, std::string());
 }
 
 void tmultiobject::SaveLinks(TStream& stream, int32_t level) {
   const std::string r = SaveRef(this, level);
-  // 1.
+  // Behaviours: every parent after the class.
   for (int32_t i = 1; i < parents.Count(); ++i)
     WriteLine(stream, 0,
               r + "'" + GetDictName(".addbehaviour") + " \"" + SaveRef(parents.Get(i), level));
-  // 2.
+  // A page's tell list.
   if (IsPage() && gPageWhoHook) {
     if (tlogoobject* who = gPageWhoHook(this)) {
       tRefHolder hold(who);
@@ -113,7 +112,7 @@ void tmultiobject::SaveLinks(TStream& stream, int32_t level) {
       }
     }
   }
-  // 3.
+  // The stacking order of a page's or pane's objects.
   if ((IsPage() || IsPane()) && gZOrderNamesHook) {
     std::vector<std::string> names;
     if (gZOrderNamesHook(this, level, names)) {

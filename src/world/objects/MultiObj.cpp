@@ -142,7 +142,7 @@ void tmultiobject::InitTable() {
 }
 
 void tmultiobject::Create(tLogoStack& stack, const std::string& aName, int32_t n) {
-  // 1.
+  // Start from empty state and the object's own new tables.
   needsPlace = true;
   rebuilding = false;
   instanceClass = nullptr;
@@ -151,7 +151,7 @@ void tmultiobject::Create(tLogoStack& stack, const std::string& aName, int32_t n
   InitTable();
   isInstance = false;
 
-  // 2. The parents, deepest first; every one must be an object.
+  // The parents, deepest first; every one must be an object.
   if (n == 0) {
     stack.Push(gMainObject);
     n = 1;
@@ -172,7 +172,7 @@ void tmultiobject::Create(tLogoStack& stack, const std::string& aName, int32_t n
   stack.DropN(n);
 
   try {
-    // 3.
+    // The flattened tables start empty; RebuildTables fills them from the parents and the place.
     flatVarTables.clear();
     flatEventTables.clear();
     flatProcTables.clear();
@@ -180,20 +180,19 @@ void tmultiobject::Create(tLogoStack& stack, const std::string& aName, int32_t n
     ownEventTable = new tLogoEventTab(this);
     ancestors.Clear();
     dependents.Clear();
-    // 4.
+    // Without a given name the object takes its default name.
     name = aName.empty() ? DefaultObjectName() : aName;
     if (name.empty()) RaiseCode(erEmptyObjName);
-    // 5.
     RebuildTables();
   } catch (...) {
     AbandonCreate();
     throw;
   }
   CurrentThreadState().lastObject = this;
-  // 6.
+  // An object without parameters of its own to pass on passes on its class's.
   if (!paramsToMove)
     if (tmultiobject* cls = MyParent()) paramsToMove = cls->paramsToMove;
-  // 7.
+  // Append the object to the global chain in creation order ("#n" counts along it).
   keyMenu = nullptr;
   previous = gLastObject;
   next = nullptr;
@@ -220,15 +219,15 @@ void tmultiobject::AbandonCreate() {
 // Flattening.
 
 void tmultiobject::RebuildTables() {
-  // 1.
+  // A rebuild that reaches this object again is a cycle of links.
   if (rebuilding) RaiseCode(erLinkLoop);
-  // 2.
+  // Own tables first, so they shadow inherited ones.
   std::vector<tLogoVarTab*> vars{ownVarTable};
   std::vector<tLogoEventTab*> events{ownEventTable};
   std::vector<tLogoTab*> procs{table};
   std::vector<tLogoTab*> classProcs{table};
   std::vector<tmultiobject*> inherited;
-  // 3.
+  // Then the behaviours, the class chain, and the place (its variables and procedures only).
   auto contribute = [&](tmultiobject* c, bool withEvents, bool classChain) {
     if (!c) return;
     vars.insert(vars.end(), c->flatVarTables.begin(), c->flatVarTables.end());
@@ -246,7 +245,7 @@ void tmultiobject::RebuildTables() {
   for (int32_t i = 0; i < mainParentCount && i < parents.Count(); ++i)
     contribute(parents.Get(i), true, true);
   contribute(place, false, false);
-  // 4. and 5.
+  // Of a table reached twice only the last stays.
   KeepLast(vars);
   KeepLast(events);
   KeepLast(procs);
@@ -258,7 +257,7 @@ void tmultiobject::RebuildTables() {
   flatClassProcTables.swap(classProcs);
   ancestors.Clear();
   for (tmultiobject* a : inherited) ancestors.Add(a);
-  // 6. A dependent may go while the others rebuild: a copy is walked.
+  // A dependent may go while the others rebuild: a copy is walked.
   rebuilding = true;
   try {
     const std::vector<tmultiobject*> deps = dependents.Items();
@@ -423,12 +422,12 @@ tLogoVarDesc* tmultiobject::GetChildEntry(tNameCode code) {
 }
 
 tmultiobject* tmultiobject::LookupObject(tNameCode code) {
-  // 1. Named children shadow the special names.
+  // Named children shadow the special names.
   if (tmultiobject* o = LookupChild(code)) return o;
   for (tmultiobject* a : ancestors.Items())
     if (tmultiobject* o = a->LookupChild(code)) return o;
   if (code < kObjectNumberBase) {
-    // 2.
+    // The special names, in the dictionary's words.
     if (IsSpecialName("receiver", code)) return this;
     if (code == MainClassCode()) return gMainObject;
     if (IsSpecialName("myParent", code)) {
@@ -457,12 +456,12 @@ tmultiobject* tmultiobject::LookupObject(tNameCode code) {
         if (o->IsPage()) return o;
       RaiseCode(erNotInsidePage);
     }
-    // 3.
+    // While start-up registers, the window class's name finds the window prototype.
     if (gStartupRegistering && code == gBuiltinCodes.classWindow && code != 0)
       return gWindowPrototype;
     return nullptr;
   }
-  // 4. "#n": the object k places after the numbering base.
+  // "#n": the object k places after the numbering base.
   const int64_t k = int64_t(code) - int64_t(kObjectNumberBase) - int64_t(gNumberingShift);
   // After a base without predecessor went, its successor is the base and the shift counts it:
   // its number (k = 0) still names it.

@@ -250,9 +250,10 @@ class tmultiobject : public tlogoobject {
   bool Alive() const { return lifeState == lsLiving; }
 
   // --- variables and properties ---
-  // Step 1 of SetOrCreateVar; true when the variable existed.
+  // The variable's own entry, the first part of SetOrCreateVar; true when the variable existed.
   bool SetOwnVar(tNameCode code, tlogoobject* value);
-  // Steps 2 to 4 of SetOrCreateVar for a variable just made.
+  // The rest of SetOrCreateVar for a variable just made: its getter and setter, and the copies in
+  // inheriting objects.
   void AddVarProcsAndPropagate(tNameCode code, tlogoobject* value);
   void EraseVarQuiet(tNameCode code, bool quiet);
   void EraseVarInDependents(tNameCode code);

@@ -41,16 +41,15 @@ int32_t MatchDeclarationPrefix(int32_t kind, const std::string& text) {
 }
 
 int32_t ParseDeclarationPrefix(std::string& text, int32_t highestKind, bool acceptQuoteAndColon) {
-  // 1.
   std::string t = ResolveDotReference(text);
   int32_t kind = 0;
   int32_t length = 0;
-  // 2.
+  // Where allowed, a leading quote or colon is a prefix of its own.
   if (acceptQuoteAndColon && !t.empty() && (t[0] == '"' || t[0] == ':')) {
     kind = t[0] == '"' ? 10 : 9;
     length = 1;
   } else {
-    // 3.
+    // Else the highest kind whose localised prefix matches; kinds 3, 5, 6 and 7 read as others.
     for (int32_t k = std::min(highestKind, kPrefixKinds - 1); k >= 1 && length == 0; --k) {
       const int32_t n = MatchDeclarationPrefix(k, t);
       if (n > 0) {
@@ -62,7 +61,7 @@ int32_t ParseDeclarationPrefix(std::string& text, int32_t highestKind, bool acce
     if (kind == 3) kind = 4;
     if (kind == 5) kind = 0;
   }
-  // 4. and 5.
+  // What follows the prefix is the name, and it must hold no further prefix.
   std::string rest = t.substr(size_t(length));
   if (rest.find('\'') != std::string::npos) throw eLogoException::CreateName(erWrongPrefix, t);
   text = rest;
@@ -122,14 +121,13 @@ void AddParam(std::vector<tNameCode>& params, tlogoobject* item) {
 
 tProcDesc* MakeProcDesc(const std::string& name, tlogoobject* definition,
                         const std::string& source) {
-  // 1.
   if (NeedsQuoting(name)) throw eLogoException::CreateName(erBadProcName, name);
-  // 2.
+  // The definition is a non-empty list of lists: the inputs, then the body's lines.
   tLogoList* def = tLogoList::Cast(definition);
   if (!def || !def->first) RaiseValue(erBadStructure, definition);
   for (tLogoList* c = def; c && c->first; c = c->rest)
     if (!c->first->IsList()) RaiseValue(erBadStructure, definition);
-  // 3.
+  // [name [default]] is the variable-input form; any other input list names fixed inputs.
   auto* inputs = static_cast<tLogoList*>(def->first);
   std::vector<tNameCode> params;
   params.reserve(32);
@@ -153,7 +151,7 @@ void DefineFromList(tlogoobject* object, const std::string& name, tlogoobject* d
   if (!object || !object->table) RaiseCode(erUnexpected);
   tLogoTab* procs = object->table;
   const tNameCode code = InternName(name);
-  // 1.
+  // A running procedure or a primitive cannot be redefined; the kept flags carry over.
   uint8_t kept = 0;
   if (tTabDesc* old = procs->Lookup(code)) {
     kept = old->flags & kRedefineKeptFlags;
@@ -162,20 +160,18 @@ void DefineFromList(tlogoobject* object, const std::string& name, tlogoobject* d
           old->CanErase(false) ? erRedefineUsedProc : erRedefinePrimitiveProc, code);
     }
   }
-  // 2.
   if (!definition || !definition->IsList()) RaiseValue(erExpectList, definition);
   if (definition->IsEmpty()) RaiseValue(erEmptyList, definition);
-  // 3.
   tProcDesc* d = MakeProcDesc(name, definition, source);
   d->flags |= kept;
   procs->Replace(d);
 }
 
 void DefineFromText(tmultiobject* object, const std::string& text, bool checkOnly) {
-  // 1. The kept source text; the working copy is trimmed.
+  // The kept source text; the working copy is trimmed.
   const std::string source = NormalizeLineEnds(text);
   std::string copy = Trim(WithCrLf(source));
-  // 2. A last word "end" goes.
+  // A last word "end" goes.
   const size_t cut = copy.find_last_of(" \t\n");
   const std::string lastWord = cut == std::string::npos ? copy : copy.substr(cut + 1);
   if (!lastWord.empty() && IsSectionSynonym("other", "end", lastWord)) {
@@ -185,13 +181,13 @@ void DefineFromText(tmultiobject* object, const std::string& text, bool checkOnl
   } else {
     copy = Trim(copy) + "\r\n";
   }
-  // 3. The title line, and the body read as one list without its comment lines.
+  // The title line, and the body read as one list without its comment lines.
   const size_t eol = copy.find("\r\n");
   const std::string titleText = eol == std::string::npos ? copy : copy.substr(0, eol);
   const std::string rest = eol == std::string::npos ? std::string() : copy.substr(eol);
   tRefHolder title(tLogoList::CreateFromText(titleText, false));
   tRefHolder bodyList(tLogoList::CreateFromText(StripCommentLines(rest), false));
-  // 4.
+  // The title is "to" and the procedure's name.
   auto* items = static_cast<tLogoList*>(title.get());
   if (!items->first || !items->first->IsWord() ||
       !IsSectionSynonym("other", "to", items->first->AsText()))
@@ -199,7 +195,7 @@ void DefineFromText(tmultiobject* object, const std::string& text, bool checkOnl
   tLogoList* nameCell = items->rest;
   if (!nameCell || !nameCell->first || !nameCell->first->IsWord()) RaiseCode(erMissingToName);
   const std::string name = nameCell->first->AsText();
-  // 5. The inputs, in order.
+  // The inputs, in order.
   tLogoStack inputs(16);
   int32_t n = 0;
   tLogoList* first = nameCell->rest && nameCell->rest->first ? nameCell->rest : nullptr;
@@ -212,12 +208,12 @@ void DefineFromText(tmultiobject* object, const std::string& text, bool checkOnl
   } else {
     for (tLogoList* c = first; c && c->first; c = c->rest, ++n) inputs.Push(WithoutColon(c->first));
   }
-  // 6.
+  // A check only validates the name; it defines nothing.
   if (checkOnly) {
     if (NeedsQuoting(name)) throw eLogoException::CreateName(erBadProcName, name);
     return;
   }
-  // 7. The same text again changes nothing, even while the procedure runs.
+  // The same text again changes nothing, even while the procedure runs.
   if (tTabDesc* old = object->table->Lookup(InternName(name))) {
     if (old->isProc && static_cast<tProcDesc*>(old)->IsUserProc() && old->GetText() == source)
       return;

@@ -33,10 +33,11 @@ bool tmultiobject::SetOwnVar(tNameCode code, tlogoobject* value) {
 }
 
 void tmultiobject::AddVarProcsAndPropagate(tNameCode code, tlogoobject* value) {
-  // 2. The entry stays; an internal name gets no procedures.
+  // The entry stays; an internal name gets no procedures.
   const std::string text = GetCodeName(code);
   if (IsInternalName(text)) throw eLogoException::CreateWord(erWrongVarName, code);
-  // 3.
+  // Getter and setter procedures, unless the object has procedures of those names; none for
+  // numbers.
   if (!IsNumberText(text)) {
     const tNameCode setter = GetSetterCode(text);
     if (!table->Lookup(code) && !table->Lookup(setter)) {
@@ -44,7 +45,7 @@ void tmultiobject::AddVarProcsAndPropagate(tNameCode code, tlogoobject* value) {
       table->Replace(new tSetFunc(setter, code));
     }
   }
-  // 4. Every inheriting object gets its own copy, transitively.
+  // Every inheriting object gets its own copy, transitively.
   for (tmultiobject* d : InheritingDependents(this))
     if (d->Alive() && !d->ownVarTable->Lookup(code)) d->SetOrCreateVar(code, value);
 }

@@ -274,7 +274,7 @@ int32_t WeekdayOf(int32_t y, int32_t m, int32_t d) {
 tlogoobject* DateWord(void*, tLogoStack& stack, int32_t count) {
   tInputsOf in(stack, count);
   CountBetween(in.size(), 0, 2);
-  // 1. The date.
+  // The date.
   bool haveDate = true;
   tLocalDateTime date = LocalNow();
   if (in.size() == 2) {
@@ -298,7 +298,7 @@ tlogoobject* DateWord(void*, tLogoStack& stack, int32_t count) {
       date.weekday = WeekdayOf(year, month, day);
     }
   }
-  // 2. The format.
+  // The format.
   std::string format = gIntl.sLongDate;
   if (in.size() >= 1) {
     tlogoobject* f = Present(in[0]);
@@ -312,7 +312,7 @@ tlogoobject* DateWord(void*, tLogoStack& stack, int32_t count) {
       RaiseValue(erBadStructure, f);
     }
   }
-  // 3.
+  // An empty date list answers the format itself.
   if (!haveDate) return tLogoString::Create(format);
   return tLogoString::Create(FormatDate(format, date.year, date.month, date.day, date.weekday));
 }
@@ -324,7 +324,7 @@ tlogoobject* OneItemList(const std::string& text) {
 tlogoobject* TimeWord(void*, tLogoStack& stack, int32_t count) {
   tInputsOf in(stack, count);
   CountBetween(in.size(), 0, 2);
-  // 1. The time.
+  // The time.
   bool haveTime = true;
   int32_t fields[4] = {0, 0, 0, 0};
   int32_t shown = 4;
@@ -348,7 +348,7 @@ tlogoobject* TimeWord(void*, tLogoStack& stack, int32_t count) {
     fields[2] = now.second;
     fields[3] = static_cast<int32_t>(MsToElapseUnits(now.millisecond, gTimeUnit));
   }
-  // 2. The format: given, the short form or the default form.
+  // The format: given, the short form or the default form.
   enum class tForm { given, shortForm, defaultForm } form = tForm::defaultForm;
   std::string format;
   if (in.size() >= 1) {
@@ -369,9 +369,10 @@ tlogoobject* TimeWord(void*, tLogoStack& stack, int32_t count) {
       RaiseValue(erBadStructure, f);
     }
   }
-  // 3.
+  // The current time in the default form shows hours, minutes and seconds.
   if (form == tForm::defaultForm && in.size() <= 1) shown = 3;
-  // 4.
+  // An empty time list answers the format: the default as a word, or a morning and afternoon pair
+  // in 12-hour mode.
   if (!haveTime) {
     if (form == tForm::given) return tLogoString::Create(format);
     const int32_t fieldsShown = form == tForm::shortForm ? 4 : 3;
@@ -380,9 +381,8 @@ tlogoobject* TimeWord(void*, tLogoStack& stack, int32_t count) {
         tLogoList::CreateCell(OneItemList(DefaultTimeFormat(fieldsShown, 12)), nullptr);
     return tLogoList::CreateCell(OneItemList(DefaultTimeFormat(fieldsShown, 0)), pair);
   }
-  // 5.
+  // Without a given format, the default for the fields shown.
   if (form != tForm::given) format = DefaultTimeFormat(shown, fields[0]);
-  // 6.
   return tLogoString::Create(FormatTime(format, fields));
 }
 

@@ -218,13 +218,12 @@ std::string DefaultExtension(int32_t kind) {
 }
 
 std::string ResolveFileName(int32_t kind, const std::string& name, uint32_t flags) {
-  // 1.
   CheckKind(kind);
   // A NUL would silently cut the name short at the system's file calls.
   if (name.find('\0') != std::string::npos) throw eLogoException::CreateName(erBadValue, name);
-  // 2.
+  // The clipboard pseudo-file is no file: it is not resolved.
   if (IsClipboardName(name)) return name;
-  // 3.
+  // A leading $ (project folder), % (program folder) or the app-data sign names the base.
   std::string rest = name;
   char prefix = 0;
   if (!rest.empty() && (rest[0] == '$' || rest[0] == '%' || rest[0] == kAppDataPrefix)) {
@@ -232,16 +231,16 @@ std::string ResolveFileName(int32_t kind, const std::string& name, uint32_t flag
     rest.erase(0, 1);
   }
   rest = Slashed(std::move(rest));
-  // 4.
+  // The folder part and the file name.
   const size_t cut = rest.find_last_of("/:");
   std::string folderPart = cut == std::string::npos ? std::string() : rest.substr(0, cut + 1);
   std::string filePart = cut == std::string::npos ? rest : rest.substr(cut + 1);
-  // 5.
+  // A name without extension gets the kind's own.
   if (!(flags & kResolveNoExtension) && !filePart.empty() && !HasExtension(filePart))
     filePart += gFileKinds[static_cast<size_t>(kind)].extension;
-  // 6.
+  // A name with neither base nor drive is searched for in the kind's folders.
   const bool searching = prefix == 0 && !HasDrive(folderPart);
-  // 7.
+  // The first folder that holds the file wins (the first that exists when it need not exist).
   const std::vector<std::string>& folders = gFileKinds[static_cast<size_t>(kind)].folders;
   const size_t passes = searching ? folders.size() : 1;
   std::string dir, fallback;
@@ -265,9 +264,9 @@ std::string ResolveFileName(int32_t kind, const std::string& name, uint32_t flag
       stopped = true;
     }
   }
-  // 8.
+  // Found nowhere: the first existing folder.
   if (searching && !stopped && !fallback.empty()) dir = fallback;
-  // 9.
+  // With a base: the name as it is spelt on disk, when the file is there.
   if (!searching && (flags & kResolveExisting) && !filePart.empty()) {
     const std::string found = FindFileIn(dir, filePart);
     if (!found.empty()) filePart = found;

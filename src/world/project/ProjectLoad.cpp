@@ -69,8 +69,8 @@ bool IsEndLine(const std::string& trimmed) {
          IsSectionSynonym("other", "end", trimmed);
 }
 
-// Step 3 of a line: a definition start turns the line into its state command. Answers whether
-// a definition starts.
+// A definition start turns the line into its state command. Answers whether a definition
+// starts.
 bool StartsDefinition(std::string& line) {
   const size_t firstNonSpace = line.find_first_not_of(' ');
   if (firstNonSpace == std::string::npos) return false;
@@ -152,7 +152,7 @@ void Cut(const std::string& source, bool lineModeOn,
     bool definitionDone = false;
     bool extraAfterDefinition = false;
     for (;;) {
-      // 2. The line.
+      // The line.
       size_t stop = pos;
       while (stop < end && buffer[stop] != 0 && buffer[stop] != '\r' && buffer[stop] != '\n')
         ++stop;
@@ -164,7 +164,7 @@ void Cut(const std::string& source, bool lineModeOn,
         else if (static_cast<unsigned char>(c) < 32)
           throw eLogoException::CreateName(erQuorvinProject, line);
       }
-      // 3. A definition start.
+      // A definition start.
       const bool wasInside = inside;
       if (!inside && st.text.empty() && !line.empty() && StartsDefinition(line)) {
         inside = true;
@@ -178,7 +178,7 @@ void Cut(const std::string& source, bool lineModeOn,
         st.text = line + kLineBreak;
         complete = false;
       } else if (inside) {
-        // 6. Inside a definition.
+        // Inside a definition.
         complete = false;
         if (!line.empty() && line.back() == '~') line.pop_back();
         const std::string trimmed = TrimSpaces(line);
@@ -198,7 +198,7 @@ void Cut(const std::string& source, bool lineModeOn,
           st.definitionText += "\r\n" + line;
         }
       } else {
-        // 5. and 7. Outside a definition.
+        // Outside a definition.
         (void)wasInside;
         complete = true;
         if (!line.empty()) {
@@ -214,7 +214,7 @@ void Cut(const std::string& source, bool lineModeOn,
           if (definitionDone) extraAfterDefinition = true;
         }
       }
-      // 8.
+      // Past the line end (CR, LF or both).
       if (pos < end && buffer[pos] == '\r') ++pos;
       if (pos < end && buffer[pos] == '\n') ++pos;
       firstLine = false;
@@ -354,7 +354,7 @@ void AfterTopLevelLoad(tmultiobject* mark, bool clearChanged) {
 void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& stream,
                     bool clearChanged, bool recordFolder, const std::string& path,
                     const tLoadExtras* extras) {
-  // 1.
+  // A top-level load numbers "#n" from the last object before it.
   const bool nested = gNumberingBase != nullptr;
   tmultiobject* mark = nullptr;
   if (!nested) {
@@ -387,14 +387,14 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
   try {
     FillPendingProperties(properties);
     if (world) SetRef(world->loadImages, static_cast<tlogoobject*>(new tLogoList()));
-    // 2.
+    // The verbose load option shows every statement as it runs.
     bool verbose = false;
     if (tlogoobject* v = TakeLoadOption(GetDictWord("param", "verbose"))) {
       tRefHolder hold(v);
       tlogoobject::Release(v);
       verbose = v->IsWord() && IsTrueWord(v->AsText());
     }
-    // 3. and 4.
+    // The text, plain or in a container; a container in another language is refused.
     std::string text = ReadAll(stream);
     tProjectContainer container;
     const bool isContainer = ReadProjectContainer(text, container);
@@ -423,7 +423,7 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
       }
     }
     if (!text.empty()) {
-      // 5. to 8.
+      // The statements run in turn; under a statement-error handler an error ends only its own.
       ++gProjectLoadDepth;
       depthTaken = true;
       const bool lineMode = extras && extras->lineMode;
@@ -453,7 +453,7 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
     restore();
     throw;
   }
-  // 9. The base has moved when its object ended meanwhile; the objects after it are the
+  // The base has moved when its object ended meanwhile; the objects after it are the
   // load's.
   tRefHolder finalBase(nested ? nullptr : gNumberingBase);
   restore();

@@ -155,7 +155,7 @@ void LoadLanguageFile(tMainLogoObject* world, const std::string& name) {
 void RestartWorld(tMainLogoObject* world) {
   if (!world) RaiseCode(erUnexpected);
   tWhoScope worldScope(world);
-  // 1.
+  // The loading banner and the busy cursor while the world resets in system mode.
   if (gProjectServices.showLoadingBanner)
     gProjectServices.showLoadingBanner(!gProjectToLoad.empty());
   world->cursorSetByProject = 0;
@@ -173,18 +173,17 @@ void RestartWorld(tMainLogoObject* world) {
       gProjectServices.setBusyCursor(false);
   };
   try {
-    // 2.
+    // Every other process stops and the world's streams close.
     AllThreads().StopAll(true);
     CloseWorldStreams(world);
-    // 3.
     EmptyWorldTables(world);
     ClearPendingProperties();
-    // 4. Options the project may have changed.
+    // Options the project may have changed.
     gEllapseUnit = 0;
     gTimeUnit = 0;
     gThresholdY2k = 10;
     SetFileName(world, std::string());
-    // 5.
+    // The built-in language text runs as the main window.
     tmultiobject* window = MainWindow(world);
     {
       tWhoScope windowScope(window);
@@ -192,7 +191,7 @@ void RestartWorld(tMainLogoObject* world) {
       gProjectDir.clear();
       gSystemMode = false;
       if (gProjectServices.setChanged) gProjectServices.setChanged(false);
-      // 6.
+      // Then the project, and its start-up procedure when asked for.
       if (!gProjectToLoad.empty()) {
         LoadProjectFile(world, gProjectToLoad);
         if (gProjectServices.setBusyCursor) gProjectServices.setBusyCursor(false);
@@ -209,7 +208,7 @@ void RestartWorld(tMainLogoObject* world) {
 }
 
 void LoadProject(tMainLogoObject* world, tlogoobject* input) {
-  // 1.
+  // The input: a name, or [name [options]] whose options replace the world's.
   if (!input) return;
   uint8_t options = world->loadProjectOptions;
   tlogoobject* name = input;
@@ -228,11 +227,12 @@ void LoadProject(tMainLogoObject* world, tlogoobject* input) {
     }
   }
   const std::string nameText = name->IsWord() ? name->AsText() : name->DisplayText(false);
-  // 2.
+  // Whether the start-up procedure runs after the load, and whom a restarted run prints to.
   gRunStartupAfterLoad = (options & kLoadStartup) != 0;
   tLogoprocess* caller = CurrentProcess();
   gRestartCommander = caller ? caller->commander : nullptr;
-  // 3.
+  // An erasing load stops everything and loads in a new cleaning process, or in a restarted runtime
+  // when the project's language differs.
   if (options & kLoadErased) {
     AllThreads().StopAll(true);
     const std::string path = ResolveProjectName(nameText);
@@ -254,7 +254,7 @@ void LoadProject(tMainLogoObject* world, tlogoobject* input) {
     tcleaningthread::Create(path, uint8_t(options & kLoadIgnoreErrors));
     throw eTerminateException();
   }
-  // 4.
+  // Otherwise the project loads into the running world, as the main window.
   tmultiobject* window = MainWindow(world);
   {
     tWhoScope scope(window);

@@ -118,7 +118,8 @@ std::string HeaderLine(const std::string& language, const std::string& path) {
   return line;
 }
 
-// Sections 1 to 7 of the text.
+// The project text: header, save options, objects, the main window, links, property lists and
+// selected globals.
 void WriteProjectText(tMainLogoObject* world, TStream& stream, const std::string& language,
                       const std::string& path, tlogoobject* what, bool writeOptions,
                       uint8_t options) {
@@ -127,7 +128,7 @@ void WriteProjectText(tMainLogoObject* world, TStream& stream, const std::string
   int32_t number = 0;
   for (tmultiobject* o = gFirstObject; o; o = o->next)
     if (o->saveMark && o != world && o != mainWindow) o->saveNumber = ++number;
-  // 1. and 2.
+  // The header line and the save options.
   WriteLine(stream, 0, HeaderLine(language, path));
   WriteLine(stream, 0, std::string());
   if (writeOptions) {
@@ -135,19 +136,17 @@ void WriteProjectText(tMainLogoObject* world, TStream& stream, const std::string
     WriteLine(stream, 0, GetDictName(".setsaveoptions") + " " + list.get()->DisplayText(true));
     WriteLine(stream, 0, std::string());
   }
-  // 3.
+  // The objects in creation order, the main window left for after them.
   for (tmultiobject* o = gFirstObject; o; o = o->next) {
     if (o->saveMark && (o != mainWindow || o == world)) o->SaveToStream(stream, 0);
     if (o == world) WriteLine(stream, 0, std::string());
   }
-  // 4.
   if (mainWindow != world && mainWindow->saveMark) mainWindow->SaveToStream(stream, 0);
-  // 5.
+  // Links once every object exists: behaviours, tell lists, stacking order.
   for (tmultiobject* o = gFirstObject; o; o = o->next)
     if (o->saveMark && o != mainWindow) o->SaveLinks(stream, 0);
-  // 6.
   if (gSavePropertyListsHook) gSavePropertyListsHook(stream);
-  // 7.
+  // Global variables named in the selection, when the world itself is not saved.
   if (!variables.empty() && !world->saveMark && world->globalVars) {
     for (const std::string& v : variables)
       world->globalVars->Find(InternName(v))->SaveToStream(stream, 0, kSaveGlobals);
@@ -205,9 +204,9 @@ std::string ProjectText(tMainLogoObject* world, tlogoobject* what, bool writeOpt
 
 void SaveProject(tMainLogoObject* world, tlogoobject* target, tlogoobject* what, TStream* stream,
                  bool writeOptions, bool record, bool clipboardOrStream) {
-  // 1.
+  // An empty target list saves nothing.
   if (!stream && target && target->IsList() && target->IsEmpty()) return;
-  // 3. The target is checked before anything changes.
+  // The target is checked before anything changes.
   uint8_t options = world->saveOptions;
   std::string path;
   if (!stream) {
@@ -225,18 +224,16 @@ void SaveProject(tMainLogoObject* world, tlogoobject* target, tlogoobject* what,
     path = ResolveFileName(fkProject, text, 0);
     if (!IsClipboardName(path)) RaiseNoSave();
   }
-  // 2.
   const std::string language = Lowered(GetCurrentLanguage());
   tSaveScope scope(world);
   world->savingToClipboardOrStream = stream ? (clipboardOrStream ? 1 : 0) : 1;
-  // 5. and 6.
+  // Which backgrounds go with the project, and the folder it is recorded under.
   SetSavePicture("Pane", (options & kSavePaneBg) != 0);
   SetSavePicture("Page", (options & kSavePageBg) != 0);
   if (record && writeOptions) gProjectDir = stream || IsClipboardName(path) ? std::string() : path;
-  // 4., 7. to 9.
   tStringStream text;
   WriteProjectText(world, text, language, path, what, writeOptions, options);
-  // 10.
+  // The text in its container, followed by the saved images.
   tStringStream container;
   container.data = WriteProjectContainer(text.data, language, {});
   container.Seek(0, kSeekEnd);
