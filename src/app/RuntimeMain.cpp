@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "ExeMain.h"
-#include "LogoDialogs.h"
-#include "MessageForm.h"
-#include "QtClipboard.h"
-#include "QtGuiCalls.h"
-#include "RuntimeServices.h"
-#include "Startup.h"
-#include "processes.h"
+#include "app/ExeMain.h"
+#include "app/RuntimeServices.h"
+#include "core/processes/Processes.h"
+#include "core/services/LogoDialogs.h"
+#include "platform/MessageForm.h"
+#include "platform/QtClipboard.h"
+#include "platform/QtGuiCalls.h"
+#include "world/project/Startup.h"
 
 namespace {
 

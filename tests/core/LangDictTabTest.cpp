@@ -7,11 +7,11 @@
 #include <fstream>
 #include <string>
 
-#include "CorpusFile.h"
-#include "LangDictTab.h"
-#include "Resources.h"
-#include "codedstream.h"
-#include "codes.h"
+#include "core/names/LangDictTab.h"
+#include "core/names/NameCodes.h"
+#include "core/streams/CodedStream.h"
+#include "core/streams/Resources.h"
+#include "tests/core/CorpusFile.h"
 
 namespace {
 

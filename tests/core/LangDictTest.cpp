@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "CoreTestSupport.h"
+#include "tests/core/CoreTestSupport.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "CorpusFile.h"
-#include "LangDict.h"
-#include "LangDictTab.h"
-#include "LogoDialogs.h"
-#include "NameCompare.h"
-#include "Resources.h"
-#include "codedstream.h"
-#include "codes.h"
+#include "core/names/LangDict.h"
+#include "core/names/LangDictTab.h"
+#include "core/names/NameCodes.h"
+#include "core/names/NameCompare.h"
+#include "core/services/LogoDialogs.h"
+#include "core/streams/CodedStream.h"
+#include "core/streams/Resources.h"
+#include "tests/core/CorpusFile.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "ProcessTestSupport.h"
+#include "tests/core/ProcessTestSupport.h"
 
 using proctest::Signals;
 

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "BlockStream.h"
-#include "CoreTestSupport.h"
-#include "CorpusFile.h"
-#include "LangDict.h"
-#include "Lgf.h"
-#include "errors.h"
+#include "core/errors/Errors.h"
+#include "core/names/LangDict.h"
+#include "core/streams/BlockStream.h"
+#include "tests/core/CoreTestSupport.h"
+#include "tests/core/CorpusFile.h"
+#include "world/project/Lgf.h"
 
 namespace {
 int32_t CountOf(const std::string& bytes) {
