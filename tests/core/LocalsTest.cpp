@@ -462,7 +462,11 @@ TEST_F(LocalsTest, FramesDeeperThanTheStacksGrowAtOnce) {
 
 TEST_F(LocalsTest, MakeOfAGlobalFromAFrameAssignsAsTheGlobalTableDoes) {
   tPoolScope pools;
-  globals_->Make(x, NewLogoInt(1), 0);
+  {
+    // A pool-born value is stored as its copy: the caller's temporary must still be released.
+    tRefHolder one(NewLogoInt(1));
+    globals_->Make(x, one.get(), 0);
+  }
   auto* entry = static_cast<tLogoVarDesc*>(globals_->Lookup(x));
   entry->flags |= kDoNotSaveNow;
   tlogoobject* held = entry->value;

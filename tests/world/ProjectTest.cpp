@@ -361,6 +361,23 @@ TEST_F(ProjectTest, AContainerCountThatCannotBeRightIsRefused) {
   EXPECT_EQ(Printed(), "");
 }
 
+// The first language chunk is the project's language, as the start-up reads it, even when it
+// is empty and a later one names another language.
+TEST_F(ProjectTest, TheFirstLanguageChunkIsTheLanguage) {
+  tProjectContainer container;
+  ASSERT_TRUE(ReadProjectContainer(CorpusFile("lgf_project", "empty_first_language"), container));
+  EXPECT_EQ(container.language, "");
+  std::string bytes = "LGF05" + std::string("\x03\0\0\0", 4);
+  bytes += "LA 1" + std::string(4, '\0');
+  bytes += "LA 1" + std::string("\x07\0\0\0", 4) + "klingon";
+  bytes += "TX 1" + std::string("\x0A\0\0\0", 4) + "make \"z 9\r";
+  ASSERT_TRUE(ReadProjectContainer(bytes, container));
+  EXPECT_EQ(container.language, "");
+  tObjStream stream(bytes.data(), bytes.size());
+  LoadLogoSource(world_, nullptr, stream, false, false, std::string());
+  EXPECT_EQ(Eval(":z"), "9");
+}
+
 TEST_F(ProjectTest, ACompressedTextChunkIsRead) {
   const std::string bytes = MakeLgfText("make \"z 8\r\n", "", true);
   tObjStream stream(bytes.data(), bytes.size());

@@ -44,6 +44,9 @@ bool ReadProjectContainer(const std::string& bytes, tProjectContainer& container
     throw eLogoException::CreateName(erQuorvinProject, ".LGF");
   }
   size_t at = kLgfHeaderSize;
+  // The first language chunk is the project's language, even an empty one, as the start-up
+  // reads it (ReadLgfLanguage): a later one never decides which dictionary the text needs.
+  bool languageRead = false;
   for (int32_t i = 0; i < count; ++i) {
     if (bytes.size() - at < size_t(kLgfChunkHeaderSize))
       throw eLogoException::CreateName(erQuorvinProject, ".LGF");
@@ -54,7 +57,8 @@ bool ReadProjectContainer(const std::string& bytes, tProjectContainer& container
       throw eLogoException::CreateName(erQuorvinProject, ".LGF");
     const std::string payload = bytes.substr(at, size_t(length));
     at += size_t(length);
-    if (tag == kLgfTagLanguage && container.language.empty()) {
+    if (tag == kLgfTagLanguage && !languageRead) {
+      languageRead = true;
       container.language = payload;
     } else if (tag == kLgfTagText && !container.hasText) {
       container.hasText = true;

@@ -8,7 +8,7 @@
 inline constexpr const char* kLogoTextResourceType = "LOGOTEXT";
 
 struct tProjectContainer {
-  std::string language;             // the "LA 1" payload; empty without one
+  std::string language;             // the first "LA 1" payload; empty without one
   bool hasText = false;             // a first text chunk was found
   std::string text;                 // its payload; only "TX 1" chunks are read, "TXZ1" is skipped
   std::vector<std::string> images;  // image chunk payloads in container order

@@ -1,0 +1,115 @@
+// The headless world of logo-run for the fuzz targets and the seed writer: the English
+// dictionary, the value classes, the calling thread standing in for the GUI thread (it serves
+// the GUI call queue while it waits), a clipboard in memory, headless dialogs and one world.
+// Logo code runs in processes, so waits, launches and stops behave as in the program.
+#pragma once
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "core/errors/Errors.h"
+#include "core/eval/Evaluator.h"
+#include "core/names/LangDict.h"
+#include "core/names/NameCodes.h"
+#include "core/processes/GuiCall.h"
+#include "core/processes/Processes.h"
+#include "core/processes/ThreadState.h"
+#include "core/services/LogoDialogs.h"
+#include "core/services/MemoryClipboard.h"
+#include "core/values/LogoListPrims.h"
+#include "core/values/LogoWordPrims.h"
+#include "tests/fuzz/FuzzSupport.h"
+#include "world/prims/ClockPrims.h"
+#include "world/prims/MainObj.h"
+#include "world/project/Project.h"
+
+namespace fuzzworld {
+
+// Printed text and Logo errors go nowhere; line input is refused as in logo-run. Any other
+// error that reaches the top of a process is a finding: a project gets a Logo error or none.
+class tQuietCommander : public Icommander {
+ public:
+  void ShowError(const std::exception& e) override {
+    if (!dynamic_cast<const eLogoException*>(&e))
+      FuzzFinding(__FILE__, __LINE__, std::string("not a Logo error: ") + e.what());
+  }
+  void PrintText(const std::string&) override {}
+  void ShowStatus(const std::string&) override {}
+  void ReadLine(int, std::string&, void (*)(tlogoobject*), tlogoobject*) override {
+    RaiseCode(erNoTextInput);
+  }
+  void ClearText() override {}
+  bool HidesProgress() override { return false; }
+  void AbortInput() override {}
+};
+
+inline tQuietCommander& Quiet() {
+  static tQuietCommander commander;
+  return commander;
+}
+inline tMemoryClipboardService& Clipboard() {
+  static tMemoryClipboardService clipboard;
+  return clipboard;
+}
+inline tHeadlessDialogs& Dialogs() {
+  static tHeadlessDialogs dialogs;
+  return dialogs;
+}
+inline tMainLogoObject*& World() {
+  static tMainLogoObject* world = nullptr;
+  return world;
+}
+
+// Once per program.
+inline void Init() {
+  FUZZ_CHECK(LoadLogoLanguage("english", false));
+  RebuildNameCodes();
+  RegisterWordPrimitives();
+  RegisterListPrimitives();
+  gLoopRunner = EvalLoopRunner();
+  InitThreadState(nullptr, nullptr, nullptr, nullptr);
+  InitProcesses();
+  RegisterGuiThread();
+  gClipboardService = &Clipboard();
+  InstallHeadlessDialogs(&Dialogs());
+  // bye asks the program to close, which it does not here.
+  gByeHook = [] {};
+  InstallProjectHooks();
+  tInterpreterLockGuard lock;
+  World() = CreateMainObject();
+  CurrentThreadState().currentObject = World();
+}
+
+// A process of the world that runs a routine (under the interpreter lock, as all Logo code).
+class tRoutineProcess : public tLogoprocess {
+ public:
+  static tProcessRef Start(std::function<void()> routine) {
+    tInterpreterLockGuard lock;
+    return Launch(new tRoutineProcess(std::move(routine)));
+  }
+
+ protected:
+  explicit tRoutineProcess(std::function<void()> routine)
+      : tLogoprocess("@main", 0, ipInitialLoad, nullptr, tDoneCallback{}, &Quiet(), nullptr,
+                     nullptr, World(), nullptr),
+        routine_(std::move(routine)) {}
+  void Run() override { routine_(); }
+
+ private:
+  std::function<void()> routine_;
+};
+
+// Serves the GUI calls until no process is left or the time is up, then stops whatever still
+// runs: each process ends at its next yield point or wait.
+inline void RunToEnd(std::chrono::milliseconds time) {
+  const auto deadline = std::chrono::steady_clock::now() + time;
+  GuiWaitUntil([&] {
+    return AllThreads().Count() == 0 || std::chrono::steady_clock::now() >= deadline;
+  });
+  AllThreads().StopAll(true);
+  ReapEndedProcesses();
+  Dialogs().messages.clear();
+  Dialogs().queries.clear();
+}
+
+}  // namespace fuzzworld
