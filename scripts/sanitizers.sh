@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The suite under the sanitizers: every test built with AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan/), then the process, lock and pool tests built with
+# ThreadSanitizer (build-tsan/). Any report fails the run.
+#   bash scripts/sanitizers.sh [asan|tsan]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+what=${1:-all}
+jobs=$(nproc)
+root=$PWD
+
+if [ "$what" = all ] || [ "$what" = asan ]; then
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOGO_ASAN=ON > /dev/null
+  cmake --build build-asan -j "$jobs"
+  # Leaks are reported (those of Qt's own libraries are suppressed); undefined behaviour aborts.
+  ASAN_OPTIONS=detect_leaks=1 \
+  LSAN_OPTIONS=suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900
+fi
+
+if [ "$what" = all ] || [ "$what" = tsan ]; then
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOGO_TSAN=ON > /dev/null
+  cmake --build build-tsan -j "$jobs" --target core_tests world_tests
+  # The tests that run threads against the interpreter lock, the process list, the GUI call
+  # queue, critical sections and the per-thread pools.
+  filter='*Process*:*Lock*:*Critical*:*Pool*:FreeList.*:GuiCall*:LogoThread*:ThreadState*'
+  export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+  build-tsan/tests/core/core_tests --gtest_filter="$filter" --gtest_brief=1
+  build-tsan/tests/world/world_tests --gtest_filter="$filter" --gtest_brief=1
+fi
