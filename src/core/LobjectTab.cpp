@@ -391,6 +391,11 @@ void tLogoObjectsTab::NotFound(tNameCode code) {
   throw eLogoException::CreateWord(erNoObject, code);
 }
 
+void tLogoObjectsTab::EraseAt(int64_t index) {
+  if (cells && index >= 0 && index < CellCount() && cells[index]) ++erasures;
+  tLogoVarTab::EraseAt(index);
+}
+
 bool tLogoObjectsTab::Make(tNameCode code, tlogoobject* object, uint8_t flags) {
   // Held while the old entry goes: the object may be the one it named.
   tlogoobject::AddRef(object);

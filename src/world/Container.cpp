@@ -219,6 +219,32 @@ tmultiobject* tcontainerobject::LookupChild(tNameCode code) {
 
 bool tcontainerobject::IsNameFree(tNameCode code) { return !LookupChildEntry(code); }
 
+std::string tcontainerobject::FreeNumberedName(const std::string& prefix, int64_t number,
+                                               tNameCode& code) {
+  tTakenNumbers& taken = takenNumbers_[prefix];
+  const bool known = namedObjects && taken.table == namedObjects &&
+                     taken.erasures == namedObjects->erasures;
+  const int64_t start = number + 1;
+  // A start within the known run jumps to its end, and the run grows by what is found now.
+  const bool inRun = known && start >= taken.from && start <= taken.next;
+  if (inRun) number = taken.next - 1;
+  std::string text;
+  do {
+    ++number;
+    text = prefix + std::to_string(number);
+    code = InternName(text);
+    // A prefix such as "#" would only ever give object numbers.
+    if (IsObjectNumberCode(code)) throw eLogoException::CreateName(erInvalidObjName, text);
+  } while (!IsNameFree(code));
+  if (namedObjects) {
+    taken.from = inRun ? taken.from : start;
+    taken.next = number;
+    taken.table = namedObjects;
+    taken.erasures = namedObjects->erasures;
+  }
+  return text;
+}
+
 void tcontainerobject::MarkForSave() {
   tmultiobject::MarkForSave();
   if (namedObjects) namedObjects->MarkObjectsForSave();
@@ -307,15 +333,7 @@ tmultiobject* tcontainerobject::CreateChild(tlogoobject* classWord, tlogoobject*
     } else {
       prefix = cls->GetVar(gBuiltinCodes.namePrefix)->AsText();
     }
-    if (text.empty()) {
-      do {
-        ++number;
-        text = prefix + std::to_string(number);
-        code = InternName(text);
-        // A prefix such as "#" would only ever give object numbers.
-        if (IsObjectNumberCode(code)) throw eLogoException::CreateName(erInvalidObjName, text);
-      } while (!IsNameFree(code));
-    }
+    if (text.empty()) text = FreeNumberedName(prefix, number, code);
   }
   // 5.
   tLogoStack& stack = CurrentValueStack();
