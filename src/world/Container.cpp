@@ -439,6 +439,7 @@ class tErasingScope {
   tErasingScope() : state_(CurrentThreadState()) {
     state_.erasing = 1;
     state_.erasedOwnObject = 0;
+    state_.erasedAddressee = 0;
   }
   ~tErasingScope() { state_.erasing = 0; }
   tErasingScope(const tErasingScope&) = delete;
@@ -484,6 +485,11 @@ void tcontainerobject::EraseChild(tNameCode code, bool checkInstances) {
   FreeObject(object, true, errors);
   if (state.erasing && state.erasedOwnObject && OnProcessThread()) throw eTerminateException(0);
   errors.RaiseIfFailed();
+  // The addressee of an ask or each is gone: the asking code hears of it.
+  if (const tNameCode gone = state.erasedAddressee) {
+    state.erasedAddressee = 0;
+    throw eLogoException::CreateWord(erNoObject, gone);
+  }
 }
 
 void tcontainerobject::SetVoiceMenu(tlogoobject* list) {
