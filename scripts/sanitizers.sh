@@ -23,9 +23,10 @@ if [ "$what" = all ] || [ "$what" = tsan ]; then
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOGO_TSAN=ON > /dev/null
   cmake --build build-tsan -j "$jobs" --target core_tests world_tests
   # The tests that run threads against the interpreter lock, the process list, the GUI call
-  # queue, critical sections and the per-thread pools.
-  filter='*Process*:*Lock*:*Critical*:*Pool*:FreeList.*:GuiCall*:LogoThread*:ThreadState*'
-  export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-  build-tsan/tests/core/core_tests --gtest_filter="$filter" --gtest_brief=1
-  build-tsan/tests/world/world_tests --gtest_filter="$filter" --gtest_brief=1
+  # queue, critical sections and the pools, each in a process of its own as CTest runs them.
+  # Threads still running at a test's end are abandoned as at program end, by design: thread
+  # leaks are not reported.
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 report_thread_leaks=0" \
+    ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 600 \
+      -R 'Process|Lock|Critical|Pool|FreeList|GuiCall|LogoThread|ThreadState'
 fi

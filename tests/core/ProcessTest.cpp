@@ -382,6 +382,9 @@ TEST_F(ProcessTest, AWaiterThatIsStoppedStopsWaiting) {
 }
 
 TEST_F(ProcessTest, TwoHundredProcessesStartedAndStoppedLeaveNoThreadBehind) {
+  // One process first: a sanitizer's runtime starts a thread of its own at the first thread
+  // made, and that one is counted before as well as after.
+  Launch("first", "count 0")->StopAndWait();
   ReapEndedProcesses();
   const int before = proctest::ThreadCount();
   for (int i = 0; i < 200; ++i) {
