@@ -92,11 +92,8 @@ void LoadSourceIntoWorld(const std::string& text) {
   if (world && world->table && world->table->Lookup(startup)) Guarded([&] { RunText("startup"); });
 }
 
-int RunLogoSource(const tRunnerOptions& options) {
-  if (!LoadLogoLanguage("english", false)) {
-    std::cerr << "logo-run: no English dictionary\n";
-    return 2;
-  }
+bool PrepareHeadlessRun() {
+  if (!LoadLogoLanguage("english", false)) return false;
   RebuildNameCodes();
   RegisterWordPrimitives();
   RegisterListPrimitives();
@@ -104,6 +101,14 @@ int RunLogoSource(const tRunnerOptions& options) {
   InitThreadState(nullptr, nullptr, nullptr, nullptr);
   InitProcesses();
   RegisterGuiThread();
+  return true;
+}
+
+int RunLogoSource(const tRunnerOptions& options) {
+  if (!PrepareHeadlessRun()) {
+    std::cerr << "logo-run: no English dictionary\n";
+    return 2;
+  }
   // No window system: the clipboard pseudo-file lives for the run.
   static tMemoryClipboardService clipboard;
   gClipboardService = &clipboard;

@@ -8,6 +8,12 @@ struct tRunnerOptions {
   double timeoutSeconds = 0;  // 0: no limit
 };
 
+// The set-up of a headless run: the English dictionary and the name codes, the value classes'
+// tables, the calling thread's state as the thread that stands in for the GUI thread (it
+// serves the GUI call queue whenever it waits) and the process unit. False when there is no
+// English dictionary. Call once per program; the fuzz targets share it.
+bool PrepareHeadlessRun();
+
 // Runs the source and waits until every process has ended. Answers the exit status: 0, 1 when
 // an error reached the top, 124 when the time ran out. Call once per program.
 int RunLogoSource(const tRunnerOptions& options);

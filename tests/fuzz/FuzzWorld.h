@@ -1,23 +1,20 @@
-// The headless world of logo-run for the fuzz targets and the seed writer: the English
-// dictionary, the value classes, the calling thread standing in for the GUI thread (it serves
-// the GUI call queue while it waits), a clipboard in memory, headless dialogs and one world.
+// The headless world of logo-run for the fuzz targets and the seed writer: logo-run's set-up
+// (the calling thread stands in for the GUI thread and serves its call queue while it waits),
+// a clipboard in memory, headless dialogs and one world.
 // Logo code runs in processes, so waits, launches and stops behave as in the program.
 #pragma once
 #include <chrono>
 #include <functional>
 #include <string>
 
+#include "app/LogoRunner.h"
 #include "core/errors/Errors.h"
 #include "core/eval/Evaluator.h"
-#include "core/names/LangDict.h"
-#include "core/names/NameCodes.h"
 #include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
 #include "core/services/LogoDialogs.h"
 #include "core/services/MemoryClipboard.h"
-#include "core/values/LogoListPrims.h"
-#include "core/values/LogoWordPrims.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "world/prims/ClockPrims.h"
 #include "world/prims/MainObj.h"
@@ -62,14 +59,7 @@ inline tMainLogoObject*& World() {
 
 // Once per program.
 inline void Init() {
-  FUZZ_CHECK(LoadLogoLanguage("english", false));
-  RebuildNameCodes();
-  RegisterWordPrimitives();
-  RegisterListPrimitives();
-  gLoopRunner = EvalLoopRunner();
-  InitThreadState(nullptr, nullptr, nullptr, nullptr);
-  InitProcesses();
-  RegisterGuiThread();
+  FUZZ_CHECK(PrepareHeadlessRun());
   gClipboardService = &Clipboard();
   InstallHeadlessDialogs(&Dialogs());
   // bye asks the program to close, which it does not here.
