@@ -3,6 +3,8 @@
 // a clipboard in memory, headless dialogs and one world.
 // Logo code runs in processes, so waits, launches and stops behave as in the program.
 #pragma once
+#include <dirent.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -57,6 +59,24 @@ inline tMainLogoObject*& World() {
   return world;
 }
 
+// The threads of the program (the fuzzer's alone once every process has been joined).
+inline int ThreadCount() {
+  int n = 0;
+  if (DIR* dir = opendir("/proc/self/task")) {
+    while (dirent* entry = readdir(dir))
+      if (entry->d_name[0] != '.') ++n;
+    closedir(dir);
+  }
+  return n;
+}
+// The threads there are while no process runs (the fuzzer starts one of its own after the
+// set-up): noted at the start of every input, when the last input's processes are all joined.
+inline int& ThreadsWithoutProcesses() {
+  static int n = 0;
+  return n;
+}
+inline void NoteThreadsWithoutProcesses() { ThreadsWithoutProcesses() = ThreadCount(); }
+
 // Once per program.
 inline void Init() {
   FUZZ_CHECK(PrepareHeadlessRun());
@@ -68,6 +88,7 @@ inline void Init() {
   tInterpreterLockGuard lock;
   World() = CreateMainObject();
   CurrentThreadState().currentObject = World();
+  NoteThreadsWithoutProcesses();
 }
 
 // A process of the world that runs a routine (under the interpreter lock, as all Logo code).
@@ -97,7 +118,16 @@ inline void RunToEnd(std::chrono::milliseconds time) {
     return AllThreads().Count() == 0 || std::chrono::steady_clock::now() >= deadline;
   });
   AllThreads().StopAll(true);
-  ReapEndedProcesses();
+  // A process leaves the list before its thread has ended: every thread is joined before the
+  // next input, so none is still tearing down its own state when the fuzzer looks for leaks.
+  // An ending thread may still call into the GUI thread (its done routine): the wait serves
+  // those calls. A process thread that never ends after its stop is a finding too.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+  GuiWaitUntil([&] {
+    ReapEndedProcesses();
+    return ThreadCount() <= ThreadsWithoutProcesses() || std::chrono::steady_clock::now() >= limit;
+  });
+  FUZZ_CHECK(ThreadCount() <= ThreadsWithoutProcesses());
   Dialogs().messages.clear();
   Dialogs().queries.clear();
 }

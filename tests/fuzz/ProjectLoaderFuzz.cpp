@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes = FuzzBytes(data, size);
+  fuzzworld::NoteThreadsWithoutProcesses();
   tMainLogoObject* world = fuzzworld::World();
   fuzzworld::tRoutineProcess::Start([&] {
     gProjectToLoad.clear();
