@@ -1,9 +1,13 @@
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/errors/ErrorPrims.h"
+#include "core/names/LangDict.h"
+#include "core/names/LangDictTab.h"
+#include "core/streams/Resources.h"
 #include "core/tables/PrimTables.h"
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWordPrims.h"
@@ -74,6 +78,25 @@ TEST_F(MainObjTest, MakingTheWorldRegistersEachDescriptorOnce) {
   uint64_t procedures = 0;
   for (tTabDesc* e = world_->table->head; e; e = e->next) procedures += e->isProc;
   EXPECT_EQ(changes, procedures);
+}
+
+// The built-in English dictionary has an entry for every key the world registers through the
+// dictionary; the others are registered under their text in every language.
+TEST_F(MainObjTest, TheBuiltInDictionaryHasEveryWorldKey) {
+  if (!FindResource("LDI", "ENGLISH")) GTEST_SKIP() << "no built-in English dictionary";
+  std::unique_ptr<TDTables> dict = TDTables::CreateFromFile("english", "", "LDI");
+  ASSERT_NE(dict, nullptr);
+  size_t asWritten = 0;
+  for (const tPrimEntry* entry : WorldPrimEntries()) {
+    if (entry->asWritten) {
+      ++asWritten;
+      continue;
+    }
+    std::string value;
+    EXPECT_TRUE(dict->Lookup("dict", entry->key, value) && !MainWord(value).empty())
+        << entry->key;
+  }
+  EXPECT_EQ(asWritten, 20u);  // ten operators, the two unary ones, eight fixed names
 }
 
 TEST_F(MainObjTest, AnUnbuiltKeyRaisesDoNotKnowHowToNamingIt) {
