@@ -809,14 +809,16 @@ tProcessRef tLogoAssocProcess::Create(const std::string& name, uint32_t data, tI
                                       object, code));
 }
 
-tcleaningthread::tcleaningthread(const std::string& aProjectName, uint8_t aRestartOptions)
-    : tLogoprocess("@clean", 0, ipCleaning, nullptr, tDoneCallback{}, nullptr, nullptr, nullptr,
+tcleaningthread::tcleaningthread(const std::string& aProjectName, uint8_t aRestartOptions,
+                                 Icommander* commander)
+    : tLogoprocess("@clean", 0, ipCleaning, nullptr, tDoneCallback{}, commander, nullptr, nullptr,
                    gMainWorldObjectHook ? gMainWorldObjectHook() : nullptr, nullptr),
       projectName(aProjectName),
       restartOptions(aRestartOptions) {}
 
-tProcessRef tcleaningthread::Create(const std::string& projectName, uint8_t restartOptions) {
-  return Launch(new tcleaningthread(projectName, restartOptions));
+tProcessRef tcleaningthread::Create(const std::string& projectName, uint8_t restartOptions,
+                                    Icommander* commander) {
+  return Launch(new tcleaningthread(projectName, restartOptions, commander));
 }
 
 void tcleaningthread::Run() {

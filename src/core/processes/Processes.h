@@ -385,15 +385,17 @@ class tLogoAssocProcess : public tLogoprocess {
                     tLogoTab* table, tlogoobject* object, tlogoobject* code);
 };
 
-// "@clean": restarts the world with a project, running none of the old code.
+// "@clean": restarts the world with a project, running none of the old code. Its errors go to
+// the commander given (the default one when nil).
 class tcleaningthread : public tLogoprocess {
  public:
   std::string projectName;
   uint8_t restartOptions;
-  static tProcessRef Create(const std::string& projectName, uint8_t restartOptions);
+  static tProcessRef Create(const std::string& projectName, uint8_t restartOptions,
+                            Icommander* commander = nullptr);
 
  protected:
-  tcleaningthread(const std::string& aProjectName, uint8_t aRestartOptions);
+  tcleaningthread(const std::string& aProjectName, uint8_t aRestartOptions, Icommander* commander);
   void Run() override;
 };
 
