@@ -403,8 +403,3 @@ void RegisterPropertyCommand(tLogoTab* tab, const std::string& key, int32_t defp
                              const std::vector<uint8_t>& propertyIds, const R& routine) {
   RegisterKey<T>(tab, key, defpar, propertyIds, routine);
 }
-// T(code, defpar, routine)
-template <class T, class R>
-void RegisterBound(tLogoTab* tab, const std::string& key, int32_t defpar, const R& routine) {
-  RegisterKey<T>(tab, key, defpar, routine);
-}

@@ -3,6 +3,7 @@
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/tables/NameTables.h"
+#include "core/tables/ObjectCommands.h"
 
 std::vector<tNameCode> PrimEntryCodes(const tPrimEntry& entry) {
   if (entry.asWritten) return {InternName(entry.key)};
@@ -28,6 +29,10 @@ void RegisterPrimUnit(tLogoTab* table, void* object, tPrimUnit unit) {
 }
 
 namespace primshape {
+
+tProcDesc* NewBoundCommand(tNameCode code, int32_t inputs, tCallRoutine routine, void* object) {
+  return new tObjProcDesc(code, inputs, MakeRoutine(routine, object));
+}
 
 tProcDesc* MakeOnLast(const tPrimEntry& entry, tNameCode code, void*) {
   return new tObjectProcEndDesc(code, entry.funtype, 0, entry.shape.inputs);

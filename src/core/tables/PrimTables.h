@@ -34,6 +34,7 @@ enum class tInputForm : uint8_t {
   kOnLast,           // "E n": the class of the last input's value runs the key
   kOnFirst,          // "1 n": the class of the first input's value runs the key
   kOnSecondOfThree,  // "N3": the class of the second of three inputs runs the key
+  kBound,            // an object command whose routine is its call entry (tObjProcDesc)
   kControl,          // output and stop, carried out by the evaluator
 };
 
@@ -135,6 +136,12 @@ tProcDesc* MakeVaryingValue(const tPrimEntry& entry, tNameCode code, void* objec
   return new tMainPasProcDescBF(code, entry.funtype, entry.shape.inputs, MakeRoutine(R, object));
 }
 
+tProcDesc* NewBoundCommand(tNameCode code, int32_t inputs, tCallRoutine routine, void* object);
+template <tCallRoutine R>
+tProcDesc* MakeBound(const tPrimEntry& entry, tNameCode code, void* object) {
+  return NewBoundCommand(code, entry.shape.inputs, R, object);
+}
+
 tProcDesc* MakeOnLast(const tPrimEntry& entry, tNameCode code, void* object);
 tProcDesc* MakeOnFirst(const tPrimEntry& entry, tNameCode code, void* object);
 tProcDesc* MakeOnSecondOfThree(const tPrimEntry& entry, tNameCode code, void* object);
@@ -173,6 +180,9 @@ inline constexpr tPrimShape Varying = {tInputForm::kVarying, uint8_t(N),
 template <tRoutineBF R, int N>
 inline constexpr tPrimShape VaryingWantValue = {tInputForm::kVaryingValue, uint8_t(N),
                                                 &primshape::MakeVaryingValue<R>};
+// An object command taking N inputs whose routine is its call entry, run with the object.
+template <tCallRoutine R, int N>
+inline constexpr tPrimShape Bound = {tInputForm::kBound, uint8_t(N), &primshape::MakeBound<R>};
 // Keys of the value classes: the receiving value's class runs the key.
 template <int N>
 inline constexpr tPrimShape OnLast = {tInputForm::kOnLast, uint8_t(N), &primshape::MakeOnLast};

@@ -719,15 +719,24 @@ std::string DescriptorDumpLine(tTabDesc* entry) {
   return line;
 }
 
+namespace {
+
+const tPrimEntry kWindowCoordinatePrims[] = {
+    {0, "toscreen", Bound<&ToScreenRoutine, 1>},
+    {0, "toobject", Bound<&ToObjectRoutine, 1>},
+    {0, "mousepos", Bound<&MousePosRoutine, 0>},
+    {0, "setmousepos", Bound<&SetMousePosRoutine, 1>},
+};
+const tPrimEntry kClickedPosPrims[] = {{0, "clickedpos", Bound<&ClickedPosRoutine, 0>}};
+
+}  // namespace
+
 void RegisterWindowCoordinatePrimitives(tLogoTab* table, tlogoobject* owner) {
-  RegisterBound<tObjProcDesc>(table, "toscreen", 1, MakeRoutine(&ToScreenRoutine, owner));
-  RegisterBound<tObjProcDesc>(table, "toobject", 1, MakeRoutine(&ToObjectRoutine, owner));
-  RegisterBound<tObjProcDesc>(table, "mousepos", 0, MakeRoutine(&MousePosRoutine, owner));
-  RegisterBound<tObjProcDesc>(table, "setmousepos", 1, MakeRoutine(&SetMousePosRoutine, owner));
+  RegisterPrimTable(table, kWindowCoordinatePrims, owner);
 }
 
 void RegisterClickedPosPrimitive(tLogoTab* table, tlogoobject* owner) {
-  RegisterBound<tObjProcDesc>(table, "clickedpos", 0, MakeRoutine(&ClickedPosRoutine, owner));
+  RegisterPrimTable(table, kClickedPosPrims, owner);
 }
 
 namespace {
