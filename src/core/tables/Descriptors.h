@@ -8,6 +8,7 @@
 // thread's value stack, the first deepest; the call removes exactly these and pushes exactly
 // one result (nil when there is none). Errors leave the stack as it is; callers cut it back.
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -235,9 +236,6 @@ using tRoutine1p = tlogoobject* (*)(void* object, tlogoobject* a);
 using tRoutine1b = bool (*)(void* object, tlogoobject* a);
 using tRoutine2p = tlogoobject* (*)(void* object, tlogoobject* a, tlogoobject* b);
 using tRoutine3p = tlogoobject* (*)(void* object, tlogoobject* a, tlogoobject* b, tlogoobject* c);
-// Routines of bound entries that are handed the calling thread's state the entry has read.
-using tStateRoutine1p = tlogoobject* (*)(ThreadState& state, tlogoobject* a);
-using tStateRoutine2p = tlogoobject* (*)(ThreadState& state, tlogoobject* a, tlogoobject* b);
 
 // Binding a member function as a routine: BindMethod<&tMainObj::Foo>(mainObject) gives a
 // tMethodRef whose code calls mainObject->Foo(inputs...).
@@ -342,8 +340,9 @@ class tMainPasProcDescT : public tProcDesc {
   // the routine pointer. R must be routine.code (or valueRoutine.code in forValue).
   template <Fn R>
   static void BoundEntry(void* data, int32_t count);
-  // As BoundEntry for a routine S that takes the calling thread's state the entry has read;
-  // routine.code (which Execute runs) must do the same as S on the calling thread's state.
+  // As BoundEntry for a routine S (ThreadState& state, inputs...) that is handed the calling
+  // thread's state the entry has read; routine.code (which Execute runs) must do the same as S
+  // on the calling thread's state.
   template <auto S>
   static void StateEntry(void* data, int32_t count);
 
@@ -602,51 +601,25 @@ void tMainPasProcDescT<Fn>::StateEntry(void* data, int32_t count) {
 
 // The family's name in listings: tMainPasProcDesc, the inputs, p, b or i for the result, and
 // F for a value form.
+constexpr std::array<char, 20> FixedFamilyName(int inputs, char result, bool valueForm) {
+  std::array<char, 20> name{};
+  const char prefix[] = "tMainPasProcDesc";
+  size_t i = 0;
+  for (; prefix[i]; ++i) name[i] = prefix[i];
+  name[i++] = char('0' + inputs);
+  name[i++] = result;
+  if (valueForm) name[i] = 'F';
+  return name;
+}
+
 template <class Fn>
 const char* tMainPasProcDescT<Fn>::FamilyName() const {
   constexpr char kind = std::is_same_v<tResult, bool>      ? 'b'
                         : std::is_same_v<tResult, int32_t> ? 'i'
                                                            : 'p';
-  static constexpr char kPlain[] = {'t',
-                                    'M',
-                                    'a',
-                                    'i',
-                                    'n',
-                                    'P',
-                                    'a',
-                                    's',
-                                    'P',
-                                    'r',
-                                    'o',
-                                    'c',
-                                    'D',
-                                    'e',
-                                    's',
-                                    'c',
-                                    char('0' + kInputs),
-                                    kind,
-                                    0};
-  static constexpr char kValueForm[] = {'t',
-                                        'M',
-                                        'a',
-                                        'i',
-                                        'n',
-                                        'P',
-                                        'a',
-                                        's',
-                                        'P',
-                                        'r',
-                                        'o',
-                                        'c',
-                                        'D',
-                                        'e',
-                                        's',
-                                        'c',
-                                        char('0' + kInputs),
-                                        kind,
-                                        'F',
-                                        0};
-  return valueForm ? kValueForm : kPlain;
+  static constexpr std::array<char, 20> kPlain = FixedFamilyName(kInputs, kind, false);
+  static constexpr std::array<char, 20> kValueForm = FixedFamilyName(kInputs, kind, true);
+  return valueForm ? kValueForm.data() : kPlain.data();
 }
 
 template <class Fn, int Inputs>
