@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -93,8 +94,7 @@ TEST_F(MainObjTest, TheBuiltInDictionaryHasEveryWorldKey) {
       continue;
     }
     std::string value;
-    EXPECT_TRUE(dict->Lookup("dict", entry->key, value) && !MainWord(value).empty())
-        << entry->key;
+    EXPECT_TRUE(dict->Lookup("dict", entry->key, value) && !MainWord(value).empty()) << entry->key;
   }
   EXPECT_EQ(asWritten, 20u);  // ten operators, the two unary ones, eight fixed names
 }
@@ -173,6 +173,50 @@ TEST_F(MainObjTest, DestroyAndHomeShareOneRoutine) {
   ASSERT_NE(home, nullptr);
   EXPECT_EQ(destroy->routine.code, home->routine.code);
   EXPECT_EQ(destroy->routine.object, home->routine.object);
+}
+
+}  // namespace
+
+namespace {
+
+// The English dictionary with one more synonym, "sharedname", for "word" (place 76, a unit
+// listed before the file unit) and "readword" (place 306, of the file unit, whose first key
+// comes at 70).
+class SharedSynonymTest : public MainWorldTest {
+ protected:
+  static void SetUpTestSuite() {
+    MainWorldTest::SetUpTestSuite();
+    auto dictionary = std::make_unique<TDTables>();
+    for (int32_t s = 0; s < gLogoDictionary->SectionCount(); ++s) {
+      const TDTable& table = gLogoDictionary->Section(s);
+      dictionary->ParseLine("[" + table.Name() + "]");
+      for (int32_t p = 0; p < table.Count(); ++p) {
+        std::string value = table.Pair(p).value;
+        if (DictLower(table.Name()) == "dict" &&
+            (table.Pair(p).key == "word" || table.Pair(p).key == "readword"))
+          value += " sharedname";
+        dictionary->ParseLine(table.Pair(p).key + "=" + value);
+      }
+    }
+    dictionary->Finish();
+    InstallLogoDictionary(std::move(dictionary), "english");
+    RebuildNameCodes();
+    RegisterWordPrimitives();
+    RegisterListPrimitives();
+  }
+  static void TearDownTestSuite() { MainWorldTest::SetUpTestSuite(); }
+};
+
+TEST_F(SharedSynonymTest, TheLaterKeyKeepsASharedName) {
+  const tNameCode shared = InternName("sharedname");
+  const std::vector<tNameCode> readword = GetRegistrationCodes("readword");
+  ASSERT_NE(std::find(readword.begin(), readword.end(), shared), readword.end());
+  auto* viaShared = dynamic_cast<tMainPasProcDesc0p*>(world_->table->Lookup(shared));
+  auto* viaMain = dynamic_cast<tMainPasProcDesc0p*>(world_->table->Lookup(readword.front()));
+  ASSERT_NE(viaShared, nullptr);  // not word's descriptor, which takes any number of inputs
+  ASSERT_NE(viaMain, nullptr);
+  EXPECT_EQ(viaShared->routine.code, viaMain->routine.code);
+  EXPECT_EQ(Eval("word \"a \"b"), "ab");
 }
 
 }  // namespace
