@@ -40,7 +40,10 @@ uint32_t TickCount() {
 
 // --- the world's own routines ---
 
-tMainLogoObject* World(void* w) { return static_cast<tMainLogoObject*>(w); }
+// The routines' object is the world as a value, as for every unit of the library.
+tMainLogoObject* World(void* w) {
+  return static_cast<tMainLogoObject*>(static_cast<tlogoobject*>(w));
+}
 
 tlogoobject* WorldNothing(void*) { return nullptr; }
 tlogoobject* WorldNew(void* w, tlogoobject* cls, tlogoobject* params) {
@@ -110,7 +113,9 @@ std::vector<const tPrimEntry*> WorldPrimEntries() {
 }
 
 void RegisterMainPrimitives(tMainLogoObject* world) {
-  for (const tPrimEntry* entry : WorldPrimEntries()) RegisterPrimEntry(world->table, *entry, world);
+  tlogoobject* const object = world;
+  for (const tPrimEntry* entry : WorldPrimEntries())
+    RegisterPrimEntry(world->table, *entry, object);
 }
 
 void tMainLogoObject::Create(tLogoStack& stack, const std::string& aName, int32_t n) {

@@ -54,7 +54,8 @@ std::vector<const tPrimEntry*> WorldPrimEntries();
 void RegisterValueClassKeys(tPrimRegistrar& registrar);
 void RegisterNotBuiltKeys(tPrimRegistrar& registrar);
 
-// The 368 keys into the world's own table, in place order, bound to the world.
+// The 368 keys into the world's own table, in place order; their routines run on the world (a
+// tlogoobject* as their void* object).
 void RegisterMainPrimitives(tMainLogoObject* world);
 
 // Creates the world on the calling thread's value stack and installs it as gMainObject (the
