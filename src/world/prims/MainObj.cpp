@@ -89,7 +89,8 @@ const tPrimEntry kWorldPrims[] = {
 
 void RegisterWorldPrimitives(tPrimRegistrar& registrar) { registrar.Add(kWorldPrims); }
 
-// In the order in which they install their hooks.
+// The units of the world's library, in the order in which they install their hooks; where
+// their keys go comes from the places of their rows.
 constexpr tPrimUnit kWorldUnits[] = {
     &RegisterWorldPrimitives,  &RegisterValueClassKeys,     &RegisterNotBuiltKeys,
     &RegisterErrorPrimitives,  &RegisterCriticalPrimitives, &RegisterValuePrimitives,
@@ -101,8 +102,6 @@ constexpr tPrimUnit kWorldUnits[] = {
 tLogoGlobalVarTab* gGlobalsBefore = nullptr;
 
 }  // namespace
-
-std::span<const tPrimUnit> WorldPrimUnits() { return kWorldUnits; }
 
 std::vector<const tPrimEntry*> WorldPrimEntries() {
   tPrimCollector collector;

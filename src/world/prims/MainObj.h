@@ -2,7 +2,6 @@
 // library, with the world's variables, timers and save and load options.
 #pragma once
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -44,8 +43,7 @@ class tMainLogoObject : public tWorldStandIn {
 
 // The world's library: the units whose tables hold its keys, each key in one table with its
 // place in the registration order. A unit that builds keys of the world adds its registration
-// function to this list (MainObj.cpp) and takes their rows out of the not-built table.
-std::span<const tPrimUnit> WorldPrimUnits();
+// function to kWorldUnits (MainObj.cpp) and takes their rows out of the not-built table.
 // Every entry of the world's units in place order. Runs the units' registration functions,
 // and with them whatever hooks they install.
 std::vector<const tPrimEntry*> WorldPrimEntries();
