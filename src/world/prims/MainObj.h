@@ -44,6 +44,7 @@ class tMainLogoObject : public tWorldStandIn {
 // The world's library: the units whose tables hold its keys, each key in one table with its
 // place in the registration order. A unit that builds keys of the world adds its registration
 // function to kWorldUnits (MainObj.cpp) and takes their rows out of the not-built table.
+//
 // Every entry of the world's units in place order. Runs the units' registration functions,
 // and with them whatever hooks they install.
 std::vector<const tPrimEntry*> WorldPrimEntries();
