@@ -346,7 +346,7 @@ tObjectProc1Desc::tObjectProc1Desc(tNameCode aCode, uint8_t aFuntype, uint8_t aV
     RaiseNoReceiver(self);
   ThreadState& ts = CurrentThreadState();
   tLogoStack& s = *ts.valueStack;
-  if (count == 2 && TryFastIntegerCall(self->code, s)) return;
+  if (count == 2 && IntegerShortcutOfCall(ts, self->code)) return;
   // The receiver stays on the stack, which keeps it alive through the call.
   tlogoobject* receiver = s.Peek(count - 1);
   tProcDesc* d = ReceiverMethod(receiver, self->code, ts.foundPlace);
