@@ -20,11 +20,10 @@ TEST(ErrorsTest, ExpandsEveryPlaceholderOnce) {
   e.procName = "forward";
   e.placeName = "square";
   e.placeLine = 7;
-  e.fileText = "f.lgf";
   const ExpandCase cases[] = {
       {"#H is not between #a and #b", "abc is not between 1 and 15"},
       {"#p in #P line #L", "forward in square line 7"},
-      {"#F", "f.lgf"},
+      {"[#F]", "[]"},  // no error names a file this way
       {"#x stays", "#x stays"},
       {"ends with #", "ends with #"},
       {"##H", "##H"},  // "##" is an unknown placeholder: both stay, and H is plain text
@@ -47,7 +46,7 @@ TEST(ErrorsTest, ValueForms) {
 }
 
 TEST(ErrorsTest, ExpansionHappensOnceAndIsNotRecursive) {
-  eLogoException e = eLogoException::CreateName(erBadValue, "#p");
+  eLogoException e = eLogoException::CreateValueText(erBadValue, "#p");
   e.procName = "x";
   e.message = "value #H";
   e.ExpandMessage();

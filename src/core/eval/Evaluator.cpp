@@ -102,7 +102,7 @@ inline void EnterBlock(ThreadState& state, tCodeBlock* block, bool statements, b
 // --- error mapping around every call ---
 
 [[noreturn]] void RaiseDidNotReport(tProcDesc* d) {
-  throw eLogoException::CreateWord(erDidNotReport, d->code);
+  throw eLogoException::CreateValueWord(erDidNotReport, d->code);
 }
 
 // The output carrier reached a value call: its value is dropped.
@@ -122,9 +122,9 @@ inline void Mapped(tProcDesc* d, F&& call) {
     if constexpr (kValueCall) OutputInValueCall(carrier, d);
     throw;
   } catch (eDivideByZero&) {
-    throw eLogoException::CreatePrim(erDiv0, d->code);
+    throw eLogoException::CreateProcWord(erDiv0, d->code);
   } catch (eRealFault&) {
-    throw eLogoException::CreatePrim(erReal, d->code);
+    throw eLogoException::CreateProcWord(erReal, d->code);
   }
 }
 
@@ -170,9 +170,9 @@ CallTarget ResolveCallSlow(ThreadState& state, CodeCell*& pc) {
     tlogoobject* object = base;
     while (pc->kind == etObjectPrefixFun) {
       const tNameCode q = pc->Code();
-      if (!gEvalObjectHooks.findObject) throw eLogoException::CreateWord(erNoObject, q);
+      if (!gEvalObjectHooks.findObject) throw eLogoException::CreateValueWord(erNoObject, q);
       object = gEvalObjectHooks.findObject(object, q);
-      if (!object) throw eLogoException::CreateWord(erNoObject, q);
+      if (!object) throw eLogoException::CreateValueWord(erNoObject, q);
       ++pc;
     }
     target.addressee = object;
@@ -181,7 +181,7 @@ CallTarget ResolveCallSlow(ThreadState& state, CodeCell*& pc) {
     target.descriptor = LookupIn(object, pc->Code(), target.level);
   } else if (pc->kind == etUsualPrefix) {
     target.level = state.procLevel;
-    if (!base) throw eLogoException::CreateWord(erDoNotKnowHowTo, pc->Code());
+    if (!base) throw eLogoException::CreateValueWord(erDoNotKnowHowTo, pc->Code());
     target.descriptor = base->FindUsualMethod(target.level, pc->Code());
   } else {
     target.descriptor = LookupIn(base, pc->Code(), target.level);
@@ -196,7 +196,7 @@ CallTarget ResolveCallSlow(ThreadState& state, CodeCell*& pc) {
       if (gEvalObjectHooks.isInstance && gEvalObjectHooks.isInstance(child))
         target.descriptor = LookupIn(child, gBuiltinCodes.defaultaction, target.level);
     }
-    if (!target.descriptor) throw eLogoException::CreateWord(erDoNotKnowHowTo, pc->Code());
+    if (!target.descriptor) throw eLogoException::CreateValueWord(erDoNotKnowHowTo, pc->Code());
   }
   return target;
 }
@@ -253,7 +253,7 @@ inline CallTarget ResolveCall(ThreadState& state, CodeCell*& pc) {
 [[gnu::noinline]] tlogoobject* ReadGlobalMiss(CodeCell* pc) {
   const tNameCode code = pc->Code();
   tLogoGlobalVarTab* globals = gGlobalVarTab;
-  if (!globals) throw eLogoException::CreateWord(erNoVal, code);
+  if (!globals) throw eLogoException::CreateValueWord(erNoVal, code);
   const uint64_t epoch = VarEntryEpoch();
   tlogoobject* value = globals->Thing(code);
   auto* entry = static_cast<tLogoVarDesc*>(globals->Lookup(code));
@@ -509,7 +509,7 @@ void EvalComparison(ThreadState& state, CodeCell*& pc) {
 }
 
 [[noreturn, gnu::noinline]] void RaiseNotEnoughInputs(tProcDesc* d) {
-  throw eLogoException::CreatePrim(erNotEnoughInputs, d->code);
+  throw eLogoException::CreateProcWord(erNotEnoughInputs, d->code);
 }
 
 // An input of one operator between two constants or variables with nothing after it that

@@ -108,7 +108,7 @@ inline void tLogoProcDesc::BindFrame(ThreadState& state, int32_t count, bool reb
     return;
   }
   if (count != paramcount) [[unlikely]]
-    throw eLogoException::CreatePrim(count < paramcount ? erNotEnoughInputs : erTooManyInputs,
+    throw eLogoException::CreateProcWord(count < paramcount ? erNotEnoughInputs : erTooManyInputs,
                                      code);
   if (rebind)
     state.locals->RebindFrame(*state.valueStack, params.data(), paramcount);

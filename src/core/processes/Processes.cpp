@@ -583,7 +583,7 @@ void TopLevelControl(bool withValue, tInprocType kind) {
   if (!withValue && kind != ipNone) return;
   const tNameCode word = withValue ? gBuiltinCodes.output : gBuiltinCodes.stop;
   std::string text = word ? GetCodeName(word) : std::string(withValue ? "output" : "stop");
-  throw eLogoException::CreatePrimText(erWrongPlace, text);
+  throw eLogoException::CreateProcText(erWrongPlace, text);
 }
 
 // The output slot holds its value without a reference of its own.

@@ -43,16 +43,16 @@ void tProcDesc::RaiseInternExecuteEntry(void* data, int32_t count, tlogoobject* 
 }
 
 void RaiseInternExecute(tProcDesc* d) {
-  throw eLogoException::CreatePrim(erInternExecute, d->code);
+  throw eLogoException::CreateProcWord(erInternExecute, d->code);
 }
 
 void RaiseInternExecuteF(tProcDesc* d) {
-  throw eLogoException::CreatePrim(erInternExecuteF, d->code);
+  throw eLogoException::CreateProcWord(erInternExecuteF, d->code);
 }
 
 void CheckFixedCount(tProcDesc* d, int32_t count) {
-  if (count < d->defpar) throw eLogoException::CreatePrim(erNotEnoughInputs, d->code);
-  if (count > d->defpar) throw eLogoException::CreatePrim(erTooManyInputs, d->code);
+  if (count < d->defpar) throw eLogoException::CreateProcWord(erNotEnoughInputs, d->code);
+  if (count > d->defpar) throw eLogoException::CreateProcWord(erTooManyInputs, d->code);
 }
 
 void DropFixedInputs(tLogoStack& s, int32_t base, int32_t n) {
@@ -313,7 +313,7 @@ void tPasProcRoot::ReceiverEntry(void* data, int32_t count, tlogoobject* receive
 namespace {
 
 [[noreturn]] void RaiseNoReceiver(tProcDesc* d) {
-  throw eLogoException::CreatePrim(erNotEnoughInputs, d->code);
+  throw eLogoException::CreateProcWord(erNotEnoughInputs, d->code);
 }
 
 // A word or list finds its methods in its class table alone (the value root's FindMethod,
