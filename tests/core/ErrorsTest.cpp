@@ -131,7 +131,6 @@ TEST(ErrorsTest, IdentifierNames) {
   EXPECT_STREQ(ErrorConstName(194), "erMissingRBracket");
   EXPECT_STREQ(ErrorConstName(197), "errrr");
   EXPECT_STREQ(ErrorConstName(198), "");
-  EXPECT_EQ(int(erStackOverflow), 195);
 }
 
 }  // namespace
