@@ -19,6 +19,7 @@
 #include "core/processes/Processes.h"
 #include "core/services/LogoDialogs.h"
 #include "platform/MessageForm.h"
+#include "platform/QtClipboard.h"
 #include "platform/QtGuiCalls.h"
 #include "world/project/Startup.h"
 
@@ -67,6 +68,8 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   TQtGuiCalls guiCalls(&app);
+  // The clipboard is the one place a program saves to: it is there before any project runs.
+  InstallQtClipboard();
   const char* noDialogs = std::getenv("LOGO_RUNTIME_NO_DIALOGS");
   gRuntimeDialogs = !(noDialogs && *noDialogs && std::string(noDialogs) != "0");
   if (gRuntimeDialogs) InstallQtDialogs();

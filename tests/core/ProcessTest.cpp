@@ -461,6 +461,21 @@ TEST_F(ProcessTest, TheCleaningProcessRestartsTheWorld) {
   EXPECT_EQ(kind.load(), ipCleaning);
 }
 
+TEST_F(ProcessTest, TheCleaningProcessReportsToTheCommanderItIsGiven) {
+  gProcessHooks.restartWorld = [](const std::string&, uint8_t) { RaiseCode(erQuorvinProject); };
+  proctest::tRecordingCommander commander;
+  tProcessRef p;
+  {
+    tInterpreterLockGuard lock;
+    p = tcleaningthread::Create("broken.lgf", 0, &commander);
+  }
+  ASSERT_TRUE(WaitEnded(p));
+  const auto reports = commander.Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].code, erQuorvinProject);
+  EXPECT_EQ(reports[0].placeKind, ipCleaning);
+}
+
 TEST_F(ProcessTest, SyncCallRunsDirectlyWithoutAThread) {
   int value = 0;
   SyncCall(

@@ -1,6 +1,7 @@
 #include "core/names/LangDictTab.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 #include "core/names/NameCodes.h"
@@ -66,6 +67,37 @@ void TDTable::Cut() {
   pairs_.shrink_to_fit();
 }
 
+void TDTable::Merge(std::vector<std::unique_ptr<TDTable>>& later) {
+  if (later.empty()) return;
+  struct tFrom {
+    tDPair pair;
+    size_t section;  // 0 for this one, then 1, 2 ... in reading order
+  };
+  size_t total = pairs_.size();
+  for (const auto& t : later) total += t->pairs_.size();
+  std::vector<tFrom> all;
+  all.reserve(total);
+  for (tDPair& p : pairs_) all.push_back({std::move(p), 0});
+  for (size_t i = 0; i < later.size(); ++i)
+    for (tDPair& p : later[i]->pairs_) all.push_back({std::move(p), i + 1});
+  // Stable: the pairs of one key stay in reading order, so the last of them came last.
+  std::stable_sort(all.begin(), all.end(),
+                   [](const tFrom& a, const tFrom& b) { return a.pair.key < b.pair.key; });
+  pairs_.clear();
+  pairs_.reserve(total);
+  for (size_t b = 0; b < all.size();) {
+    size_t e = b + 1;
+    while (e < all.size() && all[e].pair.key == all[b].pair.key) ++e;
+    const size_t last = all[e - 1].section;
+    for (size_t i = b; i < e; ++i)
+      if (all[i].section == last) pairs_.push_back(std::move(all[i].pair));
+    b = e;
+  }
+  pairs_.shrink_to_fit();
+  sorted_ = true;
+  later.clear();
+}
+
 bool TDTable::Find(const std::string& key, std::string& value) const {
   value.clear();
   SortIfNeeded();
@@ -108,6 +140,21 @@ void TDTables::SortIfNeeded() const {
                    [](const std::unique_ptr<TDTable>& a, const std::unique_ptr<TDTable>& b) {
                      return a->Name() < b->Name();
                    });
+  // A repeated header goes on the section of that name (the sort kept them in reading order).
+  size_t kept = 0;
+  for (size_t b = 0; b < sections_.size();) {
+    size_t e = b + 1;
+    while (e < sections_.size() && sections_[e]->Name() == sections_[b]->Name()) ++e;
+    if (e - b > 1) {
+      std::vector<std::unique_ptr<TDTable>> later(
+          std::make_move_iterator(sections_.begin() + b + 1),
+          std::make_move_iterator(sections_.begin() + e));
+      sections_[b]->Merge(later);
+    }
+    sections_[kept++] = std::move(sections_[b]);
+    b = e;
+  }
+  sections_.resize(kept);
   sorted_ = true;
 }
 
@@ -137,7 +184,8 @@ void TDTables::CommitSection() {
   if (!open_) return;
   open_->Cut();
   if (sections_.size() == sections_.capacity()) sections_.reserve(GrowTo(sections_.capacity(), 5));
-  if (!sections_.empty() && open_->Name() < sections_.back()->Name()) sorted_ = false;
+  // Out of order, or a name read before: the next sort puts it in place or merges it.
+  if (!sections_.empty() && open_->Name() <= sections_.back()->Name()) sorted_ = false;
   sections_.push_back(std::move(open_));
 }
 

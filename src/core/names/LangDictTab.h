@@ -26,6 +26,9 @@ class TDTable {
   bool Find(const std::string& key, std::string& value) const;
   // Cuts the pair array to the number of pairs.
   void Cut();
+  // Takes in the pairs of later sections of the same name, in the order they were read: a key
+  // one of them holds keeps only the pairs of the last section that holds it.
+  void Merge(std::vector<std::unique_ptr<TDTable>>& later);
 
   const std::string& Name() const { return name_; }
   int32_t Count() const { return int32_t(pairs_.size()); }
@@ -42,6 +45,7 @@ class TDTable {
   mutable bool sorted_ = true;
 };
 
+// Sections of one name, repeated headers included, are one section: see TDTable::Merge.
 class TDTables {
  public:
   // The file gExeDir + name + "." + extension through the coded layer; when there is no
@@ -70,7 +74,11 @@ class TDTables {
   void CommitSection();
   void Finish();  // commits the open section and cuts the section array
 
-  int32_t SectionCount() const { return int32_t(sections_.size()); }
+  // Completed sections, repeated names merged first.
+  int32_t SectionCount() const {
+    SortIfNeeded();
+    return int32_t(sections_.size());
+  }
   size_t SectionCapacity() const { return sections_.capacity(); }
   const TDTable& Section(int32_t i) const;
   const TDTable* OpenSection() const { return open_.get(); }

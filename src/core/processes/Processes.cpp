@@ -496,6 +496,7 @@ void tLogoprocess::Execute() {
       publishedWhoStack = &state.whoStack;
       publishedCurrentObject = &state.currentObject;
       publishedAskList = &state.askList;
+      publishedVanishedAddressee = &state.vanishedAddressee;
       state.contextTable = table;
       if (object) state.currentObject = object;
       published.store(1, std::memory_order_release);
@@ -513,6 +514,7 @@ void tLogoprocess::Execute() {
     publishedWhoStack = nullptr;
     publishedCurrentObject = nullptr;
     publishedAskList = nullptr;
+    publishedVanishedAddressee = nullptr;
   }
   try {
     DoneThreadState();
@@ -604,11 +606,27 @@ void tLogoprocess::RunAndReport() {
     } catch (...) {
     }
   };
+  auto place = [this](eLogoException& e) {
+    tlogoobject* placeObject = object;
+    if (kind == ipEvent && data && data == gBuiltinCodes.onTool && gProcessHooks.activeToolButton)
+      placeObject = gProcessHooks.activeToolButton();
+    e.SetErrorPlace(data, placeObject, 0, kind);
+  };
+  // A process that ends because its addressee was destroyed says which one.
+  auto terminated = [&] {
+    terminatedEvent.Set();
+    const tNameCode vanished = state.vanishedAddressee;
+    if (!vanished) return;
+    state.vanishedAddressee = 0;
+    eLogoException e = eLogoException::CreateValueWord(erNoObject, vanished);
+    place(e);
+    report(e);
+  };
   try {
     try {
       Run();
     } catch (const eTerminateException&) {
-      terminatedEvent.Set();
+      terminated();
     } catch (eOutputException* carrier) {
       // Output or stop through a descriptor reached the top level.
       tlogoobject* value = TakeOutputValue(carrier);
@@ -624,13 +642,10 @@ void tLogoprocess::RunAndReport() {
       TopLevelControl(withValue, kind);
     }
   } catch (eLogoException& e) {
-    tlogoobject* placeObject = object;
-    if (kind == ipEvent && data && data == gBuiltinCodes.onTool && gProcessHooks.activeToolButton)
-      placeObject = gProcessHooks.activeToolButton();
-    e.SetErrorPlace(data, placeObject, 0, kind);
+    place(e);
     report(e);
   } catch (const eTerminateException&) {
-    terminatedEvent.Set();
+    terminated();
   } catch (const std::exception& e) {
     report(e);
   } catch (eOutputException*) {
@@ -809,14 +824,16 @@ tProcessRef tLogoAssocProcess::Create(const std::string& name, uint32_t data, tI
                                       object, code));
 }
 
-tcleaningthread::tcleaningthread(const std::string& aProjectName, uint8_t aRestartOptions)
-    : tLogoprocess("@clean", 0, ipCleaning, nullptr, tDoneCallback{}, nullptr, nullptr, nullptr,
+tcleaningthread::tcleaningthread(const std::string& aProjectName, uint8_t aRestartOptions,
+                                 Icommander* commander)
+    : tLogoprocess("@clean", 0, ipCleaning, nullptr, tDoneCallback{}, commander, nullptr, nullptr,
                    gMainWorldObjectHook ? gMainWorldObjectHook() : nullptr, nullptr),
       projectName(aProjectName),
       restartOptions(aRestartOptions) {}
 
-tProcessRef tcleaningthread::Create(const std::string& projectName, uint8_t restartOptions) {
-  return Launch(new tcleaningthread(projectName, restartOptions));
+tProcessRef tcleaningthread::Create(const std::string& projectName, uint8_t restartOptions,
+                                    Icommander* commander) {
+  return Launch(new tcleaningthread(projectName, restartOptions, commander));
 }
 
 void tcleaningthread::Run() {

@@ -198,6 +198,7 @@ class tLogoprocess {
   WhoStack** publishedWhoStack = nullptr;
   tlogoobject** publishedCurrentObject = nullptr;
   AskList** publishedAskList = nullptr;
+  tNameCode* publishedVanishedAddressee = nullptr;
   std::atomic<uint8_t> published{0};
   uint32_t data;  // event processes: the event's name code
   tInprocType kind;
@@ -382,15 +383,17 @@ class tLogoAssocProcess : public tLogoprocess {
                     tLogoTab* table, tlogoobject* object, tlogoobject* code);
 };
 
-// "@clean": restarts the world with a project, running none of the old code.
+// "@clean": restarts the world with a project, running none of the old code. Its errors go to
+// the commander given (the default one when nil).
 class tcleaningthread : public tLogoprocess {
  public:
   std::string projectName;
   uint8_t restartOptions;
-  static tProcessRef Create(const std::string& projectName, uint8_t restartOptions);
+  static tProcessRef Create(const std::string& projectName, uint8_t restartOptions,
+                            Icommander* commander = nullptr);
 
  protected:
-  tcleaningthread(const std::string& aProjectName, uint8_t aRestartOptions);
+  tcleaningthread(const std::string& aProjectName, uint8_t aRestartOptions, Icommander* commander);
   void Run() override;
 };
 

@@ -261,19 +261,34 @@ std::unique_ptr<TStream> OpenArchiveEntry(const std::string& name) {
   }
 }
 
+namespace {
+
+// The file a name stands for in a folder; empty for a name that never names a file.
+std::string FolderFilePath(const std::string& filePart, const std::string& folder) {
+  if (IsArchiveOnlyName(filePart) || filePart.empty()) return std::string();
+  if (folder.empty() || filePart[0] == '/') return filePart;
+  return folder.back() == '/' ? folder + filePart : folder + "/" + filePart;
+}
+
+}  // namespace
+
 std::unique_ptr<TStream> OpenArchiveEntryOrFile(const std::string& filePart,
                                                 const std::string& folder) {
   if (auto s = OpenArchiveEntry(filePart)) return s;
-  if (IsArchiveOnlyName(filePart) || filePart.empty()) return nullptr;
-  std::string path = filePart;
-  if (!folder.empty() && filePart[0] != '/')
-    path = folder.back() == '/' ? folder + filePart : folder + "/" + filePart;
-  if (!FileExists(path)) return nullptr;
+  const std::string path = FolderFilePath(filePart, folder);
+  if (path.empty() || !FileExists(path)) return nullptr;
   try {
     return std::make_unique<TFileStream>(path);
   } catch (const EStreamError&) {
     return nullptr;
   }
+}
+
+bool ArchiveEntryOrFileExists(const std::string& filePart, const std::string& folder) {
+  EnsureArchiveScanned();
+  if (FindArchiveEntry(filePart)) return true;
+  const std::string path = FolderFilePath(filePart, folder);
+  return !path.empty() && FileExists(path);
 }
 
 bool ReadRunFlags(uint8_t& speech) {

@@ -108,6 +108,8 @@ inline bool IsArchiveOnlyName(const std::string& name) { return !name.empty() &&
 // archive-only name); nil when neither opens.
 std::unique_ptr<TStream> OpenArchiveEntryOrFile(const std::string& filePart,
                                                 const std::string& folder);
+// Whether that entry or file is there at all, opened or not.
+bool ArchiveEntryOrFileExists(const std::string& filePart, const std::string& folder);
 
 // The speech byte of the run flags entry; false when the entry is missing or short.
 bool ReadRunFlags(uint8_t& speech);

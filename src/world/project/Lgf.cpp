@@ -134,7 +134,9 @@ std::vector<tLgfChunk> ListLgfChunks(TStream& s) {
 
 void CountLgfChunk(TStream& s) {
   int32_t count = 0;
-  if (s.Seek(kLgfCountOffset, kSeekBegin) != kLgfCountOffset || !ReadI32(s, count) || count < 0)
+  // A count already at the limit cannot count one more chunk.
+  if (s.Seek(kLgfCountOffset, kSeekBegin) != kLgfCountOffset || !ReadI32(s, count) || count < 0 ||
+      count == INT32_MAX)
     Broken();
   s.Seek(kLgfCountOffset, kSeekBegin);
   WriteBytes(s, Le32(count + 1));

@@ -22,6 +22,9 @@ void PutInt32(std::string& b, int32_t value) {
 }
 
 void AddChunk(std::string& b, const char* tag, const std::string& payload, int32_t& count) {
+  // A length the format cannot hold would be written wrapped.
+  if (payload.size() > size_t(INT32_MAX - kLgfChunkHeaderSize) || count == INT32_MAX)
+    throw EStreamError("Stream write error");
   b.append(tag, 4);
   PutInt32(b, static_cast<int32_t>(payload.size()));
   b += payload;
@@ -30,14 +33,16 @@ void AddChunk(std::string& b, const char* tag, const std::string& payload, int32
 
 }  // namespace
 
-bool ReadProjectContainer(const std::string& bytes, tProjectContainer& container) {
+bool ReadProjectContainer(const std::string& bytes, tProjectContainer& container, bool probe) {
   container = tProjectContainer();
   if (bytes.size() < size_t(kLgfHeaderSize) || bytes.compare(0, 4, "LGF0") != 0) return false;
   if (bytes[4] != '4' && bytes[4] != '5') return false;
   const int32_t count = ReadInt32(bytes, kLgfCountOffset);
-  // Every chunk needs its header, so a count beyond that is no container.
-  if (count <= 0 || int64_t(count) > int64_t(bytes.size() - kLgfHeaderSize) / kLgfChunkHeaderSize)
-    return false;
+  // Every chunk needs its header, so a count beyond that cannot be right.
+  if (count <= 0 || int64_t(count) > int64_t(bytes.size() - kLgfHeaderSize) / kLgfChunkHeaderSize) {
+    if (count == 0 || probe) return false;
+    throw eLogoException::CreateValueText(erQuorvinProject, ".LGF");
+  }
   size_t at = kLgfHeaderSize;
   for (int32_t i = 0; i < count; ++i) {
     if (bytes.size() - at < size_t(kLgfChunkHeaderSize))

@@ -14,9 +14,11 @@ struct tProjectContainer {
   std::vector<std::string> images;  // image chunk payloads in container order
 };
 
-// False when the bytes are not an LGF project ("LGF04" or "LGF05" and a chunk count that
-// fits). A chunk that reaches past the end raises erQuorvinProject (60).
-bool ReadProjectContainer(const std::string& bytes, tProjectContainer& container);
+// False when the bytes are not an LGF project ("LGF04" or "LGF05" and a chunk count above 0
+// that fits). A header with a negative count or one that cannot fit answers false when probing
+// and raises erQuorvinProject (60) when loading; so does a chunk that reaches past the end.
+bool ReadProjectContainer(const std::string& bytes, tProjectContainer& container,
+                          bool probe = true);
 
 // "LGF05" with an "LA 1" chunk for a language other than empty or "english", else "LGF04"; one
 // "TX 1" chunk with the text, then the image chunks ("IM 1") in the given order.

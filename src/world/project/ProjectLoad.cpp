@@ -2,12 +2,15 @@
 // pending load properties, and the events that follow a load.
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/errors/Errors.h"
 #include "core/eval/CodeBlock.h"
 #include "core/eval/Evaluator.h"
 #include "core/names/LangDict.h"
+#include "core/names/LangUI.h"
 #include "core/names/NameCodes.h"
 #include "core/names/NameCompare.h"
 #include "core/processes/Processes.h"
@@ -153,6 +156,7 @@ void Cut(const std::string& source, bool lineModeOn,
     bool extraAfterDefinition = false;
     for (;;) {
       // The line.
+      const size_t lineStart = pos;
       size_t stop = pos;
       while (stop < end && buffer[stop] != 0 && buffer[stop] != '\r' && buffer[stop] != '\n')
         ++stop;
@@ -217,6 +221,9 @@ void Cut(const std::string& source, bool lineModeOn,
       // Past the line end (CR, LF or both).
       if (pos < end && buffer[pos] == '\r') ++pos;
       if (pos < end && buffer[pos] == '\n') ++pos;
+      // A NUL ends a line and reads as an empty line after it. That empty line steps over it,
+      // so every pass moves on, also inside a definition, where empty lines add nothing.
+      if (pos == lineStart && pos < end) ++pos;
       firstLine = false;
       if (pos >= end || complete) break;
     }
@@ -253,18 +260,20 @@ namespace {
 
 void FillPendingProperties(tlogoobject* properties) {
   ClearPendingProperties();
+  // A repeated name replaces the value in its first place; the index finds that place.
+  std::unordered_map<std::string, size_t> placeOf;
   tLogoList* c = tLogoList::Cast(properties);
   for (; c && c->first; c = c->rest) {
     tLogoList* valueCell = c->rest;
     if (!valueCell || !valueCell->first) break;  // a trailing name is ignored
     if (!c->first->IsWord()) RaiseValue(erBadStructure, c);
     const std::string key = PendingPropertyKey(c->first->AsText());
-    auto same = std::find_if(gPendingProperties.begin(), gPendingProperties.end(),
-                             [&](const PendingProperty& p) { return p.name == key; });
-    if (same != gPendingProperties.end()) {
-      tlogoobject* old = same->value;
-      same->value = valueCell->first;
-      tlogoobject::AddRef(same->value);
+    auto [at, added] = placeOf.try_emplace(key, gPendingProperties.size());
+    if (!added) {
+      PendingProperty& same = gPendingProperties[at->second];
+      tlogoobject* old = same.value;
+      same.value = valueCell->first;
+      tlogoobject::AddRef(same.value);
       tlogoobject::Release(old);
     } else {
       AddPendingProperty(key, valueCell->first);
@@ -397,7 +406,7 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
     // The text, plain or in a container; a container in another language is refused.
     std::string text = ReadAll(stream);
     tProjectContainer container;
-    const bool isContainer = ReadProjectContainer(text, container);
+    const bool isContainer = ReadProjectContainer(text, container, false);
     if (!gSystemMode && isContainer && !container.language.empty() &&
         !IsCurrentLanguage(container.language))
       throw eLogoException::CreateValueText(erUnsupportedLanguage, container.language);
@@ -521,6 +530,13 @@ std::unique_ptr<TStream> OpenNamedStream(const std::string& name) {
     const std::string folder = cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
     const std::string file = cut == std::string::npos ? name : name.substr(cut + 1);
     if (std::unique_ptr<TStream> s = OpenArchiveEntryOrFile(file, folder)) return s;
+    if (!ArchiveEntryOrFileExists(file, folder)) {
+      // Nowhere at all: the message says so, under the number of every failed open.
+      eLogoException e = eLogoException::CreateValueText(erFileProblem, name);
+      const std::string text = FormatUIString("ProjectNotFound", "#H");
+      if (!text.empty()) e.message = text;
+      throw e;
+    }
   } catch (const EStreamError&) {
   }
   throw eLogoException::CreateValueText(erFileProblem, name);

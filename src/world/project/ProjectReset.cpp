@@ -112,12 +112,11 @@ void StartStartupProcedure(tmultiobject* window) {
 const char* const kLoadOptionKeys[] = {"startup", "erased", "ignoreerrors"};
 
 // The language of a project's container: empty for plain text or a container without one.
-std::string ProjectLanguage(const std::string& path) {
+std::string ProjectLanguage(TStream& stream) {
   try {
-    std::unique_ptr<TStream> stream = OpenNamedStream(path);
     std::string bytes;
-    stream->Seek(0, kSeekBegin);
-    if (!ReadToEnd(*stream, bytes)) return std::string();
+    stream.Seek(0, kSeekBegin);
+    if (!ReadToEnd(stream, bytes)) return std::string();
     tProjectContainer container;
     if (!ReadProjectContainer(bytes, container)) return std::string();
     std::string lower = container.language;
@@ -234,9 +233,11 @@ void LoadProject(tMainLogoObject* world, tlogoobject* input) {
   // An erasing load stops everything and loads in a new cleaning process, or in a restarted runtime
   // when the project's language differs.
   if (options & kLoadErased) {
-    AllThreads().StopAll(true);
+    // A project that cannot be opened is the caller's error, raised before anything of the
+    // running world is stopped or emptied.
     const std::string path = ResolveProjectName(nameText);
-    const std::string language = ProjectLanguage(path);
+    const std::string language = ProjectLanguage(*OpenNamedStream(path));
+    AllThreads().StopAll(true);
     if (!language.empty() && !IsCurrentLanguage(language)) {
       // Only probed: the running world keeps its dictionary, and the runtime started again
       // loads the project's.
@@ -251,7 +252,9 @@ void LoadProject(tMainLogoObject* world, tlogoobject* input) {
         throw eLogoException::CreateValueText(erSwitchLanguage, language);
       throw eTerminateException();
     }
-    tcleaningthread::Create(path, uint8_t(options & kLoadIgnoreErrors));
+    // The clean-up reports to the caller's channel, as the start-up procedure after it does: a
+    // project that fails to load is the caller's failure too.
+    tcleaningthread::Create(path, uint8_t(options & kLoadIgnoreErrors), gRestartCommander);
     throw eTerminateException();
   }
   // Otherwise the project loads into the running world, as the main window.
