@@ -533,7 +533,8 @@ std::unique_ptr<TStream> OpenNamedStream(const std::string& name) {
     if (!ArchiveEntryOrFileExists(file, folder)) {
       // Nowhere at all: the message says so, under the number of every failed open.
       eLogoException e = eLogoException::CreateValueText(erFileProblem, name);
-      const std::string text = FormatUIString("ProjectNotFound", "#H");
+      // A template of the error's own placeholders, expanded as the error's message.
+      const std::string text = GetUIString("ProjectNotFound");
       if (!text.empty()) e.message = text;
       throw e;
     }
