@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "CodePage.h"
+#include "LangDict.h"
 #include "LogoDialogs.h"
 #include "RuntimeServices.h"
 #include "Startup.h"
@@ -143,6 +144,8 @@ void TexeMain::StartupStep1(int64_t host) {
   std::string language;
   if (!StartupLoadLanguage(projectName, language))
     FatalStartupMessage(LanguageNotAvailableText(language));
+  // The language's text reaches the windows in its own code page.
+  SetCodePage(CodePageOfCharset(getStr("system", "HTMLcharset", false)));
   ReadStartupRunFlags();
   InitLogoUnits();
   InstallWorldServices();

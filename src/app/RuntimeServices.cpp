@@ -10,10 +10,12 @@
 #include "Exe2Stream.h"
 #include "ExeMain.h"
 #include "LangDict.h"
+#include "LangUI.h"
 #include "LogoDialogs.h"
 #include "MainObj.h"
 #include "MultiObj.h"
 #include "Project.h"
+#include "QtClipboard.h"
 #include "Startup.h"
 #include "Streams.h"
 #include "codes.h"
@@ -88,6 +90,10 @@ void InstallStartupServices() {
   gStartupServices.readArchiveEntry = &ReadEntry;
   gStartupServices.scanPackage = &ScanPackage;
   gStartupServices.closeMainForm = &CloseMainForm;
+  // The clipboard is the one place a project saves to.
+  InstallQtClipboard();
+  // The user-interface texts follow the language the project records.
+  gUILanguageHook = &StartupProjectLanguage;
 }
 
 void InstallWorldServices() { gByeHook = &RunBye; }
