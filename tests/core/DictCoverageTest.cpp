@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "LangDict.h"
-#include "LangDictTab.h"
-#include "NameCompare.h"
-#include "Resources.h"
-#include "codes.h"
+#include "core/names/LangDict.h"
+#include "core/names/LangDictTab.h"
+#include "core/names/NameCodes.h"
+#include "core/names/NameCompare.h"
+#include "core/streams/Resources.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The process list (names, stopping, pausing, objects going away) and the launchers that run
 // an object's events as processes.
-#include "ProcessTestSupport.h"
+#include "tests/core/ProcessTestSupport.h"
 
 using proctest::Signals;
 

@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "EvalTestSupport.h"
-#include "GuiCall.h"
-#include "processes.h"
+#include "core/processes/GuiCall.h"
+#include "core/processes/Processes.h"
+#include "tests/core/EvalTestSupport.h"
 
 namespace proctest {
 

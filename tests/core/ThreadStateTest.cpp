@@ -2,11 +2,11 @@
 
 #include <thread>
 
-#include "LobjectLocals.h"
-#include "LogoStack.h"
-#include "LogoWord.h"
-#include "ThreadState.h"
-#include "errors.h"
+#include "core/errors/Errors.h"
+#include "core/eval/LogoStack.h"
+#include "core/processes/ThreadState.h"
+#include "core/tables/Locals.h"
+#include "core/values/LogoWord.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Containers and named objects: names and their numbering, replacement, erasure, paths and
 // qualified names, the voice menu, and the control-object class chain.
-#include "Container.h"
-#include "WorldTestSupport.h"
+#include "tests/world/WorldTestSupport.h"
+#include "world/objects/Container.h"
 
 namespace {
 
