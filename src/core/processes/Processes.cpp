@@ -496,6 +496,7 @@ void tLogoprocess::Execute() {
       publishedWhoStack = &state.whoStack;
       publishedCurrentObject = &state.currentObject;
       publishedAskList = &state.askList;
+      publishedVanishedAddressee = &state.vanishedAddressee;
       state.contextTable = table;
       if (object) state.currentObject = object;
       published.store(1, std::memory_order_release);
@@ -513,6 +514,7 @@ void tLogoprocess::Execute() {
     publishedWhoStack = nullptr;
     publishedCurrentObject = nullptr;
     publishedAskList = nullptr;
+    publishedVanishedAddressee = nullptr;
   }
   try {
     DoneThreadState();
@@ -604,11 +606,27 @@ void tLogoprocess::RunAndReport() {
     } catch (...) {
     }
   };
+  auto place = [this](eLogoException& e) {
+    tlogoobject* placeObject = object;
+    if (kind == ipEvent && data && data == gBuiltinCodes.onTool && gProcessHooks.activeToolButton)
+      placeObject = gProcessHooks.activeToolButton();
+    e.SetErrorPlace(data, placeObject, 0, kind);
+  };
+  // A process that ends because its addressee was destroyed says which one.
+  auto terminated = [&] {
+    terminatedEvent.Set();
+    const tNameCode vanished = state.vanishedAddressee;
+    if (!vanished) return;
+    state.vanishedAddressee = 0;
+    eLogoException e = eLogoException::CreateWord(erNoObject, vanished);
+    place(e);
+    report(e);
+  };
   try {
     try {
       Run();
     } catch (const eTerminateException&) {
-      terminatedEvent.Set();
+      terminated();
     } catch (eOutputException* carrier) {
       // Output or stop through a descriptor reached the top level.
       tlogoobject* value = TakeOutputValue(carrier);
@@ -624,13 +642,10 @@ void tLogoprocess::RunAndReport() {
       TopLevelControl(withValue, kind);
     }
   } catch (eLogoException& e) {
-    tlogoobject* placeObject = object;
-    if (kind == ipEvent && data && data == gBuiltinCodes.onTool && gProcessHooks.activeToolButton)
-      placeObject = gProcessHooks.activeToolButton();
-    e.SetErrorPlace(data, placeObject, 0, kind);
+    place(e);
     report(e);
   } catch (const eTerminateException&) {
-    terminatedEvent.Set();
+    terminated();
   } catch (const std::exception& e) {
     report(e);
   } catch (eOutputException*) {

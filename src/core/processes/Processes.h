@@ -201,6 +201,7 @@ class tLogoprocess {
   WhoStack** publishedWhoStack = nullptr;
   tlogoobject** publishedCurrentObject = nullptr;
   AskList** publishedAskList = nullptr;
+  tNameCode* publishedVanishedAddressee = nullptr;
   std::atomic<uint8_t> published{0};
   uint32_t data;  // event processes: the event's name code
   tInprocType kind;

@@ -2,6 +2,8 @@
 // pending load properties, and the events that follow a load.
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/errors/Errors.h"
@@ -258,18 +260,20 @@ namespace {
 
 void FillPendingProperties(tlogoobject* properties) {
   ClearPendingProperties();
+  // A repeated name replaces the value in its first place; the index finds that place.
+  std::unordered_map<std::string, size_t> placeOf;
   tLogoList* c = tLogoList::Cast(properties);
   for (; c && c->first; c = c->rest) {
     tLogoList* valueCell = c->rest;
     if (!valueCell || !valueCell->first) break;  // a trailing name is ignored
     if (!c->first->IsWord()) RaiseValue(erBadStructure, c);
     const std::string key = PendingPropertyKey(c->first->AsText());
-    auto same = std::find_if(gPendingProperties.begin(), gPendingProperties.end(),
-                             [&](const PendingProperty& p) { return p.name == key; });
-    if (same != gPendingProperties.end()) {
-      tlogoobject* old = same->value;
-      same->value = valueCell->first;
-      tlogoobject::AddRef(same->value);
+    auto [at, added] = placeOf.try_emplace(key, gPendingProperties.size());
+    if (!added) {
+      PendingProperty& same = gPendingProperties[at->second];
+      tlogoobject* old = same.value;
+      same.value = valueCell->first;
+      tlogoobject::AddRef(same.value);
       tlogoobject::Release(old);
     } else {
       AddPendingProperty(key, valueCell->first);
