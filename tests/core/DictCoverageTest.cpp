@@ -262,8 +262,10 @@ TEST_F(DictCoverageTest, SectionKeys) {
   std::string setfix;
   ASSERT_TRUE(dict_->Lookup("system", "setfix", setfix));
   EXPECT_EQ(setfix, "set*");
-  std::string ansi;
-  EXPECT_FALSE(dict_->Lookup("system", "ansi", ansi));  // English compares without folding
+  // Every language has the entry; English leaves it empty and compares without folding.
+  std::string ansi = "x";
+  EXPECT_TRUE(dict_->Lookup("system", "ansi", ansi));
+  EXPECT_EQ(ansi, "");
 }
 
 TEST_F(DictCoverageTest, InstrumentNames) {
