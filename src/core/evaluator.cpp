@@ -605,9 +605,13 @@ int32_t ReadInputs(ThreadState& state, CodeCell*& pc, tProcDesc* d) {
     --n;
   }
   if (n > 0) stack.DropN(n);
-  // The slot holds the value without a reference: the procedure call pushes it back.
-  if (value) tlogoobject::Detach(value);
-  if (d->controlkind == kControlOutput) state.outputSlot = value;
+  // The stack's reference becomes the slot's: the value may be a literal of a block that ends
+  // before the procedure call (or the top level) takes it.
+  if (d->controlkind == kControlOutput) {
+    tlogoobject* old = state.outputSlot;
+    state.outputSlot = value;
+    tlogoobject::Release(old);
+  }
   state.stopFlag = 1;
   return true;
 }
@@ -786,17 +790,7 @@ void RunText(const std::string& text) {
     state.valueStack->DropTo(height);
     throw;
   }
-  // An output that reached this top level may be a literal of the text's own block: it must
-  // outlive the text, as the unreferenced value the slot promises.
-  tlogoobject* output = state.stopFlag ? state.outputSlot : nullptr;
-  tlogoobject::AddRef(output);
   tlogoobject::Release(source);
-  if (output) {
-    if (output->refCount == 1)
-      tlogoobject::Detach(output);
-    else
-      tlogoobject::Release(output);
-  }
   state.valueStack->DropTo(height);
 }
 
