@@ -827,6 +827,14 @@ class tEvalLoopRunner final : public tLoopRunner {
     return state.stopFlag == 0;
   }
 
+  bool HeldOnlyByLoop(tlogoobject* value) override {
+    ThreadState& state = CurrentThreadState();
+    if (!value || loops_.empty() || !state.locals) return false;
+    tTabDesc* entry = state.locals->Lookup(loops_.back().name);
+    const bool bound = entry && static_cast<tLogoVarDesc*>(entry)->value == value;
+    return value->refCount <= (bound ? 2 : 1);
+  }
+
   void End() override {
     ThreadState& state = CurrentThreadState();
     if (loops_.empty()) return;
