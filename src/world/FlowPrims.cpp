@@ -272,7 +272,9 @@ tlogoobject* CallForValue(const tProcInput& proc, int32_t inputs) {
   tLogoStack& stack = Stack();
   proc.desc->RunForValue(inputs);
   tlogoobject* result = stack.PopKeep();
-  if (!result) throw eLogoException::CreatePrimText(erDidNotReport, proc.display);
+  // The procedure given as input did not output; the primitive that called it is named by
+  // the call path.
+  if (!result) throw eLogoException::CreateName(erDidNotReport, proc.display);
   return result;
 }
 
