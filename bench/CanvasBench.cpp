@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "Canvas.h"
+#include "platform/Canvas.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "EvalTestSupport.h"
-#include "LangDict.h"
-#include "LogoListPrims.h"
-#include "LogoThread.h"
-#include "LogoWordPrims.h"
-#include "MainObj.h"
-#include "MultiObj.h"
+#include "core/names/LangDict.h"
+#include "core/processes/LogoThread.h"
+#include "core/values/LogoListPrims.h"
+#include "core/values/LogoWordPrims.h"
+#include "tests/core/EvalTestSupport.h"
+#include "world/objects/MultiObj.h"
+#include "world/prims/MainObj.h"
 
 namespace {
 

@@ -70,5 +70,5 @@ function(logo_resource_library)
     COMMENT "Embedding built-in resources"
     VERBATIM)
   add_library(logo_resources STATIC ${gen})
-  target_include_directories(logo_resources PUBLIC ${PROJECT_SOURCE_DIR}/src/core)
+  target_include_directories(logo_resources PUBLIC ${PROJECT_SOURCE_DIR}/src)
 endfunction()

@@ -1,4 +1,4 @@
-#include "CodePages.h"
+#include "tools/CodePages.h"
 
 #include <cstdio>
 

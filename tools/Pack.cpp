@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "CodePages.h"
-#include "Exe2StreamPack.h"
+#include "tools/CodePages.h"
+#include "world/project/Packer.h"
 
 namespace {
 // The languages whose Logo text is written in Windows-1250; all others use Windows-1252.

@@ -15,8 +15,8 @@
 #include <sstream>
 #include <string>
 
-#include "CodePages.h"
-#include "codedstream.h"
+#include "core/streams/CodedStream.h"
+#include "tools/CodePages.h"
 
 namespace {
 

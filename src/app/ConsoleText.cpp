@@ -1,8 +1,8 @@
-#include "ConsoleText.h"
+#include "app/ConsoleText.h"
 
 #include <mutex>
 
-#include "errors.h"
+#include "core/errors/Errors.h"
 
 namespace {
 std::mutex gConsoleLock;

@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "errors.h"
+#include "core/errors/Errors.h"
 
 // "error N: message" for a Logo error (its message on one line), "error: what" for others.
 std::string TopErrorLine(const std::exception& e);

@@ -1,5 +1,5 @@
 // The main form and its two start-up steps.
-#include "ExeMain.h"
+#include "app/ExeMain.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,11 +11,11 @@
 #include <QWindow>
 #include <cstdio>
 
-#include "CodePage.h"
-#include "LogoDialogs.h"
-#include "RuntimeServices.h"
-#include "Startup.h"
-#include "processes.h"
+#include "app/RuntimeServices.h"
+#include "core/processes/Processes.h"
+#include "core/services/LogoDialogs.h"
+#include "platform/CodePage.h"
+#include "world/project/Startup.h"
 
 #if __has_include(<xcb/xcb.h>)
 #include <xcb/xcb.h>

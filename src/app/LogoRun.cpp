@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "LogoRunner.h"
+#include "app/LogoRunner.h"
 
 namespace {
 

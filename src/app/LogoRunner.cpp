@@ -1,7 +1,7 @@
 // The headless runner: the main thread stands in for the GUI thread and serves the call queue
 // while the source runs in a process, so waits, launches and GUI calls behave as in the
 // program.
-#include "LogoRunner.h"
+#include "app/LogoRunner.h"
 
 #include <atomic>
 #include <chrono>
@@ -9,20 +9,20 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "ConsoleText.h"
-#include "GuiCall.h"
-#include "LangDict.h"
-#include "LogoListPrims.h"
-#include "LogoWordPrims.h"
-#include "MainObj.h"
-#include "MemoryClipboard.h"
-#include "MultiObj.h"
-#include "Project.h"
-#include "ThreadState.h"
-#include "codes.h"
-#include "errors.h"
-#include "evaluator.h"
-#include "processes.h"
+#include "app/ConsoleText.h"
+#include "core/errors/Errors.h"
+#include "core/eval/Evaluator.h"
+#include "core/names/LangDict.h"
+#include "core/names/NameCodes.h"
+#include "core/processes/GuiCall.h"
+#include "core/processes/Processes.h"
+#include "core/processes/ThreadState.h"
+#include "core/services/MemoryClipboard.h"
+#include "core/values/LogoListPrims.h"
+#include "core/values/LogoWordPrims.h"
+#include "world/objects/MultiObj.h"
+#include "world/prims/MainObj.h"
+#include "world/project/Project.h"
 
 namespace {
 

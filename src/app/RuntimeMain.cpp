@@ -14,13 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "ExeMain.h"
-#include "LogoDialogs.h"
-#include "MessageForm.h"
-#include "QtGuiCalls.h"
-#include "RuntimeServices.h"
-#include "Startup.h"
-#include "processes.h"
+#include "app/ExeMain.h"
+#include "app/RuntimeServices.h"
+#include "core/processes/Processes.h"
+#include "core/services/LogoDialogs.h"
+#include "platform/MessageForm.h"
+#include "platform/QtClipboard.h"
+#include "platform/QtGuiCalls.h"
+#include "world/project/Startup.h"
 
 namespace {
 
@@ -67,6 +68,8 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   TQtGuiCalls guiCalls(&app);
+  // The clipboard is the one place a program saves to: it is there before any project runs.
+  InstallQtClipboard();
   const char* noDialogs = std::getenv("LOGO_RUNTIME_NO_DIALOGS");
   gRuntimeDialogs = !(noDialogs && *noDialogs && std::string(noDialogs) != "0");
   if (gRuntimeDialogs) InstallQtDialogs();

@@ -1,25 +1,25 @@
 // The program's side of the start-up and the world.
-#include "RuntimeServices.h"
+#include "app/RuntimeServices.h"
 
 #include <QApplication>
 #include <QMetaObject>
 #include <QPointer>
 
-#include "ClockPrims.h"
-#include "ConsoleText.h"
-#include "Exe2Stream.h"
-#include "ExeMain.h"
-#include "LangDict.h"
-#include "LogoDialogs.h"
-#include "MainObj.h"
-#include "MultiObj.h"
-#include "Project.h"
-#include "Startup.h"
-#include "Streams.h"
-#include "codes.h"
-#include "errors.h"
-#include "evaluator.h"
-#include "processes.h"
+#include "app/ConsoleText.h"
+#include "app/ExeMain.h"
+#include "core/errors/Errors.h"
+#include "core/eval/Evaluator.h"
+#include "core/names/LangDict.h"
+#include "core/names/NameCodes.h"
+#include "core/processes/Processes.h"
+#include "core/services/LogoDialogs.h"
+#include "core/streams/Streams.h"
+#include "world/objects/MultiObj.h"
+#include "world/prims/ClockPrims.h"
+#include "world/prims/MainObj.h"
+#include "world/project/Archive.h"
+#include "world/project/Project.h"
+#include "world/project/Startup.h"
 
 bool gRuntimeDialogs = true;
 

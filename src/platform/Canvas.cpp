@@ -1,7 +1,7 @@
 // Pens, lines, boxes and shapes of the canvas. Width-1 lines, boxes, patterns and raster modes are
 // our own code; curved and wide outlines are rasterised by QPainter without antialiasing into a
 // coverage image, which our code then applies with the pen or brush and the raster mode.
-#include "Canvas.h"
+#include "platform/Canvas.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "LogoTypes.h"
+#include "core/support/LogoTypes.h"
 
 // Logo colours hold red in the lowest byte; Qt's QRgb holds blue there.
 inline QRgb LogoColourToRgb(tColour c) {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "Canvas.h"
+#include "platform/Canvas.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "LangForm.h"
+#include "platform/LangForm.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -17,8 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "CodePage.h"
-#include "LangUI.h"
+#include "core/names/LangUI.h"
+#include "platform/CodePage.h"
 
 QWidget* (*gMainLogoWindowHook)() = nullptr;
 std::function<void(TLangForm&)> gLangFormShownHook;

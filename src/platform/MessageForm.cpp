@@ -1,4 +1,4 @@
-#include "MessageForm.h"
+#include "platform/MessageForm.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -8,8 +8,8 @@
 #include <QScreen>
 #include <QStyle>
 
-#include "CodePage.h"
-#include "LangUI.h"
+#include "core/names/LangUI.h"
+#include "platform/CodePage.h"
 
 void (*gDialogHelpHook)(int32_t helpContext, const std::string& helpFile) = nullptr;
 

@@ -3,8 +3,8 @@
 #include <QSize>
 #include <string>
 
-#include "LangForm.h"
-#include "LogoDialogs.h"
+#include "core/services/LogoDialogs.h"
+#include "platform/LangForm.h"
 
 class QFont;
 class QFontMetrics;

@@ -1,11 +1,11 @@
-#include "QtClipboard.h"
+#include "platform/QtClipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 
-#include "CodePage.h"
-#include "GuiCall.h"
+#include "core/processes/GuiCall.h"
+#include "platform/CodePage.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <string>
 
-#include "ClipboardService.h"
+#include "core/services/ClipboardService.h"
 
 // "Skelvane (Images)" -> "application/x-logo-skelvane-images".
 QString ClipboardMimeType(const std::string& format);

@@ -1,13 +1,13 @@
-#include "QtGuiCalls.h"
+#include "platform/QtGuiCalls.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QThread>
 
-#include "GuiCall.h"
-#include "LogoDialogs.h"
-#include "processes.h"
+#include "core/processes/GuiCall.h"
+#include "core/processes/Processes.h"
+#include "core/services/LogoDialogs.h"
 
 namespace {
 

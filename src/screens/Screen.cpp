@@ -1,4 +1,4 @@
-#include "Screen.h"
+#include "screens/Screen.h"
 
 #include <QCursor>
 #include <QEnterEvent>
@@ -13,12 +13,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "CodePage.h"
-#include "GuiCall.h"
-#include "LogoList.h"
-#include "LogoWord.h"
-#include "ThreadState.h"
-#include "errors.h"
+#include "core/errors/Errors.h"
+#include "core/processes/GuiCall.h"
+#include "core/processes/ThreadState.h"
+#include "core/values/LogoList.h"
+#include "core/values/LogoWord.h"
+#include "platform/CodePage.h"
 
 // ---------------------------------------------------------------- sprite list
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "LogoTypes.h"
-#include "ScreenReaders.h"
+#include "core/support/LogoTypes.h"
+#include "screens/ScreenReaders.h"
 
 class tlogoobject;
 class QPainter;

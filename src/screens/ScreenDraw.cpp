@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "Canvas.h"
-#include "LogoRandom.h"
-#include "Screen.h"
+#include "core/support/LogoRandom.h"
+#include "platform/Canvas.h"
+#include "screens/Screen.h"
 
 namespace {
 

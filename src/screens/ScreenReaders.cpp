@@ -1,11 +1,11 @@
-#include "ScreenReaders.h"
+#include "screens/ScreenReaders.h"
 
 #include <cmath>
 #include <limits>
 #include <utility>
 
-#include "LogoList.h"
-#include "errors.h"
+#include "core/errors/Errors.h"
+#include "core/values/LogoList.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "LogoTypes.h"
+#include "core/support/LogoTypes.h"
 
 class tlogoobject;
 

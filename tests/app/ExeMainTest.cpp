@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ExeMain.h"
-#include "Startup.h"
+#include "app/ExeMain.h"
+#include "world/project/Startup.h"
 
 namespace {
 

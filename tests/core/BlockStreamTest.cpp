@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "BlockStream.h"
+#include "core/streams/BlockStream.h"
 
 namespace {
 // The machine's page size, the smallest block there is.

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "Streams.h"
-#include "codedstream.h"
+#include "core/streams/CodedStream.h"
+#include "core/streams/Streams.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Collect.h"
+#include "core/support/Collect.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "CodeBlock.h"
-#include "LangDict.h"
-#include "LogoList.h"
-#include "LogoWord.h"
-#include "codes.h"
-#include "errors.h"
+#include "core/errors/Errors.h"
+#include "core/eval/CodeBlock.h"
+#include "core/names/LangDict.h"
+#include "core/names/NameCodes.h"
+#include "core/values/LogoList.h"
+#include "core/values/LogoWord.h"
 
 namespace {
 

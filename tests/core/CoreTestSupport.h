@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "LangDictTab.h"
-#include "errors.h"
+#include "core/errors/Errors.h"
+#include "core/names/LangDictTab.h"
 
 // A dictionary parsed from text, complete.
 inline std::unique_ptr<TDTables> DictFromText(const std::string& text) {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "ErrorPrims.h"
-#include "EvalTestSupport.h"
-#include "NameCompare.h"
-#include "ProcessTestSupport.h"
+#include "core/errors/ErrorPrims.h"
+#include "core/names/NameCompare.h"
+#include "tests/core/EvalTestSupport.h"
+#include "tests/core/ProcessTestSupport.h"
 
 namespace {
 

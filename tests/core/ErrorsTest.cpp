@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "LangUI.h"
-#include "LogoDialogs.h"
-#include "LogoWord.h"
-#include "codes.h"
-#include "errors.h"
+#include "core/errors/Errors.h"
+#include "core/names/LangUI.h"
+#include "core/names/NameCodes.h"
+#include "core/services/LogoDialogs.h"
+#include "core/values/LogoWord.h"
 
 namespace {
 

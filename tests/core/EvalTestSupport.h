@@ -11,19 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "CodeBlock.h"
-#include "LangDict.h"
-#include "LobjectDesc.h"
-#include "LobjectLocals.h"
-#include "LobjectTab.h"
-#include "LogoList.h"
-#include "LogoProc.h"
-#include "LogoStack.h"
-#include "LogoWord.h"
-#include "ThreadState.h"
-#include "codes.h"
-#include "errors.h"
-#include "evaluator.h"
+#include "core/errors/Errors.h"
+#include "core/eval/CodeBlock.h"
+#include "core/eval/Evaluator.h"
+#include "core/eval/LogoProc.h"
+#include "core/eval/LogoStack.h"
+#include "core/names/LangDict.h"
+#include "core/names/NameCodes.h"
+#include "core/processes/ThreadState.h"
+#include "core/tables/Descriptors.h"
+#include "core/tables/Locals.h"
+#include "core/tables/NameTables.h"
+#include "core/values/LogoList.h"
+#include "core/values/LogoWord.h"
 
 namespace evaltest {
 

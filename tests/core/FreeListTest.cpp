@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "FreeList.h"
+#include "core/support/FreeList.h"
 
 namespace {
 

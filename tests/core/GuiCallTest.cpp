@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "GuiCall.h"
-#include "errors.h"
+#include "core/errors/Errors.h"
+#include "core/processes/GuiCall.h"
 
 namespace {
 

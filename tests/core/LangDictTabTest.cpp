@@ -7,10 +7,11 @@
 #include <fstream>
 #include <string>
 
-#include "LangDictTab.h"
-#include "Resources.h"
-#include "codedstream.h"
-#include "codes.h"
+#include "core/names/LangDictTab.h"
+#include "core/names/NameCodes.h"
+#include "core/streams/CodedStream.h"
+#include "core/streams/Resources.h"
+#include "tests/core/CorpusFile.h"
 
 namespace {
 
@@ -49,9 +50,15 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"key of capitals, any capitalisation", "[s]\nKeY=v", "s", "kEY", true, "v"},
         LookupCase{"section name any capitalisation", "[SeC]\nk=v", "sEc", "K", true, "v"},
         LookupCase{"entries before the first header", "k=v\n[s]\nx=y", "s", "k", false, ""},
-        LookupCase{"a later section hides the earlier", "[s]\na=1\n[t]\nz=9\n[s]\nb=2", "s", "a",
-                   false, ""},
-        LookupCase{"the later section is the one found", "[s]\na=1\n[s]\na=2", "s", "a", true, "2"},
+        LookupCase{"a repeated section keeps the earlier entries", "[s]\na=1\n[t]\nz=9\n[s]\nb=2",
+                   "s", "a", true, "1"},
+        LookupCase{"a repeated section adds its entries", "[s]\na=1\n[t]\nz=9\n[s]\nb=2", "s", "b",
+                   true, "2"},
+        LookupCase{"the later entry of a key wins", "[s]\na=1\n[s]\na=2", "s", "a", true, "2"},
+        LookupCase{"the last of three sections wins", "[s]\na=1\n[s]\na=2\n[S]\na=3\n[s]\nb=4", "s",
+                   "a", true, "3"},
+        LookupCase{"a section between repeats stays apart", "[s]\na=1\n[t]\na=9\n[s]\nb=2", "t",
+                   "a", true, "9"},
         LookupCase{"header with nothing after it", "[empty]", "empty", "k", false, ""},
         LookupCase{"header then blank lines", "[empty]\r\n\r\n", "empty", "", false, ""},
         LookupCase{"accented capital, same bytes", "[s]\n\xC9T\xC9=v", "s", "\xC9t\xC9", true, "v"},
@@ -96,6 +103,65 @@ TEST(LangDictTabTest, EqualKeysAreAllKeptInReadingOrder) {
   std::string v;
   EXPECT_TRUE(s.Find("K", v));  // bisection stops at the first middle that matches: pair 2
   EXPECT_EQ(v, "1");
+}
+
+TEST(LangDictTabTest, RepeatedSectionsAreOneSection) {
+  auto t = Parse(CorpusFile("dictionary", "repeated_section"));
+  EXPECT_EQ(t->SectionCount(), 2);
+  std::string v;
+  EXPECT_TRUE(t->Lookup("dict", "print", v));  // only in the first [dict]
+  EXPECT_EQ(v, "print pr");
+  EXPECT_TRUE(t->Lookup("dict", "show", v));  // in both: the later one
+  EXPECT_EQ(v, "display");
+  EXPECT_TRUE(t->Lookup("dict", "type", v));  // only in the second
+  EXPECT_EQ(v, "type");
+  EXPECT_TRUE(t->Lookup("other", "to", v));
+  EXPECT_EQ(v, "to");
+  const TDTable& dict = t->Section(0);
+  ASSERT_EQ(dict.Name(), "dict");
+  ASSERT_EQ(dict.Count(), 3);
+  EXPECT_EQ(dict.Pair(1).key, "show");
+  EXPECT_EQ(dict.Pair(1).value, "display");
+  // Counted while the text is still being read, a repeat is one section already.
+  TDTables partial;
+  const std::string text = "[s]\na=1\n[s]\nb=2\n[t]\n";
+  partial.LoadFromText(text.data(), text.size());
+  ASSERT_EQ(partial.SectionCount(), 1);
+  EXPECT_EQ(partial.Section(0).Count(), 2);
+}
+
+TEST(LangDictTabTest, EqualKeysOfTheLastSectionAreAllKept) {
+  auto t = Parse("[s]\nk=1\nk=2\nj=0\n[s]\nk=3\nk=4\n[s]\nm=5");
+  ASSERT_EQ(t->SectionCount(), 1);
+  const TDTable& s = t->Section(0);
+  ASSERT_EQ(s.Count(), 4);
+  const char* keys[] = {"j", "k", "k", "m"};
+  const char* values[] = {"0", "3", "4", "5"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(s.Pair(i).key, keys[i]);
+    EXPECT_EQ(s.Pair(i).value, values[i]);
+  }
+}
+
+TEST(LangDictTabTest, ManyRepeatsOfManySectionsMerge) {
+  std::string text;
+  for (int round = 0; round < 50; ++round)
+    for (int section = 0; section < 20; ++section)
+      text += "[s" + std::to_string(section) + "]\nk" + std::to_string(round) + "=" +
+              std::to_string(round) + "\nlast=" + std::to_string(round) + "\n";
+  auto t = Parse(text);
+  ASSERT_EQ(t->SectionCount(), 20);
+  std::string v;
+  for (int section = 0; section < 20; ++section) {
+    const std::string name = "s" + std::to_string(section);
+    EXPECT_EQ(t->Section(section).Count(), 51);
+    ASSERT_TRUE(t->Lookup(name, "k0", v));
+    EXPECT_EQ(v, "0");
+    ASSERT_TRUE(t->Lookup(name, "k49", v));
+    EXPECT_EQ(v, "49");
+    ASSERT_TRUE(t->Lookup(name, "last", v));
+    EXPECT_EQ(v, "49");
+  }
 }
 
 TEST(LangDictTabTest, SectionsAreSortedByNameAndArraysCut) {
@@ -283,6 +349,21 @@ TEST_F(DictFileTest, FileInTheBaseFolderIsRead) {
   EXPECT_EQ(v, "v");
   EXPECT_EQ(t->SectionCount(), 2);
   EXPECT_EQ(t->OpenSection(), nullptr);
+}
+
+TEST_F(DictFileTest, AFileThatRepeatsASectionKeepsAllItsEntries) {
+  WriteCoded("mine.ldx", CorpusFile("dictionary", "repeated_section"));
+  auto t = TDTables::CreateFromFile("mine", "ldx", "LDI");
+  std::string v;
+  EXPECT_TRUE(t->Lookup("dict", "print", v));
+  EXPECT_EQ(v, "print pr");
+  EXPECT_TRUE(t->Lookup("dict", "show", v));
+  EXPECT_EQ(v, "display");
+  // The first section is empty when read, but not once its repeat is merged.
+  WriteCoded("empty.ldx", "[a]\n[b]\nk=v\n[a]\nx=1\n");
+  auto u = TDTables::CreateFromFile("empty", "ldx", "LDI");
+  EXPECT_TRUE(u->Lookup("a", "x", v));
+  EXPECT_EQ(v, "1");
 }
 
 TEST_F(DictFileTest, FileThatYieldsNothingFallsBackToTheResource) {

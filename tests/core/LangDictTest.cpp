@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "CoreTestSupport.h"
+#include "tests/core/CoreTestSupport.h"
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "LangDict.h"
-#include "LangDictTab.h"
-#include "LogoDialogs.h"
-#include "NameCompare.h"
-#include "Resources.h"
-#include "codedstream.h"
-#include "codes.h"
+#include "core/names/LangDict.h"
+#include "core/names/LangDictTab.h"
+#include "core/names/NameCodes.h"
+#include "core/names/NameCompare.h"
+#include "core/services/LogoDialogs.h"
+#include "core/streams/CodedStream.h"
+#include "core/streams/Resources.h"
+#include "tests/core/CorpusFile.h"
 
 namespace {
 
@@ -182,9 +183,15 @@ TEST_F(LangDictTest, WordGlobals) {
 }
 
 TEST_F(LangDictTest, TrueAndFalseWords) {
+  // A later [other] adds to the earlier one: its key is the later, the earlier ones stay.
   Install(kSmall + std::string("[other]\nfalse=n\xE9"
-                               "e\n"));  // a later [other] wins
-  EXPECT_EQ(gTrueWords, "true");
+                               "e\n"));
+  EXPECT_EQ(gTrueWords, "yes true");
+  EXPECT_EQ(gFalseWords,
+            "n\xE9"
+            "e");
+  Install(kSmall + std::string("[other]\ntrue=oui\n"));
+  EXPECT_EQ(gTrueWords, "oui");
   Install(std::string("[other]\ntrue=\xE1no yes\nfalse=nie no\n"));  // áno
   EXPECT_TRUE(IsTrueWord("YES"));
   EXPECT_TRUE(IsTrueWord("\xC1NO"));  // case folded by the fixed comparison: Á
@@ -276,6 +283,14 @@ TEST_F(LangDictTest, LoadFromTheBaseFolder) {
   EXPECT_FALSE(LoadLogoLanguage("nolanguage", true));
   EXPECT_EQ(gLogoDictionary, before);
   EXPECT_EQ(gCurrentLanguage, "testlang");
+}
+
+TEST_F(LangDictTest, ALanguageFileThatRepeatsASectionKeepsItsPrimitives) {
+  WriteCoded("repeat.ldx", CorpusFile("dictionary", "repeated_section"));
+  ASSERT_TRUE(LoadLogoLanguage("repeat", false));
+  EXPECT_EQ(GetDictEntry("print"), "print pr");
+  EXPECT_EQ(GetDictEntry("show"), "display");
+  EXPECT_EQ(GetDictEntry("type"), "type");
 }
 
 TEST_F(LangDictTest, LanguageNamesStayInTheBaseFolder) {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "LangDictTab.h"
-#include "LangUI.h"
-#include "LogoDialogs.h"
-#include "LogoWord.h"
-#include "ThreadState.h"
-#include "errors.h"
+#include "core/errors/Errors.h"
+#include "core/names/LangDictTab.h"
+#include "core/names/LangUI.h"
+#include "core/processes/ThreadState.h"
+#include "core/services/LogoDialogs.h"
+#include "core/values/LogoWord.h"
 
 namespace {
 

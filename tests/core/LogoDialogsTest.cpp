@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "LogoDialogs.h"
+#include "core/services/LogoDialogs.h"
 
 namespace {
 

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "CoreTestSupport.h"
-#include "EvalTestSupport.h"
-#include "LobjectTab.h"
-#include "LogoList.h"
-#include "LogoListPrims.h"
-#include "LogoWord.h"
-#include "codes.h"
-#include "errors.h"
+#include "core/errors/Errors.h"
+#include "core/names/NameCodes.h"
+#include "core/tables/NameTables.h"
+#include "core/values/LogoList.h"
+#include "core/values/LogoListPrims.h"
+#include "core/values/LogoWord.h"
+#include "tests/core/CoreTestSupport.h"
+#include "tests/core/EvalTestSupport.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "CodeBlock.h"
-#include "LangDict.h"
-#include "LogoList.h"
-#include "LogoStack.h"
-#include "LogoWord.h"
-#include "ThreadState.h"
-#include "codes.h"
-#include "errors.h"
+#include "core/errors/Errors.h"
+#include "core/eval/CodeBlock.h"
+#include "core/eval/LogoStack.h"
+#include "core/names/LangDict.h"
+#include "core/names/NameCodes.h"
+#include "core/processes/ThreadState.h"
+#include "core/values/LogoList.h"
+#include "core/values/LogoWord.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "EvalTestSupport.h"
-#include "LogoProc.h"
+#include "core/eval/LogoProc.h"
+#include "tests/core/EvalTestSupport.h"
 
 namespace {
 

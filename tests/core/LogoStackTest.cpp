@@ -3,8 +3,8 @@
 #include <functional>
 #include <vector>
 
-#include "LogoStack.h"
-#include "errors.h"
+#include "core/errors/Errors.h"
+#include "core/eval/LogoStack.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "LogoThread.h"
+#include "core/processes/LogoThread.h"
 
 namespace {
 

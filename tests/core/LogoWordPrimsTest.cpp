@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "EvalTestSupport.h"
-#include "LobjectDesc.h"
-#include "LobjectTab.h"
-#include "LogoList.h"
-#include "LogoRandom.h"
-#include "LogoStack.h"
-#include "LogoWord.h"
-#include "LogoWordPrims.h"
-#include "codes.h"
-#include "errors.h"
-#include "evaluator.h"
+#include "core/errors/Errors.h"
+#include "core/eval/Evaluator.h"
+#include "core/eval/LogoStack.h"
+#include "core/names/NameCodes.h"
+#include "core/support/LogoRandom.h"
+#include "core/tables/Descriptors.h"
+#include "core/tables/NameTables.h"
+#include "core/values/LogoList.h"
+#include "core/values/LogoWord.h"
+#include "core/values/LogoWordPrims.h"
+#include "tests/core/EvalTestSupport.h"
 
 namespace {
 

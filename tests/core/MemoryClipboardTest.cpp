@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "MemoryClipboard.h"
+#include "core/services/MemoryClipboard.h"
 
 TEST(MemoryClipboardTest, TextAndFormatsShareOneContents) {
   tMemoryClipboardService c;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "NameCompare.h"
+#include "core/names/NameCompare.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "GuiCall.h"
-#include "ThreadState.h"
-#include "evaluator.h"
-#include "processes.h"
+#include "core/eval/Evaluator.h"
+#include "core/processes/GuiCall.h"
+#include "core/processes/Processes.h"
+#include "core/processes/ThreadState.h"
 
 namespace {
 

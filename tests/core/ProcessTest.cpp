@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "ProcessTestSupport.h"
+#include "tests/core/ProcessTestSupport.h"
 
 using proctest::Signals;
 
@@ -459,6 +459,21 @@ TEST_F(ProcessTest, TheCleaningProcessRestartsTheWorld) {
   EXPECT_EQ(project, "|demo.lgf|");
   EXPECT_EQ(options.load(), 6);
   EXPECT_EQ(kind.load(), ipCleaning);
+}
+
+TEST_F(ProcessTest, TheCleaningProcessReportsToTheCommanderItIsGiven) {
+  gProcessHooks.restartWorld = [](const std::string&, uint8_t) { RaiseCode(erQuorvinProject); };
+  proctest::tRecordingCommander commander;
+  tProcessRef p;
+  {
+    tInterpreterLockGuard lock;
+    p = tcleaningthread::Create("broken.lgf", 0, &commander);
+  }
+  ASSERT_TRUE(WaitEnded(p));
+  const auto reports = commander.Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].code, erQuorvinProject);
+  EXPECT_EQ(reports[0].placeKind, ipCleaning);
 }
 
 TEST_F(ProcessTest, SyncCallRunsDirectlyWithoutAThread) {

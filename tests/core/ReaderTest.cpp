@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "LangDict.h"
-#include "LogoList.h"
-#include "LogoStack.h"
-#include "LogoWord.h"
-#include "codes.h"
-#include "errors.h"
+#include "core/errors/Errors.h"
+#include "core/eval/LogoStack.h"
+#include "core/names/LangDict.h"
+#include "core/names/NameCodes.h"
+#include "core/values/LogoList.h"
+#include "core/values/LogoWord.h"
 
 namespace {
 

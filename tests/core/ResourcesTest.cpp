@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "LangDictTab.h"
-#include "Resources.h"
-#include "codedstream.h"
+#include "core/names/LangDictTab.h"
+#include "core/streams/CodedStream.h"
+#include "core/streams/Resources.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Streams.h"
+#include "core/streams/Streams.h"
 
 TEST(StreamsTest, ReadToEndAppendsTheRestAcrossManyChunks) {
   std::string data;

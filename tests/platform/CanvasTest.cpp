@@ -4,8 +4,8 @@
 #include <string>
 #include <thread>
 
-#include "Canvas.h"
-#include "QtTestApp.h"
+#include "platform/Canvas.h"
+#include "tests/platform/QtTestApp.h"
 
 namespace {
 

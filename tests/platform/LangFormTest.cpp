@@ -8,10 +8,10 @@
 #include <QTabWidget>
 #include <memory>
 
-#include "LangDictTab.h"
-#include "LangForm.h"
-#include "LangUI.h"
-#include "QtTestApp.h"
+#include "core/names/LangDictTab.h"
+#include "core/names/LangUI.h"
+#include "platform/LangForm.h"
+#include "tests/platform/QtTestApp.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <thread>
 
-#include "LangUI.h"
-#include "MessageForm.h"
-#include "QtGuiCalls.h"
-#include "QtTestApp.h"
+#include "core/names/LangUI.h"
+#include "platform/MessageForm.h"
+#include "platform/QtGuiCalls.h"
+#include "tests/platform/QtTestApp.h"
 
 namespace {
 

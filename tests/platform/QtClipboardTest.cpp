@@ -5,9 +5,9 @@
 #include <QMimeData>
 #include <thread>
 
-#include "QtClipboard.h"
-#include "QtGuiCalls.h"
-#include "QtTestApp.h"
+#include "platform/QtClipboard.h"
+#include "platform/QtGuiCalls.h"
+#include "tests/platform/QtTestApp.h"
 
 namespace {
 

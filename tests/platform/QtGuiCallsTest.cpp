@@ -4,10 +4,10 @@
 #include <atomic>
 #include <thread>
 
-#include "GuiCall.h"
-#include "LogoDialogs.h"
-#include "QtGuiCalls.h"
-#include "QtTestApp.h"
+#include "core/processes/GuiCall.h"
+#include "core/services/LogoDialogs.h"
+#include "platform/QtGuiCalls.h"
+#include "tests/platform/QtTestApp.h"
 
 namespace {
 

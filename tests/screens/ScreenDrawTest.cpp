@@ -2,10 +2,10 @@
 
 #include <climits>
 
-#include "Canvas.h"
-#include "LogoList.h"
-#include "Screen.h"
-#include "ScreenTestSupport.h"
+#include "core/values/LogoList.h"
+#include "platform/Canvas.h"
+#include "screens/Screen.h"
+#include "tests/screens/ScreenTestSupport.h"
 
 namespace {
 

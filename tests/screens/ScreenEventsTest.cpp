@@ -5,11 +5,11 @@
 #include <atomic>
 #include <thread>
 
-#include "LogoList.h"
-#include "LogoWord.h"
-#include "Screen.h"
-#include "ScreenTestSupport.h"
-#include "ThreadState.h"
+#include "core/processes/ThreadState.h"
+#include "core/values/LogoList.h"
+#include "core/values/LogoWord.h"
+#include "screens/Screen.h"
+#include "tests/screens/ScreenTestSupport.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "CoreTestSupport.h"
-#include "Lobject.h"
-#include "LogoList.h"
-#include "LogoWord.h"
-#include "ScreenReaders.h"
+#include "core/values/LogoList.h"
+#include "core/values/LogoObject.h"
+#include "core/values/LogoWord.h"
+#include "screens/ScreenReaders.h"
+#include "tests/core/CoreTestSupport.h"
 
 namespace {
 

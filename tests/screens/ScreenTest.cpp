@@ -3,11 +3,11 @@
 #include <QPainter>
 #include <thread>
 
-#include "CoreTestSupport.h"
-#include "LogoWord.h"
-#include "Screen.h"
-#include "ScreenTestSupport.h"
-#include "ThreadState.h"
+#include "core/processes/ThreadState.h"
+#include "core/values/LogoWord.h"
+#include "screens/Screen.h"
+#include "tests/core/CoreTestSupport.h"
+#include "tests/screens/ScreenTestSupport.h"
 
 namespace {
 

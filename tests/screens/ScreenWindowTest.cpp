@@ -6,8 +6,8 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "Screen.h"
-#include "ScreenTestSupport.h"
+#include "screens/Screen.h"
+#include "tests/screens/ScreenTestSupport.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "AddressPrims.h"
-#include "ErrorPrims.h"
-#include "LogoListPrims.h"
-#include "LogoWordPrims.h"
-#include "MainObj.h"
-#include "MainWorldTestSupport.h"
+#include "core/errors/ErrorPrims.h"
+#include "core/values/LogoListPrims.h"
+#include "core/values/LogoWordPrims.h"
+#include "tests/world/MainWorldTestSupport.h"
+#include "world/prims/AddressPrims.h"
+#include "world/prims/MainObj.h"
 
 namespace {
 

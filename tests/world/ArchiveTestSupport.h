@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "Exe2Stream.h"
+#include "world/project/Archive.h"
 
 // What the throwing fatal hook raises.
 struct tFatalSeen {

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "ClockPrims.h"
-#include "Environment.h"
-#include "LogoListPrims.h"
-#include "LogoWordPrims.h"
-#include "MainObj.h"
-#include "MainWorldTestSupport.h"
+#include "core/values/LogoListPrims.h"
+#include "core/values/LogoWordPrims.h"
+#include "tests/world/MainWorldTestSupport.h"
+#include "world/prims/ClockPrims.h"
+#include "world/prims/Environment.h"
+#include "world/prims/MainObj.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 #include <string>
 #include <vector>
 
-#include "Colours.h"
-#include "LangDict.h"
-#include "LogoListPrims.h"
-#include "LogoWordPrims.h"
-#include "MainObj.h"
-#include "MainWorldTestSupport.h"
+#include "core/names/LangDict.h"
+#include "core/values/LogoListPrims.h"
+#include "core/values/LogoWordPrims.h"
+#include "tests/world/MainWorldTestSupport.h"
+#include "world/prims/Colours.h"
+#include "world/prims/MainObj.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Object creation: parameter lists and their prefixes, the "create" procedure and the
 // "onCreate" handlers, the three creation forms, the key menu and the active tool button.
-#include "Container.h"
-#include "LobjectInit.h"
-#include "WorldTestSupport.h"
+#include "core/tables/InitLists.h"
+#include "tests/world/WorldTestSupport.h"
+#include "world/objects/Container.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Saving objects as Logo text: the creation lines at level 0 and at other levels, the entry
 // lines, the link lines, and a round trip through an emptied world.
-#include "Container.h"
-#include "LobjectSave.h"
-#include "LogoList.h"
-#include "WorldTestSupport.h"
+#include "core/tables/SaveText.h"
+#include "core/values/LogoList.h"
+#include "tests/world/WorldTestSupport.h"
+#include "world/objects/Container.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "Environment.h"
-#include "LangDict.h"
-#include "LogoWord.h"
-#include "Streams.h"
-#include "WorldTestSupport.h"
-#include "codes.h"
-#include "processes.h"
+#include "core/names/LangDict.h"
+#include "core/names/NameCodes.h"
+#include "core/processes/Processes.h"
+#include "core/streams/Streams.h"
+#include "core/values/LogoWord.h"
+#include "tests/world/WorldTestSupport.h"
+#include "world/prims/Environment.h"
 
 namespace {
 

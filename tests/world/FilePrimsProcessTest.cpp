@@ -1,8 +1,8 @@
 #include <mutex>
 #include <string>
 
-#include "FilePrims.h"
-#include "ProcessTestSupport.h"
+#include "tests/core/ProcessTestSupport.h"
+#include "world/prims/FilePrims.h"
 
 namespace {
 

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "BlockStream.h"
-#include "Environment.h"
-#include "FilePrims.h"
-#include "Lgf.h"
-#include "LogoWordPrims.h"
-#include "MainObj.h"
-#include "MainWorldTestSupport.h"
-#include "MemoryClipboard.h"
-#include "Streams.h"
-#include "codes.h"
+#include "core/names/NameCodes.h"
+#include "core/services/MemoryClipboard.h"
+#include "core/streams/BlockStream.h"
+#include "core/streams/Streams.h"
+#include "core/values/LogoWordPrims.h"
+#include "tests/world/MainWorldTestSupport.h"
+#include "world/prims/Environment.h"
+#include "world/prims/FilePrims.h"
+#include "world/prims/MainObj.h"
+#include "world/project/Lgf.h"
 
 namespace {
 

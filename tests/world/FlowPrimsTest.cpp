@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "FlowPrims.h"
-#include "ProcessTestSupport.h"
-#include "WorldTestSupport.h"
+#include "tests/core/ProcessTestSupport.h"
+#include "tests/world/WorldTestSupport.h"
+#include "world/prims/FlowPrims.h"
 
 namespace {
 

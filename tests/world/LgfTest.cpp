@@ -3,11 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "BlockStream.h"
-#include "CoreTestSupport.h"
-#include "LangDict.h"
-#include "Lgf.h"
-#include "errors.h"
+#include "core/errors/Errors.h"
+#include "core/names/LangDict.h"
+#include "core/streams/BlockStream.h"
+#include "tests/core/CoreTestSupport.h"
+#include "tests/core/CorpusFile.h"
+#include "world/project/Lgf.h"
 
 namespace {
 int32_t CountOf(const std::string& bytes) {
@@ -123,6 +124,25 @@ TEST(LgfTest, ChunksAppendAndCount) {
   EXPECT_EQ(chunks[1].tag, "IM 1");
   EXPECT_EQ(chunks[2].length, 9);
   EXPECT_EQ(s.substr(size_t(chunks[2].payload), 9), "image-two");
+}
+
+TEST(LgfTest, ACountAtTheLimitTakesNoMoreChunks) {
+  // The header alone, its count at the largest int32: one chunk more cannot be counted.
+  const std::string head = CorpusFile("lgf", "chunk_count_overflow");
+  ASSERT_EQ(head.size(), size_t(kLgfHeaderSize));
+  {
+    tBytes b(head);
+    EXPECT_EQ(ErrorOf([&] { CountLgfChunk(b.m); }), erImageFile);
+    EXPECT_EQ(CountOf(b.m.ToString()), 0x7FFFFFFF);  // left as it was
+    EXPECT_EQ(ErrorOf([&] { AppendLgfChunk(b.m, "IM 1", "x"); }), erImageFile);
+    EXPECT_EQ(ErrorOf([&] { StartLgfStream(b.m); }), erUnexpected);  // the header itself is fine
+    EXPECT_EQ(LgfChunkCount(b.m, lgfProbe), 0);
+    EXPECT_EQ(ErrorOf([&] { LgfChunkCount(b.m, lgfProject); }), erImageFile);
+  }
+  // One below the limit still counts.
+  tBytes below("LGF04" + Le32(0x7FFFFFFE));
+  CountLgfChunk(below.m);
+  EXPECT_EQ(CountOf(below.m.ToString()), 0x7FFFFFFF);
 }
 
 TEST(LgfTest, LanguageOfAContainer) {

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "LogoWordPrims.h"
-#include "MainObj.h"
-#include "WorldTestSupport.h"
+#include "core/values/LogoWordPrims.h"
+#include "tests/world/WorldTestSupport.h"
+#include "world/prims/MainObj.h"
 
 class MainWorldTest : public ::testing::Test {
  protected:

@@ -1,7 +1,7 @@
 // Procedure definition from text and from lists, and the declaration prefixes.
-#include "LogoProc.h"
-#include "MultiObj.h"
-#include "WorldTestSupport.h"
+#include "core/eval/LogoProc.h"
+#include "tests/world/WorldTestSupport.h"
+#include "world/objects/MultiObj.h"
 
 namespace {
 

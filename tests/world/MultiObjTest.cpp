@@ -1,7 +1,7 @@
 // Multi-parent objects: the flattened lookup, usual', behaviours and their cycle check,
 // objects by name, variables and properties, and destruction.
-#include "MultiObj.h"
-#include "WorldTestSupport.h"
+#include "tests/world/WorldTestSupport.h"
+#include "world/objects/MultiObj.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "ArchiveTestSupport.h"
-#include "Exe2Stream.h"
-#include "Exe2StreamPack.h"
-#include "Lgf.h"
+#include "tests/world/ArchiveTestSupport.h"
+#include "world/project/Archive.h"
+#include "world/project/Lgf.h"
+#include "world/project/Packer.h"
 
 namespace {
 namespace fs = std::filesystem;

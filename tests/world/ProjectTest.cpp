@@ -7,20 +7,23 @@
 #include <string>
 #include <vector>
 
-#include "ClipboardService.h"
-#include "Environment.h"
-#include "LangDict.h"
-#include "Lgf.h"
-#include "LobjectInit.h"
-#include "LogoListPrims.h"
-#include "LogoWordPrims.h"
-#include "MainObj.h"
-#include "MainWorldTestSupport.h"
-#include "MemoryClipboard.h"
-#include "Project.h"
-#include "ProjectLgf.h"
-#include "codedstream.h"
-#include "codes.h"
+#include "core/names/LangDict.h"
+#include "core/names/NameCodes.h"
+#include "core/processes/Processes.h"
+#include "core/services/ClipboardService.h"
+#include "core/services/MemoryClipboard.h"
+#include "core/streams/CodedStream.h"
+#include "core/tables/InitLists.h"
+#include "core/values/LogoListPrims.h"
+#include "core/values/LogoWordPrims.h"
+#include "tests/core/CoreTestSupport.h"
+#include "tests/core/CorpusFile.h"
+#include "tests/world/MainWorldTestSupport.h"
+#include "world/prims/Environment.h"
+#include "world/prims/MainObj.h"
+#include "world/project/Lgf.h"
+#include "world/project/Project.h"
+#include "world/project/ProjectLgf.h"
 
 namespace {
 
@@ -132,6 +135,38 @@ TEST_F(ProjectTest, DefinitionLinesBecomeStateCommands) {
     ASSERT_EQ(s.size(), 1u) << c.text;
     EXPECT_EQ(s[0], c.statement) << c.text;
   }
+}
+
+TEST_F(ProjectTest, ANulReadsAsALineEndAndAnEmptyLine) {
+  const std::string head = GetDictName("setstate") + "[" + DeclarationPrefixText(4) + " |";
+  const std::string f = head + "to f" + kB6 + "print 1" + kB6 + "end";
+  using namespace std::string_literals;
+  struct tCase {
+    std::string text;
+    std::vector<std::string> statements;
+  };
+  const std::vector<tCase> cases = {
+      {CorpusFile("project_loader", "nul_in_definition"), {head + "to f" + kB6}},
+      {"to f\n\0print 1\nend\n"s, {f}},
+      {"to f\0print 1\0end\0"s, {f}},
+      {"to f\r\n\0\r\n\0\0print 1\r\nend"s, {f}},
+      {"to f\0"s, {head + "to f" + kB6}},
+      {"to f\n\0\0\0"s, {head + "to f" + kB6}},
+      {"a\0b"s, {"a", "b"}},
+      {"a ~\0b"s, {"a", "b"}},
+      {"\0\0a\r\0\nb"s, {"a", "b"}},
+      {"a\0"s, {"a"}},
+  };
+  for (const tCase& c : cases) EXPECT_EQ(Statements(c.text), c.statements) << c.text;
+  // In line mode too.
+  EXPECT_EQ(Statements("to f\n\0print 1\nend\n"s, true), (std::vector<std::string>{f}));
+}
+
+TEST_F(ProjectTest, ADefinitionOpenAtANulStillDefines) {
+  EXPECT_EQ(Load(CorpusFile("project_loader", "nul_in_definition")), -1);
+  EXPECT_EQ(Eval("defined? \"f"), "true");
+  EXPECT_EQ(Load(std::string("to g\n\0print 7\nend\n\ng\n", 21)), -1);
+  EXPECT_EQ(Printed(), "7\n");
 }
 
 TEST_F(ProjectTest, IndentedOrQuotedToIsNoDefinition) {
@@ -301,7 +336,7 @@ TEST_F(ProjectTest, AContainerWithoutTextIsNoProject) {
   std::string broken = bytes;
   broken[13] = '\x7F';
   EXPECT_THROW(ReadProjectContainer(broken, container), eLogoException);
-  // A header whose count cannot fit is no container: the bytes are read as text.
+  // A container with a chunk but no text.
   std::string noText = "LGF04";
   noText += std::string("\x01\x00\x00\x00", 4);
   noText += std::string("IM 1\x00\x00\x00\x00", 8);
@@ -312,6 +347,18 @@ TEST_F(ProjectTest, AContainerWithoutTextIsNoProject) {
   } catch (const eLogoException& e) {
     EXPECT_EQ(e.code, erQuorvinProject);
   }
+}
+
+TEST_F(ProjectTest, AContainerCountThatCannotBeRightIsRefused) {
+  const std::string head = CorpusFile("lgf", "chunk_count_overflow");
+  tProjectContainer container;
+  // Probing answers that it is no container; loading refuses it, never reads it as text.
+  EXPECT_FALSE(ReadProjectContainer(head, container));
+  EXPECT_EQ(ErrorOf([&] { ReadProjectContainer(head, container, false); }), erQuorvinProject);
+  EXPECT_EQ(Load(head), erQuorvinProject);
+  EXPECT_EQ(Load(head + "\r\nprint 1\r\n"), erQuorvinProject);
+  EXPECT_EQ(Load("LGF05" + std::string("\xFF\xFF\xFF\xFF", 4) + "print 1"), erQuorvinProject);
+  EXPECT_EQ(Printed(), "");
 }
 
 TEST_F(ProjectTest, ACompressedTextChunkIsRead) {
@@ -505,6 +552,26 @@ TEST_F(ProjectTest, DotLoadRecordsTheProjectsName) {
   EXPECT_EQ(GetMainVarText("fileName"), "clipboard");
   EXPECT_EQ(Run(".load \"nosuchproject"), erFileProblem);
   EXPECT_EQ(GetMainVarText("fileName"), "");
+}
+
+TEST_F(ProjectTest, AMissingProjectIsTheCallersErrorAndTheWorldStays) {
+  Ok("make \"k 9");
+  for (const char* text : {"nosuchproject", "[nosuchproject [erased startup]]",
+                           "[nosuchproject [erased]]", "[nosuchproject []]"}) {
+    tRefHolder input(tLogoList::CreateFromText(text, false));
+    try {
+      LoadProject(world_, tLogoList::Cast(input.get())->first);
+      ADD_FAILURE() << "no error: " << text;
+    } catch (const eLogoException& e) {
+      EXPECT_EQ(e.code, erFileProblem) << text;
+      eLogoException shown(e);
+      shown.ExpandMessage();
+      EXPECT_EQ(shown.message, "The project nosuchproject.QVP was not found") << text;
+    }
+    // Nothing was stopped or emptied, and no clean-up process started.
+    EXPECT_EQ(Eval(":k"), "9") << text;
+    EXPECT_EQ(AllThreads().Count(), 0) << text;
+  }
 }
 
 TEST_F(ProjectTest, CloneCopiesAnObjectUnderTheGivenName) {

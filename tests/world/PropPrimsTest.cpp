@@ -1,16 +1,16 @@
 #include <string>
 #include <vector>
 
-#include "FilePrims.h"
-#include "LobjectSave.h"
-#include "LogoListPrims.h"
-#include "LogoListPrimsBuild.h"
-#include "LogoWordPrims.h"
-#include "MainObj.h"
-#include "MainWorldTestSupport.h"
-#include "Project.h"
-#include "PropPrims.h"
-#include "QueryPrims.h"
+#include "core/tables/SaveText.h"
+#include "core/values/LogoListPrims.h"
+#include "core/values/LogoListPrimsBuild.h"
+#include "core/values/LogoWordPrims.h"
+#include "tests/world/MainWorldTestSupport.h"
+#include "world/prims/FilePrims.h"
+#include "world/prims/MainObj.h"
+#include "world/prims/PropPrims.h"
+#include "world/prims/QueryPrims.h"
+#include "world/project/Project.h"
 
 namespace {
 

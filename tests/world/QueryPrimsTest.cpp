@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "FilePrims.h"
-#include "LobjectSave.h"
-#include "LogoListPrims.h"
-#include "LogoWordPrims.h"
-#include "MainObj.h"
-#include "MainWorldTestSupport.h"
-#include "QueryPrims.h"
+#include "core/tables/SaveText.h"
+#include "core/values/LogoListPrims.h"
+#include "core/values/LogoWordPrims.h"
+#include "tests/world/MainWorldTestSupport.h"
+#include "world/prims/FilePrims.h"
+#include "world/prims/MainObj.h"
+#include "world/prims/QueryPrims.h"
 
 namespace {
 
@@ -266,8 +266,10 @@ TEST_F(QueryPrimsTest, SetStateWithAPropertySynonymRunsTheSetter) {
   ASSERT_FALSE(synonyms.empty());
   const sstrings saved = synonyms;
   synonyms.push_back("hotkeys");
+  PropertyRowsChanged();
   const int code = Run("ask \"t1 [setstate [hotkeys [a [ignore 1]]]]");
   synonyms = saved;
+  PropertyRowsChanged();
   ASSERT_EQ(code, -1);
   tmultiobject* t1 = Obj("t1");
   ASSERT_NE(t1->keyMenu, nullptr);

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "EvalTestSupport.h"
-#include "LangDict.h"
-#include "Lgf.h"
-#include "LobjectTab.h"
-#include "LogoList.h"
-#include "MainObj.h"
-#include "Startup.h"
-#include "ThreadState.h"
-#include "codes.h"
-#include "processes.h"
+#include "core/names/LangDict.h"
+#include "core/names/NameCodes.h"
+#include "core/processes/Processes.h"
+#include "core/processes/ThreadState.h"
+#include "core/tables/NameTables.h"
+#include "core/values/LogoList.h"
+#include "tests/core/EvalTestSupport.h"
+#include "world/prims/MainObj.h"
+#include "world/project/Lgf.h"
+#include "world/project/Startup.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "ValuePrims.h"
-#include "WorldTestSupport.h"
+#include "tests/world/WorldTestSupport.h"
+#include "world/prims/ValuePrims.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "Container.h"
-#include "EvalTestSupport.h"
-#include "LangDictTab.h"
-#include "LobjectInit.h"
-#include "LobjectSave.h"
-#include "LogoWordPrims.h"
-#include "MultiObj.h"
+#include "core/names/LangDictTab.h"
+#include "core/tables/InitLists.h"
+#include "core/tables/SaveText.h"
+#include "core/values/LogoWordPrims.h"
+#include "tests/core/EvalTestSupport.h"
+#include "world/objects/Container.h"
+#include "world/objects/MultiObj.h"
 
 namespace worldtest {
 

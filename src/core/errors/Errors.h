@@ -1,0 +1,170 @@
+// The one error type of the interpreter and the control-flow exceptions.
+#pragma once
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "core/support/LogoTypes.h"
+
+enum errorConst : uint8_t {
+#include "core/errors/ErrorConst.inc"
+};
+constexpr int kErrorConstCount = 198;
+
+// Kind of a process or place; selects the caption of an error message.
+enum tInprocType : uint8_t {
+  ipNone, ipProc, ipEvent, ipMenu, ipMCINotify, ipVoiceMenu, ipKeyMenu, ipNetworkRun,
+  ipInitialLoad, ipINILoad, ipLaunch, ipForever, ipTreeAction, ipEvery, ipAfter,
+  ipAutoDrag, ipClearClick, ipStartup, ipCleaning, ipCode, ipLoadFile
+};
+
+class tlogoobject;
+
+const char* InprocTypeName(tInprocType kind);
+
+// The identifier's name, e.g. "erMinMax"; "" outside the range.
+const char* ErrorConstName(int code);
+
+// Message template of an identifier: its entry in the user-interface dictionary's section
+// "errors" (byte 0xB6 as CR LF); the identifier's name when the entry is missing.
+std::string ErrorText(errorConst code);
+// The template of a wording of the identifier's message for one situation: the entry
+// "<identifier>.<variant>" of the same section; the identifier's own template when missing.
+// A message that would name a missing procedure or value takes the variant "noProc",
+// "noValue" or "none" (both missing) when the dictionary has it.
+std::string ErrorVariantText(errorConst code, const char* variant);
+
+class eLogoException : public std::exception {
+public:
+  std::string message;
+  std::string fileText;
+  std::string placeName;
+  tlogoobject* placeObject = nullptr;   // not referenced: an object outlives its errors
+  tInprocType placeKind = ipNone;
+  int32_t placeLine = 0;
+  std::string procName;
+  tlogoobject* value = nullptr;          // one reference held
+  tNameCode word = 0;
+  int32_t numberA = 0, numberB = 0;
+  bool expanded = false;
+  errorConst code = erUnexpected;
+  // The wording the message was made with (CreateVariant); nil for the identifier's own.
+  const char* variant = nullptr;
+  std::vector<int32_t> positions;
+
+  explicit eLogoException(errorConst c);
+  eLogoException(const eLogoException& other);
+  eLogoException& operator=(const eLogoException& other);
+  ~eLogoException() override;
+  const char* what() const noexcept override { return message.c_str(); }
+
+  static eLogoException CreateCode(errorConst c) { return eLogoException(c); }
+  static eLogoException CreateValue(errorConst c, tlogoobject* v);
+  // The identifier's message worded for a situation (ErrorVariantText), with a value or nil.
+  static eLogoException CreateVariant(errorConst c, const char* variant, tlogoobject* v);
+  static eLogoException CreateText(const std::string& text, tlogoobject* v);
+  static eLogoException CreateName(errorConst c, const std::string& text);
+  static eLogoException CreateWord(errorConst c, tNameCode w);
+  static eLogoException CreatePrim(errorConst c, tNameCode w);
+  static eLogoException CreatePrimText(errorConst c, const std::string& text);
+  static eLogoException CreateValueNumbers(errorConst c, tlogoobject* v, int32_t a, int32_t b);
+  // The template with its format specifiers ("%s", "%d" ...) replaced in order by the texts;
+  // the template is never handed to printf-style formatting.
+  static eLogoException CreateFmt(errorConst c, const std::vector<std::string>& args);
+  static eLogoException CreateValueFmt(errorConst c, tlogoobject* v,
+                                       const std::vector<std::string>& args);
+
+  void SetValue(tlogoobject* v);
+
+  // When procName is empty it becomes the text of the code.
+  void SetErrorWord(tNameCode w);
+  // The first place set wins, so the innermost handler names the place.
+  void SetErrorPlace(tNameCode place, tlogoobject* object, int32_t line, tInprocType kind);
+  void AddPosition(int32_t n) { positions.push_back(n); }
+  // Expands the message's placeholders once.
+  void ExpandMessage();
+  std::string ErrorCaption(const std::string& templ) const;
+  std::string MessageWithSeparator(const std::string& separator) const;
+};
+
+// Replaces the format specifiers of a text ("%" and one letter; "%%" is a percent sign) in
+// order by the arguments, as text; specifiers without an argument become empty.
+std::string FormatAsText(const std::string& format, const std::vector<std::string>& args);
+
+// Placeholders: #F file, #H value (lists with brackets), #c/#h value without outer brackets,
+// #L line, #P place, #a/#b numbers, #p procedure. Expanded in one pass; others stay. A missing
+// procedure or value is never shown empty: the message takes its wording without it, or the
+// general words "subject.procedure" and "subject.value" stand in for it.
+std::string ExpandPlaceholders(const eLogoException& e, const std::string& templ);
+
+// The name of a place's object for "#P"; empty for the main Logo window (installed by the
+// object model).
+extern std::string (*gPlaceObjectNameHook)(tlogoobject* object);
+
+// Carries the value of "output" when it runs through its descriptor; one per thread, reused.
+class eOutputException : public std::exception {
+public:
+  tlogoobject* value = nullptr;
+  bool isRealInstance = false;
+  std::string message;
+  explicit eOutputException(tlogoobject* v = nullptr);
+  ~eOutputException() override;
+  void SetValue(tlogoobject* v);
+  const char* what() const noexcept override { return message.c_str(); }
+};
+
+// throw/catch carrier.
+class ethrow : public eLogoException {
+public:
+  std::string tag;
+  explicit ethrow(const std::string& t);
+};
+
+// Ends a process quietly: 0 stopped, 1 thrown to the top level.
+class eTerminateException : public std::exception {
+public:
+  uint8_t kind = 0;
+  explicit eTerminateException(uint8_t k = 0) : kind(k) {}
+  const char* what() const noexcept override { return ""; }
+};
+class eStopPlayException : public eTerminateException {};
+
+// Raises erMinMax with the value and bounds; used by every range check.
+[[noreturn]] void RaiseMinMax(tlogoobject* v, int32_t lo, int32_t hi);
+[[noreturn]] void RaiseValue(errorConst c, tlogoobject* v);
+[[noreturn]] void RaiseCode(errorConst c);
+
+// The per-process channel for errors, printed text, status lines and line input.
+class Icommander {
+public:
+  virtual ~Icommander() = default;
+  virtual void ShowError(const std::exception& e) = 0;
+  virtual void PrintText(const std::string& text) = 0;
+  virtual void ShowStatus(const std::string& text) = 0;
+  // Reads one line into text; the routine (may be empty) runs when the line is complete.
+  virtual void ReadLine(int mode, std::string& text, void (*routine)(tlogoobject*),
+                        tlogoobject* object) = 0;
+  virtual void ClearText() = 0;
+  virtual bool HidesProgress() = 0;
+  virtual void AbortInput() = 0;
+};
+
+// Shows errors and printed text in message dialogs and refuses line input.
+class tdefaultcommander : public Icommander {
+public:
+  void ShowError(const std::exception& e) override;
+  void PrintText(const std::string& text) override;
+  void ShowStatus(const std::string&) override {}
+  void ReadLine(int mode, std::string& text, void (*routine)(tlogoobject*),
+                tlogoobject* object) override;
+  void ClearText() override {}
+  bool HidesProgress() override { return true; }
+  void AbortInput() override {}
+};
+// Used by processes created without a commander of their own.
+tdefaultcommander& DefaultCommander();
+
+// The whole body of the primitives that would save files or print.
+[[noreturn]] void RaiseNoSave();
+[[noreturn]] void RaiseNoPrint();

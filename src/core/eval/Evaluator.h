@@ -1,0 +1,102 @@
+// The evaluator: runs compiled code blocks on the thread that holds the interpreter lock.
+//
+// A small recursive-descent parser walks the cached block with one cursor, resolves every call
+// cell by name code through the current object, reads the inputs the descriptor asks for onto
+// the thread's value stack and calls one of the descriptor's entries. Output and stop travel
+// as the thread's stop flag; a user procedure called as the last statement of a body becomes a
+// pending tail call that runs in a loop instead of nesting.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include "core/eval/CodeBlock.h"
+#include "core/support/LogoTypes.h"
+
+class tlogoobject;
+class tProcDesc;
+struct ThreadState;
+
+// At most this many blocks may already be active when a block starts: 10001 in all.
+inline constexpr uint32_t kMaxBlockDepth = 10000;
+
+// --- the yield point at the start of every block ---
+
+// Non-zero while some other process waits for the interpreter lock, or a process must pause
+// or stop; the process unit sets and clears it. Read once per block start.
+extern std::atomic<uint32_t> gYieldRequest;
+// The slow path (YieldLock of the process unit): hands the lock over, waits while paused,
+// raises eTerminateException when stopped. Nil until the process unit installs it.
+extern void (*gYieldLockHook)();
+
+inline void YieldCheck() {
+  if (gYieldRequest.load(std::memory_order_acquire) != 0) [[unlikely]] {
+    if (gYieldLockHook) gYieldLockHook();
+  }
+}
+
+// --- entry points (only on the thread that holds the interpreter lock) ---
+
+// Runs the block's statements until etEnd or until the stop flag is set. When every statement
+// was a command that returned normally, the value stack is as it was.
+void RunCode(tCodeBlock* block);
+// The same for a caller that holds the thread's state already.
+void RunCode(ThreadState& state, tCodeBlock* block);
+// Evaluates one expression; the value is taken off the stack with PopDetach, so the caller gets
+// it without a reference of its own.
+tlogoobject* EvalCode(tCodeBlock* block);
+// Reads, compiles (mode 0) and runs a text; afterwards, also after a failure, the text value
+// is released and the value stack cut back to its height at entry.
+void RunText(const std::string& text);
+// Runs a value (list or word) as one instruction line: RunCode of its mode-0 block.
+void RunValue(tlogoobject* instructions);
+
+// One block run pass after pass by a loop primitive, as RunCode would run it each time: the
+// block is entered once for the whole loop (depth, body nesting, its run count; it stays
+// valid even if its value drops it meanwhile), and every pass begins at a yield point.
+class tBlockLoop {
+ public:
+  // Raises as RunCode does when the block cannot be entered; nil raises erWhatToDo.
+  explicit tBlockLoop(tCodeBlock* block);
+  ~tBlockLoop();
+  tBlockLoop(const tBlockLoop&) = delete;
+  tBlockLoop& operator=(const tBlockLoop&) = delete;
+  // Runs the statements once, until etEnd or until the stop flag is set.
+  void RunPass();
+
+ private:
+  ThreadState& state_;
+  tCodeBlock* block_;
+};
+
+// Runs the pending tail calls of the thread, then closes the locals frame the tail-calling
+// procedure left open and restores the test flag from its saved copy (also on failure).
+void RunTailCalls(ThreadState& state);
+
+// The foreach support (locals, repeat counter, running code); installed as gLoopRunner at start.
+class tLoopRunner;
+tLoopRunner* EvalLoopRunner();
+
+// --- object-model services the call path needs (the object model installs them) ---
+struct tEvalObjectHooks {
+  // The object named by a qualifier relative to an object; raises erNoObject (50) when none.
+  // Nil: every qualifier names nothing.
+  tlogoobject* (*findObject)(tlogoobject* relativeTo, tNameCode code) = nullptr;
+  // The named child of the object or an ancestor, the object itself for "receiver", else nil.
+  tlogoobject* (*lookupChildOrSelf)(tlogoobject* object, tNameCode code) = nullptr;
+  // Whether an object is an instance (not a class).
+  bool (*isInstance)(tlogoobject* object) = nullptr;
+};
+extern tEvalObjectHooks gEvalObjectHooks;
+
+// Division faults that native code signals without a Logo error of its own: the call path
+// raises them again as erDiv0 (32) and erReal (44) naming the procedure called.
+class eDivideByZero : public std::exception {
+ public:
+  const char* what() const noexcept override { return "division by zero"; }
+};
+class eRealFault : public std::exception {
+ public:
+  const char* what() const noexcept override { return "floating-point fault"; }
+};

@@ -1,0 +1,106 @@
+// User procedures: descriptors of procedures defined in Logo, their call protocol (frames of
+// locals, output, stop, tail calls) and the line an error inside a body happened on.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/support/LogoTypes.h"
+#include "core/tables/Descriptors.h"
+
+class tLogoList;
+struct CodeCell;
+struct ThreadState;
+class tLogoLocaltab;
+class tLogoStack;
+class eLogoException;
+
+class tLogoProcDesc : public tProcDesc {
+ public:
+  // The definition text as written (from "to" through "end"); empty when built from lists.
+  std::string source;
+  // A list of lines, each a list of the line's items; one reference.
+  tLogoList* body = nullptr;
+  // Parameter name codes.
+  std::vector<tNameCode> params;
+  int32_t paramcount = 0;
+  // 1 from a call through entry 3 or 4 until the body starts, else 0.
+  int32_t fromcode = 0;
+
+  // funtype as given (user procedures are etFun); tailcallable 1; entries 3 and 4 set.
+  tLogoProcDesc(tNameCode aCode, uint8_t aFuntype, uint8_t aVarpar, int32_t aDefpar,
+                tLogoList* aBody, const std::string& aSource, std::vector<tNameCode> aParams);
+  ~tLogoProcDesc() override;  // releases the body
+
+  std::string GetText() override;
+  tlogoobject* AsList() override;
+  bool CanErase(bool checkRunning) override { return !(checkRunning && runcount > 0); }
+  bool IsUserProc() const override { return true; }
+  std::string StoredSource() const override { return source; }
+  tlogoobject* UserBody() const override;
+
+  // Entries 0 and 1.
+  void Execute(int32_t count) override;
+  // Entry 2: parameters rebound inside the frame of the procedure it replaces.
+  void ExecuteTail(int32_t count);
+  // Entries 3 and 4: the body starts at nesting 1, so none of its statements becomes a
+  // pending tail call and the native caller gets the complete result.
+  void ExecuteFromCode(int32_t count);
+
+  // The 1-based line of the body (title line and comment lines not counted) on which the
+  // element the positions lead to stands, the last index belonging to the body; 0 when unknown.
+  int32_t ErrorLine(const std::vector<int32_t>& positions, int32_t last);
+
+ private:
+  // What a call saves of the thread state and puts back when it leaves.
+  struct tKeptState {
+    int32_t procLevel;
+    int32_t nesting;
+    uint8_t test;
+  };
+
+  // Checks the count, then binds the inputs as a new frame or inside the open one: one input
+  // per parameter, or (varpar) all inputs as one list.
+  void BindFrame(ThreadState& state, int32_t count, bool rebind);
+  void BindList(ThreadState& state, int32_t count, bool rebind);
+  void RunBody(int32_t count, bool tailCall);
+  // A call (kTail: one replacing the procedure whose frame is open): the entries, and
+  // RunBody.
+  template <bool kTail>
+  [[gnu::always_inline]] inline void Call(int32_t count);
+  // Inside the handler of an exception from the body: an output carrier's value replaces what
+  // the body left on the stack, and the call then ends normally; anything else goes on, a Logo
+  // error with this procedure's place.
+  [[gnu::noinline]] void CaughtInBody(ThreadState& state, tLogoStack& stack, int32_t height);
+  void MarkErrorPlace(eLogoException& e);
+  inline void LeaveBody(ThreadState& state, tLogoLocaltab& locals, const tKeptState& kept,
+                        bool tailCall, bool tailPending);
+  static void ExecuteEntry(void* data, int32_t count);
+  static void TailEntry(void* data, int32_t count);
+  static void FromCodeEntry(void* data, int32_t count);
+};
+
+// One input per parameter: varpar 0, defpar = the parameter count.
+class tLogoProcDescF : public tLogoProcDesc {
+ public:
+  tLogoProcDescF(tNameCode aCode, uint8_t aFuntype, tLogoList* aBody, const std::string& aSource,
+                 std::vector<tNameCode> aParams);
+  static tLogoProcDescF* Create(tNameCode code, uint8_t funtype, int32_t paramcount,
+                                tLogoList* body, const std::string& source,
+                                std::vector<tNameCode> params);
+};
+
+// One parameter receiving all inputs as a list: varpar 1, defpar the count of the definition.
+class tLogoProcDescV : public tLogoProcDesc {
+ public:
+  tLogoProcDescV(tNameCode aCode, uint8_t aFuntype, int32_t aDefpar, tLogoList* aBody,
+                 const std::string& aSource, tNameCode aParam);
+  static tLogoProcDescV* Create(tNameCode code, uint8_t funtype, int32_t defpar, tLogoList* body,
+                                const std::string& source, tNameCode param);
+};
+
+// Removes every line whose first character other than blanks and tabs is ";", with its CR LF.
+std::string StripCommentLines(const std::string& text);
+// 0 unless the cell is a literal list; else, over the list's mode-0 cells but the end cell,
+// 1 plus the count of each.
+int32_t CountNestedElements(const CodeCell& cell);

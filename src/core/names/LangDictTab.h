@@ -1,0 +1,104 @@
+// Dictionary text (INI-like sections of key=value lines) and its in-memory tables.
+//
+// Keys and section names are lower-cased for the letters A to Z only and compare byte-wise.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/streams/Streams.h"
+
+struct tDPair {
+  std::string key;
+  std::string value;
+};
+
+// One section: pairs sorted by key; equal keys stay in the order read.
+class TDTable {
+ public:
+  explicit TDTable(std::string name) : name_(std::move(name)) {}
+
+  void Add(const std::string& key, const std::string& value);
+  void AddView(std::string_view key, std::string_view value);
+  bool Find(const std::string& key, std::string& value) const;
+  // Cuts the pair array to the number of pairs.
+  void Cut();
+  // Takes in the pairs of later sections of the same name, in the order they were read: a key
+  // one of them holds keeps only the pairs of the last section that holds it.
+  void Merge(std::vector<std::unique_ptr<TDTable>>& later);
+
+  const std::string& Name() const { return name_; }
+  int32_t Count() const { return int32_t(pairs_.size()); }
+  size_t Capacity() const { return pairs_.capacity(); }
+  const tDPair& Pair(int32_t i) const;
+
+ private:
+  void SortIfNeeded() const;
+
+  std::string name_;
+  // Appended as read and put in order on demand: the same order as inserting each pair after
+  // its equals, without the quadratic cost on a large unordered file.
+  mutable std::vector<tDPair> pairs_;
+  mutable bool sorted_ = true;
+};
+
+// Sections of one name, repeated headers included, are one section: see TDTable::Merge.
+class TDTables {
+ public:
+  // The file gExeDir + name + "." + extension through the coded layer; when there is no
+  // extension, no file, or the file yields nothing, the built-in resource (type, name).
+  // EResNotFound when that resource is missing.
+  static std::unique_ptr<TDTables> CreateFromFile(const std::string& name,
+                                                  const std::string& extension,
+                                                  const std::string& resourceType);
+  // A built-in memory block: 32-bit little-endian length, then coded (name, NUL, text).
+  // blockSize, when known, bounds the length. EReadError when the block cannot be read.
+  static std::unique_ptr<TDTables> CreateFromBlock(const void* block, size_t blockSize = SIZE_MAX);
+
+  TDTables() = default;
+  TDTables(const TDTables&) = delete;
+  TDTables& operator=(const TDTables&) = delete;
+
+  bool Lookup(const std::string& section, const std::string& key, std::string& value) const;
+  void Clear();
+
+  // Reads from the stream's position to its end, clears, and parses every line.
+  // The open section stays open: CommitSection or Finish completes it.
+  void LoadFromStream(TStream& stream);
+  void LoadFromText(const char* text, size_t length);
+  void ParseLine(const std::string& line);
+  void ParseView(std::string_view line);
+  void CommitSection();
+  void Finish();  // commits the open section and cuts the section array
+
+  // Completed sections, repeated names merged first.
+  int32_t SectionCount() const {
+    SortIfNeeded();
+    return int32_t(sections_.size());
+  }
+  size_t SectionCapacity() const { return sections_.capacity(); }
+  const TDTable& Section(int32_t i) const;
+  const TDTable* OpenSection() const { return open_.get(); }
+
+ private:
+  void SortIfNeeded() const;
+  bool LoadCoded(TStream& source);  // true when the result holds something usable
+
+  mutable std::vector<std::unique_ptr<TDTable>> sections_;
+  mutable bool sorted_ = true;
+  std::unique_ptr<TDTable> open_;
+};
+
+// Name of a built-in memory block (its plain bytes up to the NUL); empty on any failure.
+std::string ReadBlockName(const void* block, size_t blockSize = SIZE_MAX);
+
+// Letters A to Z lowered; every other byte as it is.
+std::string DictLower(const std::string& s);
+// Without leading and trailing blanks and control characters (bytes up to 0x20).
+std::string DictTrim(const std::string& s);
+
+// Largest dictionary text read at once.
+constexpr int64_t kMaxDictionaryBytes = 16 * 1024 * 1024;

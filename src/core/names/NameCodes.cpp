@@ -1,0 +1,494 @@
+#include "core/names/NameCodes.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+
+#include "core/names/LangDict.h"
+#include "core/names/LangUI.h"
+#include "core/names/NameCompare.h"
+#include "core/services/LogoDialogs.h"
+
+tcodetab* gNamesByText = nullptr;
+tstringtab* gNamesByCode = nullptr;
+
+pcrecord gPropertyRows[kPropertyRowCount];
+tBuiltinCodes gBuiltinCodes;
+tNameCode gEventCodesLow = 0, gEventCodesHigh = 0;
+tNameCode gMouseButtonEventCodes[6] = {};
+acodes gAskExcludedCodes;
+acodes gNamePropertyCodes;
+sstrings gAnyWords;
+std::string gTopLevelWord, gErrorWord;
+std::vector<ClassSynonymRecord> gClassSynonyms;
+bool gHasClassSynonyms = false;
+std::string gOptionHTMLcharset, gOptionHTMLbottomLine, gOptionPluginpage, gOptionHomepage;
+std::string gExePath, gExeDir;
+
+namespace {
+
+const char kUnknownName[] = "<Unknown name>";
+
+// Synonym code -> rows; rebuilt on the first question after a row changes.
+std::unordered_map<tNameCode, std::vector<uint8_t>> gRowsBySynonym;
+bool gRowsBySynonymStale = true;
+
+void ClearPropertyRows() {
+  for (pcrecord& row : gPropertyRows) row = pcrecord{};
+  PropertyRowsChanged();
+}
+
+void EnsureTables() {
+  // Names interned before the first rebuild (tests, early start-up) still get tables.
+  if (!gNamesByText) gNamesByText = new tcodetab;
+  if (!gNamesByCode) gNamesByCode = new tstringtab;
+}
+
+void FreeTables() {
+  if (gNamesByCode) {
+    gNamesByCode->RemoveAllItems();
+    delete gNamesByCode;
+    gNamesByCode = nullptr;
+  }
+  delete gNamesByText;  // owns the records
+  gNamesByText = nullptr;
+}
+
+// "#" and a decimal integer (optional sign) that fits 32 bits; n answers the low 16 bits.
+bool ParseObjectNumber(const std::string& name, uint32_t& low16) {
+  if (name.size() < 2 || name[0] != '#') return false;
+  size_t i = 1;
+  bool negative = false;
+  if (name[i] == '+' || name[i] == '-') {
+    negative = name[i] == '-';
+    ++i;
+  }
+  if (i >= name.size()) return false;
+  int64_t n = 0;
+  for (; i < name.size(); ++i) {
+    const char c = name[i];
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+    if (n > int64_t(INT32_MAX) + 1) return false;
+  }
+  if (negative) n = -n;
+  if (n > INT32_MAX || n < INT32_MIN) return false;
+  low16 = static_cast<uint32_t>(n) & 0xFFFFu;
+  return true;
+}
+
+bool HasMainWord(const std::string& section, const std::string& key, std::string& word) {
+  std::string value;
+  if (!FindLogoEntry(section, key, value)) return false;
+  word = MainWord(value);
+  return !word.empty();
+}
+
+// Before interning: a word that begins with the middle dot names a dictionary entry.
+std::string ResolveInternReference(const std::string& name) {
+  const std::string rest = name.substr(1);
+  std::string word;
+  if (HasMainWord("dict", rest, word)) return word;
+  if (rest.compare(0, 3, "set") == 0) {
+    if (HasMainWord("dict", rest.substr(3), word)) return MakeSetterName(word);
+  } else {
+    const size_t dot = rest.find(static_cast<char>(kMiddleDot));
+    if (dot != std::string::npos && HasMainWord(rest.substr(0, dot), rest.substr(dot + 1), word))
+      return word;
+  }
+  ShowMessageLang("???" + name);
+  return name;
+}
+
+std::string JoinWords(const sstrings& words, size_t from, bool setterForms) {
+  std::string out;
+  for (size_t i = from; i < words.size(); ++i) {
+    if (!out.empty()) out += ' ';
+    out += setterForms ? SetterForm(words[i]) : words[i];
+  }
+  return out;
+}
+
+tNameCode InternDictName(const char* key) { return InternName(GetDictName(key)); }
+tNameCode InternDictWord(const char* section, const char* key) {
+  return InternName(GetDictWord(section, key));
+}
+
+// Property ids and their dictionary keys; row 29 and rows 185 to 194 stay empty.
+// clang-format off
+const char* const kPropertyKeys[kPropertyRowCount] = {
+    /*   0 */ "name", "aPos", "xCor", "yCor", "pos", "size", "width", "height", "hint", "enabled",
+    /*  10 */ "shown", "value", "richText", "font_text", "colour",
+    /*  15 */ "bgcolour_text", "editing", "transparent", "stayEditing", "activePage",
+    /*  20 */ "caption_window", "caption", "oneShot", "style", "down",
+    /*  25 */ "allUp", "flat", "group", "picture", nullptr,
+    /*  30 */ "min", "max", "value_slider", "vertical", "origin",
+    /*  35 */ "bgLineColour", "bgLineWidth", "bgPicture", "pageWho", "bgColour",
+    /*  40 */ "heading", "homeState", "xCor", "yCor", "fillColour",
+    /*  45 */ "fillPattern", "pen", "penColour", "penWidth", "penPattern",
+    /*  50 */ "rangeStyle", "range", "frame", "shape", "shapeScale",
+    /*  55 */ "shapeColour", "animation", "font", "transparentClick", "parentHandle",
+    /*  60 */ "fullPicture", "voiceMenu", "mainvoiceMenu", "frameItem", "autoDrag",
+    /*  65 */ "sensitive", "windowState", "x", "y", "z",
+    /*  70 */ "r", "u", "v", "rangeX", "rangeY",
+    /*  75 */ "rangeZ", "rangeR", "rangeU", "rangeV", "deadZoneX",
+    /*  80 */ "deadZoneY", "deadZoneZ", "deadZoneR", "deadZoneU", "deadZoneV",
+    /*  85 */ "axesCount", "buttonCount", "pov", "button1", "button2",
+    /*  90 */ "button3", "button4", "button5", "button6", "button7",
+    /*  95 */ "button8", "button9", "button10", "button11", "button12",
+    /* 100 */ "button13", "button14", "button15", "button16", "button17",
+    /* 105 */ "button18", "button19", "button20", "button21", "button22",
+    /* 110 */ "button23", "button24", "button25", "button26", "button27",
+    /* 115 */ "button28", "button29", "button30", "button31", "button32",
+    /* 120 */ "frameMode", "bgcolour_slider", "thumbLength", "bgLinePattern", "selection",
+    /* 125 */ "selectedText", "velocityXY", "velocity", "angle", "prompt",
+    /* 130 */ "readlistPrompt", "shownRange", ".name", "switch", "useWho",
+    /* 135 */ "transparent_slider", "filename", "showbuttons_mm", "address", "maximized_web",
+    /* 140 */ "style_web", "host", "userID", "port_email", "attachments",
+    /* 145 */ "body", "fromAddress", "fromName", "replyTo", "subject",
+    /* 150 */ "toAddress", "toBlindCarbonCopy", "toCarbonCopy", "showToolbar", "server",
+    /* 155 */ "delayScale", "position", "playState", "style_net", "port",
+    /* 160 */ "controlledObject", "align", "order", "caption_web", "showTitleBar",
+    /* 165 */ "caption_mm", "showtitlebar_mm", "maximized", "style_mm", "runEnabled",
+    /* 170 */ "nickName", "myPlace", "number", "borderColour", "acceptCommands",
+    /* 175 */ "acceptKeyMenu", "keyMenu", "acceptVoiceMenu", "frozen", "userCanStop",
+    /* 180 */ "growWithValue", "oneLine", "screenState", "mainbarShown", "paintbarShown",
+    /* 185 */ nullptr, nullptr, nullptr, nullptr, nullptr,
+    /* 190 */ nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+// clang-format on
+
+// The event keys in code order, each with the field that keeps its code.
+struct EventKey {
+  const char* key;
+  tNameCode tBuiltinCodes::*field;
+};
+const EventKey kEventKeys[] = {
+    {"onCreate", &tBuiltinCodes::onCreate},
+    {"onClean", &tBuiltinCodes::onClean},
+    {"onClick", &tBuiltinCodes::onClick},
+    {"onDoubleClick", &tBuiltinCodes::onDoubleClick},
+    {"onLeftDown", &tBuiltinCodes::onLeftDown},
+    {"onRightDown", &tBuiltinCodes::onRightDown},
+    {"onMiddleDown", &tBuiltinCodes::onMiddleDown},
+    {"onLeftUp", &tBuiltinCodes::onLeftUp},
+    {"onRightUp", &tBuiltinCodes::onRightUp},
+    {"onMiddleUp", &tBuiltinCodes::onMiddleUp},
+    {"onDrag", &tBuiltinCodes::onDrag},
+    {"onPush", &tBuiltinCodes::onPush},
+    {"onRelease", &tBuiltinCodes::onRelease},
+    {"onTool", &tBuiltinCodes::onTool},
+    {"onChange", &tBuiltinCodes::onChange},
+    {"onChanged", &tBuiltinCodes::onChanged},
+    {"onPagelistChanged", &tBuiltinCodes::onPagelistChanged},
+    {"onMouseMove", &tBuiltinCodes::onMouseMove},
+    {"onMouseEnter", &tBuiltinCodes::onMouseEnter},
+    {"onMouseLeave", &tBuiltinCodes::onMouseLeave},
+    {"onVoiceCommand", &tBuiltinCodes::onVoiceCommand},
+    {"onAddBehaviour", &tBuiltinCodes::onAddBehaviour},
+    {"onDeleteBehaviour", &tBuiltinCodes::onDeleteBehaviour},
+    {"onCollide", &tBuiltinCodes::onCollide},
+    {"onBounce", &tBuiltinCodes::onBounce},
+    {"onLoad", &tBuiltinCodes::onLoad},
+    {"onPositionChange", &tBuiltinCodes::onPositionChange},
+    {"onPlayStateChange", &tBuiltinCodes::onPlayStateChange},
+    {"onStatusChanged", &tBuiltinCodes::onStatusChanged},
+    {"onReceive", &tBuiltinCodes::onReceive},
+    {"onJoystickButton1Down", &tBuiltinCodes::onJoystickButton1Down},
+    {"onJoystickButton1Up", &tBuiltinCodes::onJoystickButton1Up},
+    {"onJoystickButton2Down", &tBuiltinCodes::onJoystickButton2Down},
+    {"onJoystickButton2Up", &tBuiltinCodes::onJoystickButton2Up},
+    {"onJoystickButton3Down", &tBuiltinCodes::onJoystickButton3Down},
+    {"onJoystickButton3Up", &tBuiltinCodes::onJoystickButton3Up},
+    {"onJoystickButton4Down", &tBuiltinCodes::onJoystickButton4Down},
+    {"onJoystickButton4Up", &tBuiltinCodes::onJoystickButton4Up},
+    {"onJoystickMove", &tBuiltinCodes::onJoystickMove},
+    {"onBegin", &tBuiltinCodes::onBegin},
+    {"onComplete", &tBuiltinCodes::onComplete},
+    {"onShowPage", &tBuiltinCodes::onShowPage},
+    {"onHidePage", &tBuiltinCodes::onHidePage},
+    {"onTurnToolBar", &tBuiltinCodes::onTurnToolBar},
+    {"onReceiveObject", &tBuiltinCodes::onReceiveObject},
+    {"onErase", &tBuiltinCodes::onErase},
+};
+static_assert(sizeof(kEventKeys) / sizeof(kEventKeys[0]) == kEventNameCount);
+
+const char* const kClassKeys[] = {
+    "button",      "colorslider",  "colourbutton", "joystick",    "main",       "mainwindow",
+    "mediaplayer", "melodybutton", "net",          "page",        "pageswitch", "pane",
+    "separator",   "slider",       "switch",       "textbox",     "toolbar",    "toolbutton",
+    "toolwindow",  "turtle",       "web",          "widthswitch", "window",
+};
+static_assert(sizeof(kClassKeys) / sizeof(kClassKeys[0]) == 23);
+
+void AppendWordCodes(acodes& out, const std::string& text) {
+  for (tNameCode c : TextToCodes(text)) out.push_back(c);
+}
+
+// Frees the tables at program end.
+struct NameCodesCleanup {
+  ~NameCodesCleanup() { FreeNameCodes(); }
+} gNameCodesCleanup;
+
+}  // namespace
+
+const char* EventNameKey(int index) {
+  return index >= 0 && index < kEventNameCount ? kEventKeys[index].key : "";
+}
+
+tcodetab::~tcodetab() {
+  for (tcoderec* r : records_) delete r;
+}
+
+bool tcodetab::tByText::operator()(const tcoderec* a, const tcoderec* b) const {
+  return gCodeTableCompare(a->text, b->text) < 0;
+}
+bool tcodetab::tByText::operator()(const tcoderec* a, const std::string& b) const {
+  return gCodeTableCompare(a->text, b) < 0;
+}
+bool tcodetab::tByText::operator()(const std::string& a, const tcoderec* b) const {
+  return gCodeTableCompare(a, b->text) < 0;
+}
+
+tcoderec* tcodetab::Find(const std::string& text) const {
+  auto it = records_.find(text);
+  return it == records_.end() ? nullptr : *it;
+}
+
+void tcodetab::Add(tcoderec* record) {
+  std::unique_ptr<tcoderec> owned(record);
+  records_.insert(record);
+  owned.release();
+}
+
+int tstringtab::CompareKeys(const void* key1, const void* key2) const {
+  const tNameCode a = *static_cast<const tNameCode*>(key1);
+  const tNameCode b = *static_cast<const tNameCode*>(key2);
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+tNameCode InternName(const std::string& name) {
+  const bool dotted = name.size() >= 2 && static_cast<unsigned char>(name[0]) == kMiddleDot;
+  const std::string text = dotted ? ResolveInternReference(name) : name;
+  uint32_t low16;
+  if (ParseObjectNumber(text, low16)) return kObjectNumberBase + low16;
+  EnsureTables();
+  if (const tcoderec* known = gNamesByText->Find(text)) return known->code;
+  auto* rec = new tcoderec{static_cast<tNameCode>(gNamesByText->Count()) + 1, text};
+  gNamesByText->Add(rec);
+  gNamesByCode->AddItem(rec);
+  return rec->code;
+}
+
+tNameCode FindNameCode(const std::string& name) {
+  const tcoderec* known = gNamesByText ? gNamesByText->Find(name) : nullptr;
+  return known ? known->code : 0;
+}
+
+std::string GetCodeName(tNameCode code) {
+  int32_t index;
+  if (!gNamesByCode || !gNamesByCode->FindKey(&code, index)) return kUnknownName;
+  return static_cast<tcoderec*>(gNamesByCode->ItemAt(index))->text;
+}
+
+size_t InternedNameCount() { return gNamesByText ? size_t(gNamesByText->Count()) : 0; }
+
+std::string SetterForm(const std::string& word) { return gSetterPrefix + word + gSetterSuffix; }
+
+std::string MakeSetterName(const std::string& text) {
+  return SetterForm(text.substr(0, text.find(' ')));
+}
+
+tNameCode GetSetterCode(const std::string& word) { return InternName(SetterForm(word)); }
+
+const char* PropertyRowKey(int id) {
+  return (id >= 0 && id < kPropertyRowCount) ? kPropertyKeys[id] : nullptr;
+}
+
+std::string GetPropertyRowName(int id) {
+  if (id < 0 || id >= kPropertyRowCount) return kUnknownName;
+  return GetCodeName(gPropertyRows[id].mainCode);
+}
+
+void GetPropertyRowCodes(int id, acodes& setCodes, acodes& getCodes) {
+  setCodes.clear();
+  getCodes.clear();
+  if (id < 0 || id >= kPropertyRowCount) return;
+  setCodes = TextToCodes(gPropertyRows[id].setNames);
+  getCodes = TextToCodes(gPropertyRows[id].getNames);
+}
+
+sstrings GetPropertySetterNames(int id) {
+  sstrings names;
+  if (id < 0 || id >= kPropertyRowCount) return names;
+  const pcrecord& row = gPropertyRows[id];
+  if (!row.synonyms.empty()) names = SplitWords(MakeSetterName(row.synonyms[0]));
+  for (const std::string& w : SplitWords(row.setNames)) names.push_back(w);
+  return names;
+}
+
+bool IsPropertySetterName(int id, const std::string& word) {
+  const std::string w = ResolveDotReference(word);
+  for (const std::string& name : GetPropertySetterNames(id))
+    if (gCompareNames(w, name) == 0) return true;
+  return false;
+}
+
+void PropertyRowsChanged() {
+  gRowsBySynonym.clear();
+  gRowsBySynonymStale = true;
+}
+
+const std::vector<uint8_t>& PropertyRowsWithSynonym(tNameCode code) {
+  if (gRowsBySynonymStale) {
+    gRowsBySynonym.clear();
+    for (int id = 0; id < kPropertyRowCount; ++id) {
+      const sstrings& words = gPropertyRows[id].synonyms;
+      for (size_t i = 1; i < words.size(); ++i) {
+        std::vector<uint8_t>& rows = gRowsBySynonym[InternName(words[i])];
+        if (rows.empty() || rows.back() != id) rows.push_back(uint8_t(id));
+      }
+    }
+    gRowsBySynonymStale = false;
+  }
+  static const std::vector<uint8_t> kNone;
+  auto it = gRowsBySynonym.find(code);
+  return it == gRowsBySynonym.end() ? kNone : it->second;
+}
+
+void FillPropertyRow(int id, const std::string& key) {
+  if (id < 0 || id >= kPropertyRowCount) return;
+  PropertyRowsChanged();
+  pcrecord& row = gPropertyRows[id];
+  row.setNames = GetSetEntry(key);
+  row.getNames = GetGetEntry(key);
+  sstrings words = SplitWords(GetDictEntry(key));
+  if (words.empty()) words.push_back(key);
+  row.synonyms = words;
+  if (words.size() > 1) {
+    std::string gets = JoinWords(words, 1, false), sets = JoinWords(words, 1, true);
+    if (!row.getNames.empty()) gets += " " + row.getNames;
+    if (!row.setNames.empty()) sets += " " + row.setNames;
+    row.getNames = gets;
+    row.setNames = sets;
+  }
+  row.mainCode = InternName(words[0]);
+  row.setterCode = GetSetterCode(words[0]);
+}
+
+void RegisterBuiltinNames() {
+  tBuiltinCodes& b = gBuiltinCodes;
+  b = tBuiltinCodes{};
+  GetRegistrationCodes("create");
+  GetRegistrationCodes("destroy");
+  b.defaultaction = InternDictWord("name", "defaultaction");
+  gEventCodesLow = static_cast<tNameCode>(InternedNameCount());
+  for (const EventKey& e : kEventKeys) b.*(e.field) = InternDictName(e.key);
+  gEventCodesHigh = static_cast<tNameCode>(InternedNameCount());
+  b.output = InternDictName("output");
+  b.stop = InternDictName("stop");
+  b.minus = InternName("-");
+  b.plus = InternName("+");
+  b.askobj = InternName("@askobj");
+  b.childdestination = InternName("@childdestination");
+  b.unaryMinus = InternName("<unary ->");
+  b.unaryPlus = InternName("<unary +>");
+  b.classMain = InternDictWord("class", "main");
+  b.initList = InternDictWord("name", "initList");
+  b.namePrefix = InternDictWord("name", "namePrefix");
+  b.savePicture = InternDictWord("name", "savePicture");
+  b.voiceCommand = InternDictWord("name", "voiceCommand");
+  b.fileName = InternDictWord("name", "fileName");
+  b.classWindow = InternDictWord("class", "Window");
+  gAnyWords = SplitWords(GetDictEntry("any"));
+  gTopLevelWord = GetDictName("toplevel");
+  gErrorWord = GetDictWord("other", "error");
+  const tNameCode mouse[6] = {b.onLeftDown, b.onRightDown, b.onMiddleDown,
+                              b.onLeftUp,   b.onRightUp,   b.onMiddleUp};
+  for (int i = 0; i < 6; ++i) gMouseButtonEventCodes[i] = mouse[i];
+  ClearPropertyRows();
+  for (int id = 0; id < kPropertyRowCount; ++id)
+    if (kPropertyKeys[id]) FillPropertyRow(id, kPropertyKeys[id]);
+  gAskExcludedCodes.clear();
+  for (const char* key : {"create", "destroy", "addBehaviour", "removeBehaviour"})
+    AppendWordCodes(gAskExcludedCodes, GetDictEntry(key));
+  gNamePropertyCodes.clear();
+  for (const char* key : {"name", ".name"}) {
+    gNamePropertyCodes.push_back(InternDictName(key));
+    AppendWordCodes(gNamePropertyCodes, GetGetEntry(key));
+  }
+}
+
+void AddClassSynonyms(const std::string& key) {
+  const sstrings words = SplitWords(getStr("class", key, false));
+  if (words.size() < 2) return;
+  const int first = static_cast<int>(gClassSynonyms.size());
+  const tNameCode code = InternName(words[0]);
+  for (const std::string& w : words) gClassSynonyms.push_back({w, first, code});
+}
+
+void BuildClassSynonyms() {
+  gClassSynonyms.clear();
+  for (const char* key : kClassKeys) AddClassSynonyms(key);
+  gHasClassSynonyms = !gClassSynonyms.empty();
+}
+
+tNameCode ClassSynonymCode(const std::string& word) {
+  for (const ClassSynonymRecord& r : gClassSynonyms)
+    if (CompareLogoNames(r.synonym, word) == 0) return r.groupCode;
+  return 0;
+}
+
+bool IsAnyWord(const std::string& word) {
+  for (const std::string& w : gAnyWords)
+    if (gCodeTableCompare(word, w) == 0) return true;
+  return false;
+}
+
+void RebuildNameCodes() {
+  FreeTables();
+  EnsureTables();
+  gNoAnsiNames = getStr("system", "ansi", false).empty();
+  std::string v = getStr("system", "HTMLcharset", false);
+  if (!v.empty()) gOptionHTMLcharset = v;
+  v = getStr("system", "HTMLbottomLine", false);
+  if (!v.empty()) gOptionHTMLbottomLine = v;
+  v = GetUIString("pluginpage");
+  if (!v.empty()) gOptionPluginpage = v;
+  v = GetUIString("HomePage");
+  if (!v.empty()) gOptionHomepage = v;
+  RegisterBuiltinNames();
+  BuildClassSynonyms();
+}
+
+void FreeNameCodes() {
+  FreeTables();
+  gClassSynonyms.clear();
+  gHasClassSynonyms = false;
+  gAskExcludedCodes.clear();
+  gNamePropertyCodes.clear();
+  gErrorWord.clear();
+  gTopLevelWord.clear();
+  gAnyWords.clear();
+  ClearPropertyRows();
+  gBuiltinCodes = tBuiltinCodes{};
+  gEventCodesLow = gEventCodesHigh = 0;
+  for (tNameCode& c : gMouseButtonEventCodes) c = 0;
+}
+
+void SetExePath(const std::string& path) {
+  gExePath = path;
+  const size_t slash = path.rfind('/');
+  gExeDir = slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+std::string ExecutablePath() {
+  std::string buffer(4096, '\0');
+  const ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (n <= 0 || size_t(n) >= buffer.size()) return std::string();
+  buffer.resize(size_t(n));
+  return buffer;
+}

@@ -1,0 +1,163 @@
+// Interned name codes, the built-in names and the property table.
+#pragma once
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/support/Collect.h"
+#include "core/support/LogoTypes.h"
+
+using acodes = std::vector<tNameCode>;
+using sstrings = std::vector<std::string>;
+
+constexpr tNameCode kObjectNumberBase = 0x7FFFFFFF;  // "#n" -> base + (n mod 65536)
+
+inline bool IsObjectNumberCode(tNameCode c) {
+  return c >= kObjectNumberBase && c <= kObjectNumberBase + 65535u;
+}
+
+// One interned name: its code and its text as first interned.
+struct tcoderec {
+  tNameCode code = 0;
+  std::string text;
+};
+
+// Records by text under gCodeTableCompare; owns them. A search tree, so a new name goes in
+// in log time however many names a program has interned.
+class tcodetab {
+ public:
+  tcodetab() = default;
+  ~tcodetab();
+  tcodetab(const tcodetab&) = delete;
+  tcodetab& operator=(const tcodetab&) = delete;
+
+  tcoderec* Find(const std::string& text) const;  // nil when absent
+  void Add(tcoderec* record);                     // owned from here on; its text is new
+  int32_t Count() const { return int32_t(records_.size()); }
+  // Every record in text order.
+  template <class F>
+  void ForEachInOrder(F&& f) const {
+    for (const tcoderec* r : records_) f(*r);
+  }
+
+ private:
+  struct tByText {
+    using is_transparent = void;
+    bool operator()(const tcoderec* a, const tcoderec* b) const;
+    bool operator()(const tcoderec* a, const std::string& b) const;
+    bool operator()(const std::string& a, const tcoderec* b) const;
+  };
+  std::set<tcoderec*, tByText> records_;
+};
+
+// The same records by code; refers to them only.
+class tstringtab : public tOWLsortedCollection {
+ public:
+  tstringtab() : tOWLsortedCollection(100, 100) {}
+  int CompareKeys(const void* key1, const void* key2) const override;
+  const void* KeyOfItem(void* item) const override { return &static_cast<tcoderec*>(item)->code; }
+};
+
+// Absent until the first name is interned or RebuildNameCodes runs.
+extern tcodetab* gNamesByText;
+extern tstringtab* gNamesByCode;
+
+tNameCode InternName(const std::string& name);
+tNameCode FindNameCode(const std::string& name);  // 0 when not interned
+std::string GetCodeName(tNameCode code);          // "<Unknown name>" when unknown
+size_t InternedNameCount();
+
+std::string SetterForm(const std::string& word);
+std::string MakeSetterName(const std::string& text);
+tNameCode GetSetterCode(const std::string& word);
+
+struct pcrecord {
+  tNameCode mainCode = 0;
+  tNameCode setterCode = 0;
+  std::string setNames;
+  std::string getNames;
+  sstrings synonyms;
+};
+constexpr int kPropertyRowCount = 195;
+extern pcrecord gPropertyRows[kPropertyRowCount];
+// Dictionary key of each row (nullptr for the empty rows 29 and 185 to 194).
+const char* PropertyRowKey(int id);
+void FillPropertyRow(int id, const std::string& key);
+
+std::string GetPropertyRowName(int id);
+void GetPropertyRowCodes(int id, acodes& setCodes, acodes& getCodes);
+sstrings GetPropertySetterNames(int id);
+bool IsPropertySetterName(int id, const std::string& word);
+// The rows, in row order, that have the name of the code among their synonyms after the first.
+// An index built on the first question after the rows change, so setstate asks it per pair
+// without a walk. FillPropertyRow keeps it; whoever changes a row's synonyms by hand calls
+// PropertyRowsChanged.
+const std::vector<uint8_t>& PropertyRowsWithSynonym(tNameCode code);
+void PropertyRowsChanged();
+
+// Codes of the built-in names, one per key (events by their key, e.g. onCreate).
+struct tBuiltinCodes {
+  tNameCode defaultaction = 0, output = 0, stop = 0;
+  tNameCode minus = 0, plus = 0, askobj = 0, childdestination = 0, unaryMinus = 0, unaryPlus = 0;
+  tNameCode classMain = 0, initList = 0, namePrefix = 0, savePicture = 0, voiceCommand = 0,
+            fileName = 0, classWindow = 0;
+  tNameCode onCreate = 0, onClean = 0, onClick = 0, onDoubleClick = 0, onLeftDown = 0,
+            onRightDown = 0, onMiddleDown = 0, onLeftUp = 0, onRightUp = 0, onMiddleUp = 0,
+            onDrag = 0, onPush = 0, onRelease = 0, onTool = 0, onChange = 0, onChanged = 0,
+            onPagelistChanged = 0, onMouseMove = 0, onMouseEnter = 0, onMouseLeave = 0,
+            onVoiceCommand = 0, onAddBehaviour = 0, onDeleteBehaviour = 0, onCollide = 0,
+            onBounce = 0, onLoad = 0, onPositionChange = 0, onPlayStateChange = 0,
+            onStatusChanged = 0, onReceive = 0, onJoystickButton1Down = 0, onJoystickButton1Up = 0,
+            onJoystickButton2Down = 0, onJoystickButton2Up = 0, onJoystickButton3Down = 0,
+            onJoystickButton3Up = 0, onJoystickButton4Down = 0, onJoystickButton4Up = 0,
+            onJoystickMove = 0, onBegin = 0, onComplete = 0, onShowPage = 0, onHidePage = 0,
+            onTurnToolBar = 0, onReceiveObject = 0, onErase = 0;
+};
+extern tBuiltinCodes gBuiltinCodes;
+// The event keys of section dict, in the order that fixes their codes.
+constexpr int kEventNameCount = 46;
+const char* EventNameKey(int index);
+extern tNameCode gEventCodesLow, gEventCodesHigh;
+inline bool IsEventCode(tNameCode c) { return c > gEventCodesLow && c <= gEventCodesHigh; }
+extern tNameCode gMouseButtonEventCodes[6];
+extern acodes gAskExcludedCodes;
+extern acodes gNamePropertyCodes;
+extern sstrings gAnyWords;
+extern std::string gTopLevelWord, gErrorWord;
+
+struct ClassSynonymRecord {
+  std::string synonym;
+  int groupFirst;
+  tNameCode groupCode;
+};
+extern std::vector<ClassSynonymRecord> gClassSynonyms;
+extern bool gHasClassSynonyms;
+tNameCode ClassSynonymCode(const std::string& word);
+
+void AddClassSynonyms(const std::string& key);
+void BuildClassSynonyms();
+
+bool IsAnyWord(const std::string& word);
+
+// The owner the chooser dialogs give their forms: none.
+inline void* GetDialogOwner(const void*) { return nullptr; }
+
+// Interns the built-in names in their fixed order (codes 1.. on fresh tables) and fills the
+// property rows.
+void RegisterBuiltinNames();
+// Rebuilds everything above from the loaded Logo dictionary.
+void RebuildNameCodes();
+// Frees the tables, the arrays and the rows (program end, tests).
+void FreeNameCodes();
+
+// The language's values of the options HTMLcharset and HTMLbottomLine (system section of the
+// Logo dictionary) and of pluginpage and homepage (user-interface strings), kept here until
+// the options exist; RebuildNameCodes replaces them only with non-empty values.
+extern std::string gOptionHTMLcharset, gOptionHTMLbottomLine, gOptionPluginpage, gOptionHomepage;
+
+// Path of the executable (or the host's file) and the base folder, with trailing '/'.
+extern std::string gExePath, gExeDir;
+void SetExePath(const std::string& path);
+// Full path of the running executable as the system gives it; empty when unknown.
+std::string ExecutablePath();

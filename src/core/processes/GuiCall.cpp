@@ -1,0 +1,147 @@
+#include "core/processes/GuiCall.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+struct tGuiCall {
+  const std::function<void()>* routine;
+  std::exception_ptr error;
+  bool done = false;
+};
+
+struct tGuiQueue {
+  std::mutex lock;
+  std::condition_variable work;  // the GUI thread: a call or a wake arrived
+  std::condition_variable done;  // callers: some call finished
+  std::deque<tGuiCall*> calls;
+  bool registered = false;
+  std::thread::id guiThread;
+  unsigned wakeCount = 0;
+};
+
+// Never destroyed: threads abandoned at program end may still reach it.
+tGuiQueue& Queue() {
+  static tGuiQueue* queue = new tGuiQueue;
+  return *queue;
+}
+
+std::atomic<void (*)()> gWakeHook{nullptr};
+
+// How long a GUI-thread wait sleeps at most before it tests its condition again.
+constexpr auto kWaitSlice = std::chrono::milliseconds(5);
+
+void RunCall(tGuiCall& call) {
+  try {
+    (*call.routine)();
+  } catch (...) {
+    call.error = std::current_exception();
+  }
+}
+
+}  // namespace
+
+void RegisterGuiThread() {
+  tGuiQueue& q = Queue();
+  std::lock_guard<std::mutex> guard(q.lock);
+  q.registered = true;
+  q.guiThread = std::this_thread::get_id();
+}
+
+void UnregisterGuiThread() {
+  if (!OnGuiThread()) return;
+  DrainGuiCalls();
+  tGuiQueue& q = Queue();
+  std::unique_lock<std::mutex> guard(q.lock);
+  // Calls queued after the drain above still find the GUI thread registered: run them too.
+  while (!q.calls.empty()) {
+    guard.unlock();
+    DrainGuiCalls();
+    guard.lock();
+  }
+  q.registered = false;
+  q.guiThread = std::thread::id();
+}
+
+bool GuiThreadRegistered() {
+  tGuiQueue& q = Queue();
+  std::lock_guard<std::mutex> guard(q.lock);
+  return q.registered;
+}
+
+bool OnGuiThread() {
+  tGuiQueue& q = Queue();
+  std::lock_guard<std::mutex> guard(q.lock);
+  return q.registered && q.guiThread == std::this_thread::get_id();
+}
+
+void CallInGuiThread(const std::function<void()>& routine) {
+  tGuiQueue& q = Queue();
+  tGuiCall call{&routine, nullptr, false};
+  {
+    std::unique_lock<std::mutex> guard(q.lock);
+    if (!q.registered || q.guiThread == std::this_thread::get_id()) {
+      guard.unlock();
+      routine();
+      return;
+    }
+    q.calls.push_back(&call);
+    q.work.notify_all();
+  }
+  if (auto hook = gWakeHook.load()) hook();
+  {
+    std::unique_lock<std::mutex> guard(q.lock);
+    q.done.wait(guard, [&] { return call.done; });
+  }
+  if (call.error) std::rethrow_exception(call.error);
+}
+
+void RunInMainThread(void (*routine)(void* object), void* object) {
+  CallInGuiThread([routine, object] { routine(object); });
+}
+
+int DrainGuiCalls() {
+  tGuiQueue& q = Queue();
+  int ran = 0;
+  std::unique_lock<std::mutex> guard(q.lock);
+  if (!q.registered || q.guiThread != std::this_thread::get_id()) return 0;
+  while (!q.calls.empty()) {
+    tGuiCall* call = q.calls.front();
+    q.calls.pop_front();
+    guard.unlock();
+    RunCall(*call);
+    ++ran;
+    guard.lock();
+    call->done = true;
+    q.done.notify_all();
+  }
+  return ran;
+}
+
+void GuiWaitUntil(const std::function<bool()>& ready) {
+  tGuiQueue& q = Queue();
+  bool onGui = OnGuiThread();
+  for (;;) {
+    if (onGui) DrainGuiCalls();
+    if (ready()) return;
+    std::unique_lock<std::mutex> guard(q.lock);
+    unsigned seen = q.wakeCount;
+    q.work.wait_for(guard, kWaitSlice,
+                    [&] { return q.wakeCount != seen || (onGui && !q.calls.empty()); });
+  }
+}
+
+void WakeGuiThread() {
+  tGuiQueue& q = Queue();
+  std::lock_guard<std::mutex> guard(q.lock);
+  ++q.wakeCount;
+  q.work.notify_all();
+}
+
+void SetGuiWakeHook(void (*hook)()) { gWakeHook.store(hook); }

@@ -1,0 +1,524 @@
+// Logo processes, the interpreter lock and the process list.
+//
+// Every Logo process is a thread with a large stack. All of them share the interpreter's data
+// without locks of their own, because only the holder of the one interpreter lock runs Logo
+// code. A process holds the lock from the start of its thread to its end and gives it up only
+// at block starts (when somebody waits) and around its waits. The lock hands over in arrival
+// order, so a process that yields lets the longest waiter in and nobody starves.
+//
+// No thread is ever killed: stopping sets the process's stop flag and events, and the process
+// leaves through eTerminateException at its next yield point or wait.
+#pragma once
+#include <pthread.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <initializer_list>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/errors/Errors.h"
+#include "core/processes/LogoThread.h"
+#include "core/processes/ThreadState.h"
+#include "core/support/LogoTypes.h"
+
+class tlogoobject;
+class tLogoTab;
+class tLogoLocaltab;
+class tLogoStack;
+
+// =============================================================================================
+// The interpreter lock.
+
+// Re-entrant for its owner; waiters are served first come, first served. While anybody waits,
+// gYieldRequest is non-zero, so the holder hands over at its next block start.
+class tInterpreterLock {
+ public:
+  constexpr tInterpreterLock() = default;
+  tInterpreterLock(const tInterpreterLock&) = delete;
+  tInterpreterLock& operator=(const tInterpreterLock&) = delete;
+
+  // Waits in line. On the GUI thread the wait keeps running queued GUI calls.
+  void Enter();
+  bool TryEnter();
+  // One level; the outermost leave hands the lock to the first waiter.
+  void Leave();
+  bool OwnedByCurrentThread() const {
+    return owner_.load(std::memory_order_relaxed) == pthread_self();
+  }
+  bool HasWaiters() const { return waiters_.load(std::memory_order_relaxed) != 0; }
+  int32_t WaiterCount() const { return waiters_.load(std::memory_order_relaxed); }
+  // Leaves every level the caller holds and answers how many (0 when it holds none).
+  int32_t LeaveAll();
+  // Enters again with that many levels (nothing for 0).
+  void EnterLevels(int32_t levels);
+
+ private:
+  struct tWaiter;
+  void EnterQueued(std::unique_lock<std::mutex>& guard);
+  void HandOver();  // under mutex_: the first waiter becomes the owner, else nobody
+
+  std::mutex mutex_;
+  std::atomic<pthread_t> owner_{0};
+  int32_t levels_ = 0;  // touched by the owner only
+  tWaiter* head_ = nullptr;
+  tWaiter* tail_ = nullptr;
+  std::atomic<int32_t> waiters_{0};
+};
+
+extern tInterpreterLock gInterpreterLock;
+
+inline void EnterInterpreterLock() { gInterpreterLock.Enter(); }
+inline void LeaveInterpreterLock() { gInterpreterLock.Leave(); }
+
+class tInterpreterLockGuard {
+ public:
+  tInterpreterLockGuard() { gInterpreterLock.Enter(); }
+  ~tInterpreterLockGuard() { gInterpreterLock.Leave(); }
+  tInterpreterLockGuard(const tInterpreterLockGuard&) = delete;
+  tInterpreterLockGuard& operator=(const tInterpreterLockGuard&) = delete;
+};
+
+// Release nesting through the thread's lockNesting: only the outermost release leaves the lock
+// (all its levels), only the matching regain enters it again. A thread that does not hold the
+// lock keeps the count and nothing else happens.
+// With waitWhilePaused, a paused process then waits (without the lock) until resumed.
+void ReleaseLock(bool waitWhilePaused);
+// With endIfStopped, a stopped process raises eTerminateException once it holds the lock again.
+void RegainLock(bool endIfStopped);
+// Release (waiting while paused) and regain (ending when stopped): other processes get their
+// turn here. The evaluator's block start reaches it through gYieldLockHook.
+void YieldLock();
+// Leaves the lock for n elapse units (converted by gElapseUnitsToMsHook), waking early when the
+// process is stopped; then raises eTerminateException if it was. erInternWait0 (67) outside
+// a Logo process.
+void SleepUnlocked(int32_t n);
+// Milliseconds of n elapse units (the option ellapseunit); nil: the units are milliseconds.
+extern int64_t (*gElapseUnitsToMsHook)(int32_t units);
+
+// =============================================================================================
+// Events: manual reset, with timed waits and waits for the first of several.
+
+class tLogoEvent {
+ public:
+  explicit tLogoEvent(bool signalled = false) : signalled_(signalled) {}
+  tLogoEvent(const tLogoEvent&) = delete;
+  tLogoEvent& operator=(const tLogoEvent&) = delete;
+  virtual ~tLogoEvent() = default;
+
+  void Set();
+  void Reset();
+  bool IsSet() const { return signalled_.load(std::memory_order_acquire); }
+  void Wait() { WaitAny({this}, -1); }
+  // True when the event was set within ms milliseconds (negative: no limit).
+  bool WaitFor(int64_t ms) { return WaitAny({this}, ms) == 0; }
+  // Index of the first event (in the given order) found set; -1 when ms passed first
+  // (negative ms: no limit). Nil entries never fire.
+  static int WaitAny(std::initializer_list<tLogoEvent*> events, int64_t ms);
+  static int WaitAny(const std::vector<tLogoEvent*>& events, int64_t ms);
+
+ private:
+  struct tListener;
+  static int FirstSetIn(const std::vector<tLogoEvent*>& events);
+  mutable std::mutex mutex_;
+  std::atomic<bool> signalled_;
+  std::vector<tListener*> listeners_;
+};
+
+// The event a waiter and a done callback share: two references at creation, one for each;
+// the last release frees it.
+class tmyevent : public tLogoEvent {
+ public:
+  tmyevent() : tLogoEvent(false) {}
+  void Release();
+  void SetAndRelease() {
+    Set();
+    Release();
+  }
+  // As a done routine: target is the tmyevent.
+  static void SetAndReleaseRoutine(void* target, void* sender);
+  int32_t RefCount() const { return refs_.load(); }
+
+ private:
+  std::atomic<int32_t> refs_{2};
+};
+
+// =============================================================================================
+// Processes.
+
+class tLogoprocess;
+
+// Run in the GUI thread when a process ends, with the process as sender; also called at once
+// with the object as sender when a launcher finds no handler. forObject is the Logo object the
+// target stands for (a control bridge's object, the object itself, or nil): destroying that
+// object clears the callback.
+using tDoneRoutine = void (*)(void* target, void* sender);
+struct tDoneCallback {
+  tDoneRoutine routine = nullptr;
+  void* target = nullptr;
+  tlogoobject* forObject = nullptr;
+  explicit operator bool() const { return routine != nullptr; }
+};
+
+// Holds one reference on a process object, which therefore stays valid (not its thread).
+class tProcessRef {
+ public:
+  tProcessRef() = default;
+  explicit tProcessRef(tLogoprocess* p);  // adds a reference
+  tProcessRef(const tProcessRef& other) : tProcessRef(other.p_) {}
+  tProcessRef(tProcessRef&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
+  tProcessRef& operator=(tProcessRef other) noexcept {
+    std::swap(p_, other.p_);
+    return *this;
+  }
+  ~tProcessRef();
+  tLogoprocess* get() const { return p_; }
+  tLogoprocess* operator->() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  tLogoprocess* p_ = nullptr;
+};
+
+class tLogoprocess {
+ public:
+  // The process's error display and command channel; the default commander when none given.
+  Icommander* commander;
+  tLogoLocaltab* initialLocals;  // owned until the thread takes it
+  tlogoobject* object;           // its current object from the start
+  tLogoTab* table;               // context procedure table, or nil
+  tLogoStack* initialStack = nullptr;
+  AskList* initialAskList;  // owned until the thread takes it
+  tLogoEvent stopEvent{false};
+  tLogoEvent terminatedEvent{false};  // set when the process ended by eTerminateException
+  tLogoEvent runEvent{true};          // reset: paused
+  tLogoEvent handoffEvent{true};
+  std::atomic<uint8_t> finished{0};
+  // Where the thread keeps its addressee stack, current object and ask list; valid while
+  // published is set (read and written only under the interpreter lock).
+  WhoStack** publishedWhoStack = nullptr;
+  tlogoobject** publishedCurrentObject = nullptr;
+  AskList** publishedAskList = nullptr;
+  tNameCode* publishedVanishedAddressee = nullptr;
+  std::atomic<uint8_t> published{0};
+  uint32_t data;  // event processes: the event's name code
+  tInprocType kind;
+  uint8_t hasAssocWindow = 0;
+  std::atomic<uint8_t> stopRequested{0};
+  tlogoobject* code;  // one reference until the thread ends
+  std::string name;
+
+  // Set after everything else, when the thread is past its last use of the lock.
+  tLogoEvent endedEvent{false};
+  // Set while the process waits at a pause.
+  tLogoEvent pausedEvent{false};
+  uint32_t exitCode = 0;
+
+  // Creates the process, adds it to the process list and starts its thread. The caller
+  // normally holds the interpreter lock; the code gets a reference, the locals and ask list
+  // pass to the process.
+  static tProcessRef Create(const std::string& name, uint32_t data, tInprocType kind,
+                            AskList* askList, tDoneCallback done, Icommander* commander,
+                            tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
+                            tlogoobject* code);
+
+  virtual ~tLogoprocess();
+
+  // Flag and events; a paused process wakes to notice.
+  void Stop();
+  void StopAndWait();
+  // Stop, leave the list lock (held once by the caller), wait for the end.
+  void StopAndWaitUnlocking(std::recursive_mutex& listLock);
+  // The same: the process object is freed when the last reference goes.
+  void StopAndFree(std::recursive_mutex& listLock);
+  void Pause();
+  void Resume();
+  // On the process's own thread, without the lock: until the run event is set.
+  void WaitWhilePaused();
+  virtual uint32_t WaitEnd();
+  // Waits for the end without holding the interpreter lock (left and entered again when the
+  // caller holds it). A process caller that is stopped meanwhile stops waiting and ends
+  // quietly after regaining the lock; a GUI-thread caller keeps running queued GUI calls.
+  uint32_t WaitEndUnlocked();
+
+  bool IsPaused() const { return !runEvent.IsSet(); }
+  tDoneCallback DoneCallback();  // under the list lock
+  void ClearDoneCallback();      // under the list lock
+  void AddRef() { refs_.fetch_add(1, std::memory_order_relaxed); }
+  void Release();
+
+ protected:
+  tLogoprocess(const std::string& aName, uint32_t aData, tInprocType aKind, AskList* askList,
+               tDoneCallback done, Icommander* aCommander, tLogoLocaltab* locals, tLogoTab* aTable,
+               tlogoobject* aObject, tlogoobject* aCode);
+
+  // Adds the process to the list and starts its thread; answers a reference to it. On failure
+  // the process is taken out again and the error goes on.
+  static tProcessRef Launch(tLogoprocess* process);
+
+  virtual void Execute();
+  // Runs the done callback in the GUI thread (the process still holds the lock).
+  virtual void DoTerminate();
+  virtual void Run();
+  // Runs, then reports what went wrong through the commander.
+  virtual void RunAndReport();
+  // End of the thread under the lock: values the process still holds.
+  virtual void ReleaseValues();
+  // RunValue of the code once (nil code: nothing).
+  void RunCodeOnce();
+  // With uninterruptible, a stopped caller goes on waiting (object destruction).
+  uint32_t WaitEndUnlocked(bool interruptible);
+
+ private:
+  friend class tallthreads;
+  friend void ReapEndedProcesses();
+  void ThreadMain();
+  void SetYieldMark(uint8_t mark, bool on);
+
+  std::atomic<int32_t> refs_{0};
+  tDoneCallback done_;
+  std::mutex controlLock_;  // stop, pause and resume marks
+  uint8_t yieldMarks_ = 0;  // 1 stop counted, 2 pause counted in gYieldRequest
+  tLogoThread thread_;
+};
+
+// Started by Logo code: the name is a value.
+class tLogouserProcess : public tLogoprocess {
+ public:
+  tlogoobject* nameValue;  // one reference until the thread ends
+
+  static tProcessRef Create(tlogoobject* aNameValue, uint32_t data, tInprocType kind,
+                            AskList* askList, tDoneCallback done, Icommander* commander,
+                            tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
+                            tlogoobject* code);
+
+ protected:
+  tLogouserProcess(tlogoobject* aNameValue, uint32_t data, tInprocType kind, AskList* askList,
+                   tDoneCallback done, Icommander* commander, tLogoLocaltab* locals,
+                   tLogoTab* table, tlogoobject* object, tlogoobject* code);
+  void ReleaseValues() override;
+};
+
+// Runs the code again and again until stopped (or until an error or a top-level stop).
+class tLogoForeverProcess : public tLogouserProcess {
+ public:
+  static tProcessRef Create(tlogoobject* nameValue, uint32_t data, tInprocType kind,
+                            AskList* askList, tDoneCallback done, Icommander* commander,
+                            tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
+                            tlogoobject* code);
+
+ protected:
+  using tLogouserProcess::tLogouserProcess;
+  void Run() override;
+};
+
+// Runs the code, sleeps the interval (elapse units), and again.
+class tLogoEveryProcess : public tLogouserProcess {
+ public:
+  int32_t interval;
+  static tProcessRef Create(tlogoobject* nameValue, uint32_t data, AskList* askList,
+                            tDoneCallback done, Icommander* commander, tLogoLocaltab* locals,
+                            tLogoTab* table, tlogoobject* object, tlogoobject* code,
+                            int32_t interval);
+
+ protected:
+  tLogoEveryProcess(tlogoobject* nameValue, uint32_t data, AskList* askList, tDoneCallback done,
+                    Icommander* commander, tLogoLocaltab* locals, tLogoTab* table,
+                    tlogoobject* object, tlogoobject* code, int32_t aInterval);
+  void Run() override;
+};
+
+// Sleeps the interval, then runs the code once.
+class tLogoAfterProcess : public tLogouserProcess {
+ public:
+  int32_t interval;
+  static tProcessRef Create(tlogoobject* nameValue, uint32_t data, AskList* askList,
+                            tDoneCallback done, Icommander* commander, tLogoLocaltab* locals,
+                            tLogoTab* table, tlogoobject* object, tlogoobject* code,
+                            int32_t interval);
+
+ protected:
+  tLogoAfterProcess(tlogoobject* nameValue, uint32_t data, AskList* askList, tDoneCallback done,
+                    Icommander* commander, tLogoLocaltab* locals, tLogoTab* table,
+                    tlogoobject* object, tlogoobject* code, int32_t aInterval);
+  void Run() override;
+};
+
+// A tool button's action on an object; a one-shot tool is let up afterwards.
+class tToolActionProcess : public tLogoprocess {
+ public:
+  static tProcessRef Create(const std::string& name, uint32_t data, tInprocType kind,
+                            AskList* askList, tDoneCallback done, Icommander* commander,
+                            tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
+                            tlogoobject* code);
+
+ protected:
+  using tLogoprocess::tLogoprocess;
+  void Run() override;
+};
+
+// A tool button pressed: the active tool is cleared before the handler runs.
+class tToolPressedProcess : public tLogoprocess {
+ public:
+  static tProcessRef Create(const std::string& name, uint32_t data, tInprocType kind,
+                            AskList* askList, tDoneCallback done, Icommander* commander,
+                            tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
+                            tlogoobject* code);
+
+ protected:
+  using tLogoprocess::tLogoprocess;
+  void Run() override;
+};
+
+// A window's start-up procedure: its thread records its object as the associated window.
+class tLogoAssocProcess : public tLogoprocess {
+ public:
+  static tProcessRef Create(const std::string& name, uint32_t data, tInprocType kind,
+                            AskList* askList, tDoneCallback done, Icommander* commander,
+                            tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
+                            tlogoobject* code);
+
+ protected:
+  tLogoAssocProcess(const std::string& name, uint32_t data, tInprocType kind, AskList* askList,
+                    tDoneCallback done, Icommander* commander, tLogoLocaltab* locals,
+                    tLogoTab* table, tlogoobject* object, tlogoobject* code);
+};
+
+// "@clean": restarts the world with a project, running none of the old code. Its errors go to
+// the commander given (the default one when nil).
+class tcleaningthread : public tLogoprocess {
+ public:
+  std::string projectName;
+  uint8_t restartOptions;
+  static tProcessRef Create(const std::string& projectName, uint8_t restartOptions,
+                            Icommander* commander = nullptr);
+
+ protected:
+  tcleaningthread(const std::string& aProjectName, uint8_t aRestartOptions, Icommander* commander);
+  void Run() override;
+};
+
+// The calling thread's own process (nil on the GUI thread and other threads).
+tLogoprocess* CurrentProcess();
+
+// Output or stop reached a top level of statements (a process's code, a loaded statement):
+// the stop flag is cleared and the output's value (the carrier's when one is given, else the
+// slot's) is given back. An output raises erWrongPlace (34) naming its word; so does a stop
+// when stopIsError.
+void EndAtTopLevel(ThreadState& state, eOutputException* carrier, bool stopIsError);
+
+// Joins and frees the threads of processes that have ended. Ending threads do it for each
+// other; this does the rest (program end, tests).
+void ReapEndedProcesses();
+
+// routine(object) in the GUI thread: through the GUI call queue when a process thread is
+// given, directly otherwise.
+void SyncCall(tLogoprocess* thread, void (*routine)(void* object), void* object);
+// routine(data) in the GUI thread from any thread (the dialog hook's form).
+void MainThreadCall(void (*routine)(void* data), void* data);
+
+// =============================================================================================
+// What the processes need of the object model and the other modules (nil until installed).
+
+struct tProcessHooks {
+  // The object's name (event process names); nil: empty.
+  std::string (*objectName)(tlogoobject* object) = nullptr;
+  // The object's handler for an event, nil when none.
+  tlogoobject* (*eventHandler)(tlogoobject* object, tNameCode event) = nullptr;
+  // The first page up the object's places, nil when none.
+  tlogoobject* (*nearestPage)(tlogoobject* object) = nullptr;
+  tLogoTab* (*pageTable)(tlogoobject* page) = nullptr;
+  const AskList* (*pageAskList)(tlogoobject* page) = nullptr;
+  // The active tool button and the two of its properties a tool action needs.
+  tlogoobject* (*activeToolButton)() = nullptr;
+  void (*setActiveToolButton)(tlogoobject* button) = nullptr;
+  bool (*toolIsOneShot)(tlogoobject* button) = nullptr;
+  void (*setToolDown)(tlogoobject* button, bool down) = nullptr;
+  // The main Logo window forgets a destroyed object.
+  void (*mainWindowForget)(tlogoobject* object) = nullptr;
+  // Gives back the thread's MIDI channel and closes its note event.
+  void (*freeMusicChannel)(ProcessMusicState& music) = nullptr;
+  // The cleaning process: restart the world with the project.
+  void (*restartWorld)(const std::string& projectName, uint8_t options) = nullptr;
+};
+extern tProcessHooks gProcessHooks;
+
+// =============================================================================================
+// The process list.
+
+class tallthreads {
+ public:
+  tallthreads() = default;
+  tallthreads(const tallthreads&) = delete;
+  tallthreads& operator=(const tallthreads&) = delete;
+
+  void AddProcess(tLogoprocess* process);
+  // Nothing when the process is not in the list.
+  void RemoveProcess(tLogoprocess* process);
+  // Stops every process but the caller's and waits for them; without all, processes whose
+  // name begins with "%p%" are spared.
+  void StopAll(bool all);
+  // Stops every process but the caller's, without waiting.
+  void StopOthers();
+  // Stops and waits for every other process of the name; true when the caller has the name.
+  bool StopByName(const std::string& name);
+  bool NameExists(const std::string& name);
+  // The name itself when no process has it, else the name with 1, 2, 3 ... appended.
+  std::string UniqueName(const std::string& name);
+  // A list of the names, in creation order (unowned, count 0). Under the interpreter lock.
+  tlogoobject* NameList();
+  void PauseAll();
+  void ResumeAll();
+  // Sets the stop of every process and empties the list; the threads are left to end on
+  // their own or to be abandoned by the program's quick exit.
+  void KillAll();
+  // Before an object goes away (under the interpreter lock): callbacks aimed at it are
+  // cleared, processes working for it are stopped and waited for, other processes forget it
+  // in their ask lists and saved contexts.
+  void DetachObject(tlogoobject* object);
+  // While the caller erases objects: callbacks aimed at the target are cleared.
+  void ForgetDoneTarget(void* target);
+
+  int32_t Count();
+  std::vector<tProcessRef> Snapshot();
+  std::recursive_mutex& ListLock() { return lock_; }
+
+ private:
+  std::recursive_mutex lock_;
+  std::vector<tLogoprocess*> items_;
+};
+
+// Created on first use, never destroyed (abandoned threads may still reach it).
+tallthreads& AllThreads();
+extern tallthreads* const gAllThreads;
+
+// Unit start: the yield hook, the process-list hook of the thread state and the dialog hook.
+// Safe to call again.
+void InitProcesses();
+// Program end: stops every process (KillAll), flushes the standard streams and leaves at once
+// without running destructors that abandoned threads could still need.
+[[noreturn]] void QuickExitProgram(int code);
+
+// =============================================================================================
+// Launchers.
+
+// "@" + the object's name + the event's name; "@nil" + the event's name without an object.
+std::string EventProcessName(tlogoobject* object, tNameCode event);
+
+// Starts the object's handler for the event as a process; true when one started. Otherwise
+// the done routine runs at once with the object as sender.
+bool RunEvent(tlogoobject* object, tNameCode event, tDoneCallback done);
+// As RunEvent, with the variable bound as a local of the new process.
+bool RunEventWithLocal(tlogoobject* object, tNameCode event, tNameCode variable, tlogoobject* value,
+                       tDoneCallback done);
+
+enum class tButtonProcessClass : uint8_t { plain, toolAction, toolPressed };
+// A button or tool process under a unique name, stored in name (cleared when none started).
+// With usePage, the nearest page lends its procedure table and a copy of its ask list.
+void RunButtonProcess(tlogoobject* object, tNameCode event, tButtonProcessClass processClass,
+                      std::string& name, bool force, bool usePage, tDoneCallback done);
+// Runs the object's handler as a process and returns after its end. A process caller that is
+// stopped meanwhile ends quietly; the handler goes on.
+void RunEventAndWait(tlogoobject* object, tNameCode event);

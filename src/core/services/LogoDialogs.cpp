@@ -1,0 +1,142 @@
+#include "core/services/LogoDialogs.h"
+
+#include <cstdio>
+
+void (*gDialogThreadHook)(const std::function<void()>& routine) = nullptr;
+void (*gRunMessageDialogImpl)(tmessagedlgtype& request) = nullptr;
+void (*gRunInputQueryImpl)(tquerydlgtype& request) = nullptr;
+std::string gApplicationTitle = "Logo";
+
+namespace {
+const char* const kButtonNames[mbButtonCount] = {"Yes",   "No",       "OK",       "Cancel",
+                                                 "Abort", "Retry",    "Ignore",   "All",
+                                                 "NoToAll", "YesToAll", "Help",   "Edit"};
+const int kButtonResults[mbButtonCount] = {mrYes,   mrNo,      mrOk,       mrCancel,
+                                           mrAbort, mrRetry,   mrIgnore,   mrAll,
+                                           mrNoToAll, mrYesToAll, mrNone, mrEdit};
+
+void OnGuiThread(const std::function<void()>& routine) {
+  if (gDialogThreadHook)
+    gDialogThreadHook(routine);
+  else
+    routine();
+}
+}  // namespace
+
+const char* ButtonName(tMsgButton b) { return b < mbButtonCount ? kButtonNames[b] : ""; }
+int ButtonResult(tMsgButton b) { return b < mbButtonCount ? kButtonResults[b] : mrNone; }
+
+tMsgButtons KindButtons(uint8_t kind) {
+  switch (kind & 0x0F) {
+    case 1: return Btn(mbOK) | Btn(mbCancel);
+    case 2: return Btn(mbAbort) | Btn(mbRetry) | Btn(mbIgnore);
+    case 3: return Btn(mbYes) | Btn(mbNo) | Btn(mbCancel);
+    case 4: return Btn(mbYes) | Btn(mbNo);
+    case 5: return Btn(mbRetry) | Btn(mbCancel);
+    default: return Btn(mbOK);
+  }
+}
+
+tDialogIcon KindIcon(uint8_t kind) {
+  uint8_t icon = kind >> 4;
+  return icon <= diInformation ? tDialogIcon(icon) : diNone;
+}
+
+tMsgButton DefaultButton(tMsgButtons set) {
+  if (set & Btn(mbOK)) return mbOK;
+  if (set & Btn(mbYes)) return mbYes;
+  return mbRetry;
+}
+
+tMsgButton CancelButton(tMsgButtons set) {
+  if (set & Btn(mbCancel)) return mbCancel;
+  if (set & Btn(mbNo)) return mbNo;
+  return mbOK;
+}
+
+int MessageDlgLang(const std::string& message, const std::string& caption, uint8_t kind) {
+  return MessageDlgIcon(message, caption, KindIcon(kind), KindButtons(kind));
+}
+
+int MessageDlgIcon(const std::string& message, const std::string& caption, tDialogIcon icon,
+                   tMsgButtons buttons) {
+  return MessageDlgRequest(message, caption, icon, buttons, -1, -1, -1, "");
+}
+
+int MessageDlgRequest(const std::string& message, const std::string& caption, tDialogIcon icon,
+                      tMsgButtons buttons, int32_t helpContext, int32_t x, int32_t y,
+                      const std::string& helpFile) {
+  tmessagedlgtype r;
+  r.message = message;
+  r.caption = caption;
+  r.icon = icon;
+  r.buttons = buttons;
+  r.helpContext = helpContext;
+  r.x = x;
+  r.y = y;
+  r.helpFile = helpFile;
+  OnGuiThread([&r] { RunMessageDialog(r); });
+  return r.result;
+}
+
+void RunMessageDialog(tmessagedlgtype& request) {
+  if (gRunMessageDialogImpl) {
+    gRunMessageDialogImpl(request);
+    return;
+  }
+  std::fprintf(stderr, "%s%s%s\n", request.caption.c_str(), request.caption.empty() ? "" : ": ",
+               request.message.c_str());
+  request.result = ButtonResult(DefaultButton(request.buttons));
+}
+
+void ShowMessageLang(const std::string& text) {
+  MessageDlgIcon(text, gApplicationTitle, diNone, Btn(mbOK));
+}
+
+bool InputQueryLang(const std::string& caption, const std::string& prompt, std::string& value) {
+  tquerydlgtype q;
+  q.caption = caption;
+  q.prompt = prompt;
+  q.value = value;
+  OnGuiThread([&q] { RunInputQuery(q); });
+  if (q.result) value = q.value;
+  return q.result;
+}
+
+void RunInputQuery(tquerydlgtype& request) {
+  request.result = false;
+  if (gRunInputQueryImpl) gRunInputQueryImpl(request);
+}
+
+namespace {
+tHeadlessDialogs* gHeadless = nullptr;
+
+void HeadlessMessage(tmessagedlgtype& r) {
+  auto& script = gHeadless->scriptedResults;
+  if (!script.empty()) {
+    r.result = script.front();
+    script.erase(script.begin());
+  } else {
+    r.result = ButtonResult(DefaultButton(r.buttons));
+  }
+  gHeadless->messages.push_back(r);
+}
+
+void HeadlessQuery(tquerydlgtype& q) {
+  auto& script = gHeadless->scriptedInputs;
+  if (!script.empty()) {
+    q.result = script.front().first;
+    // The edit box holds at most 255 characters.
+    if (q.result) q.value = script.front().second.substr(0, 255);
+    script.erase(script.begin());
+  }
+  gHeadless->queries.push_back(q);
+}
+}  // namespace
+
+tHeadlessDialogs* InstallHeadlessDialogs(tHeadlessDialogs* recorder) {
+  gHeadless = recorder;
+  gRunMessageDialogImpl = recorder ? HeadlessMessage : nullptr;
+  gRunInputQueryImpl = recorder ? HeadlessQuery : nullptr;
+  return gHeadless;
+}

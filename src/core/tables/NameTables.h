@@ -1,0 +1,500 @@
+// Name tables: sparse arrays indexed directly by name code over a window that grows as codes
+// arrive, with a doubly linked list of the entries in insertion order. Variable tables add
+// make, define and thing. Also the variable entries and the registration helpers.
+//
+// Tables are used by the thread that holds the interpreter lock (or by the GUI thread while
+// that process waits for it); every change of the insertion-order links and every ordered walk
+// also holds gTableListLock.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/names/LangDict.h"
+#include "core/names/NameCodes.h"
+#include "core/support/LogoTypes.h"
+#include "core/tables/Descriptors.h"
+#include "core/values/LogoObject.h"
+#include "core/values/LogoWord.h"
+
+class TStream;
+struct tCodeBlock;
+
+// Receives the compiled body of every user procedure (also declared with the value root).
+using tBodyCallback = void (*)(void* data, tCodeBlock* block, tlogoobject* owner);
+
+// Guards the insertion-order lists of all tables. Re-entrant; no other lock is taken while it
+// is held, except by the methods ForEachInOrder calls.
+extern std::recursive_mutex gTableListLock;
+
+// Advances whenever an entry enters or leaves a table other than a thread's locals, so a
+// variable cell may keep the global entry it last read while the count is unchanged.
+extern std::atomic<uint64_t> gVarEntryEpoch;
+inline uint64_t VarEntryEpoch() { return gVarEntryEpoch.load(std::memory_order_relaxed); }
+inline void AdvanceVarEntryEpoch() { gVarEntryEpoch.fetch_add(1, std::memory_order_relaxed); }
+
+// ============================================================================================
+// Variable entries.
+
+class tLogoVarDesc : public tTabDesc {
+ public:
+  tlogoobject* value = nullptr;  // one reference; nil: the variable has no value
+  uint8_t common = 0;            // 1: a common variable (made by Define)
+
+  // CreateVar: the value is stored with a new reference (pool-born values as their copy).
+  tLogoVarDesc(tNameCode aCode, uint8_t aFlags, uint8_t aCommon, tlogoobject* aValue);
+  ~tLogoVarDesc() override;  // releases the value
+
+  // Entries of this size come from a small per-thread free list: binding and ending locals
+  // makes and ends one entry per parameter of every call.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size);
+
+  // Replaces the stored value; a pool-born value is stored as its copy.
+  virtual void SetValue(tlogoobject* v);
+  // The value's source text with brackets, or the user-interface string "novalue".
+  std::string GetText() override;
+  tlogoobject* GetValue() override { return value; }
+
+  // Property entries override these (saving and listings tell them apart by them).
+  virtual bool IsPseudoVarPrototype() const { return false; }
+  // Property value entries: their property id; -1 for every other entry.
+  virtual int32_t PropertyRow() const { return -1; }
+};
+
+// Assigns an existing entry as make and define do: kDoNotSaveNow cleared, the flags added, the
+// value stored unless the old value takes it over in place.
+[[gnu::always_inline]] inline void AssignVarEntry(tLogoVarDesc* e, tlogoobject* value,
+                                                  uint8_t flags) {
+  e->flags = uint8_t((e->flags & ~kDoNotSaveNow) | flags);
+  if (!(e->value && OverwriteHeld(e->value, value))) e->SetValue(value);
+}
+
+class tlogoeventdesc : public tLogoVarDesc {  // the value is the event's instruction list
+ public:
+  using tLogoVarDesc::tLogoVarDesc;
+};
+class tlogoglobalvardesc : public tLogoVarDesc {
+ public:
+  using tLogoVarDesc::tLogoVarDesc;
+};
+class tlogoobjectdesc : public tLogoVarDesc {  // the value is the named object
+ public:
+  using tLogoVarDesc::tLogoVarDesc;
+};
+
+// The entry class of a variable table: a constructor taking (code, flags, common, value).
+using tVarFactory = tLogoVarDesc* (*)(tNameCode code, uint8_t flags, uint8_t common,
+                                      tlogoobject* value);
+template <class T>
+tLogoVarDesc* NewVarEntry(tNameCode code, uint8_t flags, uint8_t common, tlogoobject* value) {
+  return new T(code, flags, common, value);
+}
+
+// A plain tLogoVarDesc with the entry's code, common flag and value, flags 0.
+tLogoVarDesc* CopyVarDesc(const tLogoVarDesc* entry);
+
+// ============================================================================================
+// Tables.
+
+// An object reached through interfaces without being counted by them.
+class tnointerfaceobject {
+ public:
+  virtual ~tnointerfaceobject() = default;
+};
+
+// Used by bury, unbury and ".hide"; also implemented by the property-list table.
+class INameTable {
+ public:
+  virtual bool SetBuriedByName(const std::string& name, bool on) = 0;
+  virtual bool SetHiddenByName(const std::string& name, bool on) = 0;
+  virtual tTabDesc* FindName(const std::string& name) = 0;
+  virtual tTabDesc* FindNameOrNil(const std::string& name) = 0;
+
+ protected:
+  ~INameTable() = default;
+};
+
+using tEntryMethod = void (*)(void* object, tTabDesc* entry);
+
+class tLogoTab : public tnointerfaceobject, public INameTable {
+ public:
+  tTabDesc** cells = nullptr;  // one per code from low to high; nil until the first entry
+  uint8_t shared = 0;          // shared by all values of a class: never freed by a value
+  tNameCode low = 0, high = 0;
+  // Cells in the window (high - low + 1), 0 while there are none: a lookup is one unsigned
+  // comparison of code - low with it.
+  uint32_t cellSpan = 0;
+  uint8_t boundary = 0;  // set by the window objects on their variable table
+  std::string label;     // caption of the table's kind
+  tTabDesc* head = nullptr;
+  tTabDesc* tail = nullptr;
+  tlogoobject* ownerObject = nullptr;  // nil for a local-variable table
+  int32_t entryCount = 0;
+  // Set on a table whose links only its own thread ever changes or walks (a thread's local
+  // variables): linking and unlinking then skip gTableListLock, which would otherwise be taken
+  // twice for every binding a procedure call makes and ends.
+  uint8_t privateLinks = 0;
+
+  // Empty table labelled "commandsLabel".
+  explicit tLogoTab(tlogoobject* owner);
+  // Erases every entry in code order, then frees the cells. (A subclass whose erasing differs
+  // does its own in its destructor.)
+  ~tLogoTab() override;
+
+  // index := code - low, always; found when the window holds the code and its cell is full.
+  // Code 0 and codes outside the window are never found.
+  bool IndexOf(tNameCode code, int64_t& index) const {
+    index = int64_t(code) - int64_t(low);
+    return Lookup(code) != nullptr;
+  }
+  // The entry of a cell (index within the window).
+  tTabDesc* At(int64_t index) const { return cells[index]; }
+  // The entry of a code or nil, without a virtual call. A code below low wraps round to an
+  // index beyond every window.
+  tTabDesc* Lookup(tNameCode code) const {
+    const uint32_t index = code - low;
+    return index < cellSpan ? cells[index] : nullptr;
+  }
+  int64_t CellCount() const { return cells ? int64_t(high) - int64_t(low) + 1 : 0; }
+
+  // --- virtual operations ---
+  virtual void EraseAt(int64_t index);  // unlink and destroy the entry of a cell
+  virtual tTabDesc* Find(tNameCode code);
+  virtual tTabDesc* FindOrNil(tNameCode code);
+  // erDoNotKnowHowTo 25 naming the code (plain tables).
+  [[noreturn]] virtual void NotFoundOnErase(tNameCode code);
+  [[noreturn]] virtual void NotFound(tNameCode code);
+  // Every entry in code order without kDoNotSaveNow and kDoNotSavePerm writes itself.
+  virtual void SaveAll(TStream& stream, int32_t level, int32_t mode);
+  // Erases every entry without kBuiltin except the spared code's (0 spares none).
+  virtual void EraseAllExcept(tNameCode spared);
+  // callback(data, body compiled in mode 2, owner object) for every user procedure, in
+  // insertion order.
+  virtual void ForEachProcedureBody(tBodyCallback callback, void* data);
+
+  // Stores an entry at an index relative to low, growing the window when needed; links it
+  // last in insertion order; sets its owner. The table owns the entry from here on; when the
+  // window cannot take the code (erInternLogoTab 158) the entry is destroyed and the error
+  // goes on.
+  void PutAt(int64_t index, tTabDesc* entry);
+  // Erases the entry of the same code, then puts this one (last in insertion order).
+  void Replace(tTabDesc* entry);
+  void Erase(tNameCode code);  // NotFoundOnErase when missing
+  void EraseIfPresent(tNameCode code);
+
+  void LinkEntry(tTabDesc* entry, tTabDesc* before, tTabDesc* after);
+  void UnlinkEntry(int64_t index);  // the entry keeps its own next and prev
+  // The links alone, for a caller that holds the list lock or whose table keeps private links.
+  void LinkBetween(tTabDesc* entry, tTabDesc* before, tTabDesc* after) {
+    entry->prev = before;
+    entry->next = after;
+    if (before)
+      before->next = entry;
+    else
+      head = entry;
+    if (after)
+      after->prev = entry;
+    else
+      tail = entry;
+  }
+  void Unlink(tTabDesc* e) {
+    if (e->prev)
+      e->prev->next = e->next;
+    else if (head == e)
+      head = e->next;
+    if (e->next)
+      e->next->prev = e->prev;
+    else if (tail == e)
+      tail = e->prev;
+  }
+
+  // Code order; the walk re-reads the window, so a routine may erase entries.
+  void ForEachProc(void (*routine)(tTabDesc* entry));
+  void ForEach(tEntryMethod method, void* object);
+  template <class F>
+  void ForEachEntry(F&& f) {
+    for (int64_t i = 0; i < CellCount(); ++i)
+      if (tTabDesc* e = cells[i]) f(e);
+  }
+  // Insertion order under gTableListLock; the next entry is read before the method runs, so
+  // the method may unlink the entry it is given.
+  void ForEachInOrder(tEntryMethod method, void* object);
+
+  // Find (raising when missing), set or clear kBuried; answers the previous state.
+  bool SetBuriedAt(tNameCode code, bool on);
+
+  // --- INameTable (the text is interned when new) ---
+  bool SetBuriedByName(const std::string& name, bool on) override;
+  bool SetHiddenByName(const std::string& name, bool on) override;
+  tTabDesc* FindName(const std::string& name) override;
+  tTabDesc* FindNameOrNil(const std::string& name) override;
+
+  // Grows the window for index + low and answers the index relative to the new low.
+  // Codes 0, at or above 0x7FFFFFFF, or beyond both the window and the codes interned so far
+  // raise erInternLogoTab 158 with the code: no window is ever sized by a code that no name
+  // has.
+  int64_t GrowFor(int64_t index);
+  void SetRange(tNameCode newLow, tNameCode newHigh);
+
+ protected:
+  tLogoTab(tlogoobject* owner, const char* labelKey);
+};
+
+// ============================================================================================
+// Variable tables.
+
+class tLogoVarTab : public tLogoTab {
+ public:
+  tVarFactory entryClass;
+
+  // Own variables of an object: "variablesLabel", entries tLogoVarDesc.
+  explicit tLogoVarTab(tlogoobject* owner);
+
+  // erNoVal 24 naming the code.
+  [[noreturn]] void NotFound(tNameCode code) override;
+  [[noreturn]] void NotFoundOnErase(tNameCode code) override;
+
+  // Existing entry: clears kDoNotSaveNow, adds the flags, stores the value (unless the old
+  // value takes it over in place); answers true. Else a new own entry; false.
+  virtual bool Make(tNameCode code, tlogoobject* value, uint8_t flags);
+  // As Make without flags; a new entry is common.
+  virtual bool Define(tNameCode code, tlogoobject* value);
+  // Make unless the current value is exactly equal (case-sensitive) to the new one.
+  virtual void MakeIfChanged(tNameCode code, tlogoobject* value);
+  // The value; a missing entry or no value raises NotFound.
+  virtual tlogoobject* Thing(tNameCode code);
+  // Nil when missing; else the stored value, or GetValue() when that is nil.
+  virtual tlogoobject* ValueOrNil(tNameCode code);
+
+ protected:
+  tLogoVarTab(tlogoobject* owner, const char* labelKey, tVarFactory entries);
+  // The entry of a variable table as a variable entry (all its entries are).
+  tLogoVarDesc* VarAt(int64_t index) const { return static_cast<tLogoVarDesc*>(cells[index]); }
+};
+
+class tLogoEventTab : public tLogoVarTab {
+ public:
+  explicit tLogoEventTab(tlogoobject* owner);
+  [[noreturn]] void NotFound(tNameCode code) override;  // erUnDefEvenet 155
+  // Every event in insertion order, its instruction list compiled in mode 0.
+  void ForEachProcedureBody(tBodyCallback callback, void* data) override;
+};
+
+class tLogoGlobalVarTab final : public tLogoVarTab {
+ public:
+  explicit tLogoGlobalVarTab(tlogoobject* owner);
+  bool Contains(tNameCode code) const {
+    int64_t i;
+    return IndexOf(code, i);
+  }
+};
+
+using tObjectCallback = void (*)(void* data, tlogoobject* object);
+
+class tLogoObjectsTab : public tLogoVarTab {
+ public:
+  // Entries erased so far: while it stays, every name the table held is still taken.
+  uint64_t erasures = 0;
+
+  explicit tLogoObjectsTab(tlogoobject* owner);
+  [[noreturn]] void NotFound(tNameCode code) override;  // erNoObject 50
+  void EraseAt(int64_t index) override;
+  // Always a new entry: an existing one is erased first. Answers whether one existed.
+  bool Make(tNameCode code, tlogoobject* object, uint8_t flags) override;
+  // Destroys the object of every entry that is neither built-in nor spared.
+  void EraseAllExcept(tNameCode spared) override;
+  // In insertion order, for entries without kDoNotSaveNow and kDoNotSavePerm:
+  // objectCallback(objectData, object), then the object's ForEachProcedureBody.
+  void ForEachObjectBody(tBodyCallback bodyCallback, void* bodyData, tObjectCallback objectCallback,
+                         void* objectData);
+  // The objects' MarkForSave, for the same entries in insertion order.
+  void MarkObjectsForSave();
+};
+
+// Destroys a named object (the object model removes its entry from the container's table).
+// Nil: EraseAllExcept of the objects table just erases the entry.
+extern void (*gDestroyNamedObjectHook)(tlogoobject* object);
+
+class tLogoPagesTab : public tLogoVarTab {
+ public:
+  explicit tLogoPagesTab(tlogoobject* owner);
+  [[noreturn]] void NotFound(tNameCode code) override;  // erPageNotExist 156
+  // 1-based place in insertion order (the page order); -1 when missing.
+  int32_t PositionOf(tNameCode code);
+  // Moves the page to a 1-based place; 1 or less: first; beyond the end: last.
+  void MoveTo(tNameCode code, int32_t place);
+};
+
+// ============================================================================================
+// Registration helpers: one descriptor of class T for every registration code of a dictionary
+// key (every synonym; "set*key" the setter forms, "*key" with the getter names), each put with
+// Replace. The ...Name forms intern one single name instead. T's constructor takes the name
+// code followed by the arguments shown.
+
+template <class T, class... A>
+void RegisterUnderCodes(tLogoTab* tab, const std::vector<tNameCode>& codes, const A&... args) {
+  for (tNameCode c : codes) tab->Replace(new T(c, args...));
+}
+template <class T, class... A>
+void RegisterKey(tLogoTab* tab, const std::string& key, const A&... args) {
+  RegisterUnderCodes<T>(tab, GetRegistrationCodes(key), args...);
+}
+template <class T, class... A>
+void RegisterSingleName(tLogoTab* tab, const std::string& name, const A&... args) {
+  tab->Replace(new T(InternName(name), args...));
+}
+
+// T(code, funtype, varpar, defpar, receiverDepth)
+template <class T = tObjectProcNDesc>
+void RegisterObjectProcN(tLogoTab* tab, const std::string& key, uint8_t funtype, uint8_t varpar,
+                         int32_t defpar, int32_t receiverDepth) {
+  RegisterKey<T>(tab, key, funtype, varpar, defpar, receiverDepth);
+}
+// T(code, funtype, varpar, defpar)
+template <class T = tProcDesc>
+void RegisterProc(tLogoTab* tab, const std::string& key, uint8_t funtype, uint8_t varpar,
+                  int32_t defpar) {
+  RegisterKey<T>(tab, key, funtype, varpar, defpar);
+}
+template <class T = tProcDesc>
+void RegisterProcName(tLogoTab* tab, const std::string& name, uint8_t funtype, uint8_t varpar,
+                      int32_t defpar) {
+  RegisterSingleName<T>(tab, name, funtype, varpar, defpar);
+}
+// T(code, etFun, 0, defpar)
+template <class T>
+void RegisterPlainProc(tLogoTab* tab, const std::string& key, int32_t defpar) {
+  RegisterKey<T>(tab, key, uint8_t(0), uint8_t(0), defpar);
+}
+// T(code)
+template <class T>
+void RegisterNamed(tLogoTab* tab, const std::string& key) {
+  for (tNameCode c : GetRegistrationCodes(key)) tab->Replace(new T(c));
+}
+// T(code, funtype, routine), T one of tPasProcDesc0p ... tPasProcDesc1i
+template <class T>
+void RegisterValueProc(tLogoTab* tab, const std::string& key, uint8_t funtype,
+                       typename T::tRoutine routine) {
+  RegisterKey<T>(tab, key, funtype, routine);
+}
+template <class T>
+void RegisterValueProcName(tLogoTab* tab, const std::string& name, uint8_t funtype,
+                           typename T::tRoutine routine) {
+  RegisterSingleName<T>(tab, name, funtype, routine);
+}
+// T(code, defpar, propertyIds)
+template <class T>
+void RegisterSetter(tLogoTab* tab, const std::string& key, int32_t defpar,
+                    const std::vector<uint8_t>& propertyIds) {
+  RegisterKey<T>(tab, key, defpar, propertyIds);
+}
+template <class T>
+void RegisterSetterVarPar(tLogoTab* tab, const std::string& key, int32_t defpar,
+                          const std::vector<uint8_t>& propertyIds) {
+  for (tNameCode c : GetRegistrationCodes(key)) {
+    T* d = new T(c, defpar, propertyIds);
+    d->varpar = 1;
+    tab->Replace(d);
+  }
+}
+// T(code, defpar, propertyIds, routine)
+template <class T, class R>
+void RegisterPropertyCommand(tLogoTab* tab, const std::string& key, int32_t defpar,
+                             const std::vector<uint8_t>& propertyIds, const R& routine) {
+  RegisterKey<T>(tab, key, defpar, propertyIds, routine);
+}
+// T(code, defpar, routine)
+template <class T, class R>
+void RegisterBound(tLogoTab* tab, const std::string& key, int32_t defpar, const R& routine) {
+  RegisterKey<T>(tab, key, defpar, routine);
+}
+// T(code, funtype, defpar, routine)
+template <class T = tMainPasProcDesc>
+void RegisterMainN(tLogoTab* tab, const std::string& key, uint8_t funtype, int32_t defpar,
+                   tMethodRef<tRoutineN> routine) {
+  RegisterKey<T>(tab, key, funtype, defpar, routine);
+}
+template <class T = tMainPasProcDescBF>
+void RegisterMainBF(tLogoTab* tab, const std::string& key, uint8_t funtype, int32_t defpar,
+                    tMethodRef<tRoutineBF> routine) {
+  RegisterKey<T>(tab, key, funtype, defpar, routine);
+}
+// T(code, funtype, routine)
+template <class T = tMainPasProcDesc0p>
+void RegisterMain0p(tLogoTab* tab, const std::string& key, uint8_t funtype,
+                    tMethodRef<tRoutine0p> routine) {
+  RegisterKey<T>(tab, key, funtype, routine);
+}
+template <class T = tMainPasProcDesc0i>
+void RegisterMain0i(tLogoTab* tab, const std::string& key, uint8_t funtype,
+                    tMethodRef<tRoutine0i> routine) {
+  RegisterKey<T>(tab, key, funtype, routine);
+}
+template <class T = tMainPasProcDesc0b>
+void RegisterMain0b(tLogoTab* tab, const std::string& key, uint8_t funtype,
+                    tMethodRef<tRoutine0b> routine) {
+  RegisterKey<T>(tab, key, funtype, routine);
+}
+template <class T = tMainPasProcDesc1p>
+void RegisterMain1p(tLogoTab* tab, const std::string& key, uint8_t funtype,
+                    tMethodRef<tRoutine1p> routine) {
+  RegisterKey<T>(tab, key, funtype, routine);
+}
+template <class T = tMainPasProcDesc1b>
+void RegisterMain1b(tLogoTab* tab, const std::string& key, uint8_t funtype,
+                    tMethodRef<tRoutine1b> routine) {
+  RegisterKey<T>(tab, key, funtype, routine);
+}
+template <class T = tMainPasProcDesc2p>
+void RegisterMain2p(tLogoTab* tab, const std::string& key, uint8_t funtype,
+                    tMethodRef<tRoutine2p> routine) {
+  RegisterKey<T>(tab, key, funtype, routine);
+}
+// As RegisterMain1p and RegisterMain2p with the routine bound into the entry (BoundEntry).
+template <tRoutine1p R>
+void RegisterMain1pBound(tLogoTab* tab, const std::string& key, uint8_t funtype, void* object) {
+  RegisterKey<tMainPasProcDesc1p>(tab, key, funtype, MakeRoutine<tRoutine1p>(R, object),
+                                  &tMainPasProcDesc1p::BoundEntry<R>);
+}
+template <tRoutine2p R>
+void RegisterMain2pBound(tLogoTab* tab, const std::string& key, uint8_t funtype, void* object) {
+  RegisterKey<tMainPasProcDesc2p>(tab, key, funtype, MakeRoutine<tRoutine2p>(R, object),
+                                  &tMainPasProcDesc2p::BoundEntry<R>);
+}
+// As RegisterMain1p and RegisterMain2p with entries that run S on the state they read (StateEntry);
+// R, which Execute runs, must do the same on the calling thread's state.
+template <tRoutine1p R, tStateRoutine1p S>
+void RegisterMain1pWithState(tLogoTab* tab, const std::string& key, uint8_t funtype, void* object) {
+  RegisterKey<tMainPasProcDesc1p>(tab, key, funtype, MakeRoutine<tRoutine1p>(R, object),
+                                  &tMainPasProcDesc1p::StateEntry<S>);
+}
+template <tRoutine2p R, tStateRoutine2p S>
+void RegisterMain2pWithState(tLogoTab* tab, const std::string& key, uint8_t funtype, void* object) {
+  RegisterKey<tMainPasProcDesc2p>(tab, key, funtype, MakeRoutine<tRoutine2p>(R, object),
+                                  &tMainPasProcDesc2p::StateEntry<S>);
+}
+template <class T = tMainPasProcDesc3p>
+void RegisterMain3p(tLogoTab* tab, const std::string& key, uint8_t funtype,
+                    tMethodRef<tRoutine3p> routine) {
+  RegisterKey<T>(tab, key, funtype, routine);
+}
+// T(code, funtype, routine, valueRoutine)
+template <class T = tMainPasProcDesc1pF>
+void RegisterMain1pF(tLogoTab* tab, const std::string& key, uint8_t funtype,
+                     tMethodRef<tRoutine1p> routine, tMethodRef<tRoutine1p> valueRoutine) {
+  RegisterKey<T>(tab, key, funtype, routine, valueRoutine);
+}
+template <class T = tMainPasProcDesc2pF>
+void RegisterMain2pF(tLogoTab* tab, const std::string& key, uint8_t funtype,
+                     tMethodRef<tRoutine2p> routine, tMethodRef<tRoutine2p> valueRoutine) {
+  RegisterKey<T>(tab, key, funtype, routine, valueRoutine);
+}
+template <class T = tMainPasProcDesc3pF>
+void RegisterMain3pF(tLogoTab* tab, const std::string& key, uint8_t funtype,
+                     tMethodRef<tRoutine3p> routine, tMethodRef<tRoutine3p> valueRoutine) {
+  RegisterKey<T>(tab, key, funtype, routine, valueRoutine);
+}

@@ -1,0 +1,160 @@
+// List values: cons cells from a cell pool, their accessors, and the reader that turns Logo
+// text into values.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/support/LogoTypes.h"
+#include "core/values/LogoObject.h"
+
+class tLogoStack;
+struct tCodeBlock;
+
+// Option "strict" (0 to 2, 0 at start): above 0 selectors of empty lists raise errors.
+extern uint8_t gStrictness;
+// Above 0 while a project loads: the reader then closes unclosed lists silently.
+extern int32_t gProjectLoadDepth;
+
+// --- the cell pool (touched only on Logo process threads, under the interpreter lock) ---
+constexpr int32_t kListPoolSize = 10000;
+extern int32_t gListPoolCount;               // cells held by the pool, 0 to kListPoolSize
+extern uint64_t gListCellsAllocatedOutside;  // cells that came from the heap
+extern uint64_t gListCellsFreedOutside;      // cells that went back to the heap
+
+// A list is its first cell; the empty list is one cell with first and rest nil. Cells never
+// change first or rest once handed out; lastCopyCell, code and codeMode are caches.
+class tLogoList final : public tlogoobject {
+ public:
+  tlogoobject* first = nullptr;       // one reference; nil only in the empty list
+  tLogoList* rest = nullptr;          // one reference; nil in the last cell
+  tLogoList* lastCopyCell = nullptr;  // last cell of the latest Copy; also the dispose link
+  tCodeBlock* code = nullptr;         // owned
+  uint8_t codeMode = 0;
+
+  tLogoList();  // a new empty list
+  tLogoList(tlogoobject* aFirst, tLogoList* aRest);
+  ~tLogoList() override;
+
+  // A new cell referencing both (either may be nil).
+  static tLogoList* CreateCell(tlogoobject* first, tLogoList* rest) {
+    return new tLogoList(first, rest);
+  }
+  // The top n values of the stack, deepest first; they leave the stack and their references
+  // move into the list. n = 0 gives a new empty list. The values must not be nil.
+  static tLogoList* CreateFromStack(tLogoStack& stack, int32_t n);
+  // As CreateFromStack, but every list among the n values contributes its items.
+  static tLogoList* CreateSentence(tLogoStack& stack, int32_t n);
+  // The values read from a Logo text; with perLine one list per line.
+  static tLogoList* CreateFromText(const std::string& text, bool perLine);
+
+  // The cell allocator: the pool on Logo process threads, else the heap. Cells come zeroed.
+  static void* NewInstance();
+  static void FreeInstance(void* p);
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p);
+
+  // Ends cells through a worklist, so releasing long or deeply nested lists never recurses.
+  void Dispose() override;
+
+  tLogoList* Copy() override;
+  bool IsList() override { return true; }
+  std::string DisplayText(bool withBrackets) override;
+  std::string SourceText(bool withBrackets) override;
+  tCodeBlock* Compile(uint8_t mode) override;
+  bool IsEmpty() override { return first == nullptr; }
+  bool Equals(tlogoobject* other) override;
+  void InitTable() override;
+  void ForEach(tlogoobject* name, tlogoobject* instructions) override;
+  const char* ClassName() const override { return "tLogoList"; }
+
+  // Hands the cached code block to the caller, who then owns it.
+  tCodeBlock* DetachCode();
+  // Compile's answer, without the call when the block of the mode is cached already.
+  tCodeBlock* CompiledAs(uint8_t mode) { return code && codeMode == mode ? code : Compile(mode); }
+
+  // The value as a list, or nil.
+  static tLogoList* Cast(tlogoobject* v) {
+    return v && v->IsList() ? static_cast<tLogoList*>(v) : nullptr;
+  }
+
+ private:
+  std::string Text(bool withBrackets, bool source);
+};
+
+// The block of any value for a compile mode: a list's cached block without a virtual call.
+inline tCodeBlock* CompileValue(tlogoobject* v, uint8_t mode) {
+  return v->valueKind == vkList ? static_cast<tLogoList*>(v)->CompiledAs(mode) : v->Compile(mode);
+}
+
+// The one empty list kept for the whole run; primitives may answer it instead of a new one.
+tLogoList* SharedEmptyList();
+
+// --- accessors ---
+// The first item; for the empty list a new empty list at strictness 0, else erEmptyList.
+tlogoobject* ListFirst(tLogoList* list);
+// The rest cells themselves, or a new empty list for a one-item list; empty list as ListFirst.
+tLogoList* ListButFirst(tLogoList* list);
+// The number of items.
+int32_t ListCount(tLogoList* list);
+
+// --- two-item lists for points, sizes and ranges ---
+struct tLogoPoint {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+tLogoList* MakePointList(int32_t x, int32_t y);
+tLogoList* MakeRealPointList(treal x, treal y);
+tLogoList* PointToList(const tLogoPoint& p);
+// 2 for a list of two items; erExpectList for a non-list, erExpectList2 for another length.
+int32_t CheckTwoItemList(tlogoobject* v);
+
+// The display form of every item followed by CR LF.
+std::string ListToLines(tLogoList* list);
+
+// --- the reader ---
+// Deepest list nesting the reader accepts; deeper text raises erStackOverflow.
+constexpr int32_t kMaxReadNesting = 100000;
+
+enum class tTokenKind : uint8_t {
+  tkEnd,
+  tkLineBreak,
+  tkOpenBracket,
+  tkCloseBracket,
+  tkWord,
+  tkNumber
+};
+
+// State of one reading.
+struct tReading {
+  tLogoStack* stack = nullptr;  // receives the values read
+  int32_t itemCount = 0;
+  int32_t line = 1;
+  int32_t wantedItem = 0;  // 0: no line sought
+  int32_t foundLine = -1;
+};
+
+// State of one segment, the text read in one piece.
+struct tReaderSegment {
+  tReading* reading = nullptr;
+  std::string_view text;
+  std::size_t pos = 0;  // index of the next character
+  uint8_t ch = ' ';     // current character
+  std::string token;
+  tTokenKind kind = tTokenKind::tkEnd;
+  bool newExpression = true;
+};
+
+// Pushes what the text reads as onto the stack; answers the line of the wanted item (-1 when
+// it did not occur). On an error the stack is back at its former height.
+int32_t ReadText(tLogoStack& stack, std::string_view text, bool perLine, int32_t wantedItem);
+// Reads one segment onto the reading's stack.
+void ReadSegment(tReading& reading, std::string_view text);
+void ReadToken(tReaderSegment& seg);
+void ReadItems(tReaderSegment& seg);
+void ReaderNextChar(tReaderSegment& seg);
+void ReaderAppendChar(tReaderSegment& seg);
+void ReaderCountItem(tReading& reading);
+// The 1-based line on which the n-th item of the text starts, -1 when there are fewer items.
+int32_t LineOfItem(const std::string& text, int32_t n);

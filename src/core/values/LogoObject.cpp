@@ -1,0 +1,198 @@
+// Root of every value, the colour reading shared by all values, and the value pools.
+#include "core/values/LogoObject.h"
+
+#include "core/errors/Errors.h"
+#include "core/processes/ThreadState.h"
+#include "core/tables/NameTables.h"
+#include "core/values/LogoList.h"
+#include "core/values/LogoWord.h"
+
+namespace {
+
+// The 16 palette colours as RRGGBB.
+constexpr uint32_t kPaletteRGB[16] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080,
+                                      0x808000, 0xC0C0C0, 0x808080, 0x0000FF, 0x00FF00, 0x00FFFF,
+                                      0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+
+tColour DefaultPaletteColour(int32_t index) {
+  if (index < 0 || index > 15) RaiseMinMax(nullptr, 0, 15);
+  const uint32_t rgb = kPaletteRGB[index];
+  // A colour holds red in the lowest byte.
+  return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+}
+
+tColour DefaultColourName(const std::string& name) {
+  throw eLogoException::CreateName(erColorWrongName, name);
+}
+
+std::string DefaultInstanceText(const std::string& className) {
+  return "an instance of " + className;
+}
+
+}  // namespace
+
+tColour (*gPaletteColourHook)(int32_t index) = DefaultPaletteColour;
+tColour (*gColourNameHook)(const std::string& name) = DefaultColourName;
+void (*gFreeTableHook)(tLogoTab* table) = nullptr;
+std::string (*gInstanceTextHook)(const std::string& className) = DefaultInstanceText;
+tLoopRunner* gLoopRunner = nullptr;
+
+// --- root ---
+
+tlogoobject::~tlogoobject() {
+  // A shared table (every word's and list's) stays without asking the hook.
+  if (table && !table->shared && gFreeTableHook) gFreeTableHook(table);
+}
+
+tlogoobject* tlogoobject::Copy() { RaiseValue(erUnexpected, this); }
+
+int32_t tlogoobject::AsIntegerInRange(int32_t lo, int32_t hi) { RaiseMinMax(this, lo, hi); }
+
+int32_t tlogoobject::AsInteger() { RaiseValue(erExpectNumber, this); }
+
+treal tlogoobject::AsReal() { RaiseValue(erExpectNumber, this); }
+
+std::string tlogoobject::DisplayText(bool) { return gInstanceTextHook(ClassName()); }
+
+std::string tlogoobject::AsText() { RaiseValue(erExpectWord, this); }
+
+tNameCode tlogoobject::NameCode() { RaiseValue(erExpectWord, this); }
+
+tCodeBlock* tlogoobject::Compile(uint8_t) { RaiseValue(erExpectList, this); }
+
+bool tlogoobject::AsBool() { RaiseValue(erNotBool, this); }
+
+void tlogoobject::ForEach(tlogoobject*, tlogoobject*) { RaiseValue(erExpectList, this); }
+
+tColour tlogoobject::AsColour() {
+  if (IsNumber()) return gPaletteColourHook(AsIntegerInRange(0, 15));
+  if (IsWord()) return gColourNameHook(AsText());
+  if (IsList()) {
+    tRefHolder hold(this);
+    int32_t rgb[3];
+    try {
+      tLogoList* cell = static_cast<tLogoList*>(this);
+      for (int i = 0; i < 3; ++i) {
+        if (!cell || !cell->first) RaiseValue(erExpectColors, this);
+        rgb[i] = cell->first->AsIntegerInRange(0, 255);
+        cell = cell->rest;
+      }
+    } catch (const eLogoException&) {
+      RaiseValue(erExpectColors, this);
+    }
+    return static_cast<tColour>(rgb[0]) + 256u * static_cast<tColour>(rgb[1]) +
+           65536u * static_cast<tColour>(rgb[2]);
+  }
+  RaiseValue(erExpectColors, this);
+}
+
+// --- value pools ---
+
+tLogoInt* gIntBoxes[kValuePoolSize];
+tLogoReal* gRealBoxes[kValuePoolSize];
+tLogoString* gStringBoxes[kValuePoolSize];
+tLogoBool* gBoolBoxes[kValuePoolSize];
+uint8_t gFreeIntBoxes = 0, gFreeRealBoxes = 0, gFreeStringBoxes = 0, gFreeBoolBoxes = 0;
+int32_t gActiveWordBoxes = 0;
+
+namespace {
+
+template <class T, class Make>
+void FillPool(T** pool, uint8_t& count, Make make) {
+  while (count < kValuePoolSize) {
+    T* v = make();
+    v->poolBorn = 1;
+    pool[count++] = v;
+  }
+}
+
+template <class T>
+T* TakeFromPool(T** pool, uint8_t& count) {
+  if (count == 0 || !OnPoolThread()) return nullptr;
+  T* v = pool[--count];
+  pool[count] = nullptr;
+  return v;
+}
+
+// True when the value went back to its pool; the caller destroys it otherwise.
+template <class T>
+bool ReturnToPool(T* v, T** pool, uint8_t& count) {
+  if (v->poolBorn != 1 || !OnPoolThread() || count >= kValuePoolSize) return false;
+  v->refCount = 0;
+  pool[count++] = v;
+  return true;
+}
+
+}  // namespace
+
+void FillValuePools() {
+  FillPool(gIntBoxes, gFreeIntBoxes, [] { return new tLogoInt(0); });
+  FillPool(gRealBoxes, gFreeRealBoxes, [] { return new tLogoReal(0); });
+  FillPool(gStringBoxes, gFreeStringBoxes, [] { return new tLogoString(std::string()); });
+  FillPool(gBoolBoxes, gFreeBoolBoxes, [] { return new tLogoBool(false); });
+}
+
+tLogoInt* NewLogoIntUnpooled(int32_t v) { return new tLogoInt(v); }
+
+tLogoReal* NewLogoReal(treal v) {
+  if (tLogoReal* b = TakeFromPool(gRealBoxes, gFreeRealBoxes)) {
+    b->SetValue(v);
+    return b;
+  }
+  return new tLogoReal(v);
+}
+
+tLogoString* NewLogoString(const std::string& text) {
+  if (tLogoString* b = TakeFromPool(gStringBoxes, gFreeStringBoxes)) {
+    b->SetText(text);
+    return b;
+  }
+  return new tLogoString(text);
+}
+
+tLogoString* NewLogoChar(char c) {
+  const std::string one(1, c);
+  if (tLogoString* b = TakeFromPool(gStringBoxes, gFreeStringBoxes)) {
+    b->SetRawText(one);
+    return b;
+  }
+  tLogoString* s = new tLogoString(std::string());
+  s->SetRawText(one);
+  return s;
+}
+
+tLogoBool* NewLogoBoolUnpooled(bool v) { return new tLogoBool(v); }
+
+// Pool return clears the caches first: the printed text (texts: the text), name code and
+// compiled code.
+void tLogoInt::Dispose() {
+  if (poolBorn == 1 && gFreeIntBoxes < kValuePoolSize && OnPoolThread()) {
+    IntoPool();
+    return;
+  }
+  delete this;
+}
+
+void tLogoReal::Dispose() {
+  if (poolBorn == 1 && OnPoolThread() && gFreeRealBoxes < kValuePoolSize) {
+    SetValue(0);
+    if (ReturnToPool(this, gRealBoxes, gFreeRealBoxes)) return;
+  }
+  delete this;
+}
+
+void tLogoString::Dispose() {
+  if (poolBorn == 1 && OnPoolThread() && gFreeStringBoxes < kValuePoolSize) {
+    SetRawText(std::string());
+    if (ReturnToPool(this, gStringBoxes, gFreeStringBoxes)) return;
+  }
+  delete this;
+}
+
+void tLogoBool::Dispose() {
+  if (poolBorn == 1 && gFreeBoolBoxes < kValuePoolSize && OnPoolThread()) {
+    IntoPool();
+    return;
+  }
+  delete this;
+}

@@ -1,0 +1,177 @@
+// Root of every Logo value and object, and the reference operations.
+//
+// Counts are plain integers: every reference change happens under the interpreter lock.
+// A value is constructed with count 0; the first holder adds the first reference.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "core/support/LogoTypes.h"
+
+class tLogoTab;     // name table of descriptors, indexed by name code
+struct tCodeBlock;  // compiled instruction cells
+class tTabDesc;     // table entry
+class tProcDesc;    // procedure descriptor
+class TStream;
+class tlogoobject;
+
+// Receives the compiled body of every user procedure an object walks (ForEachProcedureBody).
+using tBodyCallback = void (*)(void* data, tCodeBlock* block, tlogoobject* owner);
+
+// The exact class of a value, set by the value classes' constructors: hot paths test it
+// instead of a virtual call or a dynamic_cast.
+enum tValueKind : uint8_t { vkOther = 0, vkString, vkInt, vkReal, vkBool, vkList };
+
+class TheapObject {
+public:
+  int32_t refCount = 0;
+  uint8_t poolBorn = 0;
+  uint8_t valueKind = vkOther;
+
+  TheapObject() = default;
+  TheapObject(const TheapObject&) = delete;
+  TheapObject& operator=(const TheapObject&) = delete;
+  virtual ~TheapObject() = default;
+
+  // End of life, called when the count falls below 1. Pooled classes override it.
+  virtual void Dispose() { delete this; }
+
+  static void DetachIfHeld(TheapObject* v) {
+    if (v && v->refCount > 0) --v->refCount;
+  }
+};
+
+class tlogoobject : public TheapObject {
+public:
+  tLogoTab* table = nullptr;
+
+  tlogoobject() = default;
+  ~tlogoobject() override;
+
+  // --- reference operations; all accept nil ---
+  template <class T>
+  static T* AddRef(T* v) {
+    if (v) ++v->refCount;
+    return v;
+  }
+  template <class T>
+  static T* Release(T* v) {
+    if (v && --v->refCount < 1) {
+      v->Dispose();
+      return nullptr;
+    }
+    return v;
+  }
+  // Drops one count and never disposes: turns a held value into an unowned temporary.
+  template <class T>
+  static T* Detach(T* v) {
+    if (v) --v->refCount;
+    return v;
+  }
+
+  // --- the shared virtual operations of all values ---
+  virtual tlogoobject* Copy();
+  virtual bool IsList() { return false; }
+  virtual bool IsImage() { return false; }
+  virtual bool IsWord() { return false; }
+  virtual bool IsAnyWord() { return false; }
+  virtual bool IsNumber() { return false; }
+  virtual bool IsBool() { return false; }
+  virtual bool IsInteger() { return false; }
+  virtual int32_t AsIntegerInRange(int32_t lo, int32_t hi);
+  virtual int32_t AsInteger();
+  virtual treal AsReal();
+  tColour AsColour();
+  virtual std::string DisplayText(bool withBrackets);
+  virtual std::string SourceText(bool withBrackets) { return DisplayText(withBrackets); }
+  virtual std::string AsText();
+  virtual tNameCode NameCode();
+  virtual tCodeBlock* Compile(uint8_t mode);
+  virtual bool AsBool();
+  virtual bool IsEmpty() { return false; }
+  virtual bool Equals(tlogoobject* other) { return other == this; }
+  virtual bool EqualsExact(tlogoobject* other) { return Equals(other); }
+  virtual bool NotEquals(tlogoobject* other) { return !Equals(other); }
+  virtual void InitTable() { table = nullptr; }
+  virtual bool OverwriteWith(tlogoobject* v) { return v == this; }
+  virtual void ForEach(tlogoobject* name, tlogoobject* instructions);
+  virtual void MarkForSave() {}
+
+  // --- name-table operations (defined with the name tables, NameTables.cpp) ---
+  // The descriptor of a name in the value's table; erDoNotKnowHowTo 25 when missing. The
+  // level is used only by objects.
+  virtual tProcDesc* FindMethod(tNameCode code, int32_t& level);
+  // As FindMethod, nil when missing. Overrides search the object's own table first (after a
+  // context table, when the thread has one): the evaluator's call cells keep a name found in
+  // the calling object's own table on that basis.
+  virtual tProcDesc* LookupMethod(tNameCode code, int32_t& level);
+  // Continues a search one class level up. Root: erUsual 142.
+  virtual tProcDesc* FindUsualMethod(int32_t& level, tNameCode code);
+  // Removes a name from the value's own table; nothing when it has none.
+  virtual void EraseEntry(tNameCode code);
+  virtual void EraseMethod(tNameCode code);
+  // Whether the value's table holds an entry for the code, and that entry.
+  virtual bool FindEntry(tNameCode code, tTabDesc*& entry);
+  // Writes the value's table (level + 1, procedures mode) when it has one.
+  virtual void SaveToStream(TStream& stream, int32_t level);
+  // Objects hand the compiled body of every user procedure to the callback. Root: nothing.
+  virtual void ForEachProcedureBody(tBodyCallback callback, void* data) {}
+
+  // Stable class name shown by the root's DisplayText.
+  virtual const char* ClassName() const { return "object"; }
+};
+
+// Assigns a reference slot: add the new before dropping the old, so a value reachable only
+// through the old one survives.
+template <class T, class U>
+inline void SetRef(T*& slot, U* v) {
+  if (slot == v) return;
+  tlogoobject::AddRef(v);
+  T* old = slot;
+  slot = v;
+  tlogoobject::Release(old);
+}
+template <class T, class U>
+inline void SetRefInit(T*& slot, U* v) {
+  slot = tlogoobject::AddRef(v);
+}
+
+// Holds one reference for a scope; primitives hold their inputs this way.
+class tRefHolder {
+public:
+  explicit tRefHolder(tlogoobject* v) : v_(tlogoobject::AddRef(v)) {}
+  ~tRefHolder() { tlogoobject::Release(v_); }
+  tRefHolder(const tRefHolder&) = delete;
+  tRefHolder& operator=(const tRefHolder&) = delete;
+  tlogoobject* get() const { return v_; }
+private:
+  tlogoobject* v_;
+};
+
+// Frees a value's own name table unless its shared flag is set; installed by the name tables.
+extern void (*gFreeTableHook)(tLogoTab* table);
+
+// The root DisplayText: "an instance of" the class name, until the user-interface dictionary
+// provides the localised text.
+extern std::string (*gInstanceTextHook)(const std::string& className);
+
+// Colour services of the world: palette entries and colour names.
+extern tColour (*gPaletteColourHook)(int32_t index);
+extern tColour (*gColourNameHook)(const std::string& name);  // raises its own error
+
+// Loop support of "foreach", provided by the evaluator (locals, repeat counter, running code).
+class tLoopRunner {
+public:
+  virtual ~tLoopRunner() = default;
+  // Saves the repeat counter, declares the name local without a value, sets the counter to 0.
+  virtual void Begin(tNameCode name) = 0;
+  // Raises the counter, binds the name to the value, runs the instructions (compile mode 0);
+  // answers false when the process's stop flag is set afterwards.
+  virtual bool Step(tlogoobject* value, tlogoobject* instructions) = 0;
+  // Whether nothing but the loop's binding and the caller's one reference holds the value, so
+  // the caller may change it in place for the next pass. The safe answer is false.
+  virtual bool HeldOnlyByLoop(tlogoobject* value) { return false; }
+  // Ends the local and restores the counter; also runs when an error leaves the loop.
+  virtual void End() = 0;
+};
+extern tLoopRunner* gLoopRunner;

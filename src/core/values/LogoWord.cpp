@@ -1,0 +1,599 @@
+// Word values: construction, readings, conversions, comparisons, source forms and loops.
+#include "core/values/LogoWord.h"
+
+#include <climits>
+#include <cmath>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+#include "core/errors/Errors.h"
+#include "core/eval/CodeBlock.h"
+#include "core/eval/LogoStack.h"
+#include "core/names/LangDict.h"
+#include "core/names/NameCodes.h"
+#include "core/names/NameCompare.h"
+#include "core/support/FreeList.h"
+#include "core/support/LogoRandom.h"
+#include "core/values/LogoList.h"
+
+tLogoTab* gStringPrimTable = nullptr;
+tLogoTab* gIntPrimTable = nullptr;
+tLogoTab* gRealPrimTable = nullptr;
+tLogoTab* gBoolPrimTable = nullptr;
+
+namespace {
+
+int Sign(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
+
+template <class T>
+int Order(T a, T b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// lo + a random integer from 0 to hi - lo.
+int32_t RandomBetween(tlogoobject* v, int32_t lo, int32_t hi) {
+  if (hi < lo) RaiseMinMax(v, lo, hi);
+  const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(hi) - lo) + 1;
+  uint64_t r;
+  if (span > 0xFFFFFFFFull) {
+    r = (static_cast<uint64_t>(LogoRandomBelow(65536)) << 16) | LogoRandomBelow(65536);
+  } else {
+    r = LogoRandomBelow(static_cast<uint32_t>(span));
+  }
+  return static_cast<int32_t>(static_cast<int64_t>(lo) + static_cast<int64_t>(r));
+}
+
+// Truth of a real: sure at 0 and below and at 1 and above, a fresh chance in between.
+bool RealTruth(treal r) {
+  if (r <= 0) return false;
+  if (r >= 1) return true;
+  return static_cast<treal>(LogoRandomReal()) <= r;
+}
+
+// Rounds a real for a 32-bit use; erMinMax with lo and hi outside them.
+int32_t RoundedInRange(tlogoobject* v, treal r, int32_t lo, int32_t hi) {
+  const int64_t i = RoundHalfAway(static_cast<double>(r));
+  if (i < lo || i > hi) RaiseMinMax(v, lo, hi);
+  return static_cast<int32_t>(i);
+}
+
+std::string AsciiLower(const std::string& s) {
+  std::string out = s;
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+}  // namespace
+
+// --- errors that carry a text value ---
+
+eLogoException eLogoException::CreateName(errorConst c, const std::string& text) {
+  eLogoException e(c);
+  e.SetValue(NewLogoString(text));
+  return e;
+}
+
+eLogoException eLogoException::CreatePrim(errorConst c, tNameCode w) {
+  eLogoException e(c);
+  e.procName = GetCodeName(w);
+  return e;
+}
+
+ethrow::ethrow(const std::string& t) : eLogoException(erNoCatch), tag(AsciiLower(t)) {
+  SetValue(NewLogoString(t));
+}
+
+// --- tLogoWord ---
+
+tLogoWord::tLogoWord() { ++gActiveWordBoxes; }
+
+tLogoWord::~tLogoWord() {
+  --gActiveWordBoxes;
+  if (code) FreeCodeBlock(code);
+}
+
+void tLogoWord::DropCaches() {
+  nameCode = 0;
+  FreeCodeBlock(code);
+  code = nullptr;
+  codeMode = 0;
+}
+
+tNameCode tLogoWord::NameCode() {
+  if (nameCode == 0) nameCode = InternName(AsText());
+  return nameCode;
+}
+
+tCodeBlock* tLogoWord::Compile(uint8_t mode) {
+  if (code && codeMode == mode) return code;
+  FreeCodeBlock(code);
+  code = nullptr;
+  if (!gCompileListHook) RaiseValue(erUnexpected, this);
+  // The whole text is one list, not one list per line.
+  tLogoList* list = tLogoList::CreateFromText(AsText(), false);
+  tRefHolder hold(list);
+  tCodeBlock* block = gCompileListHook(list, mode);
+  // The list cached the block; take it over so releasing the list does not free it.
+  tCodeBlock* taken = list->DetachCode();
+  code = taken ? taken : block;
+  codeMode = mode;
+  return code;
+}
+
+void tLogoWord::ForEach(tlogoobject* name, tlogoobject* instructions) {
+  tRefHolder holdName(name);
+  tRefHolder holdInstructions(instructions);
+  tLoopRunner* runner = gLoopRunner;
+  if (!runner) RaiseValue(erUnexpected, this);
+  if (!name) RaiseCode(erExpectWord);
+  const std::string t = AsText();  // the body may change what holds this word
+  if (t.empty()) return;
+  runner->Begin(name->NameCode());
+  try {
+    for (char c : t) {
+      tRefHolder item(NewLogoChar(c));
+      if (!runner->Step(item.get(), instructions)) break;
+    }
+  } catch (...) {
+    runner->End();
+    throw;
+  }
+  runner->End();
+}
+
+bool tLogoWord::Less(tlogoobject*) { RaiseValue(erUnexpected, this); }
+bool tLogoWord::Greater(tlogoobject*) { RaiseValue(erUnexpected, this); }
+bool tLogoWord::LessOrEqual(tlogoobject*) { RaiseValue(erUnexpected, this); }
+bool tLogoWord::GreaterOrEqual(tlogoobject*) { RaiseValue(erUnexpected, this); }
+
+// --- tLogoString ---
+
+tLogoString::tLogoString(const std::string& t) : text(ResolveDotReference(t)) {
+  valueKind = vkString;
+  InitTable();
+}
+
+void tLogoString::InitTable() { table = gStringPrimTable; }
+
+void tLogoString::ResetReadings() {
+  numberParsed = isNumber = isInteger = 0;
+  realValue = 0;
+  intValue = 0;
+  boolParsed = isBool = boolValue = 0;
+}
+
+tLogoString* tLogoString::CreateFromStack(tLogoStack& stack, int32_t n) {
+  if (n <= 0) return new tLogoString(std::string());
+  stack.Peek(n - 1);  // all n must be there before anything leaves the stack
+  std::vector<std::string> parts(static_cast<size_t>(n));
+  size_t total = 0;
+  for (int32_t depth = 0; depth < n; ++depth) {
+    tlogoobject* v = stack.Peek(depth);
+    std::string& part = parts[static_cast<size_t>(n - 1 - depth)];
+    if (v) part = v->IsWord() ? v->AsText() : v->DisplayText(false);
+    total += part.size();
+  }
+  std::string joined;
+  joined.reserve(total);
+  for (const std::string& part : parts) joined += part;
+  for (int32_t k = 0; k < n; ++k) stack.PopRelease();
+  return new tLogoString(joined);
+}
+
+void tLogoString::SetText(const std::string& t) { SetRawText(ResolveDotReference(t)); }
+
+void tLogoString::SetRawText(const std::string& t) {
+  text = t;
+  ResetReadings();
+  DropCaches();
+}
+
+tlogoobject* tLogoString::Copy() {
+  tLogoString* s = new tLogoString(std::string());
+  s->SetRawText(text);
+  return s;
+}
+
+void tLogoString::ParseNumber() {
+  if (numberParsed) return;
+  const tNumberReading r = ReadNumberText(text);
+  isNumber = r.isNumber;
+  isInteger = r.isInteger;
+  intValue = r.intValue;
+  realValue = r.realValue;
+  numberParsed = 1;
+}
+
+void tLogoString::ParseBool() {
+  if (boolParsed) return;
+  if (IsTrueWord(text)) {
+    isBool = 1;
+    boolValue = 1;
+  } else if (IsFalseWord(text)) {
+    isBool = 1;
+    boolValue = 0;
+  }
+  boolParsed = 1;
+}
+
+bool tLogoString::IsAnyWord() { return ::IsAnyWord(text); }
+
+bool tLogoString::IsNumber() {
+  ParseNumber();
+  return isNumber;
+}
+
+bool tLogoString::IsInteger() {
+  ParseNumber();
+  return isInteger;
+}
+
+bool tLogoString::IsBool() {
+  ParseBool();
+  return isBool;
+}
+
+int32_t tLogoString::AsInteger() {
+  ParseNumber();
+  if (isInteger) return intValue;
+  if (isNumber) return RoundedInRange(this, realValue, INT32_MIN, INT32_MAX);
+  if (IsAnyWord()) return 1 + static_cast<int32_t>(LogoRandomBelow(100));
+  RaiseValue(erExpectNumber, this);
+}
+
+int32_t tLogoString::AsIntegerInRange(int32_t lo, int32_t hi) {
+  ParseNumber();
+  if (isInteger) {
+    if (intValue < lo || intValue > hi) RaiseMinMax(this, lo, hi);
+    return intValue;
+  }
+  if (isNumber) return RoundedInRange(this, realValue, lo, hi);
+  if (IsAnyWord()) return RandomBetween(this, lo, hi);
+  RaiseMinMax(this, lo, hi);
+}
+
+treal tLogoString::AsReal() {
+  ParseNumber();
+  if (isNumber) return realValue;
+  if (IsAnyWord()) return 1 + static_cast<treal>(LogoRandomBelow(100));
+  RaiseValue(erExpectNumber, this);
+}
+
+bool tLogoString::AsBool() {
+  ParseNumber();
+  if (isNumber) return isInteger ? intValue > 0 : RealTruth(realValue);
+  ParseBool();
+  if (isBool) return boolValue != 0;
+  if (IsAnyWord()) return LogoRandomBelow(2) == 0;
+  RaiseValue(erNotBool, this);
+}
+
+std::string tLogoString::DisplayText(bool) { return NormalizeLineEnds(text); }
+
+std::string tLogoString::SourceText(bool) { return QuoteWord(text); }
+
+bool tLogoString::Equals(tlogoobject* other) {
+  if (!other) return false;
+  if (IsNumber() && other->IsNumber()) {
+    if (isInteger && other->IsInteger()) return intValue == other->AsInteger();
+    return realValue == other->AsReal();
+  }
+  if (other->IsWord()) return CompareLogoNames(text, other->AsText()) == 0;
+  return false;
+}
+
+bool tLogoString::EqualsExact(tlogoobject* other) {
+  return Equals(other) && other->IsWord() && other->AsText() == text;
+}
+
+namespace {
+// The word classes have no subclasses: the kind tag answers the cast.
+template <class T>
+T* WordCast(tlogoobject* v) {
+  return v->valueKind == KindOfWordClass<T>() ? static_cast<T*>(v) : nullptr;
+}
+
+}  // namespace
+
+bool tLogoString::OverwriteWith(tlogoobject* v) {
+  if (v == this) return true;
+  if (!v || refCount != 1 || v->poolBorn != 1) return false;
+  auto* s = WordCast<tLogoString>(v);
+  if (!s) return false;
+  SetRawText(s->text);
+  return true;
+}
+
+int tLogoString::CompareWith(tlogoobject* other) {
+  if (!other) RaiseCode(erExpectWord);
+  if (IsNumber() && other->IsNumber()) {
+    if (isInteger && other->IsInteger()) return Order(intValue, other->AsInteger());
+    return Order(realValue, other->AsReal());
+  }
+  return Sign(CompareLogoNames(text, other->AsText()));
+}
+
+bool tLogoString::Less(tlogoobject* o) { return CompareWith(o) < 0; }
+bool tLogoString::Greater(tlogoobject* o) { return CompareWith(o) > 0; }
+bool tLogoString::LessOrEqual(tlogoobject* o) { return CompareWith(o) <= 0; }
+bool tLogoString::GreaterOrEqual(tlogoobject* o) { return CompareWith(o) >= 0; }
+
+// --- tlogonumber ---
+
+std::string tlogonumber::AsText() {
+  if (!printedValid) {
+    printedText = MakePrintedText();
+    printedValid = 1;
+  }
+  return printedText;
+}
+
+void tlogonumber::DropDerivedForms() {
+  printedValid = 0;
+  printedText.clear();
+  DropCaches();
+}
+
+void tlogonumber::SetPrintedText(const std::string& t) {
+  printedText = t;
+  printedValid = 1;
+}
+
+// --- tLogoInt ---
+
+namespace {
+using tIntFreeList = tThreadFreeList<tLogoInt, 4096>;
+}  // namespace
+
+void* tLogoInt::operator new(std::size_t size) { return tIntFreeList::Take(size); }
+
+void tLogoInt::operator delete(void* p, std::size_t size) { tIntFreeList::Give(p, size); }
+
+tLogoInt::tLogoInt(int32_t v) : value(v) {
+  valueKind = vkInt;
+  InitTable();
+}
+
+tLogoInt::tLogoInt(int32_t v, const std::string& source) : value(v) {
+  valueKind = vkInt;
+  InitTable();
+  SetPrintedText(source);
+}
+
+void tLogoInt::InitTable() { table = gIntPrimTable; }
+
+tlogoobject* tLogoInt::Copy() { return new tLogoInt(value); }
+
+int32_t tLogoInt::AsIntegerInRange(int32_t lo, int32_t hi) {
+  if (value < lo || value > hi) RaiseMinMax(this, lo, hi);
+  return value;
+}
+
+bool tLogoInt::Equals(tlogoobject* other) {
+  if (!other) return false;
+  if (other->IsInteger()) return value == other->AsInteger();
+  if (other->IsNumber()) return static_cast<treal>(value) == other->AsReal();
+  if (other->IsWord()) return CompareLogoNames(AsText(), other->AsText()) == 0;
+  return false;
+}
+
+bool tLogoInt::OverwriteWith(tlogoobject* v) {
+  if (v == this) return true;
+  if (!v || refCount != 1 || v->poolBorn != 1) return false;
+  auto* i = WordCast<tLogoInt>(v);
+  if (!i) return false;
+  SetValue(i->value);
+  return true;
+}
+
+int tLogoInt::CompareWith(tlogoobject* other) {
+  if (!other) RaiseCode(erExpectWord);
+  if (other->IsInteger()) return Order(value, other->AsInteger());
+  if (other->IsNumber()) return Order(static_cast<treal>(value), other->AsReal());
+  return Sign(CompareLogoNames(AsText(), other->AsText()));
+}
+
+bool tLogoInt::Less(tlogoobject* o) { return CompareWith(o) < 0; }
+bool tLogoInt::Greater(tlogoobject* o) { return CompareWith(o) > 0; }
+bool tLogoInt::LessOrEqual(tlogoobject* o) { return CompareWith(o) <= 0; }
+bool tLogoInt::GreaterOrEqual(tlogoobject* o) { return CompareWith(o) >= 0; }
+
+// --- tLogoReal ---
+
+tLogoReal::tLogoReal(treal v) : value(v) {
+  valueKind = vkReal;
+  InitTable();
+}
+
+tLogoReal::tLogoReal(const std::string& source, treal v) : value(v) {
+  valueKind = vkReal;
+  InitTable();
+  SetPrintedText(source);
+}
+
+void tLogoReal::InitTable() { table = gRealPrimTable; }
+
+tlogoobject* tLogoReal::Copy() { return new tLogoReal(value); }
+
+bool tLogoReal::IsInteger() {
+  return std::isfinite(value) && value == std::trunc(value) && value >= -2147483648.0L &&
+         value <= 2147483647.0L;
+}
+
+int32_t tLogoReal::AsInteger() { return RoundedInRange(this, value, INT32_MIN, INT32_MAX); }
+
+int32_t tLogoReal::AsIntegerInRange(int32_t lo, int32_t hi) {
+  return RoundedInRange(this, value, lo, hi);
+}
+
+bool tLogoReal::AsBool() { return RealTruth(value); }
+
+bool tLogoReal::Equals(tlogoobject* other) {
+  if (!other) return false;
+  if (other->IsNumber()) return value == other->AsReal();
+  if (other->IsWord()) return CompareLogoNames(AsText(), other->AsText()) == 0;
+  return false;
+}
+
+bool tLogoReal::OverwriteWith(tlogoobject* v) {
+  if (v == this) return true;
+  if (!v || refCount != 1 || v->poolBorn != 1) return false;
+  auto* r = WordCast<tLogoReal>(v);
+  if (!r) return false;
+  SetValue(r->value);
+  return true;
+}
+
+int tLogoReal::CompareWith(tlogoobject* other) {
+  if (!other) RaiseCode(erExpectWord);
+  if (other->IsNumber()) return Order(value, other->AsReal());
+  return Sign(CompareLogoNames(AsText(), other->AsText()));
+}
+
+bool tLogoReal::Less(tlogoobject* o) { return CompareWith(o) < 0; }
+bool tLogoReal::Greater(tlogoobject* o) { return CompareWith(o) > 0; }
+bool tLogoReal::LessOrEqual(tlogoobject* o) { return CompareWith(o) <= 0; }
+bool tLogoReal::GreaterOrEqual(tlogoobject* o) { return CompareWith(o) >= 0; }
+
+// --- tLogoBool ---
+
+tLogoBool::tLogoBool(bool v) : value(v ? 1 : 0) {
+  valueKind = vkBool;
+  InitTable();
+}
+
+tLogoBool::tLogoBool(bool v, const std::string& source) : value(v ? 1 : 0) {
+  valueKind = vkBool;
+  InitTable();
+  SetPrintedText(ResolveDotReference(source));
+}
+
+void tLogoBool::InitTable() { table = gBoolPrimTable; }
+
+std::string tLogoBool::MakePrintedText() { return BoolWord(value != 0); }
+
+tlogoobject* tLogoBool::Copy() { return new tLogoBool(value != 0); }
+
+bool tLogoBool::Equals(tlogoobject* other) {
+  if (!other) return false;
+  if (other->IsBool()) return (value != 0) == other->AsBool();
+  return false;
+}
+
+bool tLogoBool::OverwriteWith(tlogoobject* v) {
+  if (v == this) return true;
+  if (!v || refCount != 1 || v->poolBorn != 1) return false;
+  auto* b = WordCast<tLogoBool>(v);
+  if (!b) return false;
+  SetValue(b->value != 0);
+  return true;
+}
+
+namespace {
+int BoolTextOrder(tlogoobject* self, tlogoobject* other) {
+  if (!other) RaiseCode(erExpectWord);
+  return Sign(CompareLogoNames(self->AsText(), other->AsText()));
+}
+}  // namespace
+
+bool tLogoBool::TextLess(tlogoobject* o) { return BoolTextOrder(this, o) < 0; }
+bool tLogoBool::TextGreater(tlogoobject* o) { return BoolTextOrder(this, o) > 0; }
+bool tLogoBool::TextLessOrEqual(tlogoobject* o) { return BoolTextOrder(this, o) <= 0; }
+bool tLogoBool::TextGreaterOrEqual(tlogoobject* o) { return BoolTextOrder(this, o) >= 0; }
+
+// --- text routines ---
+
+std::string QuoteWord(const std::string& text) {
+  std::string s = text;
+  std::string bar;
+  bool escaped = false;
+  bool barPossible = true;
+  size_t i = 0;
+  const auto escapeHere = [&] {
+    s.insert(i, 1, '\\');
+    i += 2;
+  };
+  while (i < s.size()) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (barPossible) bar += static_cast<char>(c);
+    if (c == ' ' || c == '[' || c == ']' || c == '\\') {
+      escapeHere();
+      escaped = true;
+    } else if (c == kLineBreakChar || c == '|') {
+      escapeHere();
+      barPossible = false;
+    } else if (c == '"') {
+      if (i > 0 && !(i == 1 && s[0] == '"')) {
+        escapeHere();
+        escaped = true;
+      } else {
+        ++i;
+      }
+    } else if (std::string_view("*+-/()<>=;").find(static_cast<char>(c)) !=
+               std::string_view::npos) {
+      if (s.size() > 1 && !(i == 1 && s[0] == '"')) {
+        escapeHere();
+        escaped = true;
+      } else {
+        ++i;
+      }
+    } else if (c == 10 || c == 13) {
+      s[i] = gLineBreakChar;
+      if (c == 13 && i + 1 < s.size() && s[i + 1] == '\n') s.erase(i + 1, 1);
+      if (barPossible) bar.back() = gLineBreakChar;
+      ++i;
+    } else if (c < 32) {
+      const std::string d = std::to_string(c);
+      const bool last = i + 1 == s.size();
+      if (barPossible && last) {
+        if (escaped) return "|" + bar.substr(0, bar.size() - 1) + "|\\" + d;
+        s.replace(i, 1, "\\" + d);
+        i += 1 + d.size();
+      } else {
+        s.replace(i, 1, "\\" + d + ".");
+        i += 2 + d.size();
+        barPossible = false;
+      }
+    } else {
+      ++i;
+    }
+  }
+  if (s == "\\<\\>" || s == "\\<\\=" || s == "\\>\\=") {
+    s = {s[1], s[3]};
+    escaped = false;
+  } else if (s.empty()) {
+    s = "||";
+    barPossible = false;
+  }
+  if (escaped && barPossible) {
+    if (!bar.empty() && bar[0] == '"') return "\"|" + bar.substr(1) + "|";
+    return "|" + bar + "|";
+  }
+  return s;
+}
+
+std::string NormalizeLineEnds(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    out += text[i];
+    if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n')) out += '\n';
+  }
+  return out;
+}
+
+bool NeedsQuoting(const std::string& text) {
+  if (text.empty() || text[0] == '"' || text[0] == ':') return true;
+  for (char c : text)
+    if (static_cast<unsigned char>(c) <= 32) return true;
+  return IsNumberText(text);
+}
+
+tLogoString* WordCharAt(tlogoobject* v, int32_t position) {
+  const std::string t = v->AsText();
+  if (position < 1 || static_cast<size_t>(position) > t.size())
+    RaiseMinMax(v, 1, static_cast<int32_t>(t.size()));
+  return NewLogoChar(t[static_cast<size_t>(position) - 1]);
+}

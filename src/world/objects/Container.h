@@ -1,0 +1,213 @@
+// Control objects, containers and named objects: the class chain every visible object and the
+// main world object stand on, the creation of named objects from a class and a parameter list,
+// their erasure, object paths, the voice-menu phrase list, saving objects as Logo text, and a
+// small stand-in for the main world object until the real one exists.
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/tables/SaveText.h"
+#include "world/objects/MultiObj.h"
+
+class tcontainerobject;
+
+// ============================================================================================
+// Control objects.
+
+class tControlObject : public tmultiobject {
+ public:
+  tcontainerobject* registeredContainer = nullptr;  // the container it is named in; not counted
+  bool onPageOnly = false;
+  tNameCode paramsCode = 0;  // variable holding the parameter object; 0: none
+
+  void Create(tLogoStack& stack, const std::string& aName, int32_t n) override;
+  void FreeParams() override;
+  void Rename(const std::string& newName) override;
+  void Placed(bool loading) override;
+  void CreationFinished() override;
+  void Teardown(tErrorKeeper& errors) override;
+  const char* ClassName() const override { return "tControlObject"; }
+
+  // The parameter object held in the object's own variable paramsCode, nil when none.
+  tlogoobject* OwnParams();
+};
+
+// Services of the parameter objects (control events bridge), nil until installed.
+extern void (*gParamsPlacedHook)(tlogoobject* params, bool loading);
+extern void (*gParamsApplyVisibleHook)(tlogoobject* params);
+// The window control that hosts the children of a parameter object.
+extern void* (*gChildHostControlHook)(tlogoobject* params);
+
+class tcontainingcontrol : public tControlObject {
+ public:
+  // The object that will contain a new object of the class. Base: this object.
+  virtual tmultiobject* ChildContainer(tmultiobject*) { return this; }
+  // The primitive newobject: the top n - 1 values are the parameter list, the value below
+  // them the class; erNotEnoughInputs (27) for n = 0.
+  tmultiobject* NewObjectFromStack(tLogoStack& stack, int32_t n);
+  const char* ClassName() const override { return "tcontainingcontrol"; }
+};
+
+class tcontainerobject : public tcontainingcontrol {
+ public:
+  tLogoObjectsTab* namedObjects = nullptr;
+  std::vector<std::string> phrases;       // voice-menu phrases, under gVoiceMenuLock
+  tlogoobject* voiceMenuValue = nullptr;  // one reference
+  std::vector<tlogoobject*> actions;      // one reference each, one per phrase
+  int32_t messageNumber = 1027;           // posted to the main window form on a new voice menu
+
+ private:
+  // Numbers from..next-1 of a prefix were all taken when namedObjects had seen that many
+  // erasures, so numbering a thousandth object does not try the 999 names before it again.
+  struct tTakenNumbers {
+    const tLogoObjectsTab* table = nullptr;
+    uint64_t erasures = 0;
+    int64_t from = 0, next = 0;
+  };
+  std::unordered_map<std::string, tTakenNumbers> takenNumbers_;
+
+ public:
+
+  virtual bool IsValidChildName(tNameCode) { return true; }
+  // An override may refuse more names, never free one the table holds: the numbering of
+  // default names remembers the numbers it found taken while no entry has left the table.
+  virtual bool IsNameFree(tNameCode code);
+  // new, .new. (two saved forms) and newclass.
+  virtual tmultiobject* NewObject(tlogoobject* classWord, tlogoobject* params);
+  virtual tmultiobject* NewObjectFromSaved(tlogoobject* classWord, tlogoobject* params);
+  virtual tmultiobject* NewObjectFromSavedImages(tlogoobject* classWord, tlogoobject* params);
+  virtual tmultiobject* CreateChildQuiet(tlogoobject* classWord, tlogoobject* nameWord,
+                                         tlogoobject* params);
+
+  void InitTable() override;
+  tLogoVarDesc* LookupChildEntry(tNameCode code) override;
+  tmultiobject* LookupChild(tNameCode code) override;
+  void MarkForSave() override;
+  void ForEachProcedureBody(tBodyCallback callback, void* data) override;
+  void Teardown(tErrorKeeper& errors) override;
+  const char* ClassName() const override { return "tcontainerobject"; }
+
+  // Names an object here (interned, Make) and makes this its registered container.
+  void RegisterName(const std::string& text, tmultiobject* object, uint8_t flags);
+  // The first free name prefix + n for n from number + 1 on, with its code.
+  std::string FreeNumberedName(const std::string& prefix, int64_t number, tNameCode& code);
+  // Makes a named object from a class word and parameters, new or saved form.
+  tmultiobject* CreateChild(tlogoobject* classWord, tlogoobject* params, bool savedForm);
+  // eraseobject with n inputs: words or lists of words.
+  void EraseChildren(tLogoStack& stack, int32_t n);
+  void EraseChild(tNameCode code, bool checkInstances);
+  // erasecomplete: EraseChild without the check of instances, as eraseobject erases.
+  void EraseComplete(tNameCode code);
+  // [phrase actions phrase actions ...]; erBadStructure (10) for a repeated phrase or a
+  // phrase without actions, the previous menu staying.
+  void SetVoiceMenu(tlogoobject* list);
+};
+
+// Set while the system builds its world (start-up, world reset): built-in objects may then be
+// erased.
+extern bool gSystemMode;
+// Guards the voice-menu phrase lists shared with the GUI thread.
+extern std::mutex gVoiceMenuLock;
+// Guards the busy and pending flags of control events.
+extern std::mutex gGrObjectEventLock;
+// The main window form receives a container's message with its own copy of the phrases.
+extern void (*gVoiceMenuPostHook)(tcontainerobject* container, int32_t message,
+                                  std::vector<std::string> phrases);
+
+// ============================================================================================
+// Control prototypes (the class objects of the control kinds), without their visible part.
+
+class tLogoControlPrototype : public tControlObject {
+ public:
+  bool hintAlwaysShown = false;
+  void Create(tLogoStack& stack, const std::string& aName, int32_t n) override;
+  void InitTable() override;
+  const char* ClassName() const override { return "tLogoControlPrototype"; }
+};
+
+// Adds mousepos and setmousepos, which forward to the place's mousePos and setMousePos.
+class tLogoFinalControlPrototype : public tLogoControlPrototype {
+ public:
+  void InitTable() override;
+  const char* ClassName() const override { return "tLogoFinalControlPrototype"; }
+};
+
+// ============================================================================================
+// Paths, names, tool buttons, parameter objects.
+
+// The object a path of names joined by apostrophes names, found from the current object.
+tmultiobject* ResolvePath(const std::string& text);
+// The empty list: nil; an object: itself; any other value: ResolvePath of its text.
+tmultiobject* ResolvePathValue(tlogoobject* value);
+// The object's name with its containers in front ("main'page1'button1"); nil: empty list.
+tlogoobject* QualifiedName(tmultiobject* object);
+
+void SetActiveToolButton(tmultiobject* object);
+void ClearActiveToolButton();
+void AssignActiveToolButton(tmultiobject* object);
+// On the GUI thread: starts the process that clears the active tool button (process list).
+extern void (*gStartClearToolButtonHook)(tmultiobject* button);
+
+// The parameter object held in a variable of the current object; erNoVal becomes the error.
+tlogoobject* GetWhoParams(tNameCode variable, errorConst error);
+// Sets the reference nil and ends the object, unless the host asked the runtime to close.
+void FreeAndNilObject(tmultiobject*& object);
+extern bool gHostAskedToClose;
+
+// ============================================================================================
+// Saving.
+
+// What the object writer needs of the world beyond the entry writer's tSaveWorld.
+class tObjectSaveState {
+ public:
+  virtual ~tObjectSaveState() = default;
+  virtual void SetSaveEntryNumber(int32_t n) = 0;
+  // The image references of the object written (the caller owns one reference), nil when none.
+  virtual tlogoobject* TakeSaveImageRefs() = 0;
+};
+// ref(X) of the object writer: "#n" at level 0 for a numbered object, else its quoted name.
+std::string SaveRef(tmultiobject* object, int32_t level);
+// Services of pages and screens, nil until installed: a page's ask list in saved form (nil:
+// none), and a screen's drawing order when it differs from the creation order.
+extern tlogoobject* (*gPageWhoHook)(tmultiobject* page);
+extern bool (*gZOrderNamesHook)(tmultiobject* object, int32_t level,
+                                std::vector<std::string>& names);
+
+// ============================================================================================
+// Stand-in for the main world object: the root container named by class.main, with the
+// world's variables, "create" and "destroy", the global variables and the save state.
+
+class tWorldStandIn : public tcontainerobject, public tSaveWorld, public tObjectSaveState {
+ public:
+  tLogoGlobalVarTab* globalVars = nullptr;
+  int32_t saveEntryNumber = 0;
+  tlogoobject* saveImageRefs = nullptr;  // one reference
+  tlogoobject* saveImages = nullptr;     // one reference
+
+  void Create(tLogoStack& stack, const std::string& aName, int32_t n) override;
+  void InitTable() override;
+  void Teardown(tErrorKeeper& errors) override;
+  const char* ClassName() const override { return "tWorldStandIn"; }
+
+  // tSaveWorld
+  bool IsDefaultTurtleImage(tlogoobject*) override { return false; }
+  int32_t AddSaveImage(tlogoobject* image) override;
+  void AppendImageRef(const std::vector<int32_t>& numbers) override;
+  int32_t SaveEntryNumber() override { return saveEntryNumber; }
+  void IncrementSaveEntryNumber() override { ++saveEntryNumber; }
+  bool ContainsImage(tlogoobject*) override { return false; }
+  tlogoobject* FindFirstImage(tlogoobject* list, tlogoobject*& image,
+                              std::vector<int32_t>& path) override;
+  // tObjectSaveState
+  void SetSaveEntryNumber(int32_t n) override { saveEntryNumber = n; }
+  tlogoobject* TakeSaveImageRefs() override;
+};
+
+// Makes the stand-in world on the calling thread (which needs its thread state) and installs
+// it: gMainObject, gGlobalVarTab, gSaveWorld and the object model's hooks.
+tWorldStandIn* CreateWorldStandIn();
+// Ends every object and the world, and puts the hooks back.
+void DestroyWorldStandIn();

@@ -1,0 +1,194 @@
+// The clock, and dates and times as text.
+#include <chrono>
+#include <ctime>
+
+#include "world/prims/ClockPrims.h"
+#include "world/prims/Environment.h"
+
+tIntlSettings gIntl;
+bool (*gLocalNowHook)(tLocalDateTime& now) = nullptr;
+
+int64_t MonotonicMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+uint32_t (*gTickCountHook)() = nullptr;
+
+uint32_t TickCount32() {
+  return gTickCountHook ? gTickCountHook() : static_cast<uint32_t>(MonotonicMs());
+}
+
+tLocalDateTime LocalNow() {
+  tLocalDateTime now;
+  if (gLocalNowHook && gLocalNowHook(now)) return now;
+  using namespace std::chrono;
+  const auto t = system_clock::now();
+  const std::time_t secs = system_clock::to_time_t(t);
+  std::tm tm{};
+  localtime_r(&secs, &tm);
+  now.year = tm.tm_year + 1900;
+  now.month = tm.tm_mon + 1;
+  now.day = tm.tm_mday;
+  now.weekday = tm.tm_wday;
+  now.hour = tm.tm_hour;
+  now.minute = tm.tm_min;
+  now.second = tm.tm_sec;
+  now.millisecond =
+      static_cast<int32_t>(duration_cast<milliseconds>(t.time_since_epoch()).count() % 1000);
+  if (now.millisecond < 0) now.millisecond += 1000;
+  return now;
+}
+
+namespace {
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+std::string Padded(int64_t value, int32_t width) {
+  std::string digits = std::to_string(value < 0 ? -value : value);
+  while (static_cast<int32_t>(digits.size()) < width) digits.insert(0, 1, '0');
+  return value < 0 ? "-" + digits : digits;
+}
+
+const char* const kShortDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+const char* const kLongDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                 "Thursday", "Friday", "Saturday"};
+const char* const kShortMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kLongMonths[] = {"January",   "February", "March",    "April",
+                                   "May",       "June",     "July",     "August",
+                                   "September", "October",  "November", "December"};
+
+size_t RunLength(const std::string& text, size_t i) {
+  const char c = Upper(text[i]);
+  size_t n = 1;
+  while (i + n < text.size() && Upper(text[i + n]) == c) ++n;
+  return n;
+}
+
+std::string FormatDateDepth(const std::string& format, int32_t year, int32_t month, int32_t day,
+                            int32_t weekday, int depth) {
+  std::string out;
+  const int32_t wd = (weekday >= 0 && weekday <= 6) ? weekday : 0;
+  const int32_t mo = (month >= 1 && month <= 12) ? month : 1;
+  size_t i = 0;
+  while (i < format.size()) {
+    const char c = format[i];
+    if (c == '\'' || c == '"') {
+      const size_t end = format.find(c, i + 1);
+      const size_t stop = end == std::string::npos ? format.size() : end;
+      out += format.substr(i + 1, stop - i - 1);
+      i = end == std::string::npos ? format.size() : end + 1;
+      continue;
+    }
+    const size_t n = RunLength(format, i);
+    switch (Upper(c)) {
+      case 'D':
+        if (n == 1)
+          out += std::to_string(day);
+        else if (n == 2)
+          out += Padded(day, 2);
+        else if (n == 3)
+          out += kShortDays[wd];
+        else if (n == 4)
+          out += kLongDays[wd];
+        else if (depth < 2)
+          out += FormatDateDepth(n == 5 ? gIntl.sShortDate : gIntl.sLongDate, year, month, day,
+                                 weekday, depth + 1);
+        break;
+      case 'M':
+        if (n == 1)
+          out += std::to_string(month);
+        else if (n == 2)
+          out += Padded(month, 2);
+        else if (n == 3)
+          out += kShortMonths[mo - 1];
+        else
+          out += kLongMonths[mo - 1];
+        break;
+      case 'Y':
+        out += n <= 2 ? Padded(year % 100, 2) : Padded(year, 4);
+        break;
+      default:
+        out += format.substr(i, n);
+        break;
+    }
+    i += n;
+  }
+  return out;
+}
+
+bool MatchesNoCase(const std::string& text, size_t at, const char* word) {
+  for (size_t k = 0; word[k]; ++k)
+    if (at + k >= text.size() || Upper(text[at + k]) != word[k]) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string FormatDate(const std::string& format, int32_t year, int32_t month, int32_t day,
+                       int32_t weekday) {
+  return FormatDateDepth(format, year, month, day, weekday, 0);
+}
+
+std::string FormatTime(const std::string& format, const int32_t fields[4]) {
+  const int32_t hour = fields[0], minute = fields[1], second = fields[2], fraction = fields[3];
+  const int32_t hour12 = (hour + 11) % 12 + 1;
+  const int32_t fractionWidth = gTimeUnit == 0 ? 3 : gTimeUnit == 1 ? 2 : 1;
+  struct tPlaceholder {
+    const char* text;
+    std::string value;
+  };
+  const tPlaceholder placeholders[] = {{"HHHH", Padded(hour, 2)},
+                                       {"HHH", std::to_string(hour)},
+                                       {"HH", Padded(hour12, 2)},
+                                       {"H", std::to_string(hour12)},
+                                       {"MM", Padded(minute, 2)},
+                                       {"M", std::to_string(minute)},
+                                       {"SS", Padded(second, 2)},
+                                       {"S", std::to_string(second)},
+                                       {"XX", Padded(fraction, fractionWidth)},
+                                       {"X", std::to_string(fraction)}};
+  std::string out;
+  size_t i = 0;
+  while (i < format.size()) {
+    if (format[i] == '\'') {
+      if (i + 1 < format.size() && format[i + 1] == '\'') {
+        out += '\'';
+        i += 2;
+        continue;
+      }
+      const size_t end = format.find('\'', i + 1);
+      const size_t stop = end == std::string::npos ? format.size() : end;
+      out += format.substr(i + 1, stop - i - 1);
+      i = end == std::string::npos ? format.size() : end + 1;
+      continue;
+    }
+    bool replaced = false;
+    for (const tPlaceholder& p : placeholders) {
+      if (MatchesNoCase(format, i, p.text)) {
+        out += p.value;
+        i += std::char_traits<char>::length(p.text);
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) out += format[i++];
+  }
+  return out;
+}
+
+std::string DefaultTimeFormat(int32_t shownFields, int32_t hour) {
+  const bool zeros = gIntl.iTLZero == 1;
+  const bool clock24 = gIntl.iTime == 1;
+  std::string format(static_cast<size_t>(1 + (zeros ? 1 : 0) + 2 * (clock24 ? 1 : 0)), 'h');
+  if (shownFields >= 2) format += gIntl.sTime + (zeros ? "mm" : "m");
+  if (shownFields >= 3) format += gIntl.sTime + (zeros ? "ss" : "s");
+  if (shownFields >= 4) format += std::string(".") + (zeros ? "xx" : "x");
+  if (clock24 || hour > 11) {
+    if (!gIntl.s2359.empty()) format += " '" + gIntl.s2359 + "'";
+  } else if (!gIntl.s1159.empty()) {
+    format += " '" + gIntl.s1159 + "'";
+  }
+  return format;
+}

@@ -1,0 +1,294 @@
+// The world's project primitives: loading, cloning, loading images and saving projects.
+#include "world/prims/ProjectPrims.h"
+
+#include <vector>
+
+#include "core/errors/Errors.h"
+#include "core/eval/CodeBlock.h"
+#include "core/eval/LogoStack.h"
+#include "core/names/LangDict.h"
+#include "core/names/NameCodes.h"
+#include "core/processes/CriticalSections.h"
+#include "core/services/ClipboardService.h"
+#include "core/streams/Streams.h"
+#include "core/tables/NameTables.h"
+#include "core/tables/SaveText.h"
+#include "core/values/LogoList.h"
+#include "core/values/LogoWord.h"
+#include "world/objects/Container.h"
+#include "world/prims/Environment.h"
+#include "world/prims/MainObj.h"
+#include "world/project/Project.h"
+#include "world/project/ProjectLgf.h"
+
+tlogoobject* (*gDefaultTurtleImageHook)() = nullptr;
+tlogoobject* (*gImageFromNameHook)(const std::string& name, bool bitmap) = nullptr;
+void (*gCopyImageToClipboardHook)(tlogoobject* image, int32_t level) = nullptr;
+
+// The list unit's template evaluation (its header clashes with the environment's points).
+tLogoList* EvaluateTemplateValues(tLogoList* list);
+
+namespace {
+
+tMainLogoObject* World(void* w) {
+  return static_cast<tMainLogoObject*>(static_cast<tlogoobject*>(w));
+}
+
+std::string NameText(tlogoobject* v) {
+  if (!v) return std::string();
+  return v->IsWord() ? v->AsText() : v->DisplayText(false);
+}
+
+// The inputs of a variable-input primitive, held while it works; the stack is left empty of
+// them at once.
+struct tTakenInputs {
+  std::vector<tlogoobject*> values;
+  tTakenInputs(tLogoStack& stack, int32_t count) {
+    for (int32_t i = count - 1; i >= 0; --i) values.push_back(tlogoobject::AddRef(stack.Peek(i)));
+    stack.DropN(count);
+  }
+  ~tTakenInputs() {
+    for (tlogoobject* v : values) tlogoobject::Release(v);
+  }
+  tlogoobject* operator[](size_t i) const { return values[i]; }
+};
+
+[[noreturn]] void RaiseNoImages(const char* key) {
+  throw eLogoException::CreateWord(erDoNotKnowHowTo, GetDictNameCode(key));
+}
+
+// --- loading ---
+
+tlogoobject* Load(void* w, tLogoStack& stack, int32_t count) {
+  if (count < 1) {
+    stack.DropN(std::max(count, 0));
+    RaiseCode(erNotEnoughInputs);
+  }
+  tTakenInputs in(stack, count);
+  if (count > 2) RaiseCode(erTooManyInputs);
+  tlogoobject* properties = count == 2 ? in[1] : nullptr;
+  if (properties && !properties->IsList()) RaiseValue(erExpectList, properties);
+  LoadFromFile(World(w), properties, in[0], false);
+  return nullptr;
+}
+
+tlogoobject* DotLoad(void* w, tlogoobject* name) {
+  tRefHolder hold(name);
+  tMainLogoObject* world = World(w);
+  const tNameCode fileName = InternName(GetDictWord("name", "fileName"));
+  world->DefineVar(fileName, tLogoString::Create(std::string()));
+  LoadFromFile(world, nullptr, name, true);
+  if (name && !name->IsEmpty())
+    world->DefineVar(fileName, tLogoString::Create(ResolveProjectName(NameText(name))));
+  return nullptr;
+}
+
+tlogoobject* LoadProjectPrim(void* w, tlogoobject* input) {
+  tRefHolder hold(input);
+  LoadProject(World(w), input);
+  return nullptr;
+}
+
+tlogoobject* EraseAll(void*) { return nullptr; }
+
+tLogoCriticalSection& CloneSection() {
+  static tLogoCriticalSection section;
+  return section;
+}
+
+tlogoobject* Clone(void* w, tlogoobject* object, tlogoobject* properties) {
+  tRefHolder holdObject(object);
+  tRefHolder holdProperties(properties);
+  RunInCriticalSection(&CloneSection(), [&] {
+    tLogoList* list = tLogoList::Cast(properties);
+    if (!list) RaiseValue(erExpectList, properties);
+    tRefHolder evaluated(EvaluateTemplateValues(list));
+    tStringStream stream;
+    SaveProject(World(w), nullptr, object, &stream, false, true, true);
+    stream.Seek(0, kSeekBegin);
+    LoadLogoSource(World(w), evaluated.get(), stream, false, false, std::string());
+  });
+  return nullptr;
+}
+
+// --- images ---
+
+tlogoobject* DefaultTurtleImage() {
+  if (!gDefaultTurtleImageHook) RaiseNoImages(".loadimage");
+  return gDefaultTurtleImageHook();
+}
+
+tlogoobject* LoadImage(void*, tlogoobject* name) {
+  if (!gImageFromNameHook) RaiseNoImages("loadimage");
+  return gImageFromNameHook(NameText(name), false);
+}
+
+tlogoobject* LoadBitmap(void*, tlogoobject* name) {
+  if (!gImageFromNameHook) RaiseNoImages("loadbitmap");
+  return gImageFromNameHook(NameText(name), true);
+}
+
+tlogoobject* DotLoadImage(void* w, tlogoobject* number) {
+  const int32_t n = number ? number->AsInteger() : 0;
+  int32_t i = 1;
+  if (n > 0)
+    for (tLogoList* c = tLogoList::Cast(World(w)->loadImages); c && c->first; c = c->rest, ++i)
+      if (i == n) return c->first;
+  return DefaultTurtleImage();
+}
+
+tlogoobject* ImagesOf(const std::vector<std::string>& chunks) {
+  if (chunks.empty() || !gImagesFromChunksHook) return new tLogoList();
+  return gImagesFromChunksHook(chunks);
+}
+
+tlogoobject* SetLoadImage(void* w, tlogoobject* name) {
+  tMainLogoObject* world = World(w);
+  if (!world->loadImages) RaiseCode(erWrongPlaceINI);
+  tlogoobject* old = world->loadImages;
+  world->loadImages = nullptr;
+  tlogoobject::Release(old);
+  if (!gPathsReady) InitFileKinds();
+  const std::string path =
+      ResolveFileName(fkProject, NameText(name), kResolveExisting | kResolveNoExtension);
+  tlogoobject* images = nullptr;
+  if (FileExists(path)) {
+    try {
+      std::unique_ptr<TStream> stream = OpenNamedStream(path);
+      std::string bytes;
+      ReadToEnd(*stream, bytes);  // past the size limit only what was read is looked at
+      tProjectContainer container;
+      if (ReadProjectContainer(bytes, container)) {
+        std::vector<std::string> chunks(container.images.rbegin(), container.images.rend());
+        images = ImagesOf(chunks);
+      }
+    } catch (const eLogoException&) {
+      images = nullptr;  // an unreadable file gives no images
+    }
+  }
+  SetRef(world->loadImages, images ? images : static_cast<tlogoobject*>(new tLogoList()));
+  return nullptr;
+}
+
+tlogoobject* LoadImageList(void*, tLogoStack& stack, int32_t count) {
+  if (count < 1) {
+    stack.DropN(std::max(count, 0));
+    RaiseCode(erNotEnoughInputs);
+  }
+  tTakenInputs in(stack, count);
+  if (count > 2) RaiseCode(erTooManyInputs);
+  int32_t mode = -1;
+  if (count == 2) {
+    if (!in[1] || !in[1]->IsNumber()) RaiseValue(erExpectNumber, in[1]);
+    mode = in[1]->AsInteger();
+  }
+  if (!gPathsReady) InitFileKinds();
+  const std::string path = ResolveFileName(fkImage, NameText(in[0]), kResolveExisting);
+  if (!IsClipboardName(path)) return nullptr;
+  std::string data;
+  const bool found =
+      gClipboardService && (gClipboardService->GetFormat(kClipFormatImages, data) ||
+                            gClipboardService->GetFormat(kClipFormatFrames, data) ||
+                            gClipboardService->GetFormat(kClipFormatFrameItems, data));
+  if (!found) RaiseCode(erClipboard);
+  tProjectContainer container;
+  if (!ReadProjectContainer(data, container)) return new tLogoList();
+  if (mode == 0) return new tLogoList();  // no icon reader yet: no icon
+  return ImagesOf(container.images);
+}
+
+// The compression level of saved images: 0 with noZip, else compressionLevel within 1..3.
+int32_t ImageLevel() {
+  if (IsTrueWord(GetMainVarText("noZip"))) return 0;
+  tlogoobject* v = GetMainVar("compressionLevel");
+  int32_t level = 1;
+  if (v && v->IsNumber()) {
+    try {
+      level = v->AsInteger();
+    } catch (const eLogoException&) {
+      level = 1;
+    }
+  }
+  if (level < 0) level = 1;
+  if (level > 3) level = 3;
+  return level;
+}
+
+void SaveImageFile(tlogoobject* name, tlogoobject* image, bool noExtension) {
+  const int32_t level = ImageLevel();
+  if (!gPathsReady) InitFileKinds();
+  const std::string path =
+      ResolveFileName(fkImage, NameText(name), noExtension ? kResolveNoExtension : 0);
+  if (!IsClipboardName(path)) RaiseNoSave();
+  if (!image || !image->IsImage()) RaiseValue(erExpectImage, image);
+  if (image->IsEmpty()) RaiseValue(erEmptyImage, image);
+  if (gCopyImageToClipboardHook) gCopyImageToClipboardHook(image, level);
+}
+
+tlogoobject* SaveImage(void*, tlogoobject* name, tlogoobject* image) {
+  SaveImageFile(name, image, false);
+  return nullptr;
+}
+tlogoobject* SaveBitmap(void*, tlogoobject* name, tlogoobject* image) {
+  SaveImageFile(name, image, true);
+  return nullptr;
+}
+
+// --- saving ---
+
+tlogoobject* SetSaveOptions(void* w, tlogoobject* list) {
+  World(w)->saveOptions = 0;
+  World(w)->saveOptions = ParseSaveOptions(list);
+  return nullptr;
+}
+
+tlogoobject* Save(void* w, tLogoStack& stack, int32_t count) {
+  if (count < 1) {
+    stack.DropN(std::max(count, 0));
+    RaiseCode(erNotEnoughInputs);
+  }
+  tTakenInputs in(stack, count);
+  if (count > 2) RaiseCode(erTooManyInputs);
+  SaveProject(World(w), in[0], count == 2 ? in[1] : nullptr, nullptr, count == 1, true, false);
+  if (count == 1 && gProjectServices.setChanged) gProjectServices.setChanged(false);
+  return nullptr;
+}
+
+tlogoobject* DotSave(void* w, tLogoStack& stack, int32_t count) {
+  if (gProjectServices.setBusyCursor) gProjectServices.setBusyCursor(true);
+  try {
+    Save(w, stack, count);
+  } catch (...) {
+    if (gProjectServices.setBusyCursor) gProjectServices.setBusyCursor(false);
+    throw;
+  }
+  if (gProjectServices.setBusyCursor) gProjectServices.setBusyCursor(false);
+  return nullptr;
+}
+
+tlogoobject* SaveProjectChooser(void*) { RaiseNoSave(); }
+
+}  // namespace
+
+void RegisterProjectPrimitives(tLogoTab* table, tlogoobject* world) {
+  void* o = world;
+  InstallProjectHooks();
+  RegisterMain2p(table, "clone", etFun, MakeRoutine<tRoutine2p>(&Clone, o));
+  RegisterMainN(table, "load", etFun, 1, MakeRoutine<tRoutineN>(&Load, o));
+  RegisterMain1p(table, ".load", etFun, MakeRoutine<tRoutine1p>(&DotLoad, o));
+  RegisterMain1p(table, "loadimage", etFun, MakeRoutine<tRoutine1p>(&LoadImage, o));
+  RegisterMain1p(table, "loadbitmap", etFun, MakeRoutine<tRoutine1p>(&LoadBitmap, o));
+  RegisterMainN(table, "loadimagelist", etFun, 1, MakeRoutine<tRoutineN>(&LoadImageList, o));
+  RegisterMain1p(table, ".loadimage", etFun, MakeRoutine<tRoutine1p>(&DotLoadImage, o));
+  RegisterMain1p(table, ".setloadimage", etFun, MakeRoutine<tRoutine1p>(&SetLoadImage, o));
+  RegisterMain1p(table, ".setsaveoptions", etFun, MakeRoutine<tRoutine1p>(&SetSaveOptions, o));
+  RegisterMain2p(table, "saveimage", etFun, MakeRoutine<tRoutine2p>(&SaveImage, o));
+  RegisterMain2p(table, "savebitmap", etFun, MakeRoutine<tRoutine2p>(&SaveBitmap, o));
+  RegisterMain2p(table, "appendimage", etFun, MakeRoutine<tRoutine2p>(&SaveImage, o));
+  RegisterMainN(table, "save", etFun, 1, MakeRoutine<tRoutineN>(&Save, o));
+  RegisterMainN(table, ".save", etFun, 1, MakeRoutine<tRoutineN>(&DotSave, o));
+  RegisterMain0p(table, "saveprojectchooser", etFun,
+                 MakeRoutine<tRoutine0p>(&SaveProjectChooser, o));
+  RegisterMain0p(table, "eraseall", etFun, MakeRoutine<tRoutine0p>(&EraseAll, o));
+  RegisterMain1p(table, "loadproject", etFun, MakeRoutine<tRoutine1p>(&LoadProjectPrim, o));
+}

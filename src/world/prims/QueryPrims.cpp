@@ -1,0 +1,794 @@
+// The world's object queries, listings and state primitives.
+#include "world/prims/QueryPrims.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "core/errors/Errors.h"
+#include "core/eval/CodeBlock.h"
+#include "core/eval/LogoStack.h"
+#include "core/names/LangDict.h"
+#include "core/names/NameCodes.h"
+#include "core/names/NameCompare.h"
+#include "core/processes/ThreadState.h"
+#include "core/tables/Descriptors.h"
+#include "core/tables/InitLists.h"
+#include "core/tables/Locals.h"
+#include "core/tables/NameTables.h"
+#include "core/tables/ObjectCommands.h"
+#include "core/values/LogoList.h"
+#include "core/values/LogoListPrims.h"
+#include "core/values/LogoWord.h"
+#include "world/objects/Container.h"
+#include "world/objects/MultiObj.h"
+#include "world/prims/FilePrims.h"
+#include "world/prims/MainObj.h"
+
+void (*gWorldOutputWriteHook)(const std::string& text) = nullptr;
+INameTable* (*gPropertyListTableHook)() = nullptr;
+tlogoobject* (*gBuriedPropertyListNamesHook)() = nullptr;
+tCoordinateService gCoordinateService;
+
+namespace {
+
+// --- inputs and the current object ---
+
+tmultiobject* Current() {
+  tmultiobject* o = AsMultiObject(CurrentThreadState().currentObject);
+  if (!o) RaiseCode(erNamedObject);
+  return o;
+}
+
+tlogoobject* Word(tlogoobject* v) {
+  if (!v) RaiseCode(erExpectWord);
+  if (!v->IsWord()) RaiseValue(erExpectWord, v);
+  return v;
+}
+
+tNameCode CodeOf(tlogoobject* v) { return Word(v)->NameCode(); }
+
+tLogoGlobalVarTab* Globals() {
+  if (auto* world = dynamic_cast<tWorldStandIn*>(gMainObject); world && world->globalVars)
+    return world->globalVars;
+  return gGlobalVarTab;
+}
+
+tLogoList* ListOfWords(const std::vector<std::string>& words) {
+  tLogoList* result = nullptr;
+  for (size_t i = words.size(); i-- > 0;)
+    result = tLogoList::CreateCell(tLogoString::Create(words[i]), result);
+  return result ? result : new tLogoList();
+}
+
+bool Listed(const tTabDesc* e) { return (e->flags & (kBuried | kHidden)) == 0; }
+bool BuriedShown(const tTabDesc* e) { return (e->flags & kBuried) && !(e->flags & kHidden); }
+
+// --- questions ---
+
+bool IsName(void*, tlogoobject* name) {
+  const tNameCode code = CodeOf(name);
+  ThreadState& state = CurrentThreadState();
+  if (state.locals && state.locals->Contains(code)) return true;
+  tLogoGlobalVarTab* globals = Globals();
+  return globals && globals->Contains(code);
+}
+
+bool IsEvent(void*, tlogoobject* name) {
+  return Current()->GetEventHandler(CodeOf(name)) != nullptr;
+}
+
+bool IsMyEvent(void*, tlogoobject* name) {
+  tmultiobject* o = Current();
+  return o->ownEventTable && o->ownEventTable->Lookup(CodeOf(name)) != nullptr;
+}
+
+bool IsObjName(void*, tlogoobject* name) { return Current()->HasVar(CodeOf(name)); }
+
+bool IsMyObjName(void*, tlogoobject* name) {
+  tmultiobject* o = Current();
+  return o->ownVarTable && o->ownVarTable->Lookup(CodeOf(name)) != nullptr;
+}
+
+tProcDesc* OwnProc(tlogoobject* name) {
+  tmultiobject* o = Current();
+  tTabDesc* e = o->table ? o->table->Lookup(CodeOf(name)) : nullptr;
+  return e && e->isProc ? static_cast<tProcDesc*>(e) : nullptr;
+}
+
+bool IsMyDefined(void*, tlogoobject* name) {
+  tProcDesc* d = OwnProc(name);
+  return d && d->IsUserProc();
+}
+
+bool IsMyPrimitive(void*, tlogoobject* name) {
+  tProcDesc* d = OwnProc(name);
+  return d && !d->IsUserProc();
+}
+
+bool IsDefined(void*, tlogoobject* name) {
+  tTabDesc* e = nullptr;
+  if (!Current()->FindEntry(CodeOf(name), e) || !e || !e->isProc) return false;
+  return static_cast<tProcDesc*>(e)->IsUserProc();
+}
+
+bool Is(void*, tlogoobject* name) {
+  tmultiobject* o = Current();
+  tmultiobject* other = o->FindObject(ClassNameCode(Word(name)));
+  return o->DescendsFrom(other);
+}
+
+tmultiobject* FoundClass(tlogoobject* name) {
+  return Current()->LookupChildOrSelf(ClassNameCode(Word(name)));
+}
+
+bool IsClass(void*, tlogoobject* name) {
+  tmultiobject* found = FoundClass(name);
+  return found && !found->isInstance;
+}
+
+bool IsObject(void*, tlogoobject* name) { return FoundClass(name) != nullptr; }
+
+bool HasParent(void*) { return Current()->MyParent() != nullptr; }
+
+bool HasActiveToolButton(void*) { return gActiveToolButton != nullptr; }
+
+// A question registered with a value result.
+template <bool (*F)(void*, tlogoobject*)>
+tlogoobject* AsValue(void* w, tlogoobject* name) {
+  return PooledBool(F(w, name));
+}
+
+// --- names and listings ---
+
+tlogoobject* MyName(void*) {
+  tmultiobject* o = AsMultiObject(CurrentThreadState().currentObject);
+  if (!o) RaiseCode(erNamedObject);
+  return tLogoString::Create(o->name);
+}
+
+tmultiobject* LastObject() { return AsMultiObject(CurrentThreadState().lastObject); }
+
+tlogoobject* LastName(void*) {
+  tmultiobject* o = LastObject();
+  return tLogoString::Create(o ? o->name : std::string());
+}
+
+tlogoobject* DotLastName(void*) {
+  tmultiobject* o = LastObject();
+  return o ? QualifiedName(o) : tLogoString::Create(std::string());
+}
+
+// The listed entries of a table: prefix of the category and the name, in name-code order.
+template <class Wanted>
+void AppendEntries(tLogoTab* table, std::vector<std::string>& out, Wanted&& wanted) {
+  if (!table) return;
+  table->ForEachEntry([&](tTabDesc* e) {
+    const int32_t category = EntryCategory(e);
+    if (category == ecOther || !wanted(e)) return;
+    out.push_back(CategoryPrefix(category) + e->GetName());
+  });
+}
+
+tLogoTab* NamedObjects(tmultiobject* o) {
+  auto* container = dynamic_cast<tcontainerobject*>(o);
+  return container ? container->namedObjects : nullptr;
+}
+
+tlogoobject* Variables(void*) {
+  std::vector<std::string> out;
+  AppendEntries(Current()->ownVarTable, out, Listed);
+  return ListOfWords(out);
+}
+
+tlogoobject* Events(void*) {
+  std::vector<std::string> out;
+  AppendEntries(Current()->ownEventTable, out, Listed);
+  return ListOfWords(out);
+}
+
+tlogoobject* Objects(void*) {
+  std::vector<std::string> out;
+  AppendEntries(NamedObjects(Current()), out, Listed);
+  return ListOfWords(out);
+}
+
+void AppendUserProcs(tLogoTab* table, std::vector<std::string>& out, bool buried) {
+  if (!table) return;
+  table->ForEachEntry([&](tTabDesc* e) {
+    if (!e->isProc || !static_cast<tProcDesc*>(e)->IsUserProc()) return;
+    if (buried ? BuriedShown(e) : Listed(e)) out.push_back(e->GetName());
+  });
+}
+
+tlogoobject* Procs(void*) {
+  std::vector<std::string> out;
+  AppendUserProcs(Current()->table, out, false);
+  return ListOfWords(out);
+}
+
+void AppendGlobals(std::vector<std::string>& out, bool buried) {
+  tLogoGlobalVarTab* globals = Globals();
+  if (!globals) return;
+  globals->ForEachEntry([&](tTabDesc* e) {
+    const std::string name = e->GetName();
+    if (IsInternalName(name)) return;
+    if (buried ? BuriedShown(e) : Listed(e)) out.push_back(":" + name);
+  });
+}
+
+tlogoobject* Names(void*) {
+  std::vector<std::string> out;
+  AppendGlobals(out, false);
+  return ListOfWords(out);
+}
+
+tlogoobject* Buried(void*) {
+  tmultiobject* o = Current();
+  std::vector<std::string> out;
+  AppendUserProcs(o->table, out, true);
+  AppendEntries(o->ownVarTable, out, BuriedShown);
+  AppendEntries(o->ownEventTable, out, BuriedShown);
+  AppendEntries(NamedObjects(o), out, BuriedShown);
+  if (o != gMainObject) return ListOfWords(out);
+  AppendGlobals(out, true);
+  tlogoobject* lists = gBuriedPropertyListNamesHook ? gBuriedPropertyListNamesHook() : nullptr;
+  if (!lists) return ListOfWords(out);
+  tRefHolder holdLists(lists);
+  tRefHolder first(ListOfWords(out));
+  tLogoStack& stack = CurrentValueStack();
+  stack.Push(first.get());
+  stack.Push(lists);
+  return tLogoList::CreateSentence(stack, 2);
+}
+
+tlogoobject* DotObjects(void*) {
+  std::vector<std::string> out;
+  for (tmultiobject* o = gFirstObject; o; o = o->next) out.push_back(o->name);
+  return ListOfWords(out);
+}
+
+template <bool kInstances>
+tlogoobject* Dependents(tmultiobject* o) {
+  std::vector<std::string> out;
+  for (tmultiobject* d : o->dependents.Items())
+    if (d && (d->MyParent() == o) == kInstances) out.push_back(d->name);
+  return ListOfWords(out);
+}
+
+tlogoobject* Descendants(void*) { return Dependents<true>(Current()); }
+tlogoobject* BehaviourOf(void*) { return Dependents<false>(Current()); }
+
+tlogoobject* MyBehaviours(void*) {
+  tmultiobject* o = Current();
+  std::vector<std::string> out;
+  for (int32_t i = 1; i < o->parents.Count(); ++i)
+    if (tmultiobject* p = o->parents.Get(i)) out.push_back(p->name);
+  return ListOfWords(out);
+}
+
+// --- events and behaviours ---
+
+tlogoobject* SetEvent(void*, tlogoobject* name, tlogoobject* list) {
+  if (Word(name)->IsEmpty()) RaiseValue(erEmptyWord, name);
+  Current()->SetEventHandler(name->NameCode(), list);
+  return nullptr;
+}
+
+tlogoobject* Event(void*, tlogoobject* name) {
+  tlogoobject* handler = Current()->GetEventHandler(CodeOf(name));
+  return handler ? handler : new tLogoList();
+}
+
+tlogoobject* EraseEvent(void*, tlogoobject* name) {
+  Current()->RemoveEventHandler(CodeOf(name));
+  return nullptr;
+}
+
+tmultiobject* Behaviour(tlogoobject* path) {
+  tmultiobject* b = ResolvePathValue(path);
+  if (!b) RaiseValue(erNoObject, path);
+  return b;
+}
+
+tlogoobject* AddBehaviour(void*, tlogoobject* path) {
+  tmultiobject* o = Current();
+  o->AddBehaviour(Behaviour(path), true);
+  return nullptr;
+}
+
+tlogoobject* AddBehaviourSaved(void*, tlogoobject* path) {
+  tmultiobject* o = Current();
+  o->AddBehaviour(Behaviour(path), false);
+  return nullptr;
+}
+
+tlogoobject* RemoveBehaviour(void*, tlogoobject* path) {
+  tmultiobject* o = Current();
+  o->RemoveBehaviour(Behaviour(path), true);
+  return nullptr;
+}
+
+// --- setstate ---
+
+bool IsNameKey(const char* key, tNameCode code) {
+  return code == GetDictNameCode(key) || IsGetterCode(key, code);
+}
+
+// A property value entry of the own variables whose row has the name among its synonyms
+// after the first; its row, or -1. Of several, the entry first in name-code order. The rows
+// come from the synonym index, so a long setstate list never walks the variables per pair.
+int32_t PropertyRowBySynonym(tmultiobject* o, tNameCode code) {
+  int32_t found = -1;
+  if (!o->ownVarTable) return found;
+  tNameCode foundCode = 0;
+  for (uint8_t row : PropertyRowsWithSynonym(code)) {
+    const tNameCode at = gPropertyRows[row].mainCode;
+    auto* var = dynamic_cast<tPseudoVarDesc*>(o->ownVarTable->Lookup(at));
+    if (!var || var->row != row) continue;
+    if (found < 0 || at < foundCode) {
+      found = row;
+      foundCode = at;
+    }
+  }
+  return found;
+}
+
+void SetPlainName(tmultiobject* o, const std::string& text, tlogoobject* value) {
+  const tNameCode code = InternName(text);
+  if (IsEventCode(code)) {
+    o->SetEventHandler(code, value);
+    return;
+  }
+  if (IsNameKey("name", code)) {
+    if (!value) RaiseCode(erExpectWord);
+    o->Rename(value->AsText());
+    return;
+  }
+  if (IsNameKey(".name", code)) return;
+  if (o->SetOwnVar(code, value)) return;
+  const int32_t row = PropertyRowBySynonym(o, code);
+  if (row >= 0) {
+    o->SetOrCreateVar(gPropertyRows[row].mainCode, value);
+    return;
+  }
+  o->AddVarProcsAndPropagate(code, value);
+}
+
+void SetStatePair(tmultiobject* o, tlogoobject* name, tlogoobject* value) {
+  if (!name) RaiseCode(erExpectWord);
+  std::string text = name->AsText();
+  const int32_t kind = ParseDeclarationPrefix(text, 8, false);
+  switch (kind) {
+    case 0:
+      SetPlainName(o, text, value);
+      break;
+    case 1: {
+      const tNameCode code = InternName(text);
+      if (!IsCodeInList(code, gNamePropertyCodes)) o->DefineVar(code, value);
+      break;
+    }
+    case 2:
+      o->SetEventHandler(InternName(text), value);
+      break;
+    case 4:
+      if (value && value->IsWord())
+        DefineFromText(o, value->AsText(), false);
+      else
+        DefineFromList(o, text, value, std::string());
+      break;
+    case 8:
+      o->SetOrCreateVar(InternName(text), value);
+      break;
+    default:
+      break;
+  }
+}
+
+void SetState(tlogoobject* input) {
+  tRefHolder hold(input);
+  tLogoList* list = tLogoList::Cast(input);
+  if (!list) RaiseValue(erExpectList, input);
+  if (list->IsEmpty()) return;
+  tmultiobject* o = Current();
+  tRefHolder evaluated(EvaluateTemplateValues(list));
+  for (tLogoList* c = tLogoList::Cast(evaluated.get()); c && c->first; c = c->rest) {
+    if (!c->rest || !c->rest->first) break;  // a last name without value
+    SetStatePair(o, c->first, c->rest->first);
+    c = c->rest;
+  }
+}
+
+tlogoobject* SetStatePrim(void*, tlogoobject* list) {
+  SetState(list);
+  return nullptr;
+}
+
+tlogoobject* SetStateNumbered(void*, tlogoobject* list) {
+  tRefHolder hold(list);
+  if (!list || !list->IsList()) RaiseValue(erExpectList, list);
+  tRefHolder names(PropertyListToNames(list));
+  SetState(names.get());
+  return nullptr;
+}
+
+tlogoobject* SetStateImages(void*, tlogoobject* list) {
+  tRefHolder hold(list);
+  if (!list || !list->IsList()) RaiseValue(erExpectList, list);
+  tRefHolder restored(RestorePropertyListImages(list));
+  SetState(restored.get());
+  return nullptr;
+}
+
+// --- bury, unbury, .hide ---
+
+enum class tMark { kBury, kUnbury, kHide };
+
+INameTable* PropertyLists(tlogoobject* word) {
+  INameTable* t = gPropertyListTableHook ? gPropertyListTableHook() : nullptr;
+  // The world's own table of property lists answers by the same interface.
+  if (!t)
+    if (auto* world = dynamic_cast<tMainLogoObject*>(gMainObject))
+      t = dynamic_cast<INameTable*>(world->propertyLists);
+  if (!t) RaiseValue(erNoProperty, word);
+  return t;
+}
+
+INameTable* MarkTarget(tmultiobject* o, int32_t kind, const std::string& rest, tlogoobject* word) {
+  switch (kind) {
+    case 0:
+    case 4: {
+      tTabDesc* e = o->table->FindName(rest);
+      if (e->isProc && static_cast<tProcDesc*>(e)->IsUserProc()) return o->table;
+      if (dynamic_cast<tGetFunc*>(e) && o->ownVarTable) return o->ownVarTable;
+      RaiseValue(erDoNotKnowHowTo, word);
+    }
+    case 1:
+    case 8:
+      return o->ownVarTable;
+    case 2:
+      return o->ownEventTable;
+    case 9: {
+      tLogoGlobalVarTab* globals = Globals();
+      if (!globals) RaiseValue(erNoVal, word);
+      return globals;
+    }
+    case 10:
+      return PropertyLists(word);
+    case 11: {
+      tLogoTab* named = NamedObjects(o);
+      if (!named) RaiseValue(erNoObject, word);
+      return named;
+    }
+    default:
+      RaiseValue(erDoNotKnowHowTo, word);
+  }
+}
+
+void MarkOne(tmultiobject* o, tlogoobject* word, tMark mark) {
+  if (!word) RaiseCode(erExpectWord);
+  std::string text = word->AsText();
+  if (text.empty()) RaiseValue(erEmptyWord, word);
+  const int32_t kind = ParseDeclarationPrefix(text, 11, true);
+  if (text.empty()) RaiseValue(erEmptyWord, word);
+  INameTable* target = MarkTarget(o, kind, text, word);
+  if (!target) RaiseValue(erDoNotKnowHowTo, word);
+  if (mark == tMark::kHide)
+    target->SetHiddenByName(text, true);
+  else
+    target->SetBuriedByName(text, mark == tMark::kBury);
+}
+
+template <tMark kMark>
+tlogoobject* Mark(void*, tlogoobject* names) {
+  tmultiobject* o = Current();
+  if (tLogoList* list = tLogoList::Cast(names)) {
+    for (tLogoList* c = list; c && c->first; c = c->rest) MarkOne(o, c->first, kMark);
+  } else {
+    MarkOne(o, names, kMark);
+  }
+  return nullptr;
+}
+
+tlogoobject* SetBury(void*, tlogoobject*) { return nullptr; }
+
+// --- .donotsave ---
+
+void DoNotSaveIn(tLogoTab* table, tNameCode code) {
+  if (!table) RaiseCode(erDoNotKnowHowTo);
+  table->Find(code)->flags |= kDoNotSaveNow;
+}
+
+tlogoobject* DoNotSave(void*, tlogoobject* name) {
+  tmultiobject* o = Current();
+  auto* container = dynamic_cast<tcontainerobject*>(o);
+  if (!container) throw eLogoException::CreatePrim(erObjectContain, GetDictNameCode(".donotsave"));
+  DoNotSaveIn(container->namedObjects, CodeOf(name));
+  return nullptr;
+}
+
+tlogoobject* DoNotSaveVar(void*, tlogoobject* name) {
+  const std::string text = Word(name)->AsText();
+  if (!text.empty() && text[0] == ':') {
+    DoNotSaveIn(Globals(), InternName(text.substr(1)));
+    return nullptr;
+  }
+  DoNotSaveIn(Current()->ownVarTable, name->NameCode());
+  return nullptr;
+}
+
+tlogoobject* DoNotSaveProc(void*, tlogoobject* name) {
+  DoNotSaveIn(Current()->table, CodeOf(name));
+  return nullptr;
+}
+
+tlogoobject* DoNotSaveEvent(void*, tlogoobject* name) {
+  DoNotSaveIn(Current()->ownEventTable, CodeOf(name));
+  return nullptr;
+}
+
+tlogoobject* DoNotSaveAllVars(void*) {
+  if (tLogoVarTab* vars = Current()->ownVarTable)
+    vars->ForEachEntry([](tTabDesc* e) { e->flags |= kDoNotSaveNow; });
+  return nullptr;
+}
+
+// --- descriptor dumps ---
+
+void Dump(tLogoTab* table) {
+  auto* world = dynamic_cast<tMainLogoObject*>(gMainObject);
+  if (!table || !world || !world->outputStream) return;
+  // The lines are made first: writing may run code that changes the table.
+  std::vector<std::string> lines;
+  table->ForEachEntry([&](tTabDesc* e) { lines.push_back(DescriptorDumpLine(e)); });
+  for (const std::string& line : lines) {
+    if (gWorldOutputWriteHook)
+      gWorldOutputWriteHook(line);
+    else
+      WriteOutput(world, line);
+  }
+}
+
+tlogoobject* DumpProcedures(void*) {
+  Dump(Current()->table);
+  return nullptr;
+}
+
+tlogoobject* DumpVariables(void*) {
+  Dump(Current()->ownVarTable);
+  return nullptr;
+}
+
+// --- coordinates ---
+
+tlogoobject* SameValue(void*, tlogoobject* v) { return v; }
+
+treal ItemReal(tlogoobject* v) {
+  if (!v || !v->IsNumber()) RaiseValue(erExpectNumber, v);
+  return v->AsReal();
+}
+
+void TwoReals(tlogoobject* v, treal& x, treal& y) {
+  CheckTwoItemList(v);
+  auto* l = static_cast<tLogoList*>(v);
+  x = ItemReal(l->first);
+  y = ItemReal(l->rest->first);
+}
+
+[[noreturn]] void RaiseNoScreen() { RaiseCode(erNotInsideWin); }
+
+// A bound object routine: its inputs stay on the stack while it reads them, then the one
+// result replaces them.
+template <class F>
+void WithInputs(int32_t count, int32_t wanted, F&& body) {
+  tLogoStack& stack = CurrentValueStack();
+  if (count < wanted || count > stack.count) RaiseCode(erNotEnoughInputs);
+  if (count > wanted) RaiseCode(erTooManyInputs);
+  tlogoobject* input = wanted > 0 ? stack.Peek(0) : nullptr;
+  tlogoobject* result = body(input);
+  stack.DropN(count);
+  stack.Push(result);
+}
+
+void ToScreenRoutine(void*, int32_t count) {
+  WithInputs(count, 1, [](tlogoobject* in) -> tlogoobject* {
+    treal x, y;
+    TwoReals(in, x, y);
+    if (!gCoordinateService.logoToScreen) RaiseNoScreen();
+    int32_t sx = 0, sy = 0;
+    gCoordinateService.logoToScreen(CurrentThreadState().currentObject, x, y, sx, sy);
+    return MakePointList(sx, sy);
+  });
+}
+
+int32_t ItemInt(tlogoobject* v) {
+  const treal r = ItemReal(v);
+  if (!(r >= -2147483648.0L && r <= 2147483647.0L)) RaiseMinMax(v, INT32_MIN, INT32_MAX);
+  return int32_t(RoundHalfAway(double(r)));
+}
+
+void ToObjectRoutine(void*, int32_t count) {
+  WithInputs(count, 1, [](tlogoobject* in) -> tlogoobject* {
+    CheckTwoItemList(in);
+    auto* l = static_cast<tLogoList*>(in);
+    const int32_t sx = ItemInt(l->first), sy = ItemInt(l->rest->first);
+    if (!gCoordinateService.screenToLogo) RaiseNoScreen();
+    treal x = 0, y = 0;
+    gCoordinateService.screenToLogo(CurrentThreadState().currentObject, sx, sy, x, y);
+    return MakeRealPointList(x, y);
+  });
+}
+
+void MousePosRoutine(void*, int32_t count) {
+  WithInputs(count, 0, [](tlogoobject*) -> tlogoobject* {
+    if (!gCoordinateService.mousePos) RaiseNoScreen();
+    treal x = 0, y = 0;
+    gCoordinateService.mousePos(CurrentThreadState().currentObject, x, y);
+    return MakeRealPointList(x, y);
+  });
+}
+
+void SetMousePosRoutine(void*, int32_t count) {
+  WithInputs(count, 1, [](tlogoobject* in) -> tlogoobject* {
+    tLogoList* l = tLogoList::Cast(in);
+    if (!l || l->IsEmpty() || !l->rest || !l->rest->first ||
+        (l->rest->rest && l->rest->rest->first))
+      RaiseValue(erExpectList2, in);
+    const treal x = ItemReal(l->first), y = ItemReal(l->rest->first);
+    if (!gCoordinateService.setMousePos) RaiseNoScreen();
+    gCoordinateService.setMousePos(CurrentThreadState().currentObject, x, y);
+    return nullptr;
+  });
+}
+
+void ClickedPosRoutine(void*, int32_t count) {
+  WithInputs(count, 0, [](tlogoobject*) -> tlogoobject* {
+    if (!gCoordinateService.clickedPos) RaiseNoScreen();
+    int32_t x = 0, y = 0;
+    gCoordinateService.clickedPos(CurrentThreadState().currentObject, x, y);
+    return MakePointList(x, y == INT32_MIN ? INT32_MAX : -y);
+  });
+}
+
+std::string Demangled(const std::type_info& type) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> text(
+      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  return status == 0 && text ? std::string(text.get()) : std::string(type.name());
+}
+
+void PadTo(std::string& line, size_t width) {
+  if (line.size() < width) line.append(width - line.size(), ' ');
+}
+
+}  // namespace
+
+// ============================================================================================
+
+std::string CategoryPrefix(int32_t category) {
+  static const char* const kKeys[] = {nullptr,   "event",      "global", "common", "own",
+                                      "setting", "properties", "object", nullptr};
+  if (category < 0 || category > 8 || !kKeys[category]) return {};
+  std::string entry;
+  std::vector<std::string> words;
+  if (FindLogoEntry("param", kKeys[category], entry)) words = SplitWords(entry);
+  return (words.empty() ? std::string(kKeys[category]) : words[0]) + "'";
+}
+
+std::string ElementTypeName(uint8_t kind) {
+  static const char* const kNames[] = {"etFun",
+                                       "etIfFun",
+                                       "etRelOp",
+                                       "etUnOp",
+                                       "etAddOp",
+                                       "etMulOp",
+                                       "etUnknownOp",
+                                       "etLpar",
+                                       "etRpar",
+                                       "etVariable",
+                                       "etConst",
+                                       "etEnd",
+                                       "etObjectPrefixFun",
+                                       "etUsualPrefix"};
+  if (kind < std::size(kNames)) return kNames[kind];
+  return std::to_string(kind);
+}
+
+std::string DescriptorDumpLine(tTabDesc* entry) {
+  std::string line = entry->GetName();
+  PadTo(line, 20);
+  const size_t classStart = line.size();
+  line += Demangled(typeid(*entry));
+  if (entry->isProc) {
+    auto* d = static_cast<tProcDesc*>(entry);
+    PadTo(line, classStart + 20);
+    line += " varpar=";
+    line += d->varpar ? "true " : "false";
+    line += " defpar=" + std::to_string(d->defpar);
+    line += " funtype=" + ElementTypeName(d->funtype);
+    line += std::string(" donotsavenow=") + ((d->flags & kDoNotSaveNow) ? "1" : "0");
+    line += std::string(" donotsaveperm=") + ((d->flags & kDoNotSavePerm) ? "1" : "0");
+  }
+  line += "\r\n";
+  return line;
+}
+
+void RegisterWindowCoordinatePrimitives(tLogoTab* table, tlogoobject* owner) {
+  RegisterBound<tObjProcDesc>(table, "toscreen", 1, MakeRoutine(&ToScreenRoutine, owner));
+  RegisterBound<tObjProcDesc>(table, "toobject", 1, MakeRoutine(&ToObjectRoutine, owner));
+  RegisterBound<tObjProcDesc>(table, "mousepos", 0, MakeRoutine(&MousePosRoutine, owner));
+  RegisterBound<tObjProcDesc>(table, "setmousepos", 1, MakeRoutine(&SetMousePosRoutine, owner));
+}
+
+void RegisterClickedPosPrimitive(tLogoTab* table, tlogoobject* owner) {
+  RegisterBound<tObjProcDesc>(table, "clickedpos", 0, MakeRoutine(&ClickedPosRoutine, owner));
+}
+
+void RegisterQueryPrimitives(tLogoTab* table, tlogoobject* world) {
+  void* w = world;
+  auto p0 = [&](const char* key, tRoutine0p r) {
+    RegisterMain0p(table, key, etFun, MakeRoutine<tRoutine0p>(r, w));
+  };
+  auto p1 = [&](const char* key, tRoutine1p r) {
+    RegisterMain1p(table, key, etFun, MakeRoutine<tRoutine1p>(r, w));
+  };
+  auto q1 = [&](const char* key, tRoutine1b r) {
+    RegisterMain1b(table, key, etFun, MakeRoutine<tRoutine1b>(r, w));
+  };
+  // The keys in their registration order.
+  p1("toscreen", &SameValue);
+  p1("toobject", &SameValue);
+  p1("toabsolute", &SameValue);
+  p1("tocartesian", &SameValue);
+  p1("name?", &AsValue<&IsName>);
+  p1("event?", &AsValue<&IsEvent>);
+  p1("myevent?", &AsValue<&IsMyEvent>);
+  p1("defined?", &AsValue<&IsDefined>);
+  p1("objname?", &AsValue<&IsObjName>);
+  p1("myobjname?", &AsValue<&IsMyObjName>);
+  p1("mydefined?", &AsValue<&IsMyDefined>);
+  p1("myprimitive?", &AsValue<&IsMyPrimitive>);
+  p1("event", &Event);
+  RegisterMain2p(table, "setevent", etFun, MakeRoutine<tRoutine2p>(&SetEvent, w));
+  p1("eraseevent", &EraseEvent);
+  p0("lastname", &LastName);
+  p0(".lastname", &DotLastName);
+  p0("myname", &MyName);
+  RegisterMain0b(table, "activetoolbutton?", etFun,
+                 MakeRoutine<tRoutine0b>(&HasActiveToolButton, w));
+  p1("setstate", &SetStatePrim);
+  p1(".setstate", &SetStateNumbered);
+  p1(".setstate.", &SetStateImages);
+  p1(".donotsave", &DoNotSave);
+  p1(".donotsaveproc", &DoNotSaveProc);
+  p1(".donotsaveevent", &DoNotSaveEvent);
+  p1(".donotsavevar", &DoNotSaveVar);
+  p0(".donotsaveallvars", &DoNotSaveAllVars);
+  p1("addBehaviour", &AddBehaviour);
+  p1(".addbehaviour", &AddBehaviourSaved);
+  p1("removeBehaviour", &RemoveBehaviour);
+  RegisterMain0b(table, "parent?", etFun, MakeRoutine<tRoutine0b>(&HasParent, w));
+  p1("bury", &Mark<tMark::kBury>);
+  p1("unbury", &Mark<tMark::kUnbury>);
+  p0("buried", &Buried);
+  p1("setbury", &SetBury);
+  q1("is?", &Is);
+  q1("object?", &IsObject);
+  q1("class?", &IsClass);
+  p0(".objects", &DotObjects);
+  p0(".procedures", &DumpProcedures);
+  p0(".variables", &DumpVariables);
+  p0("descendants", &Descendants);
+  p0("mybehaviours", &MyBehaviours);
+  p0("behaviourof", &BehaviourOf);
+  p1(".hide", &Mark<tMark::kHide>);
+  p0("names", &Names);
+  p0("variables", &Variables);
+  p0("procs", &Procs);
+  p0("events", &Events);
+  p0("objects", &Objects);
+}

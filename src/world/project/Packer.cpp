@@ -1,0 +1,253 @@
+#include "world/project/Packer.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "core/errors/Errors.h"
+#include "core/streams/Streams.h"
+#include "world/project/Archive.h"
+#include "world/project/Lgf.h"
+
+namespace {
+[[noreturn]] void Fail(const std::string& message) { throw std::runtime_error(message); }
+
+std::string ReadWholeFile(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) Fail("cannot read " + path + ": " + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) Fail("cannot read " + path + ": not a regular file");
+  // The archive's sizes are 32-bit.
+  if (uint64_t(st.st_size) > UINT32_MAX) Fail(path + " is too large for an archive");
+  std::ifstream f(path, std::ios::binary);
+  if (!f) Fail("cannot read " + path);
+  std::string bytes(size_t(st.st_size), '\0');
+  if (!bytes.empty() && !f.read(bytes.data(), std::streamsize(bytes.size())))
+    Fail("cannot read " + path);
+  return bytes;
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The runtime's own bytes: a runtime that already carries an archive gives it up.
+std::string RuntimeBytes(const std::string& path) {
+  std::string bytes = ReadWholeFile(path);
+  if (bytes.empty()) Fail(path + " is empty, not a runtime");
+  const int64_t start =
+      ArchiveStart(reinterpret_cast<const uint8_t*>(bytes.data()), uint64_t(bytes.size()));
+  if (start >= 0) bytes.resize(size_t(start));
+  return bytes;
+}
+
+void WriteOutput(const std::string& path, const std::string& head, const std::string& archive,
+                 mode_t mode) {
+  const std::string temp = path + ".part";
+  {
+    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
+    if (!f) Fail("cannot write " + temp + ": " + std::strerror(errno));
+    f.write(head.data(), std::streamsize(head.size()));
+    f.write(archive.data(), std::streamsize(archive.size()));
+    f.close();
+    if (!f) {
+      std::remove(temp.c_str());
+      Fail("cannot write " + temp);
+    }
+  }
+  if (::chmod(temp.c_str(), mode) != 0 || std::rename(temp.c_str(), path.c_str()) != 0) {
+    const std::string why = std::strerror(errno);
+    std::remove(temp.c_str());
+    Fail("cannot write " + path + ": " + why);
+  }
+}
+}  // namespace
+
+std::string PackUsage() {
+  return "usage: logo-pack (--program RUNTIME | --package) -o OUTPUT [options] PROJECT "
+         "[MEDIA...]\n"
+         "       logo-pack --list FILE\n"
+         "Builds a stand-alone program (a copy of RUNTIME with the project appended) or a\n"
+         "package file for a hosting program.\n"
+         "  --program RUNTIME  copy RUNTIME (logo-runtime) and append the archive; mode 0755\n"
+         "  --package          write a package file: \"QVK01\" and the archive\n"
+         "  -o, --output FILE  the file to write\n"
+         "  --speech           the run flags enable speech\n"
+         "  --language NAME    language of a Logo text project (default english)\n"
+         "  --plain            keep a Logo text project uncompressed\n"
+         "  --utf8             a Logo text project is UTF-8; store it as 8-bit text\n"
+         "PROJECT is an LGF project file or a Logo text file. Each MEDIA file becomes an\n"
+         "entry under its file name; ENTRY=FILE chooses the entry's name.\n"
+         "--list shows the entries a program or package file carries.\n";
+}
+
+bool ParsePackArguments(const std::vector<std::string>& args, tPackRequest& request,
+                        std::string& error) {
+  request = tPackRequest();
+  std::vector<std::string> positional;
+  bool programGiven = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        error = a + " needs a value";
+        return false;
+      }
+      into = args[++i];
+      return true;
+    };
+    if (a == "--program") {
+      if (!value(request.runtime)) return false;
+      programGiven = true;
+    } else if (a == "--package") {
+      request.package = true;
+    } else if (a == "-o" || a == "--output") {
+      if (!value(request.output)) return false;
+    } else if (a == "--speech") {
+      request.speech = true;
+    } else if (a == "--language") {
+      if (!value(request.language)) return false;
+    } else if (a == "--plain") {
+      request.compress = false;
+    } else if (a == "--utf8") {
+      request.utf8 = true;
+    } else if (a == "--") {
+      positional.insert(positional.end(), args.begin() + long(i) + 1, args.end());
+      break;
+    } else if (!a.empty() && a[0] == '-') {
+      error = "unknown option " + a;
+      return false;
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (programGiven == request.package) {
+    error = "give exactly one of --program RUNTIME and --package";
+    return false;
+  }
+  if (request.output.empty()) {
+    error = "no output file (-o)";
+    return false;
+  }
+  if (positional.empty()) {
+    error = "no project file";
+    return false;
+  }
+  request.project = positional[0];
+  request.media.assign(positional.begin() + 1, positional.end());
+  return true;
+}
+
+std::string PackProjectEntry(const std::string& fileBytes, const tPackRequest& request,
+                             const tPackTextConverter& converter) {
+  if (fileBytes.size() >= 5 && fileBytes.compare(0, 3, "QVK") == 0)
+    Fail(request.project + " is a package file, not a project");
+  if (LooksLikeLgf(fileBytes)) {
+    // A container goes in as it is, once it has shown a readable text chunk.
+    tObjStream s(fileBytes.data(), fileBytes.size());
+    std::string text;
+    try {
+      if (CheckLgfHeader(s, lgfProject) == 0) Fail(request.project + ": unknown LGF version");
+      if (!ReadLgfText(s, 0, text)) Fail(request.project + " holds no project text");
+    } catch (const eLogoException& e) {
+      if (e.code == erImageFileVersionPlugin)
+        Fail(request.project + " needs a newer runtime (LGF version " + fileBytes.substr(3, 2) +
+             ")");
+      Fail(request.project + " is a damaged LGF container");
+    }
+    return fileBytes;
+  }
+  std::string text = fileBytes;
+  if (request.utf8) {
+    if (!converter) Fail("--utf8: no code page conversion in this build");
+    std::string out, error;
+    if (!converter(request.language, fileBytes, out, error)) Fail(request.project + ": " + error);
+    text = out;
+  }
+  return MakeLgfText(text, request.language, request.compress);
+}
+
+void RunPack(const tPackRequest& request, const tPackTextConverter& converter) {
+  std::vector<tArchiveEntry> entries;
+  entries.push_back(
+      {kProjectEntryName, PackProjectEntry(ReadWholeFile(request.project), request, converter)});
+  entries.push_back({kRunFlagsEntryName, MakeRunFlags(request.speech)});
+  for (const std::string& m : request.media) {
+    const size_t eq = m.find('=');
+    std::string name = eq == std::string::npos ? BaseName(m) : m.substr(0, eq);
+    const std::string file = eq == std::string::npos ? m : m.substr(eq + 1);
+    if (name.empty() || file.empty()) Fail("bad media argument " + m);
+    for (const tArchiveEntry& e : entries)
+      if (SameArchiveName(e.name, name)) Fail("two entries named " + name);
+    entries.push_back({name, ReadWholeFile(file)});
+  }
+  std::string archive;
+  try {
+    archive = BuildArchive(entries);
+  } catch (const std::invalid_argument& e) {
+    Fail(e.what());
+  }
+  if (request.package) {
+    WriteOutput(request.output, kPackageMagic, archive, 0644);
+  } else {
+    WriteOutput(request.output, RuntimeBytes(request.runtime), archive, 0755);
+  }
+}
+
+bool ListArchive(const std::string& path, std::ostream& out, std::string& error) {
+  std::string bytes;
+  try {
+    bytes = ReadWholeFile(path);
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+  std::vector<tExeFilerec> entries;
+  std::string why;
+  if (!ParseArchiveDirectory(reinterpret_cast<const uint8_t*>(bytes.data()), uint64_t(bytes.size()),
+                             entries, why)) {
+    error = path + " carries no valid archive (" + why + ")";
+    return false;
+  }
+  if (bytes.compare(0, 5, kPackageMagic) == 0) out << "package file\n";
+  for (const tExeFilerec& e : entries) out << e.size << "\t" << e.name << "\n";
+  return true;
+}
+
+int PackMain(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+             const tPackTextConverter& converter) {
+  if (args.size() == 1 && (args[0] == "-h" || args[0] == "--help")) {
+    out << PackUsage();
+    return 0;
+  }
+  if (!args.empty() && args[0] == "--list") {
+    if (args.size() != 2) {
+      err << "logo-pack: --list takes one file\n" << PackUsage();
+      return 2;
+    }
+    std::string error;
+    if (ListArchive(args[1], out, error)) return 0;
+    err << "logo-pack: " << error << "\n";
+    return 1;
+  }
+  tPackRequest request;
+  std::string error;
+  if (!ParsePackArguments(args, request, error)) {
+    err << "logo-pack: " << error << "\n" << PackUsage();
+    return 2;
+  }
+  try {
+    RunPack(request, converter);
+  } catch (const std::exception& e) {
+    err << "logo-pack: " << e.what() << "\n";
+    return 1;
+  }
+  out << "logo-pack: wrote " << request.output << "\n";
+  return 0;
+}

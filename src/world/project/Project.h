@@ -1,0 +1,187 @@
+// Projects: reading Logo project text (plain or in an LGF container) into the running world,
+// the world's reset, and writing the world back as project text.
+//
+// Everything here runs on a Logo process thread holding the interpreter lock.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/support/LogoTypes.h"
+
+class TStream;
+class tlogoobject;
+class tmultiobject;
+class tMainLogoObject;
+
+// =============================================================================================
+// Loader state.
+
+// The statement read last, kept for error reports.
+extern std::string gLastLoadStatement;
+// Set from the start of a world reset until its project has loaded.
+extern bool gWorldResetting;
+// Whether the main window's start-up procedure runs after a project load.
+extern bool gRunStartupAfterLoad;
+// The file the cleaning process hands to RestartWorld; empty: restart without a project.
+extern std::string gProjectToLoad;
+// Extra switches of the restart command (" /L" when the start-up option is off).
+extern std::string gRestartSwitches;
+
+// Bits of loadProjectOptions and of loadproject's option list.
+constexpr uint8_t kLoadStartup = 1;
+constexpr uint8_t kLoadErased = 2;
+constexpr uint8_t kLoadIgnoreErrors = 4;
+
+// Bits of saveOptions.
+constexpr uint8_t kSaveBackup = 1;
+constexpr uint8_t kSaveReadOnly = 2;
+constexpr uint8_t kSavePageBg = 4;
+constexpr uint8_t kSavePaneBg = 8;
+constexpr uint8_t kSaveExtraImg = 16;
+
+// =============================================================================================
+// Statements.
+
+// How the text is cut; the defaults are those of projects.
+struct tStatementOptions {
+  // Every line is a statement unless it ends with "~" (also switched on by ";!" at the start
+  // or a first line ending with "~").
+  bool lineMode = false;
+};
+
+// Cuts Logo text into statements, rewriting "to" lines into state commands, and hands each
+// (trimmed, possibly empty) to the callback. erQuorvinProject (60) for a control byte.
+void CutStatements(const std::string& text, const tStatementOptions& options,
+                   const std::function<void(const std::string&)>& statement);
+
+// Turns a definition's first line into a state command of the object its prefix names; false
+// (line unchanged) for a keyword followed at once by an apostrophe. d counts from 1.
+bool RewriteDefinitionLine(std::string& line, size_t d);
+
+// What a verbose load shows of a statement: its first 160 characters and "..." when longer.
+std::string VerboseStatusText(const std::string& statement);
+
+// Whether a statement runs: not empty, no comment, and not the window's start-up launch.
+bool IsRunnableStatement(const std::string& statement);
+
+// =============================================================================================
+// Loading.
+
+// What a caller may add to a load (logo-run): an error handler that reports a statement's
+// error and lets the load go on (the handler may rethrow), and the line mode forced on.
+struct tLoadExtras {
+  bool lineMode = false;
+  std::function<void(std::exception_ptr)> statementError;
+};
+
+// Loads a stream holding a project container or plain Logo text into the world.
+void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& stream,
+                    bool clearChanged, bool recordFolder, const std::string& path,
+                    const tLoadExtras* extras = nullptr);
+// Plain text held in memory, through the same loader.
+void LoadLogoText(tMainLogoObject* world, const std::string& text, const std::string& path,
+                  const tLoadExtras* extras = nullptr);
+// Resolves and opens the named project and loads it; nothing for an empty name.
+void LoadFromFile(tMainLogoObject* world, tlogoobject* properties, tlogoobject* name,
+                  bool clearAndRecord);
+// The value stored under the name in the pending properties, removed from them; nil when
+// absent. The caller owns the one reference the answer carries.
+tlogoobject* TakeLoadOption(const std::string& name);
+
+// A readable stream of a named project: "*name" a built-in resource read through the coded
+// stream (erFileName 58 when missing), the clipboard pseudo-file the clipboard's images data
+// (or its text), else the file; erFileProblem (42) when it cannot be opened.
+std::unique_ptr<TStream> OpenNamedStream(const std::string& name);
+// The path of a project name (kind project, searching for an existing file).
+std::string ResolveProjectName(const std::string& name);
+
+// fileName := empty, load with the clear-and-record flag, fileName := the resolved path.
+void LoadProjectFile(tMainLogoObject* world, const std::string& fileName);
+// Runs load with the name as a text word.
+void LoadLanguageFile(tMainLogoObject* world, const std::string& name);
+
+// The world's reset: stop every other process, empty the tables, load the built-in language
+// text and then gProjectToLoad.
+void RestartWorld(tMainLogoObject* world);
+
+// loadproject (a word, the empty list, or [name [options]]).
+void LoadProject(tMainLogoObject* world, tlogoobject* input);
+
+// =============================================================================================
+// Services of the window layer and the program, nil until installed.
+
+struct tProjectServices {
+  // The main window's current page (nil when none).
+  tmultiobject* (*currentPage)() = nullptr;
+  // The main window is told that its page list changed.
+  void (*notifyPageListChanged)() = nullptr;
+  // Starts the main window's start-up procedure ("@startup"); without it nothing starts.
+  void (*runStartupProcedure)() = nullptr;
+  void (*startupFinished)() = nullptr;
+  // Loading banner: loading true shows "LoadingFile", false "Erasing".
+  void (*showLoadingBanner)(bool loading) = nullptr;
+  void (*hideLoadingBanner)() = nullptr;
+  // Screen cursor: hourglass or default.
+  void (*setBusyCursor)(bool busy) = nullptr;
+  // Runs the page's event as a process and waits for its end.
+  void (*runEventAndWait)(tmultiobject* object, tNameCode event) = nullptr;
+  // The runtime starts itself again with these arguments ([0] the program) and ends; false
+  // when it could not be started. Nil: the restart is refused (erSwitchLanguage).
+  bool (*restartSelf)(const std::vector<std::string>& args) = nullptr;
+  // The program's own path; nil: argument 0 of the command line ("logo" without one).
+  std::string (*programPath)() = nullptr;
+  // Changed flag of the project.
+  void (*setChanged)(bool changed) = nullptr;
+  bool (*changed)() = nullptr;
+};
+extern tProjectServices gProjectServices;
+
+// The arguments of the restart into another language: the program, the process id, the
+// program's path, the project's name, then the switches (" /L", " /XM") as separate words.
+std::vector<std::string> RestartArguments(const std::string& program, int64_t processId,
+                                          const std::string& projectName,
+                                          const std::string& switches);
+
+// The property-list table is replaced by an empty one at a reset; nil: none yet.
+extern void (*gResetPropertyListsHook)();
+// The host's project file is read only once: the reset clears it.
+extern void (*gClearHostProjectFileHook)();
+// The commander of the last loadproject's process: the start-up procedure started after a
+// reset reports through it (nil: the default one).
+class Icommander;
+extern Icommander* gRestartCommander;
+
+// Installs the cleaning process's restart (the process hooks); safe to call again.
+void InstallProjectHooks();
+
+// =============================================================================================
+// Writing.
+
+// The program's version string for the header line; nil: GetProgramVersion.
+extern std::string (*gProgramVersionHook)();
+// The main window object; nil: gMainWindowObject; no living window: the world stands in.
+extern tmultiobject* (*gMainWindowHook)();
+// The images of a container's image chunks (in the order given) as a list; nil: no image
+// values yet (a load then has no images).
+extern tlogoobject* (*gImagesFromChunksHook)(const std::vector<std::string>& chunks);
+// Writes the property lists' "setplist" lines; nil: the world has no property lists yet.
+extern void (*gSavePropertyListsHook)(TStream& stream);
+
+// Writes a project. target: a name word or [name [options]] (used without a stream); what: nil
+// or [] the whole world, a word naming an object, or a list of object names and ":variables".
+// Only the clipboard pseudo-file and given streams are written; any other target erNoSave (51).
+void SaveProject(tMainLogoObject* world, tlogoobject* target, tlogoobject* what, TStream* stream,
+                 bool writeOptions, bool record, bool clipboardOrStream);
+// The project text alone (what SaveProject puts in the "TX 1" chunk), for a stream target.
+std::string ProjectText(tMainLogoObject* world, tlogoobject* what, bool writeOptions);
+// The param words of the set bits, in the order backup, readonly, pagebg, panebg, extraimg.
+tlogoobject* SaveOptionsList(uint8_t options);
+// The bits of a list of option words; erExpectList (6), erBadValue (9) for a stranger word.
+uint8_t ParseSaveOptions(tlogoobject* list);
+// False only for a control object whose container entry carries a do-not-save flag.
+bool IsSavedObject(tmultiobject* object);
+// "dd.mm.yyyy hh:mm:ss" of the current local time.
+std::string ProjectDateText();

@@ -1,0 +1,92 @@
+// Reading and writing the project container in memory; every size is checked against the
+// bytes at hand before it is used.
+#include "world/project/ProjectLgf.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "core/errors/Errors.h"
+#include "world/project/Lgf.h"
+
+namespace {
+
+int32_t ReadInt32(const std::string& b, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + size_t(i)]);
+  return static_cast<int32_t>(v);
+}
+
+void PutInt32(std::string& b, int32_t value) {
+  const uint32_t v = static_cast<uint32_t>(value);
+  for (int i = 0; i < 4; ++i) b += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+void AddChunk(std::string& b, const char* tag, const std::string& payload, int32_t& count) {
+  // A length the format cannot hold would be written wrapped.
+  if (payload.size() > size_t(INT32_MAX - kLgfChunkHeaderSize) || count == INT32_MAX)
+    throw EStreamError("Stream write error");
+  b.append(tag, 4);
+  PutInt32(b, static_cast<int32_t>(payload.size()));
+  b += payload;
+  ++count;
+}
+
+}  // namespace
+
+bool ReadProjectContainer(const std::string& bytes, tProjectContainer& container, bool probe) {
+  container = tProjectContainer();
+  if (bytes.size() < size_t(kLgfHeaderSize) || bytes.compare(0, 4, "LGF0") != 0) return false;
+  if (bytes[4] != '4' && bytes[4] != '5') return false;
+  const int32_t count = ReadInt32(bytes, kLgfCountOffset);
+  // Every chunk needs its header, so a count beyond that cannot be right.
+  if (count <= 0 || int64_t(count) > int64_t(bytes.size() - kLgfHeaderSize) / kLgfChunkHeaderSize) {
+    if (count == 0 || probe) return false;
+    throw eLogoException::CreateName(erQuorvinProject, ".LGF");
+  }
+  size_t at = kLgfHeaderSize;
+  for (int32_t i = 0; i < count; ++i) {
+    if (bytes.size() - at < size_t(kLgfChunkHeaderSize))
+      throw eLogoException::CreateName(erQuorvinProject, ".LGF");
+    const std::string tag = bytes.substr(at, 4);
+    const int32_t length = ReadInt32(bytes, at + 4);
+    at += kLgfChunkHeaderSize;
+    if (length < 0 || size_t(length) > bytes.size() - at)
+      throw eLogoException::CreateName(erQuorvinProject, ".LGF");
+    const std::string payload = bytes.substr(at, size_t(length));
+    at += size_t(length);
+    if (tag == kLgfTagLanguage && container.language.empty()) {
+      container.language = payload;
+    } else if (tag == kLgfTagText && !container.hasText) {
+      container.hasText = true;
+      container.text = payload;
+    } else if (tag == kLgfTagTextZ && !container.hasText) {
+      // The text's size, then the text as zlib data; the size is checked before anything
+      // is unpacked.
+      if (payload.size() < 4) throw eLogoException::CreateName(erQuorvinProject, ".LGF");
+      const int32_t size = ReadInt32(payload, 0);
+      if (size < 0 || int64_t(size) > kLgfMaxUnpackedSize)
+        throw eLogoException::CreateName(erQuorvinProject, ".LGF");
+      container.hasText = true;
+      container.text = LgfUncompress(reinterpret_cast<const uint8_t*>(payload.data()) + 4,
+                                     payload.size() - 4, size);
+    } else if (tag == kLgfTagImage || tag == kLgfTagImageZ) {
+      container.images.push_back(payload);
+    }
+  }
+  return true;
+}
+
+std::string WriteProjectContainer(const std::string& text, const std::string& language,
+                                  const std::vector<std::string>& images) {
+  const bool withLanguage = !language.empty() && language != "english";
+  std::string b = withLanguage ? "LGF05" : "LGF04";
+  PutInt32(b, 0);
+  int32_t count = 0;
+  if (withLanguage) AddChunk(b, kLgfTagLanguage, language, count);
+  AddChunk(b, kLgfTagText, text, count);
+  for (const std::string& image : images) AddChunk(b, kLgfTagImage, image, count);
+  const uint32_t v = static_cast<uint32_t>(count);
+  for (int i = 0; i < 4; ++i)
+    b[size_t(kLgfCountOffset + i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  return b;
+}

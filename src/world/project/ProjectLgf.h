@@ -1,0 +1,26 @@
+// The project's view of its container: the text, the language and the image chunks of an LGF
+// project, read from and written to bytes held in memory.
+#pragma once
+#include <string>
+#include <vector>
+
+// Type under which the built-in Logo texts ("*name.ext") are compiled into the program.
+inline constexpr const char* kLogoTextResourceType = "LOGOTEXT";
+
+struct tProjectContainer {
+  std::string language;             // the "LA 1" payload; empty without one
+  bool hasText = false;             // a first text chunk was found
+  std::string text;                 // its payload; only "TX 1" chunks are read, "TXZ1" is skipped
+  std::vector<std::string> images;  // image chunk payloads in container order
+};
+
+// False when the bytes are not an LGF project ("LGF04" or "LGF05" and a chunk count above 0
+// that fits). A header with a negative count or one that cannot fit answers false when probing
+// and raises erQuorvinProject (60) when loading; so does a chunk that reaches past the end.
+bool ReadProjectContainer(const std::string& bytes, tProjectContainer& container,
+                          bool probe = true);
+
+// "LGF05" with an "LA 1" chunk for a language other than empty or "english", else "LGF04"; one
+// "TX 1" chunk with the text, then the image chunks ("IM 1") in the given order.
+std::string WriteProjectContainer(const std::string& text, const std::string& language,
+                                  const std::vector<std::string>& images);

@@ -1,0 +1,564 @@
+// Reading project text: statements, "to" definitions, the container around the text, the
+// pending load properties, and the events that follow a load.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/errors/Errors.h"
+#include "core/eval/CodeBlock.h"
+#include "core/eval/Evaluator.h"
+#include "core/names/LangDict.h"
+#include "core/names/LangUI.h"
+#include "core/names/NameCodes.h"
+#include "core/names/NameCompare.h"
+#include "core/processes/Processes.h"
+#include "core/processes/ThreadState.h"
+#include "core/services/ClipboardService.h"
+#include "core/streams/CodedStream.h"
+#include "core/streams/Resources.h"
+#include "core/streams/Streams.h"
+#include "core/tables/InitLists.h"
+#include "core/tables/SaveText.h"
+#include "core/values/LogoList.h"
+#include "core/values/LogoWord.h"
+#include "world/objects/Container.h"
+#include "world/prims/Environment.h"
+#include "world/prims/MainObj.h"
+#include "world/project/Archive.h"
+#include "world/project/Project.h"
+#include "world/project/ProjectLgf.h"
+#include "world/project/Startup.h"
+
+std::string gLastLoadStatement;
+bool gWorldResetting = false;
+bool gRunStartupAfterLoad = false;
+std::string gProjectToLoad;
+std::string gRestartSwitches;
+tProjectServices gProjectServices;
+
+// =============================================================================================
+// Statements.
+
+namespace {
+
+constexpr char kEndOfText = 0x1A;
+constexpr char kLineBreak = static_cast<char>(0xB6);
+
+std::string TrimSpaces(const std::string& text) {
+  size_t b = 0, e = text.size();
+  while (b < e && text[b] == ' ') ++b;
+  while (e > b && text[e - 1] == ' ') --e;
+  return text.substr(b, e - b);
+}
+
+std::string FirstToWord() { return GetDictWord("other", "to"); }
+
+// The candidates of a definition start: the neutral key, then the language's words.
+std::vector<std::string> ToCandidates() {
+  std::vector<std::string> out = {"\xB7other\xB7to"};
+  std::string entry;
+  if (FindLogoEntry("other", "to", entry))
+    for (const std::string& w : SplitWords(entry))
+      if (!TrimSpaces(w).empty()) out.push_back(TrimSpaces(w));
+  return out;
+}
+
+bool IsEndLine(const std::string& trimmed) {
+  return gCompareNames(trimmed,
+                       "\xB7other\xB7"
+                       "end") == 0 ||
+         IsSectionSynonym("other", "end", trimmed);
+}
+
+// A definition start turns the line into its state command. Answers whether a definition
+// starts.
+bool StartsDefinition(std::string& line) {
+  const size_t firstNonSpace = line.find_first_not_of(' ');
+  if (firstNonSpace == std::string::npos) return false;
+  const size_t space = line.find(' ', firstNonSpace);
+  if (space == std::string::npos) return false;
+  for (const std::string& candidate : ToCandidates()) {
+    // d counts from 1; the candidate ends just before the space.
+    const int64_t d = int64_t(space) - int64_t(candidate.size()) + 1;
+    if (d < 1 || d == 2) continue;
+    const std::string part = line.substr(size_t(d - 1), candidate.size());
+    if (gCompareNames(part, candidate) != 0) continue;
+    line.replace(size_t(d - 1), candidate.size(), FirstToWord());
+    if (d == 1 || line[size_t(d - 2)] == '\'') return RewriteDefinitionLine(line, size_t(d));
+  }
+  return false;
+}
+
+}  // namespace
+
+bool RewriteDefinitionLine(std::string& line, size_t d) {
+  std::string prefix, rest;
+  if (d > 1) {
+    prefix = line.substr(0, d - 1);
+    rest = line.substr(d - 1);
+  } else {
+    const size_t k = FirstToWord().size();
+    const size_t p = line.find('\'');  // from 0; the 1-based position is p + 1
+    if (p != std::string::npos && p + 1 == k + 2) return false;
+    rest = line;
+    if (p != std::string::npos && p + 1 > k + 2) {
+      prefix = line.substr(k + 1, p - k);
+      rest = line.substr(0, k + 1) + line.substr(p + 1);
+    }
+  }
+  line = prefix + GetDictName("setstate") + "[" + DeclarationPrefixText(4) + " |" + rest;
+  return true;
+}
+
+std::string VerboseStatusText(const std::string& statement) {
+  return statement.size() > 160 ? statement.substr(0, 160) + "..." : statement;
+}
+
+bool IsRunnableStatement(const std::string& statement) {
+  if (statement.empty() || statement[0] == ';') return false;
+  static const std::string launch = "'launch [startup]";
+  const size_t at = statement.find(launch);
+  if (at != std::string::npos && statement.size() - (at + launch.size()) <= 1) return false;
+  return true;
+}
+
+namespace {
+
+// One statement as the cutter hands it over; a pure definition also carries its object
+// prefix (with its apostrophe) and its text with line breaks, so it can be defined at once.
+struct tCutStatement {
+  std::string text;
+  bool definition = false;
+  std::string prefix;
+  std::string definitionText;
+};
+
+void Cut(const std::string& source, bool lineModeOn,
+         const std::function<void(const tCutStatement&)>& emit) {
+  const std::string setstateHead = GetDictName("setstate") + "[" + DeclarationPrefixText(4) + " |";
+  std::string buffer = source;
+  buffer += kEndOfText;
+  size_t pos = 0;
+  // The end-of-text mark ends the text wherever it stands, as the sentinel does.
+  const size_t end = buffer.find(kEndOfText);
+  while (pos < end && (buffer[pos] == '\r' || buffer[pos] == '\n')) ++pos;
+  bool lineMode = lineModeOn || (pos + 1 < end && buffer[pos] == ';' && buffer[pos + 1] == '!');
+  bool inside = false;
+  bool firstLine = true;
+  while (pos < end) {
+    tCutStatement st;
+    while (pos < end && (buffer[pos] == 0 || buffer[pos] == '\r' || buffer[pos] == '\n')) ++pos;
+    if (pos >= end) break;
+    bool complete = false;
+    bool definitionDone = false;
+    bool extraAfterDefinition = false;
+    for (;;) {
+      // The line.
+      const size_t lineStart = pos;
+      size_t stop = pos;
+      while (stop < end && buffer[stop] != 0 && buffer[stop] != '\r' && buffer[stop] != '\n')
+        ++stop;
+      std::string line = buffer.substr(pos, stop - pos);
+      pos = stop;
+      for (char& c : line) {
+        if (c == '\t')
+          c = ' ';
+        else if (static_cast<unsigned char>(c) < 32)
+          throw eLogoException::CreateName(erQuorvinProject, line);
+      }
+      // A definition start.
+      const bool wasInside = inside;
+      if (!inside && st.text.empty() && !line.empty() && StartsDefinition(line)) {
+        inside = true;
+        // The title line is a line of the definition: one trailing "~" goes.
+        if (line.back() == '~') line.pop_back();
+        st.definition = true;
+        const size_t head = line.find(setstateHead);
+        st.prefix = head == std::string::npos ? std::string() : line.substr(0, head);
+        st.definitionText =
+            head == std::string::npos ? line : line.substr(head + setstateHead.size());
+        st.text = line + kLineBreak;
+        complete = false;
+      } else if (inside) {
+        // Inside a definition.
+        complete = false;
+        if (!line.empty() && line.back() == '~') line.pop_back();
+        const std::string trimmed = TrimSpaces(line);
+        if (!trimmed.empty() && IsEndLine(trimmed)) {
+          const size_t lead = line.find_first_not_of(' ');
+          const size_t trail = line.size() - line.find_last_not_of(' ') - 1;
+          line = std::string(lead, ' ') + GetDictWord("other", "end") + std::string(trail, ' ');
+          inside = false;
+          st.text += line;
+          st.definitionText += "\r\n" + TrimSpaces(line);
+          // A definition's statement ends with its end line: text after it would otherwise
+          // fall inside the open definition word and be lost.
+          complete = true;
+          definitionDone = true;
+        } else if (!line.empty()) {
+          st.text += line + kLineBreak;
+          st.definitionText += "\r\n" + line;
+        }
+      } else {
+        // Outside a definition.
+        (void)wasInside;
+        complete = true;
+        if (!line.empty()) {
+          if (line.back() == '~') {
+            line.pop_back();
+            complete = false;
+            if (firstLine) lineMode = true;
+          } else {
+            complete = lineMode;
+          }
+          if (!st.text.empty()) st.text += ' ';
+          st.text += line;
+          if (definitionDone) extraAfterDefinition = true;
+        }
+      }
+      // Past the line end (CR, LF or both).
+      if (pos < end && buffer[pos] == '\r') ++pos;
+      if (pos < end && buffer[pos] == '\n') ++pos;
+      // A NUL ends a line and reads as an empty line after it. That empty line steps over it,
+      // so every pass moves on, also inside a definition, where empty lines add nothing.
+      if (pos == lineStart && pos < end) ++pos;
+      firstLine = false;
+      if (pos >= end || complete) break;
+    }
+    st.text = TrimSpaces(st.text);
+    // A definition the text ends before its end line still defines, as the reader closes its
+    // open word and list at the end of the text.
+    if (extraAfterDefinition) st.definition = false;
+    emit(st);
+  }
+}
+
+}  // namespace
+
+void CutStatements(const std::string& text, const tStatementOptions& options,
+                   const std::function<void(const std::string&)>& statement) {
+  Cut(text, options.lineMode, [&](const tCutStatement& s) { statement(s.text); });
+}
+
+// =============================================================================================
+// Pending load properties.
+
+tlogoobject* TakeLoadOption(const std::string& name) {
+  const std::string key = PendingPropertyKey(name);
+  for (size_t i = 0; i < gPendingProperties.size(); ++i) {
+    if (gPendingProperties[i].name != key) continue;
+    tlogoobject* v = gPendingProperties[i].value;
+    gPendingProperties.erase(gPendingProperties.begin() + int64_t(i));
+    return v;
+  }
+  return nullptr;
+}
+
+namespace {
+
+void FillPendingProperties(tlogoobject* properties) {
+  ClearPendingProperties();
+  // A repeated name replaces the value in its first place; the index finds that place.
+  std::unordered_map<std::string, size_t> placeOf;
+  tLogoList* c = tLogoList::Cast(properties);
+  for (; c && c->first; c = c->rest) {
+    tLogoList* valueCell = c->rest;
+    if (!valueCell || !valueCell->first) break;  // a trailing name is ignored
+    if (!c->first->IsWord()) RaiseValue(erBadStructure, c);
+    const std::string key = PendingPropertyKey(c->first->AsText());
+    auto [at, added] = placeOf.try_emplace(key, gPendingProperties.size());
+    if (!added) {
+      PendingProperty& same = gPendingProperties[at->second];
+      tlogoobject* old = same.value;
+      same.value = valueCell->first;
+      tlogoobject::AddRef(same.value);
+      tlogoobject::Release(old);
+    } else {
+      AddPendingProperty(key, valueCell->first);
+    }
+    c = valueCell;
+  }
+}
+
+std::string ReadAll(TStream& stream) {
+  std::string text;
+  stream.Seek(0, kSeekBegin);
+  if (!ReadToEnd(stream, text)) RaiseCode(erQuorvinProject);
+  return text;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t cut = path.find_last_of("/\\");
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+// Runs one statement in the calling process with its current object.
+void RunStatement(const tCutStatement& st) {
+  if (st.definition) {
+    // The definition defines at once in the object its prefix names: the same as its state
+    // command, without reading the definition text as a word.
+    std::string prefix = st.prefix;
+    if (!prefix.empty() && prefix.back() == '\'') prefix.pop_back();
+    tmultiobject* object =
+        prefix.empty() ? AsMultiObject(CurrentThreadState().currentObject) : ResolvePath(prefix);
+    if (!object) object = gMainObject;
+    if (!object) RaiseCode(erUnexpected);
+    DefineFromText(object, st.definitionText, false);
+    return;
+  }
+  std::string text = st.text;
+  if (gSystemMode) text = TranslateDotWords(text);
+  tRefHolder list(tLogoList::CreateFromText(text, false));
+  // A statement is a top level: output there is out of place, stop ends the statement.
+  ThreadState& state = CurrentThreadState();
+  try {
+    RunValue(list.get());
+  } catch (eOutputException* carrier) {
+    EndAtTopLevel(state, carrier, false);
+    return;
+  }
+  if (state.stopFlag && !state.tailDescriptor) EndAtTopLevel(state, nullptr, false);
+}
+
+void ShowVerbose(const std::string& statement) {
+  tLogoprocess* p = CurrentProcess();
+  Icommander* commander = p ? p->commander : nullptr;
+  if (!commander || commander->HidesProgress()) return;
+  commander->ShowStatus(VerboseStatusText(statement));
+}
+
+// Runs the onLoad events of the objects after the mark, then the page events.
+void AfterTopLevelLoad(tmultiobject* mark, bool clearChanged) {
+  if (clearChanged && gProjectServices.setChanged) gProjectServices.setChanged(false);
+  struct tHeld {
+    std::vector<tmultiobject*> objects;
+    ~tHeld() {
+      for (tmultiobject* o : objects) tlogoobject::Release(o);
+    }
+  } created;
+  // The mark is held by the load, so its link stays readable; an ended mark has left the
+  // chain and no object can be counted from it.
+  if (mark && mark->Alive())
+    for (tmultiobject* o = mark->next; o; o = o->next) {
+      tlogoobject::AddRef(o);
+      created.objects.push_back(o);
+    }
+  const tNameCode onLoad =
+      gBuiltinCodes.onLoad ? gBuiltinCodes.onLoad : InternName(GetDictName("onLoad"));
+  for (tmultiobject* o : created.objects)
+    if (o->Alive()) o->RunEventNow(onLoad);
+  if (gProjectServices.notifyPageListChanged) {
+    const bool changed = gProjectServices.changed ? gProjectServices.changed() : false;
+    gProjectServices.notifyPageListChanged();
+    if (gProjectServices.setChanged) gProjectServices.setChanged(changed);
+  }
+  if (gProjectServices.currentPage) {
+    if (tmultiobject* page = gProjectServices.currentPage()) {
+      const tNameCode onShowPage = gBuiltinCodes.onShowPage ? gBuiltinCodes.onShowPage
+                                                            : InternName(GetDictName("onShowPage"));
+      if (gProjectServices.runEventAndWait)
+        gProjectServices.runEventAndWait(page, onShowPage);
+      else
+        page->RunEventNow(onShowPage);
+    }
+  }
+}
+
+}  // namespace
+
+void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& stream,
+                    bool clearChanged, bool recordFolder, const std::string& path,
+                    const tLoadExtras* extras) {
+  // A top-level load numbers "#n" from the last object before it.
+  const bool nested = gNumberingBase != nullptr;
+  tmultiobject* mark = nullptr;
+  if (!nested) {
+    mark = gLastObject;
+    gNumberingBase = mark;
+    gNumberingShift = 0;
+  }
+  tRefHolder markHold(mark);
+  // A nested load of a container numbers the objects its own text makes: the shift moves the
+  // numbers past the objects made so far, and the base stays, so its moves when objects end
+  // keep counting right for both loads.
+  int32_t numberingOffset = 0;
+  bool ownNumbering = false;
+  tlogoobject* savedImages = world ? world->loadImages : nullptr;
+  if (world) world->loadImages = nullptr;
+  bool depthTaken = false;
+  auto restore = [&] {
+    if (depthTaken) --gProjectLoadDepth;
+    depthTaken = false;
+    ClearPendingProperties();
+    if (world) {
+      tlogoobject* mine = world->loadImages;
+      world->loadImages = savedImages;
+      tlogoobject::Release(mine);
+    }
+    if (!nested) gNumberingBase = nullptr;
+    if (ownNumbering) gNumberingShift += numberingOffset;
+    ownNumbering = false;
+  };
+  try {
+    FillPendingProperties(properties);
+    if (world) SetRef(world->loadImages, static_cast<tlogoobject*>(new tLogoList()));
+    // The verbose load option shows every statement as it runs.
+    bool verbose = false;
+    if (tlogoobject* v = TakeLoadOption(GetDictWord("param", "verbose"))) {
+      tRefHolder hold(v);
+      tlogoobject::Release(v);
+      verbose = v->IsWord() && IsTrueWord(v->AsText());
+    }
+    // The text, plain or in a container; a container in another language is refused.
+    std::string text = ReadAll(stream);
+    tProjectContainer container;
+    const bool isContainer = ReadProjectContainer(text, container, false);
+    if (!gSystemMode && isContainer && !container.language.empty() &&
+        !IsCurrentLanguage(container.language))
+      throw eLogoException::CreateName(erUnsupportedLanguage, container.language);
+    if (!gSystemMode && recordFolder) gProjectDir = FolderOf(path);
+    if (isContainer) {
+      // A nested load reads a container too: its bytes read as text would only fail. Its
+      // "#n" then count from where it begins, as the text was written for.
+      if (!container.hasText) throw eLogoException::CreateName(erQuorvinProject, path);
+      text = container.text;
+      if (nested) {
+        int32_t made = 0;
+        for (tmultiobject* o = gNumberingBase; o && o != gLastObject && made < INT32_MAX / 2;
+             o = o->next)
+          ++made;
+        numberingOffset = made + gNumberingShift;
+        gNumberingShift = -made;
+        ownNumbering = true;
+      }
+      if (world && gImagesFromChunksHook && !container.images.empty()) {
+        // The last chunk is image 1.
+        std::vector<std::string> chunks(container.images.rbegin(), container.images.rend());
+        SetRef(world->loadImages, gImagesFromChunksHook(chunks));
+      }
+    }
+    if (!text.empty()) {
+      // The statements run in turn; under a statement-error handler an error ends only its own.
+      ++gProjectLoadDepth;
+      depthTaken = true;
+      const bool lineMode = extras && extras->lineMode;
+      Cut(text, lineMode, [&](const tCutStatement& st) {
+        if (verbose && !st.text.empty()) ShowVerbose(st.text);
+        gLastLoadStatement = st.text;
+        if (!IsRunnableStatement(st.text)) return;
+        if (extras && extras->statementError) {
+          try {
+            RunStatement(st);
+          } catch (eTerminateException&) {
+            throw;
+          } catch (eLogoException&) {
+            extras->statementError(std::current_exception());
+          }
+        } else {
+          RunStatement(st);
+        }
+      });
+    } else {
+      restore();
+      return;
+    }
+  } catch (...) {
+    restore();
+    throw;
+  }
+  // The base has moved when its object ended meanwhile; the objects after it are the
+  // load's.
+  tRefHolder finalBase(nested ? nullptr : gNumberingBase);
+  restore();
+  if (!nested) AfterTopLevelLoad(static_cast<tmultiobject*>(finalBase.get()), clearChanged);
+}
+
+void LoadLogoText(tMainLogoObject* world, const std::string& text, const std::string& path,
+                  const tLoadExtras* extras) {
+  tObjStream stream(text.data(), text.size());
+  LoadLogoSource(world, nullptr, stream, false, false, path, extras);
+}
+
+// =============================================================================================
+// Named streams.
+
+namespace {
+
+// A stream that owns its bytes.
+class tOwnedBytesStream : public tObjStream {
+ public:
+  explicit tOwnedBytesStream(std::unique_ptr<std::string> bytes)
+      : tObjStream(bytes->data(), bytes->size()), bytes_(std::move(bytes)) {}
+
+ private:
+  std::unique_ptr<std::string> bytes_;
+};
+
+std::unique_ptr<TStream> BytesStream(std::string bytes) {
+  return std::make_unique<tOwnedBytesStream>(std::make_unique<std::string>(std::move(bytes)));
+}
+
+std::string Upper(const std::string& text) {
+  std::string out = text;
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return out;
+}
+
+}  // namespace
+
+std::unique_ptr<TStream> OpenNamedStream(const std::string& name) {
+  if (!name.empty() && name[0] == '*') {
+    const tResourceEntry* r = FindResource(kLogoTextResourceType, Upper(name.substr(1)));
+    if (!r) throw eLogoException::CreateName(erFileName, name);
+    tObjStream raw(r->data, r->size);
+    tcodedstream coded(raw);
+    std::string plain;
+    std::vector<char> chunk(65536);
+    for (int32_t n; (n = coded.Read(chunk.data(), int32_t(chunk.size()))) > 0;)
+      plain.append(chunk.data(), size_t(n));
+    return BytesStream(std::move(plain));
+  }
+  if (IsClipboardName(name)) {
+    std::string data;
+    if (gClipboardService && gClipboardService->GetFormat(kClipFormatImages, data))
+      return BytesStream(std::move(data));
+    return BytesStream(gClipboardService ? gClipboardService->GetText() : std::string());
+  }
+  try {
+    // The host's project file is read from disk by its full name.
+    if (!gHostProjectFile.empty() && name == gHostProjectFile)
+      return std::make_unique<TFileStream>(name);
+    // Then the appended archive's entry, then the file of that folder.
+    const size_t cut = name.find_last_of('/');
+    const std::string folder = cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
+    const std::string file = cut == std::string::npos ? name : name.substr(cut + 1);
+    if (std::unique_ptr<TStream> s = OpenArchiveEntryOrFile(file, folder)) return s;
+    if (!ArchiveEntryOrFileExists(file, folder)) {
+      // Nowhere at all: the message says so, under the number of every failed open.
+      eLogoException e = eLogoException::CreateName(erFileProblem, name);
+      const std::string text = FormatUIString("ProjectNotFound", "#H");
+      if (!text.empty()) e.message = text;
+      throw e;
+    }
+  } catch (const EStreamError&) {
+  }
+  throw eLogoException::CreateName(erFileProblem, name);
+}
+
+std::string ResolveProjectName(const std::string& name) {
+  if (!name.empty() && name[0] == '*') return name;
+  if (!gPathsReady) InitFileKinds();
+  return ResolveFileName(fkProject, name, kResolveExisting);
+}
+
+void LoadFromFile(tMainLogoObject* world, tlogoobject* properties, tlogoobject* name,
+                  bool clearAndRecord) {
+  if (!name || name->IsEmpty()) return;
+  const std::string text = name->IsWord() ? name->AsText() : name->DisplayText(false);
+  const std::string path = ResolveProjectName(text);
+  std::unique_ptr<TStream> stream = OpenNamedStream(path);
+  LoadLogoSource(world, properties, *stream, clearAndRecord, clearAndRecord, path);
+}

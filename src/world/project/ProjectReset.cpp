@@ -1,0 +1,278 @@
+// The world's reset and loadproject: emptying the world, the built-in language text, the
+// cleaning process, the restart into another language and the start-up procedure.
+#include <unistd.h>
+
+#include <vector>
+
+#include "core/errors/Errors.h"
+#include "core/eval/CodeBlock.h"
+#include "core/names/LangDict.h"
+#include "core/names/NameCodes.h"
+#include "core/processes/Processes.h"
+#include "core/processes/ThreadState.h"
+#include "core/streams/Streams.h"
+#include "core/tables/InitLists.h"
+#include "core/tables/NameTables.h"
+#include "core/values/LogoList.h"
+#include "core/values/LogoWord.h"
+#include "world/objects/Container.h"
+#include "world/prims/Environment.h"
+#include "world/prims/FilePrims.h"
+#include "world/prims/MainObj.h"
+#include "world/project/Project.h"
+#include "world/project/ProjectLgf.h"
+#include "world/project/Startup.h"
+
+void (*gResetPropertyListsHook)() = nullptr;
+void (*gClearHostProjectFileHook)() = nullptr;
+Icommander* gRestartCommander = nullptr;
+
+namespace {
+
+tmultiobject* MainWindow(tMainLogoObject* world) {
+  tmultiobject* w = gMainWindowHook ? gMainWindowHook() : AsMultiObject(gMainWindowObject);
+  return w && w->Alive() ? w : world;
+}
+
+tNameCode FileNameCode() {
+  return gBuiltinCodes.fileName ? gBuiltinCodes.fileName
+                                : InternName(GetDictWord("name", "fileName"));
+}
+
+void SetFileName(tMainLogoObject* world, const std::string& path) {
+  world->DefineVar(FileNameCode(), tLogoString::Create(path));
+}
+
+// Keeps the current object of the calling thread across a block, also when it fails.
+struct tWhoScope {
+  explicit tWhoScope(tlogoobject* object) { PushWho(object); }
+  ~tWhoScope() {
+    try {
+      PopWho();
+    } catch (...) {
+    }
+  }
+};
+
+// The world's own tables lose what projects put there; what the world was made with stays.
+void EmptyWorldTables(tMainLogoObject* world) {
+  std::vector<tNameCode> codes;
+  world->table->ForEachEntry([&](tTabDesc* e) {
+    if (!(e->flags & kBuiltin) && e->isProc && static_cast<tProcDesc*>(e)->IsUserProc())
+      codes.push_back(e->code);
+  });
+  for (tNameCode c : codes) world->table->EraseIfPresent(c);
+  const tNameCode kept[] = {FileNameCode(),
+                            gBuiltinCodes.namePrefix
+                                ? gBuiltinCodes.namePrefix
+                                : InternName(GetDictWord("name", "namePrefix")),
+                            gBuiltinCodes.childdestination ? gBuiltinCodes.childdestination
+                                                           : InternName("@childdestination")};
+  codes.clear();
+  if (world->ownVarTable)
+    world->ownVarTable->ForEachEntry([&](tTabDesc* e) {
+      if (e->flags & kBuiltin) return;
+      for (tNameCode k : kept)
+        if (e->code == k) return;
+      if (!dynamic_cast<tLogoVarDesc*>(e) || static_cast<tLogoVarDesc*>(e)->IsPseudoVarPrototype())
+        return;
+      codes.push_back(e->code);
+    });
+  for (tNameCode c : codes) world->ownVarTable->EraseIfPresent(c);
+  if (world->ownEventTable) world->ownEventTable->EraseAllExcept(0);
+  if (world->namedObjects)
+    world->namedObjects->EraseAllExcept(InternName(GetDictWord("class", "MainWindow")));
+  if (world->globalVars) world->globalVars->EraseAllExcept(0);
+  if (gResetPropertyListsHook) gResetPropertyListsHook();
+  if (world->timers.size() > 1) world->timers.resize(1);
+}
+
+// The main window's start-up procedure when no window layer runs it: the first word of
+// other.startup that the window defines as a procedure runs as the process "@startup".
+void StartStartupProcedure(tmultiobject* window) {
+  if (gProjectServices.runStartupProcedure) {
+    gProjectServices.runStartupProcedure();
+    return;
+  }
+  std::string entry;
+  std::vector<std::string> words;
+  if (FindLogoEntry("other", "startup", entry)) words = SplitWords(entry);
+  if (words.empty()) words.push_back("startup");
+  for (const std::string& w : words) {
+    const tNameCode code = InternName(w);
+    if (!window->table || !window->table->Lookup(code)) continue;
+    tRefHolder codeList(tLogoList::CreateCell(tLogoString::Create(w), nullptr));
+    tLogoAssocProcess::Create("@startup", 0, ipStartup, nullptr, tDoneCallback{}, gRestartCommander,
+                              nullptr, nullptr, window, codeList.get());
+    return;
+  }
+  if (gProjectServices.startupFinished) gProjectServices.startupFinished();
+}
+
+const char* const kLoadOptionKeys[] = {"startup", "erased", "ignoreerrors"};
+
+// The language of a project's container: empty for plain text or a container without one.
+std::string ProjectLanguage(TStream& stream) {
+  try {
+    std::string bytes;
+    stream.Seek(0, kSeekBegin);
+    if (!ReadToEnd(stream, bytes)) return std::string();
+    tProjectContainer container;
+    if (!ReadProjectContainer(bytes, container)) return std::string();
+    std::string lower = container.language;
+    for (char& c : lower)
+      if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return lower;
+  } catch (const eLogoException&) {
+    return std::string();  // read errors are the load's to report
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> RestartArguments(const std::string& program, int64_t processId,
+                                          const std::string& projectName,
+                                          const std::string& switches) {
+  std::vector<std::string> args = {program, "--restart-after", IntToText(int32_t(processId)),
+                                   projectName};
+  for (const std::string& s : SplitWords(switches)) args.push_back(s);
+  return args;
+}
+
+void LoadProjectFile(tMainLogoObject* world, const std::string& fileName) {
+  SetFileName(world, std::string());
+  tRefHolder name(tLogoString::Create(fileName));
+  LoadFromFile(world, nullptr, name.get(), true);
+  SetFileName(world, ResolveProjectName(fileName));
+}
+
+void LoadLanguageFile(tMainLogoObject* world, const std::string& name) {
+  tRefHolder word(tLogoString::Create(name));
+  LoadFromFile(world, nullptr, word.get(), false);
+}
+
+void RestartWorld(tMainLogoObject* world) {
+  if (!world) RaiseCode(erUnexpected);
+  tWhoScope worldScope(world);
+  // The loading banner and the busy cursor while the world resets in system mode.
+  if (gProjectServices.showLoadingBanner)
+    gProjectServices.showLoadingBanner(!gProjectToLoad.empty());
+  world->cursorSetByProject = 0;
+  if (gProjectServices.setBusyCursor) gProjectServices.setBusyCursor(true);
+  gSystemMode = true;
+  gWorldResetting = true;
+  auto finish = [&] {
+    gSystemMode = false;
+    gWorldResetting = false;
+    gHostProjectFile.clear();
+    if (gClearHostProjectFileHook) gClearHostProjectFileHook();
+    if (gProjectServices.hideLoadingBanner) gProjectServices.hideLoadingBanner();
+    if (gProjectServices.startupFinished) gProjectServices.startupFinished();
+    if (!world->cursorSetByProject && gProjectServices.setBusyCursor)
+      gProjectServices.setBusyCursor(false);
+  };
+  try {
+    // Every other process stops and the world's streams close.
+    AllThreads().StopAll(true);
+    CloseWorldStreams(world);
+    EmptyWorldTables(world);
+    ClearPendingProperties();
+    // Options the project may have changed.
+    gEllapseUnit = 0;
+    gTimeUnit = 0;
+    gThresholdY2k = 10;
+    SetFileName(world, std::string());
+    // The built-in language text runs as the main window.
+    tmultiobject* window = MainWindow(world);
+    {
+      tWhoScope windowScope(window);
+      LoadLanguageFile(world, "*Langapp.bin");
+      gProjectDir.clear();
+      gSystemMode = false;
+      if (gProjectServices.setChanged) gProjectServices.setChanged(false);
+      // Then the project, and its start-up procedure when asked for.
+      if (!gProjectToLoad.empty()) {
+        LoadProjectFile(world, gProjectToLoad);
+        if (gProjectServices.setBusyCursor) gProjectServices.setBusyCursor(false);
+        if (gProjectServices.setChanged) gProjectServices.setChanged(false);
+        gWorldResetting = false;
+        if (gRunStartupAfterLoad) StartStartupProcedure(window);
+      }
+    }
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
+void LoadProject(tMainLogoObject* world, tlogoobject* input) {
+  // The input: a name, or [name [options]] whose options replace the world's.
+  if (!input) return;
+  uint8_t options = world->loadProjectOptions;
+  tlogoobject* name = input;
+  if (tLogoList* list = tLogoList::Cast(input)) {
+    if (!list->first) return;
+    options = 0;
+    tLogoList* second = list->rest && list->rest->first ? list->rest : nullptr;
+    if (second && second->first->IsList() && !(second->rest && second->rest->first)) {
+      name = list->first;
+      for (tLogoList* c = tLogoList::Cast(second->first); c && c->first; c = c->rest) {
+        const int32_t k =
+            c->first->IsWord() ? FindParamWord(c->first->AsText(), kLoadOptionKeys, 2) : -1;
+        if (k < 0) RaiseValue(erBadValue, c->first);
+        options |= uint8_t(1 << k);
+      }
+    }
+  }
+  const std::string nameText = name->IsWord() ? name->AsText() : name->DisplayText(false);
+  // Whether the start-up procedure runs after the load, and whom a restarted run prints to.
+  gRunStartupAfterLoad = (options & kLoadStartup) != 0;
+  tLogoprocess* caller = CurrentProcess();
+  gRestartCommander = caller ? caller->commander : nullptr;
+  // An erasing load stops everything and loads in a new cleaning process, or in a restarted runtime
+  // when the project's language differs.
+  if (options & kLoadErased) {
+    // A project that cannot be opened is the caller's error, raised before anything of the
+    // running world is stopped or emptied.
+    const std::string path = ResolveProjectName(nameText);
+    const std::string language = ProjectLanguage(*OpenNamedStream(path));
+    AllThreads().StopAll(true);
+    if (!language.empty() && !IsCurrentLanguage(language)) {
+      // Only probed: the running world keeps its dictionary, and the runtime started again
+      // loads the project's.
+      if (!LoadLogoLanguage(language, true))
+        throw eLogoException::CreateName(erUnsupportedLanguage, language);
+      if (!(options & kLoadStartup)) gRestartSwitches += " /L";
+      std::string program = gProgramArgs.empty() ? std::string("logo") : gProgramArgs[0];
+      if (gProjectServices.programPath) program = gProjectServices.programPath();
+      const std::vector<std::string> args =
+          RestartArguments(program, int64_t(getpid()), nameText, gRestartSwitches + " /XM");
+      if (!gProjectServices.restartSelf || !gProjectServices.restartSelf(args))
+        throw eLogoException::CreateName(erSwitchLanguage, language);
+      throw eTerminateException();
+    }
+    // The clean-up reports to the caller's channel, as the start-up procedure after it does: a
+    // project that fails to load is the caller's failure too.
+    tcleaningthread::Create(path, uint8_t(options & kLoadIgnoreErrors), gRestartCommander);
+    throw eTerminateException();
+  }
+  // Otherwise the project loads into the running world, as the main window.
+  tmultiobject* window = MainWindow(world);
+  {
+    tWhoScope scope(window);
+    LoadFromFile(world, nullptr, name, true);
+  }
+  if (gRunStartupAfterLoad) StartStartupProcedure(window);
+}
+
+namespace {
+
+void RestartFromCleaning(const std::string& projectName, uint8_t) {
+  gProjectToLoad = projectName;
+  RestartWorld(dynamic_cast<tMainLogoObject*>(gMainObject));
+}
+
+}  // namespace
+
+void InstallProjectHooks() { gProcessHooks.restartWorld = &RestartFromCleaning; }

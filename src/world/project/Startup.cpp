@@ -1,0 +1,311 @@
+// The runtime's start: run mode, run flags, the registration routine, the main window object,
+// "@main", bye and the version string.
+#include "world/project/Startup.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "core/errors/Errors.h"
+#include "core/eval/CodeBlock.h"
+#include "core/eval/LogoStack.h"
+#include "core/names/LangDict.h"
+#include "core/names/NameCodes.h"
+#include "core/processes/ThreadState.h"
+#include "core/streams/Streams.h"
+#include "core/tables/Descriptors.h"
+#include "core/tables/NameTables.h"
+#include "core/values/LogoList.h"
+#include "core/values/LogoListPrims.h"
+#include "core/values/LogoWord.h"
+#include "core/values/LogoWordPrims.h"
+#include "world/objects/Container.h"
+#include "world/prims/ClockPrims.h"
+#include "world/prims/MainObj.h"
+#include "world/project/Archive.h"
+#include "world/project/Lgf.h"
+
+uint8_t gExeMode = 0;
+uint8_t gPackageMode = 0;
+std::string gHostProjectFile;
+std::vector<std::string> gProgramArgs;
+
+const char kNewerPluginMessage[] =
+    "The file seems to need a newer version of Quorvin Logo Plugin than you already have";
+const char kPluginErrorCaption[] = "Plugin error";
+
+uint8_t gSpeechEnabled = 0;
+uint8_t gVoiceMenuEngines[2] = {0, 0};
+uint8_t gSpeechEngines[2] = {0, 0};
+
+tStartupServices gStartupServices;
+
+bool gStartingUp = false;
+tlogoobject* gMainWindowObject = nullptr;
+const uint16_t* gProgramFileVersion = nullptr;
+
+// ============================================================================================
+// Run mode.
+
+tRunModeResult TestRunMode(const std::vector<std::string>& args) {
+  gProgramArgs = args;
+  tRunModeResult result;
+  const size_t params = args.empty() ? 0 : args.size() - 1;
+  gExeMode = params < 2 ? 1 : 0;
+  gPackageMode = 0;
+  if (gExeMode) return result;
+  result.mode = tRunMode::hostedProject;
+  std::ifstream file(args[2], std::ios::binary);
+  char head[5] = {};
+  if (!file || !file.read(head, 5) || file.gcount() != 5) return result;
+  if (std::string(head, 3) != std::string(kPackageMagic, 3)) return result;
+  if (std::string(head + 3, 2) == std::string(kPackageMagic + 3, 2)) {
+    gPackageMode = 1;
+    result.mode = tRunMode::hostedPackage;
+  } else {
+    result.newerPackage = true;
+  }
+  return result;
+}
+
+tRunMode CurrentRunMode() {
+  if (gExeMode) return tRunMode::standalone;
+  return gPackageMode ? tRunMode::hostedPackage : tRunMode::hostedProject;
+}
+
+bool ParseWindowId(const std::string& text, uint64_t& id) {
+  id = 0;
+  size_t i = 0;
+  int base = 10;
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    i = 2;
+  }
+  if (i >= text.size()) return false;
+  uint64_t value = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    int digit;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else
+      return false;
+    value = value * uint64_t(base) + uint64_t(digit);
+    if (value > 0xFFFFFFFFull) return false;  // checked per digit, so it never wraps
+  }
+  if (value == 0) return false;
+  id = value;
+  return true;
+}
+
+std::string ArchiveCarrierFile(const std::string& programFile) {
+  switch (CurrentRunMode()) {
+    case tRunMode::standalone:
+      return programFile;
+    case tRunMode::hostedPackage:
+      return gProgramArgs.size() > 2 ? gProgramArgs[2] : std::string();
+    case tRunMode::hostedProject:
+      break;
+  }
+  return std::string();
+}
+
+std::string StartupProjectName() {
+  switch (CurrentRunMode()) {
+    case tRunMode::standalone:
+      return kProjectEntryName;
+    case tRunMode::hostedPackage:
+      if (gStartupServices.scanPackage) gStartupServices.scanPackage(gProgramArgs[2]);
+      return kProjectEntryName;
+    case tRunMode::hostedProject:
+      gHostProjectFile = gProgramArgs.size() > 2 ? gProgramArgs[2] : std::string();
+      return gHostProjectFile;
+  }
+  return std::string();
+}
+
+// ============================================================================================
+// Language and run flags.
+
+std::string LanguageNotAvailableText(const std::string& language) {
+  return "Language " + language + " not available";
+}
+
+bool StartupLoadLanguage(const std::string& projectName, std::string& language) {
+  language.clear();
+  bool switched = false;
+  if (!projectName.empty()) {
+    auto reader = gStartupServices.loadProjectLanguage ? gStartupServices.loadProjectLanguage
+                                                       : &LoadProjectLanguage;
+    if (!reader(projectName, switched, language, false)) return false;
+  }
+  if (switched) return true;
+  const std::string wanted = language.empty() || language == "*" ? "english" : language;
+  if (LoadLogoLanguage(wanted, false)) return true;
+  language = wanted;
+  return false;
+}
+
+bool LoadProjectLanguage(const std::string& fileName, bool& switched, std::string& language,
+                         bool probe) {
+  try {
+    std::unique_ptr<TStream> stream = OpenArchiveEntry(fileName);
+    if (!stream && !IsArchiveOnlyName(fileName)) stream = std::make_unique<TFileStream>(fileName);
+    if (!stream) return true;
+    language = ReadLgfLanguage(*stream);
+  } catch (...) {
+    return true;  // read errors are the load's to report
+  }
+  for (char& c : language)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  if (language.empty() || language == "*" || IsCurrentLanguage(language)) return true;
+  switched = true;
+  return LoadLogoLanguage(language, probe);
+}
+
+bool ApplyRunFlags(const std::string& bytes) {
+  if (bytes.size() <= size_t(kRunFlagSpeechOffset)) return false;
+  gSpeechEnabled = uint8_t(bytes[kRunFlagSpeechOffset]);
+  return true;
+}
+
+void ReadStartupRunFlags() {
+  gSpeechEnabled = gExeMode;
+  std::string bytes;
+  try {
+    if (gStartupServices.readArchiveEntry &&
+        gStartupServices.readArchiveEntry(kRunFlagsEntryName, bytes))
+      ApplyRunFlags(bytes);
+  } catch (...) {
+    // A missing or unreadable entry keeps the default.
+  }
+  if (gSpeechEnabled) {
+    gVoiceMenuEngines[0] = gVoiceMenuEngines[1] = 1;
+    gSpeechEngines[0] = gSpeechEngines[1] = 1;
+  }
+}
+
+// ============================================================================================
+// Building the world.
+
+namespace {
+
+void Call(void (*routine)()) {
+  if (routine) routine();
+}
+
+// Sets the three flags for the registration and clears them on every way out.
+class tRegisteringFlags {
+ public:
+  tRegisteringFlags() { gStartupRegistering = gStartingUp = gSystemMode = true; }
+  ~tRegisteringFlags() { gStartupRegistering = gStartingUp = gSystemMode = false; }
+};
+
+}  // namespace
+
+void InitLogoUnits() {
+  tRegisteringFlags flags;
+  RebuildNameCodes();
+  Call(gStartupServices.initChoosers);
+  InitThreadState(nullptr, nullptr, nullptr, nullptr);
+  {
+    // No process exists yet; holding the lock keeps the world's invariants the same as later.
+    tInterpreterLockGuard lock;
+    tMainLogoObject* world = CreateMainObject();
+    CurrentThreadState().currentObject = world;
+    if (gSpeechEnabled) Call(gStartupServices.createSpeechEngines);
+    RegisterWordPrimitives();
+    RegisterListPrimitives();
+    RegisterStartupPrimitives(world->table, world);
+  }
+  Call(gStartupServices.registerImagePrimitives);
+  Call(gStartupServices.registerTurtleClass);
+  Call(gStartupServices.registerPaneClasses);
+  Call(gStartupServices.registerWindowClasses);
+  Call(gStartupServices.registerButtonClasses);
+  Call(gStartupServices.registerSliderClass);
+  Call(gStartupServices.registerTextBoxClass);
+  Call(gStartupServices.registerMediaPlayerClass);
+  Call(gStartupServices.registerWebClass);
+  Call(gStartupServices.registerNetClass);
+  Call(gStartupServices.registerDrawingCommands);
+  Call(gStartupServices.startShapeAnimation);
+}
+
+tlogoobject* CreateMainWindowObject(int64_t parentHandle) {
+  const std::string name = GetDictWord("class", "mainwindow");
+  tlogoobject* window = nullptr;
+  if (gStartupServices.createMainWindow)
+    window = gStartupServices.createMainWindow(name, parentHandle);
+  if (!window) {
+    // Without the window layer the world itself is the object of "@main".
+    gMainWindowObject = gMainObject;
+    return gMainWindowObject;
+  }
+  auto* world = dynamic_cast<tcontainerobject*>(gMainObject);
+  auto* object = dynamic_cast<tmultiobject*>(window);
+  if (world && object) world->RegisterName(name, object, 0);
+  gMainWindowObject = window;
+  return window;
+}
+
+tLogoList* MakeMainProcessCode(const std::string& projectName) {
+  tlogoobject* command = tLogoString::Create(ResolveDotReference("\xB7loadproject"));
+  tlogoobject* name = tLogoString::Create("\"" + projectName);
+  return tLogoList::CreateCell(command, tLogoList::CreateCell(name, nullptr));
+}
+
+tProcessRef StartMainProcess(const std::string& projectName, Icommander* commander) {
+  tRefHolder code(MakeMainProcessCode(projectName));
+  tlogoobject* object = gMainWindowObject ? gMainWindowObject : gMainObject;
+  return tLogoprocess::Create("@main", 0, ipInitialLoad, nullptr, tDoneCallback{}, commander,
+                              nullptr, nullptr, object, code.get());
+}
+
+// ============================================================================================
+// Small pieces.
+
+std::string FormatFileVersion(const uint16_t parts[4]) {
+  std::string text;
+  for (int i = 0; i < 4; ++i) {
+    if (i) text += '.';
+    text += std::to_string(unsigned(parts[i]));
+  }
+  return text;
+}
+
+std::string GetProgramVersion() {
+  return gProgramFileVersion ? FormatFileVersion(gProgramFileVersion) : std::string("1.5");
+}
+
+void RunBye() {
+  if (gExeMode && gStartupServices.closeMainForm) gStartupServices.closeMainForm();
+}
+
+namespace {
+
+// bye takes any number of inputs and removes them unread.
+tlogoobject* Bye(void*, tLogoStack& stack, int32_t count) {
+  stack.DropN(count);
+  RunBye();
+  return nullptr;
+}
+
+// Whether the world's table already has a routine of a group for the key.
+bool GroupCovers(void (*group)(tLogoTab*, tlogoobject*), tlogoobject* world,
+                 const std::string& key) {
+  tLogoTab scratch(world);
+  group(&scratch, world);
+  return scratch.Lookup(InternName(GetDictWord("dict", key))) != nullptr;
+}
+
+}  // namespace
+
+void RegisterStartupPrimitives(tLogoTab* table, tlogoobject* world) {
+  if (!table) return;
+  if (!GroupCovers(&RegisterClockPrimitives, world, "bye"))
+    RegisterMainN(table, "bye", etFun, 0, MakeRoutine<tRoutineN>(&Bye));
+}

@@ -1,0 +1,165 @@
+// The runtime's start: the run mode chosen from the command line, the run flags, the
+// registration routine that builds the world, the main window object and the process "@main"
+// that loads the project, the cleaning process's restart, bye and the version string.
+//
+// Plain logic: the program's main form (src/app) calls these in the order of its two start-up
+// steps. Services of modules that are not built yet are hooks; nil means "not there yet".
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/processes/Processes.h"
+
+class Icommander;
+class tLogoStack;
+class tLogoTab;
+class tlogoobject;
+class tLogoList;
+
+// ============================================================================================
+// Run mode (set once by TestRunMode, before any form exists).
+
+extern uint8_t gExeMode;      // 1: stand-alone (fewer than two parameters)
+extern uint8_t gPackageMode;  // 1: parameter 2 is a package file ("QVK01")
+// Hosted project: parameter 2, the one file read from disk by its full name; cleared after the
+// first project load and at program end.
+extern std::string gHostProjectFile;
+// The command line: [0] the program, then its parameters.
+extern std::vector<std::string> gProgramArgs;
+
+extern const char kNewerPluginMessage[];
+extern const char kPluginErrorCaption[];
+
+enum class tRunMode : uint8_t { standalone, hostedPackage, hostedProject };
+
+struct tRunModeResult {
+  tRunMode mode = tRunMode::standalone;
+  // Parameter 2 starts with "QVK" and another version than "01": the program must halt.
+  bool newerPackage = false;
+};
+
+// The run-mode test over the whole command line (args[0] the program): sets gProgramArgs,
+// gExeMode and gPackageMode. A file that cannot be opened or read counts as a project.
+tRunModeResult TestRunMode(const std::vector<std::string>& args);
+tRunMode CurrentRunMode();
+
+// Parameter 1 of the hosted modes: a window id in decimal or "0x" hex. False for text that is
+// not such a number, for 0 and for values beyond 32 bits (X11 ids are 29 bits).
+bool ParseWindowId(const std::string& text, uint64_t& id);
+
+// The file that carries the archive: the program (args[0] resolved by the caller) stand-alone,
+// parameter 2 in the package mode, none in the hosted-project mode.
+std::string ArchiveCarrierFile(const std::string& programFile);
+
+// Step 1's project name: stand-alone and package "?project.qvp", hosted project parameter 2
+// (which also becomes gHostProjectFile).
+std::string StartupProjectName();
+
+// ============================================================================================
+// Language and run flags.
+
+// "Language " + language + " not available".
+std::string LanguageNotAvailableText(const std::string& language);
+
+// Reads the project's language and loads its dictionary (empty and "*" mean English). False
+// when no dictionary could be loaded; language then holds the name that failed.
+bool StartupLoadLanguage(const std::string& projectName, std::string& language);
+
+// The project's language from its container, lowered: "*" for a stream that is no container,
+// empty for one without a language chunk. The file is the archive entry of that name, else the
+// file on disk (never for "?" names). Another language than the current one is loaded here
+// (switched set); false when that load failed. Read errors answer true, switched clear.
+bool LoadProjectLanguage(const std::string& fileName, bool& switched, std::string& language,
+                         bool probe);
+
+// Speech: starts as gExeMode, then the run flags' byte 13.
+extern uint8_t gSpeechEnabled;
+extern uint8_t gVoiceMenuEngines[2];  // voice-command menus of the first and second interface
+extern uint8_t gSpeechEngines[2];     // speech engines of the first and second interface
+
+// The 15 bytes of "*params.txt": true when they could be read (then gSpeechEnabled is byte
+// 13). A short entry changes nothing.
+bool ApplyRunFlags(const std::string& bytes);
+// Opens the entry and applies it; any failure is ignored. Then, when speech is enabled, sets
+// both bytes of gVoiceMenuEngines and gSpeechEngines.
+void ReadStartupRunFlags();
+
+// ============================================================================================
+// Services of other modules that the start-up calls (nil: not built yet; the step is skipped
+// or its stand-in runs).
+
+struct tStartupServices {
+  // Opens an archive entry and reads it whole; false when it cannot be opened.
+  bool (*readArchiveEntry)(const std::string& name, std::string& bytes) = nullptr;
+  // The package mode's second scan of parameter 2 (fatal problems halt).
+  void (*scanPackage)(const std::string& fileName) = nullptr;
+  // Replaces LoadProjectLanguage (tests).
+  bool (*loadProjectLanguage)(const std::string& fileName, bool& switched, std::string& language,
+                              bool probe) = nullptr;
+
+  // The registrations of the other modules, in the registration routine's order.
+  void (*initChoosers)() = nullptr;
+  void (*registerImagePrimitives)() = nullptr;
+  void (*registerTurtleClass)() = nullptr;
+  void (*registerPaneClasses)() = nullptr;
+  void (*registerWindowClasses)() = nullptr;
+  void (*registerButtonClasses)() = nullptr;
+  void (*registerSliderClass)() = nullptr;
+  void (*registerTextBoxClass)() = nullptr;
+  void (*registerMediaPlayerClass)() = nullptr;
+  void (*registerWebClass)() = nullptr;
+  void (*registerNetClass)() = nullptr;
+  void (*registerDrawingCommands)() = nullptr;
+  void (*startShapeAnimation)() = nullptr;
+  // The speech engines, made with the world when speech is enabled.
+  void (*createSpeechEngines)() = nullptr;
+
+  // Makes the main window object from the "pluginwindow" prototype with the parameter list
+  // [·parenthandle handle], named name (the window layer). Nil: the world stands in.
+  tlogoobject* (*createMainWindow)(const std::string& name, int64_t parentHandle) = nullptr;
+  // bye in the stand-alone mode, on the GUI thread: close the window the main window keeps
+  // as its parent (the main form).
+  void (*closeMainForm)() = nullptr;
+};
+extern tStartupServices gStartupServices;
+
+// ============================================================================================
+// Building the world.
+
+extern bool gStartingUp;
+
+// The registration routine: name codes, choosers, the GUI thread's state, the world, the value
+// tables, the classes, the drawing commands, then the shape animation. Sets and clears
+// gStartupRegistering, gStartingUp and gSystemMode around it. Call on the GUI thread.
+void InitLogoUnits();
+
+// The main window object; nil before step 1 (the world when no window layer is installed).
+extern tlogoobject* gMainWindowObject;
+
+// Under the interpreter lock: makes the main window object with the parent handle and names
+// it in the world's object table under the dictionary word class.mainwindow.
+tlogoobject* CreateMainWindowObject(int64_t parentHandle);
+
+// The code of "@main": a list of two words, the translated loadproject and the project's name
+// as one quoted word, so no character of the name is ever read as Logo text.
+tLogoList* MakeMainProcessCode(const std::string& projectName);
+
+// Starts "@main" (kind ipInitialLoad) in the main window object. The commander may be nil
+// (the default one).
+tProcessRef StartMainProcess(const std::string& projectName, Icommander* commander);
+
+// ============================================================================================
+// Small pieces of the same family.
+
+// "1.5" unless the program carries a file version (gProgramFileVersion), then its four parts.
+extern const uint16_t* gProgramFileVersion;  // nil: none
+std::string GetProgramVersion();
+std::string FormatFileVersion(const uint16_t parts[4]);
+
+// bye: stand-alone, the GUI thread closes the main form; hosted, nothing.
+void RunBye();
+
+// The keys of the start-up unit (bye) and stand-ins for keys no group of the world covers yet,
+// registered into the world's table after it is made.
+void RegisterStartupPrimitives(tLogoTab* table, tlogoobject* world);
