@@ -29,6 +29,11 @@ const char* ErrorConstName(int code);
 // Message template of an identifier: its entry in the user-interface dictionary's section
 // "errors" (byte 0xB6 as CR LF); the identifier's name when the entry is missing.
 std::string ErrorText(errorConst code);
+// The template of a wording of the identifier's message for one situation: the entry
+// "<identifier>.<variant>" of the same section; the identifier's own template when missing.
+// A message that would name a missing procedure or value takes the variant "noProc",
+// "noValue" or "none" (both missing) when the dictionary has it.
+std::string ErrorVariantText(errorConst code, const char* variant);
 
 // The factories are named after the placeholders of the message they fill: Value "#H" (and its
 // forms "#h", "#c"), Proc "#p", Numbers "#a" and "#b"; a Word is given as a name code, a Text as
@@ -46,6 +51,8 @@ public:
   int32_t numberA = 0, numberB = 0;
   bool expanded = false;
   errorConst code = erUnexpected;
+  // The wording the message was made with (CreateVariant); nil for the identifier's own.
+  const char* variant = nullptr;
   std::vector<int32_t> positions;
 
   explicit eLogoException(errorConst c);
@@ -68,6 +75,9 @@ public:
   static eLogoException CreateProcWord(errorConst c, tNameCode w);
   // "#p": the text.
   static eLogoException CreateProcText(errorConst c, const std::string& text);
+  // A wording of the identifier's message for a situation (ErrorVariantText); "#H": the value
+  // or nil.
+  static eLogoException CreateVariant(errorConst c, const char* variant, tlogoobject* v);
   // "#H", "#a" and "#b": the value and two numbers (the bounds of a range, an error number).
   static eLogoException CreateValueNumbers(errorConst c, tlogoobject* v, int32_t a, int32_t b);
 
@@ -87,7 +97,9 @@ public:
 // The one expander of error texts, for messages and captions alike. Placeholders: #H value
 // (lists with brackets), #c/#h value without outer brackets, #L line, #P place, #a/#b numbers,
 // #p procedure, #F a file (always empty). Expanded in one pass, as text (never printf-style):
-// what a replacement brings is never expanded again; other "#" pairs stay.
+// what a replacement brings is never expanded again; other "#" pairs stay. A missing procedure
+// or value is never shown empty: the message takes its wording without it, or the general words
+// "subject.procedure" and "subject.value" stand in for it.
 std::string ExpandPlaceholders(const eLogoException& e, const std::string& templ);
 
 // The name of a place's object for "#P"; empty for the main Logo window (installed by the

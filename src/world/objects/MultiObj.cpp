@@ -519,9 +519,7 @@ void RunHandlerList(tlogoobject* list) {
     state.bodyNesting = keptNesting;
     if (state.stopFlag && !state.tailDescriptor) {
       state.stopFlag = 0;
-      tlogoobject* value = state.outputSlot;
-      state.outputSlot = nullptr;
-      if (value && value->refCount < 1) value->Dispose();
+      DropOutputSlot(state);
     }
   };
   try {

@@ -311,7 +311,15 @@ void RunStatement(const tCutStatement& st) {
   std::string text = st.text;
   if (gSystemMode) text = TranslateDotWords(text);
   tRefHolder list(tLogoList::CreateFromText(text, false));
-  RunValue(list.get());
+  // A statement is a top level: output there is out of place, stop ends the statement.
+  ThreadState& state = CurrentThreadState();
+  try {
+    RunValue(list.get());
+  } catch (eOutputException* carrier) {
+    EndAtTopLevel(state, carrier, false);
+    return;
+  }
+  if (state.stopFlag && !state.tailDescriptor) EndAtTopLevel(state, nullptr, false);
 }
 
 void ShowVerbose(const std::string& statement) {
@@ -446,8 +454,6 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
           } catch (eTerminateException&) {
             throw;
           } catch (eLogoException&) {
-            extras->statementError(std::current_exception());
-          } catch (eOutputException&) {
             extras->statementError(std::current_exception());
           }
         } else {
