@@ -473,7 +473,7 @@ evaltest::tTestWorld* gChild = nullptr;
 
 tlogoobject* FindChild(tlogoobject*, tNameCode code) {
   if (code == InternName("obj")) return gChild;
-  throw eLogoException::CreateWord(erNoObject, code);
+  throw eLogoException::CreateValueWord(erNoObject, code);
 }
 tlogoobject* ChildOrSelf(tlogoobject*, tNameCode code) {
   return code == InternName("obj") ? gChild : nullptr;

@@ -39,10 +39,9 @@ class tLogoProcDesc : public tProcDesc {
   std::string StoredSource() const override { return source; }
   tlogoobject* UserBody() const override;
 
-  // Entries 0 and 1.
+  // Entries 0 and 1 (entry 2, the tail call, rebinds the parameters inside the frame of the
+  // procedure it replaces).
   void Execute(int32_t count) override;
-  // Entry 2: parameters rebound inside the frame of the procedure it replaces.
-  void ExecuteTail(int32_t count);
   // Entries 3 and 4: the body starts at nesting 1, so none of its statements becomes a
   // pending tail call and the native caller gets the complete result.
   void ExecuteFromCode(int32_t count);
@@ -63,9 +62,8 @@ class tLogoProcDesc : public tProcDesc {
   // per parameter, or (varpar) all inputs as one list.
   void BindFrame(ThreadState& state, int32_t count, bool rebind);
   void BindList(ThreadState& state, int32_t count, bool rebind);
-  void RunBody(int32_t count, bool tailCall);
-  // A call (kTail: one replacing the procedure whose frame is open): the entries, and
-  // RunBody.
+  // A call (kTail: one replacing the procedure whose frame is open): the entries, Execute and
+  // ExecuteFromCode.
   template <bool kTail>
   [[gnu::always_inline]] inline void Call(int32_t count);
   // Inside the handler of an exception from the body: an output carrier's value replaces what

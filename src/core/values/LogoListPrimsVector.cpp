@@ -567,7 +567,7 @@ namespace {
 tLogoList* DrawingToPointList(tLogoList* drawing, bool relative) {
   // Without the drawing compiler (no turtles layer) the primitive is not there.
   if (!gCompileDrawingHook)
-    throw eLogoException::CreateWord(erDoNotKnowHowTo,
+    throw eLogoException::CreateValueWord(erDoNotKnowHowTo,
                                      GetDictNameCode(relative ? "tovectors" : "topoints"));
   tRefHolder evaluated(EvaluateTemplate(drawing));
   std::vector<tDrawingStroke> items;

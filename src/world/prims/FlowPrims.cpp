@@ -257,14 +257,14 @@ void FindOrMake(tProcInput& out, tlogoobject* proc, const std::string& key, int3
 void CheckInputCount(const tProcInput& proc, int32_t given) {
   if (proc.desc->varpar) return;
   if (given < proc.desc->defpar)
-    throw eLogoException::CreatePrimText(erNotEnoughInputs, proc.display);
+    throw eLogoException::CreateProcText(erNotEnoughInputs, proc.display);
   if (given > proc.desc->defpar)
-    throw eLogoException::CreatePrimText(erTooManyInputs, proc.display);
+    throw eLogoException::CreateProcText(erTooManyInputs, proc.display);
 }
 
 void CheckOneInput(const tProcInput& proc) {
   if (!proc.desc->varpar && proc.desc->defpar != 1)
-    throw eLogoException::CreateName(erExpectBadProc, proc.display);
+    throw eLogoException::CreateValueText(erExpectBadProc, proc.display);
 }
 
 // Calls with the inputs already pushed; the value is owned by the caller.
@@ -274,7 +274,7 @@ tlogoobject* CallForValue(const tProcInput& proc, int32_t inputs) {
   tlogoobject* result = stack.PopKeep();
   // The procedure given as input did not output; the primitive that called it is named by
   // the call path.
-  if (!result) throw eLogoException::CreateName(erDidNotReport, proc.display);
+  if (!result) throw eLogoException::CreateValueText(erDidNotReport, proc.display);
   return result;
 }
 
@@ -442,7 +442,7 @@ tlogoobject* TestOn(ThreadState& state, tlogoobject* condition) {
 tlogoobject* Test(void*, tlogoobject* condition) { return TestOn(State(), condition); }
 
 [[noreturn, gnu::noinline]] void RaiseNotTested() {
-  throw eLogoException::CreateWord(erNotExecuted, GetDictNameCode("test"));
+  throw eLogoException::CreateValueWord(erNotExecuted, GetDictNameCode("test"));
 }
 
 template <uint8_t kWanted>

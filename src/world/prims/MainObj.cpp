@@ -42,7 +42,7 @@ uint32_t TickCount() {
 [[noreturn]] void RaiseNotBuilt(void* keyRecord) {
   const tMainKey* key = static_cast<const tMainKey*>(keyRecord);
   std::vector<tNameCode> codes = MainKeyCodes(*key);
-  throw eLogoException::CreateWord(erDoNotKnowHowTo,
+  throw eLogoException::CreateValueWord(erDoNotKnowHowTo,
                                    codes.empty() ? InternName(key->key) : codes.front());
 }
 tlogoobject* NotBuiltN(void* k, tLogoStack&, int32_t) { RaiseNotBuilt(k); }

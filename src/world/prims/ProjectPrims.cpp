@@ -54,7 +54,7 @@ struct tTakenInputs {
 };
 
 [[noreturn]] void RaiseNoImages(const char* key) {
-  throw eLogoException::CreateWord(erDoNotKnowHowTo, GetDictNameCode(key));
+  throw eLogoException::CreateValueWord(erDoNotKnowHowTo, GetDictNameCode(key));
 }
 
 // --- loading ---

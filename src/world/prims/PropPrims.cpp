@@ -362,7 +362,7 @@ bool tlogotable::SetHiddenByName(const std::string& name, bool on) {
 
 tTabDesc* tlogotable::FindName(const std::string& name) {
   if (tTabDesc* d = FindNameOrNil(name)) return d;
-  throw eLogoException::CreateName(erNoProperty, name);
+  throw eLogoException::CreateValueText(erNoProperty, name);
 }
 
 tTabDesc* tlogotable::FindNameOrNil(const std::string& name) {
@@ -510,10 +510,10 @@ void PrintName(tMainLogoObject* world, void* w, const std::string& word) {
         out(VarLine(name, v) + "?");
         return;
       }
-    throw eLogoException::CreateWord(erDoNotKnowHowTo, code);
+    throw eLogoException::CreateValueWord(erDoNotKnowHowTo, code);
   }
   if (kind == dkDefine) {
-    if (!procs) throw eLogoException::CreateWord(erDoNotKnowHowTo, code);
+    if (!procs) throw eLogoException::CreateValueWord(erDoNotKnowHowTo, code);
     out(procs->Find(code)->GetText() + kCrLf + kCrLf);
     return;
   }
@@ -543,18 +543,18 @@ void EraseName(tMainLogoObject* world, void* w, const std::string& word) {
     else if (gGlobalVarTab)
       gGlobalVarTab->Erase(code);
     else
-      throw eLogoException::CreateWord(erNoVal, code);
+      throw eLogoException::CreateValueWord(erNoVal, code);
     return;
   }
   if (kind == dkNone || kind == dkDefine) {
     tlogoobject* object = CurrentObjectOrWorld(w);
     tLogoTab* procs = object->table;
-    if (!procs) throw eLogoException::CreateWord(erDoNotKnowHowTo, code);
+    if (!procs) throw eLogoException::CreateValueWord(erDoNotKnowHowTo, code);
     tTabDesc* entry = procs->Find(code);
     auto* proc = dynamic_cast<tProcDesc*>(entry);
     if (proc && proc->IsUserProc()) {
       if (!proc->CanErase(true)) {
-        throw eLogoException::CreateWord(
+        throw eLogoException::CreateValueWord(
             proc->CanErase(false) ? erCannotEraseProcIsRunning : erCannotEraseProcIsPrim, code);
       }
       procs->Erase(code);
@@ -564,7 +564,7 @@ void EraseName(tMainLogoObject* world, void* w, const std::string& word) {
       CurrentMulti(w)->EraseVar(code);
       return;
     }
-    throw eLogoException::CreateWord(erCannotEraseProcIsPrim, code);
+    throw eLogoException::CreateValueWord(erCannotEraseProcIsPrim, code);
   }
   tmultiobject* m = CurrentMulti(w);
   if (kind == dkCommon || kind == dkOwn) {

@@ -506,7 +506,7 @@ void DoNotSaveIn(tLogoTab* table, tNameCode code) {
 tlogoobject* DoNotSave(void*, tlogoobject* name) {
   tmultiobject* o = Current();
   auto* container = dynamic_cast<tcontainerobject*>(o);
-  if (!container) throw eLogoException::CreatePrim(erObjectContain, GetDictNameCode(".donotsave"));
+  if (!container) throw eLogoException::CreateProcWord(erObjectContain, GetDictNameCode(".donotsave"));
   DoNotSaveIn(container->namedObjects, CodeOf(name));
   return nullptr;
 }
