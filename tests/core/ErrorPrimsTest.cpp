@@ -40,11 +40,11 @@ void RaiseStopPlay(tLogoStack& stack, int32_t count) {
 }
 void RaiseWordError(tLogoStack& stack, int32_t count) {
   stack.DropN(count);
-  throw eLogoException::CreateWord(erNoVal, InternName("someword"));
+  throw eLogoException::CreateValueWord(erNoVal, InternName("someword"));
 }
 void RaiseTwoLines(tLogoStack& stack, int32_t count) {
   stack.DropN(count);
-  throw eLogoException::CreateText("first\r\nsecond\r\nthird", nullptr);
+  throw eLogoException::CreateMessage("first\r\nsecond\r\nthird", nullptr);
 }
 // The height of the value stack when it runs.
 void Height(tLogoStack& stack, int32_t count) {
@@ -80,7 +80,7 @@ TEST_F(ErrorPrimsTest, ErrorTagCatchesDivisionByZeroAndErrorAnswersOnce) {
   RunText("catch \"error [print 1 / 0] print \"after");
   EXPECT_EQ(Printed(), "after\n");
 
-  eLogoException expected = eLogoException::CreatePrim(erDiv0, InternName("/"));
+  eLogoException expected = eLogoException::CreateProcWord(erDiv0, InternName("/"));
   expected.ExpandMessage();
   std::string message = expected.MessageWithSeparator("\r");
 
@@ -131,7 +131,7 @@ TEST_F(ErrorPrimsTest, ErrorItemsOfCaughtErrors) {
     if (std::string(c.text).find("raisewordError") != std::string::npos) {
       // The message is the dictionary's text for the identifier, expanded.
       ASSERT_EQ(items.size(), 6u);
-      eLogoException e = eLogoException::CreateWord(erNoVal, InternName("someword"));
+      eLogoException e = eLogoException::CreateValueWord(erNoVal, InternName("someword"));
       e.SetErrorWord(InternName("raisewordError"));
       e.ExpandMessage();
       EXPECT_EQ(items[1], e.MessageWithSeparator("\r"));

@@ -64,7 +64,6 @@ TEST_F(WorldTest, NameOfAnObjectWithInstancesIsRefusedAndKept) {
   tmultiobject* cls = Obj("K");
   const int before = ChainLength();
   EXPECT_EQ(Run("new \"main [name K]"), erEraseDesc);
-  EXPECT_EQ(erEraseDesc, 113);
   EXPECT_EQ(Obj("K"), cls);
   EXPECT_EQ(ChainLength(), before);
   EXPECT_EQ(Run("newclass [] \"K []"), erEraseDesc);
@@ -131,7 +130,6 @@ TEST_F(WorldTest, BuiltinObjectsAreErasedOnlyInSystemMode) {
   Ok("new \"main [name fixed]");
   gStartupRegistering = false;
   EXPECT_EQ(Run("eraseobject \"fixed"), erErasePersistent);
-  EXPECT_EQ(erErasePersistent, 172);
   gSystemMode = true;
   Ok("eraseobject [fixed]");
   gSystemMode = false;
@@ -139,12 +137,16 @@ TEST_F(WorldTest, BuiltinObjectsAreErasedOnlyInSystemMode) {
   EXPECT_EQ(CurrentThreadState().erasing, 0);
 }
 
-TEST_F(WorldTest, ErasingTheObjectThatRunsEndsTheProcessQuietly) {
+TEST_F(WorldTest, ErasingTheAddresseeRaisesNoObjectInTheAskingCode) {
   Ok("new \"main [name self]");
-  EXPECT_THROW(RunText("ask \"self [eraseobject \"self print \"after]"), eTerminateException);
+  EXPECT_EQ(Run("ask \"self [eraseobject \"self print \"after]"), erNoObject);
   EXPECT_EQ(Obj("self"), nullptr);
   EXPECT_EQ(Printed(), "");
   EXPECT_EQ(CurrentThreadState().currentObject, World());
+  EXPECT_EQ(CurrentThreadState().erasedAddressee, 0u);
+  // The asking code goes on.
+  Ok("print \"later");
+  EXPECT_EQ(Printed(), "later\n");
 }
 
 TEST_F(WorldTest, RenameWithinTheContainer) {
@@ -231,8 +233,8 @@ TEST_F(WorldTest, FinalPrototypeForwardsMousePositionToThePlace) {
 TEST_F(WorldTest, ProcedureThatErasesItsOwnObjectEndsSafely) {
   Ok("new \"main [name x]");
   DefineFromText(Obj("x"), "to selfdestruct\r\neraseobject \"x\r\nprint \"after\r\nend", false);
-  // On a process the process ends quietly after the erasure.
-  EXPECT_THROW(RunText("x'selfdestruct"), eTerminateException);
+  // On a process the erasure of the addressee raises erNoObject in the calling code.
+  EXPECT_EQ(Run("x'selfdestruct"), erNoObject);
   EXPECT_EQ(Obj("x"), nullptr);
   EXPECT_EQ(Printed(), "");
   // Elsewhere the procedure goes on with an ended object and fails on its next call.

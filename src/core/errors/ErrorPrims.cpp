@@ -178,7 +178,7 @@ tlogoobject* LogoThrow(void*, tlogoobject* tag) {
       found = true;
       break;
     }
-  if (!found) throw eLogoException::CreateName(erNoCatch, text);
+  if (!found) throw eLogoException::CreateValueText(erNoCatch, text);
   throw ethrow(text);
 }
 
@@ -211,7 +211,7 @@ tlogoobject* LogoError(void*) {
 }
 
 tlogoobject* LogoThrowError(void*, tlogoobject* message, tlogoobject* value) {
-  throw eLogoException::CreateText(message ? message->DisplayText(false) : std::string(), value);
+  throw eLogoException::CreateMessage(message ? message->DisplayText(false) : std::string(), value);
 }
 
 namespace {

@@ -39,12 +39,11 @@ class tLogoProcDesc : public tProcDesc {
   std::string StoredSource() const override { return source; }
   tlogoobject* UserBody() const override;
 
-  // asCommand and forValue.
+  // asCommand and forValue (asTailCall rebinds the parameters inside the frame of the
+  // procedure it replaces).
   void Execute(int32_t count) override;
-  // asTailCall: parameters rebound inside the frame of the procedure it replaces.
-  void ExecuteTail(int32_t count);
-  // fromCode and fromCodeForValue: the body starts at nesting 1, so none of its statements becomes
-  // a pending tail call and the native caller gets the complete result.
+  // fromCode and fromCodeForValue: the body starts at nesting 1, so none of its statements
+  // becomes a pending tail call and the native caller gets the complete result.
   void ExecuteFromCode(int32_t count);
 
   // The 1-based line of the body (title line and comment lines not counted) on which the
@@ -63,9 +62,8 @@ class tLogoProcDesc : public tProcDesc {
   // per parameter, or (varpar) all inputs as one list.
   void BindFrame(ThreadState& state, int32_t count, bool rebind);
   void BindList(ThreadState& state, int32_t count, bool rebind);
-  void RunBody(int32_t count, bool tailCall);
-  // A call (kTail: one replacing the procedure whose frame is open): the entries, and
-  // RunBody.
+  // A call (kTail: one replacing the procedure whose frame is open): the entries, Execute and
+  // ExecuteFromCode.
   template <bool kTail>
   [[gnu::always_inline]] inline void Call(int32_t count);
   // Inside the handler of an exception from the body: an output carrier's value replaces what

@@ -43,16 +43,16 @@ void tProcDesc::RaiseInternExecuteEntry(void* data, int32_t count, tlogoobject* 
 }
 
 void RaiseInternExecute(tProcDesc* d) {
-  throw eLogoException::CreatePrim(erInternExecute, d->code);
+  throw eLogoException::CreateProcWord(erInternExecute, d->code);
 }
 
 void RaiseInternExecuteF(tProcDesc* d) {
-  throw eLogoException::CreatePrim(erInternExecuteF, d->code);
+  throw eLogoException::CreateProcWord(erInternExecuteF, d->code);
 }
 
 void CheckFixedCount(tProcDesc* d, int32_t count) {
-  if (count < d->defpar) throw eLogoException::CreatePrim(erNotEnoughInputs, d->code);
-  if (count > d->defpar) throw eLogoException::CreatePrim(erTooManyInputs, d->code);
+  if (count < d->defpar) throw eLogoException::CreateProcWord(erNotEnoughInputs, d->code);
+  if (count > d->defpar) throw eLogoException::CreateProcWord(erTooManyInputs, d->code);
 }
 
 void DropFixedInputs(tLogoStack& s, int32_t base, int32_t n) {
@@ -133,7 +133,7 @@ void tPasProcRoot::ReceiverEntry(void* data, int32_t count, tlogoobject* receive
 namespace {
 
 [[noreturn]] void RaiseNoReceiver(tProcDesc* d) {
-  throw eLogoException::CreatePrim(erNotEnoughInputs, d->code);
+  throw eLogoException::CreateProcWord(erNotEnoughInputs, d->code);
 }
 
 // A word or list finds its methods in its class table alone (the value root's FindMethod,
@@ -166,7 +166,7 @@ tObjectProc1Desc::tObjectProc1Desc(tNameCode aCode, uint8_t aFuntype, uint8_t aV
     RaiseNoReceiver(self);
   ThreadState& ts = CurrentThreadState();
   tLogoStack& s = *ts.valueStack;
-  if (count == 2 && TryFastIntegerCall(self->code, s)) return;
+  if (count == 2 && IntegerShortcutOfCall(ts, self->code)) return;
   // The receiver stays on the stack, which keeps it alive through the call.
   tlogoobject* receiver = s.Peek(count - 1);
   tProcDesc* d = ReceiverMethod(receiver, self->code, ts.foundPlace);

@@ -14,11 +14,11 @@
 namespace {
 
 tlogoobject* DefaultGetVar(tlogoobject*, tNameCode code) {
-  throw eLogoException::CreateWord(erNoVal, code);
+  throw eLogoException::CreateValueWord(erNoVal, code);
 }
 
 void DefaultSetVar(tlogoobject*, tNameCode code, tlogoobject*) {
-  throw eLogoException::CreateWord(erUndefObjVar, code);
+  throw eLogoException::CreateValueWord(erUndefObjVar, code);
 }
 
 tLogoVarTab* DefaultOwnVarTable(tlogoobject*) { return nullptr; }
@@ -305,7 +305,7 @@ std::string tPseudoVarDesc::GetText() {
 
 void tPseudoVarDesc::SetValue(tlogoobject* v) {
   flags &= uint8_t(~kDoNotSaveNow);
-  if (!setter) throw eLogoException::CreateWord(erUndefObjVar, code);
+  if (!setter) throw eLogoException::CreateValueWord(erUndefObjVar, code);
   tLogoStack& stack = CurrentValueStack();
   stack.Push(v);
   CallOnObject(setter, object, 1);
@@ -367,7 +367,7 @@ void tGrObjectProcDesc::RunForValueOnFirst(int32_t count) {
     CallOnObject(d, object, count);
     return;
   }
-  throw eLogoException::CreatePrim(erNoActiveObj, code);
+  throw eLogoException::CreateProcWord(erNoActiveObj, code);
 }
 
 void tGrObjectProcDesc::ValueEntry(void* data, int32_t count) {

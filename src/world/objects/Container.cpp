@@ -93,7 +93,7 @@ void ReplaceFormerChild(tmultiobject* old, tmultiobject* object, tNameCode code,
   if (old->HasInstances()) {
     tErrorKeeper ignored;
     FreeObject(object, false, ignored);
-    throw eLogoException::CreateWord(erEraseDesc, code);
+    throw eLogoException::CreateValueWord(erEraseDesc, code);
   }
   FreeObject(old, true, errors);
 }
@@ -134,7 +134,7 @@ void tControlObject::Rename(const std::string& newName) {
   tLogoObjectsTab* tab = container->namedObjects;
   if (tTabDesc* e = tab->Lookup(code))
     if (static_cast<tLogoVarDesc*>(e)->value != this)
-      throw eLogoException::CreateName(erObjNameDuplicate, newName);
+      throw eLogoException::CreateValueText(erObjNameDuplicate, newName);
   tRefHolder hold(this);
   if (tNameCode old = FindNameCode(name)) {
     int64_t i;
@@ -177,7 +177,7 @@ void tControlObject::Teardown(tErrorKeeper& errors) {
 void* tmultiobject::ChildDestinationControl() {
   tlogoobject* holder = GetVar(gBuiltinCodes.childdestination);
   const int32_t code = holder ? holder->AsInteger() : 0;
-  if (code <= 0) throw eLogoException::CreateName(erInvalidParentAccpt, name);
+  if (code <= 0) throw eLogoException::CreateValueText(erInvalidParentAccpt, name);
   tlogoobject* params = GetVar(tNameCode(code));
   return gChildHostControlHook ? gChildHostControlHook(params) : nullptr;
 }
@@ -219,6 +219,32 @@ tmultiobject* tcontainerobject::LookupChild(tNameCode code) {
 }
 
 bool tcontainerobject::IsNameFree(tNameCode code) { return !LookupChildEntry(code); }
+
+std::string tcontainerobject::FreeNumberedName(const std::string& prefix, int64_t number,
+                                               tNameCode& code) {
+  tTakenNumbers& taken = takenNumbers_[prefix];
+  const bool known = namedObjects && taken.table == namedObjects &&
+                     taken.erasures == namedObjects->erasures;
+  const int64_t start = number + 1;
+  // A start within the known run jumps to its end, and the run grows by what is found now.
+  const bool inRun = known && start >= taken.from && start <= taken.next;
+  if (inRun) number = taken.next - 1;
+  std::string text;
+  do {
+    ++number;
+    text = prefix + std::to_string(number);
+    code = InternName(text);
+    // A prefix such as "#" would only ever give object numbers.
+    if (IsObjectNumberCode(code)) throw eLogoException::CreateValueText(erInvalidObjName, text);
+  } while (!IsNameFree(code));
+  if (namedObjects) {
+    taken.from = inRun ? taken.from : start;
+    taken.next = number;
+    taken.table = namedObjects;
+    taken.erasures = namedObjects->erasures;
+  }
+  return text;
+}
 
 void tcontainerobject::MarkForSave() {
   tmultiobject::MarkForSave();
@@ -293,7 +319,7 @@ tmultiobject* tcontainerobject::CreateChild(tlogoobject* classWord, tlogoobject*
   if (tlogoobject* v = TakeRowParam(kRowName, list, keeper)) {
     code = v->NameCode();
     if (IsObjectNumberCode(code) || !IsValidChildName(code))
-      throw eLogoException::CreateWord(erInvalidObjName, code);
+      throw eLogoException::CreateValueWord(erInvalidObjName, code);
     text = v->AsText();
   } else {
     std::string prefix;
@@ -308,15 +334,7 @@ tmultiobject* tcontainerobject::CreateChild(tlogoobject* classWord, tlogoobject*
     } else {
       prefix = cls->GetVar(gBuiltinCodes.namePrefix)->AsText();
     }
-    if (text.empty()) {
-      do {
-        ++number;
-        text = prefix + std::to_string(number);
-        code = InternName(text);
-        // A prefix such as "#" would only ever give object numbers.
-        if (IsObjectNumberCode(code)) throw eLogoException::CreateName(erInvalidObjName, text);
-      } while (!IsNameFree(code));
-    }
+    if (text.empty()) text = FreeNumberedName(prefix, number, code);
   }
   // Construct; a failed constructor leaves nothing behind.
   tLogoStack& stack = CurrentValueStack();
@@ -341,7 +359,7 @@ tmultiobject* tcontainerobject::CreateChild(tlogoobject* classWord, tlogoobject*
     if (!object->Alive()) {
       // It stood in the object it replaced.
       errors.RaiseIfFailed();
-      throw eLogoException::CreateWord(erNoObject, code);
+      throw eLogoException::CreateValueWord(erNoObject, code);
     }
   }
   RegisterName(text, object, 0);
@@ -389,7 +407,7 @@ tmultiobject* tcontainerobject::CreateChildQuiet(tlogoobject* classWord, tlogoob
   if (!nameWord) RaiseCode(erExpectWord);
   const tNameCode code = nameWord->NameCode();
   if (IsObjectNumberCode(code) || !IsValidChildName(code))
-    throw eLogoException::CreateWord(erInvalidObjName, code);
+    throw eLogoException::CreateValueWord(erInvalidObjName, code);
   const std::string text = nameWord->AsText();
   // Construct without events; a failed constructor leaves nothing behind.
   tLogoStack& stack = CurrentValueStack();
@@ -421,6 +439,7 @@ class tErasingScope {
   tErasingScope() : state_(CurrentThreadState()) {
     state_.erasing = 1;
     state_.erasedOwnObject = 0;
+    state_.erasedAddressee = 0;
   }
   ~tErasingScope() { state_.erasing = 0; }
   tErasingScope(const tErasingScope&) = delete;
@@ -456,16 +475,21 @@ void tcontainerobject::EraseChild(tNameCode code, bool checkInstances) {
   // Built-in objects go only in system mode; a class with instances only by erasecomplete.
   tLogoVarDesc* entry = GetChildEntry(code);
   if ((entry->flags & kBuiltin) && !gSystemMode)
-    throw eLogoException::CreateWord(erErasePersistent, code);
+    throw eLogoException::CreateValueWord(erErasePersistent, code);
   tmultiobject* object = AsMultiObject(entry->value);
-  if (!object) throw eLogoException::CreateWord(erNoObject, code);
-  if (checkInstances && object->HasInstances()) throw eLogoException::CreateWord(erEraseDesc, code);
+  if (!object) throw eLogoException::CreateValueWord(erNoObject, code);
+  if (checkInstances && object->HasInstances()) throw eLogoException::CreateValueWord(erEraseDesc, code);
   // Erasing the running process's own object ends the process once the object is gone.
   ThreadState& state = CurrentThreadState();
   tErrorKeeper errors;
   FreeObject(object, true, errors);
   if (state.erasing && state.erasedOwnObject && OnProcessThread()) throw eTerminateException(0);
   errors.RaiseIfFailed();
+  // The addressee of an ask or each is gone: the asking code hears of it.
+  if (const tNameCode gone = state.erasedAddressee) {
+    state.erasedAddressee = 0;
+    throw eLogoException::CreateValueWord(erNoObject, gone);
+  }
 }
 
 void tcontainerobject::SetVoiceMenu(tlogoobject* list) {
@@ -555,7 +579,7 @@ tmultiobject* ResolvePath(const std::string& text) {
   tmultiobject* object = AsMultiObject(CurrentThreadState().currentObject);
   if (!object) object = gMainObject;
   if (text.empty()) return object;
-  if (!object) throw eLogoException::CreateName(erNoObject, text);
+  if (!object) throw eLogoException::CreateValueText(erNoObject, text);
   size_t from = 0;
   for (;;) {
     const size_t quote = text.find('\'', from);

@@ -170,7 +170,7 @@ tlogoobject* Each(void*, tlogoobject* instructions) {
 tlogoobject* Tell(void*, tlogoobject* spec) {
   ThreadState& state = CurrentThreadState();
   if (state.whoStack && state.whoStack->count > 0)
-    throw eLogoException::CreatePrim(erWrongPlaceAsk, GetDictNameCode("tell"));
+    throw eLogoException::CreateProcWord(erWrongPlaceAsk, GetDictNameCode("tell"));
   ResolveAddressees(spec, true, state);
   if (state.assocWindow && gAddressScreenService.setPageTellState)
     gAddressScreenService.setPageTellState(state.assocWindow, state.askList, state.contextTable);

@@ -270,7 +270,7 @@ tColour ColourNameToRGB(const std::string& word) {
     text.erase(digit);
   }
   const int32_t index = FindNameIndex(gLogoNames, text);
-  if (index < 0) throw eLogoException::CreateName(erColorWrongName, word);
+  if (index < 0) throw eLogoException::CreateValueText(erColorWrongName, word);
   if (index < kHueCount) return ShadeColour(index + 1, shade ? shade : 6);
   const int32_t special = index - kHueCount + 1;
   if (!shade) return SpecialColour(special);

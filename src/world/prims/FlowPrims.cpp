@@ -258,14 +258,14 @@ void FindOrMake(tProcInput& out, tlogoobject* proc, const std::string& key, int3
 void CheckInputCount(const tProcInput& proc, int32_t given) {
   if (proc.desc->varpar) return;
   if (given < proc.desc->defpar)
-    throw eLogoException::CreatePrimText(erNotEnoughInputs, proc.display);
+    throw eLogoException::CreateProcText(erNotEnoughInputs, proc.display);
   if (given > proc.desc->defpar)
-    throw eLogoException::CreatePrimText(erTooManyInputs, proc.display);
+    throw eLogoException::CreateProcText(erTooManyInputs, proc.display);
 }
 
 void CheckOneInput(const tProcInput& proc) {
   if (!proc.desc->varpar && proc.desc->defpar != 1)
-    throw eLogoException::CreateName(erExpectBadProc, proc.display);
+    throw eLogoException::CreateValueText(erExpectBadProc, proc.display);
 }
 
 // Calls with the inputs already pushed; the value is owned by the caller.
@@ -273,7 +273,9 @@ tlogoobject* CallForValue(const tProcInput& proc, int32_t inputs) {
   tLogoStack& stack = Stack();
   proc.desc->RunForValue(inputs);
   tlogoobject* result = stack.PopKeep();
-  if (!result) throw eLogoException::CreatePrimText(erDidNotReport, proc.display);
+  // The procedure given as input did not output; the primitive that called it is named by
+  // the call path.
+  if (!result) throw eLogoException::CreateValueText(erDidNotReport, proc.display);
   return result;
 }
 
@@ -377,13 +379,20 @@ tlogoobject* For(void*, tlogoobject* name, tlogoobject* range, tlogoobject* inst
     step = RangeNumber(items[2]);
     if (step == 0) RaiseValue(erBadStructure, range);
   }
-  tLogoReal* value = tLogoReal::Create(start);
-  tRefHolder valueHold(value);
   if (!gLoopRunner) RaiseCode(erUnexpected);
+  tSlot held;
   gLoopRunner->Begin(code);
   tLoopScope scope;
   for (treal v = start; step > 0 ? v <= end : v >= end; v += step) {
-    value->SetValue(v);
+    // The pass's number is changed in place only while nothing a program could keep holds it
+    // (a stored value never changes).
+    auto* value = static_cast<tLogoReal*>(held.get());
+    if (value && gLoopRunner->HeldOnlyByLoop(value)) {
+      value->SetValue(v);
+    } else {
+      value = tLogoReal::Create(v);
+      held.Set(value);
+    }
     if (!gLoopRunner->Step(value, instructions)) break;
   }
   return nullptr;
@@ -434,7 +443,7 @@ tlogoobject* TestOn(ThreadState& state, tlogoobject* condition) {
 tlogoobject* Test(void*, tlogoobject* condition) { return TestOn(State(), condition); }
 
 [[noreturn, gnu::noinline]] void RaiseNotTested() {
-  throw eLogoException::CreateWord(erNotExecuted, GetDictNameCode("test"));
+  throw eLogoException::CreateValueWord(erNotExecuted, GetDictNameCode("test"));
 }
 
 template <uint8_t kWanted>

@@ -27,7 +27,7 @@ class tMainLogoObject : public tWorldStandIn {
   uint8_t cursorSetByProject = 0;
   int16_t cursorNumber = 0;
   uint8_t loadProjectOptions = 3;
-  tlogoobject* propertyLists = nullptr;  // no property-list unit yet: nil
+  tlogoobject* propertyLists = nullptr;  // the property lists' table, made when first used
   tlogoobject* loadImages = nullptr;     // one reference
   uint8_t savingToClipboardOrStream = 0;
 

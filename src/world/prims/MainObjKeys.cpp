@@ -89,8 +89,8 @@ const tPrimEntry kValueClassPrims[] = {
 [[noreturn]] void RaiseNotBuilt(void* entryRecord) {
   const tPrimEntry* entry = static_cast<const tPrimEntry*>(entryRecord);
   const std::vector<tNameCode> codes = PrimEntryCodes(*entry);
-  throw eLogoException::CreateWord(erDoNotKnowHowTo,
-                                   codes.empty() ? InternName(entry->key) : codes.front());
+  throw eLogoException::CreateValueWord(erDoNotKnowHowTo,
+                                        codes.empty() ? InternName(entry->key) : codes.front());
 }
 
 template <class Fn>

@@ -55,7 +55,7 @@ struct tTakenInputs {
 };
 
 [[noreturn]] void RaiseNoImages(const char* key) {
-  throw eLogoException::CreateWord(erDoNotKnowHowTo, GetDictNameCode(key));
+  throw eLogoException::CreateValueWord(erDoNotKnowHowTo, GetDictNameCode(key));
 }
 
 // --- loading ---

@@ -49,11 +49,15 @@ void StoreAt(std::vector<T*>& slots, int32_t& used, int32_t i, T* item) {
 
 }  // namespace
 
-bool SamePropertyName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
+std::string tPropertyNameIndex::Fold(const std::string& name) {
+  std::string folded = name;
+  for (char& c : folded) c = LowerAscii(c);
+  return folded;
+}
+
+int32_t tPropertyNameIndex::Find(const std::string& name) const {
+  auto it = slots_.find(Fold(name));
+  return it == slots_.end() ? -1 : it->second;
 }
 
 std::string TrimPropertyName(const std::string& name) {
@@ -100,6 +104,7 @@ void tTableGroup::Clear() {
   std::vector<dTablePair*> old;
   old.swap(pairs);
   used = 0;
+  index.Clear();
   for (dTablePair* p : old) {
     if (!p) continue;
     tlogoobject::Release(p->value);
@@ -107,11 +112,7 @@ void tTableGroup::Clear() {
   }
 }
 
-int32_t tTableGroup::IndexOf(const std::string& property) const {
-  for (int32_t i = 0; i < used; ++i)
-    if (pairs[size_t(i)] && SamePropertyName(pairs[size_t(i)]->name, property)) return i;
-  return -1;
-}
+int32_t tTableGroup::IndexOf(const std::string& property) const { return index.Find(property); }
 
 tlogoobject* tTableGroup::Get(const std::string& property) const {
   const int32_t i = IndexOf(property);
@@ -123,6 +124,7 @@ void tTableGroup::Remove(const std::string& property) {
   if (i < 0) return;
   dTablePair* p = pairs[size_t(i)];
   pairs[size_t(i)] = nullptr;
+  index.Erase(p->name);
   if (i == used - 1) TrimUsed(pairs, used);
   tlogoobject::Release(p->value);
   delete p;
@@ -138,6 +140,7 @@ void tTableGroup::Put(const std::string& property, tlogoobject* value) {
   if (i < 0) {
     i = used;
     StoreAt(pairs, used, i, new dTablePair{property, nullptr});
+    index.Set(property, i);
   }
   SetRef(pairs[size_t(i)]->value, StoredValue(value));
 }
@@ -159,14 +162,13 @@ void tlogotable::ClearAll() {
   std::vector<tTableGroup*> old;
   old.swap(groups);
   used = 0;
+  index.Clear();
   for (tTableGroup* g : old) delete g;
 }
 
 int32_t tlogotable::IndexOf(const std::string& listName) const {
   if (listName.empty()) return -1;
-  for (int32_t i = 0; i < used; ++i)
-    if (groups[size_t(i)] && SamePropertyName(groups[size_t(i)]->name, listName)) return i;
-  return -1;
+  return index.Find(listName);
 }
 
 int32_t tlogotable::IndexOrAdd(const std::string& listName) {
@@ -174,6 +176,7 @@ int32_t tlogotable::IndexOrAdd(const std::string& listName) {
   if (i >= 0) return i;
   i = used;
   StoreAt(groups, used, i, new tTableGroup(listName, this, world));
+  index.Set(listName, i);
   return i;
 }
 
@@ -182,6 +185,7 @@ void tlogotable::DropIfEmpty(int32_t slot) {
   tTableGroup* g = groups[size_t(slot)];
   if (!g || g->HasPairs()) return;
   groups[size_t(slot)] = nullptr;
+  index.Erase(g->name);
   TrimUsed(groups, used);
   delete g;
 }
@@ -359,7 +363,7 @@ bool tlogotable::SetHiddenByName(const std::string& name, bool on) {
 
 tTabDesc* tlogotable::FindName(const std::string& name) {
   if (tTabDesc* d = FindNameOrNil(name)) return d;
-  throw eLogoException::CreateName(erNoProperty, name);
+  throw eLogoException::CreateValueText(erNoProperty, name);
 }
 
 tTabDesc* tlogotable::FindNameOrNil(const std::string& name) {
@@ -507,10 +511,10 @@ void PrintName(tMainLogoObject* world, void* w, const std::string& word) {
         out(VarLine(name, v) + "?");
         return;
       }
-    throw eLogoException::CreateWord(erDoNotKnowHowTo, code);
+    throw eLogoException::CreateValueWord(erDoNotKnowHowTo, code);
   }
   if (kind == dkDefine) {
-    if (!procs) throw eLogoException::CreateWord(erDoNotKnowHowTo, code);
+    if (!procs) throw eLogoException::CreateValueWord(erDoNotKnowHowTo, code);
     out(procs->Find(code)->GetText() + kCrLf + kCrLf);
     return;
   }
@@ -540,18 +544,18 @@ void EraseName(tMainLogoObject* world, void* w, const std::string& word) {
     else if (gGlobalVarTab)
       gGlobalVarTab->Erase(code);
     else
-      throw eLogoException::CreateWord(erNoVal, code);
+      throw eLogoException::CreateValueWord(erNoVal, code);
     return;
   }
   if (kind == dkNone || kind == dkDefine) {
     tlogoobject* object = CurrentObjectOrWorld(w);
     tLogoTab* procs = object->table;
-    if (!procs) throw eLogoException::CreateWord(erDoNotKnowHowTo, code);
+    if (!procs) throw eLogoException::CreateValueWord(erDoNotKnowHowTo, code);
     tTabDesc* entry = procs->Find(code);
     auto* proc = dynamic_cast<tProcDesc*>(entry);
     if (proc && proc->IsUserProc()) {
       if (!proc->CanErase(true)) {
-        throw eLogoException::CreateWord(
+        throw eLogoException::CreateValueWord(
             proc->CanErase(false) ? erCannotEraseProcIsRunning : erCannotEraseProcIsPrim, code);
       }
       procs->Erase(code);
@@ -561,7 +565,7 @@ void EraseName(tMainLogoObject* world, void* w, const std::string& word) {
       CurrentMulti(w)->EraseVar(code);
       return;
     }
-    throw eLogoException::CreateWord(erCannotEraseProcIsPrim, code);
+    throw eLogoException::CreateValueWord(erCannotEraseProcIsPrim, code);
   }
   tmultiobject* m = CurrentMulti(w);
   if (kind == dkCommon || kind == dkOwn) {

@@ -2,6 +2,8 @@
 // pending load properties, and the events that follow a load.
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/errors/Errors.h"
@@ -164,7 +166,7 @@ void Cut(const std::string& source, bool lineModeOn,
         if (c == '\t')
           c = ' ';
         else if (static_cast<unsigned char>(c) < 32)
-          throw eLogoException::CreateName(erQuorvinProject, line);
+          throw eLogoException::CreateValueText(erQuorvinProject, line);
       }
       // A definition start.
       const bool wasInside = inside;
@@ -258,18 +260,20 @@ namespace {
 
 void FillPendingProperties(tlogoobject* properties) {
   ClearPendingProperties();
+  // A repeated name replaces the value in its first place; the index finds that place.
+  std::unordered_map<std::string, size_t> placeOf;
   tLogoList* c = tLogoList::Cast(properties);
   for (; c && c->first; c = c->rest) {
     tLogoList* valueCell = c->rest;
     if (!valueCell || !valueCell->first) break;  // a trailing name is ignored
     if (!c->first->IsWord()) RaiseValue(erBadStructure, c);
     const std::string key = PendingPropertyKey(c->first->AsText());
-    auto same = std::find_if(gPendingProperties.begin(), gPendingProperties.end(),
-                             [&](const PendingProperty& p) { return p.name == key; });
-    if (same != gPendingProperties.end()) {
-      tlogoobject* old = same->value;
-      same->value = valueCell->first;
-      tlogoobject::AddRef(same->value);
+    auto [at, added] = placeOf.try_emplace(key, gPendingProperties.size());
+    if (!added) {
+      PendingProperty& same = gPendingProperties[at->second];
+      tlogoobject* old = same.value;
+      same.value = valueCell->first;
+      tlogoobject::AddRef(same.value);
       tlogoobject::Release(old);
     } else {
       AddPendingProperty(key, valueCell->first);
@@ -307,7 +311,15 @@ void RunStatement(const tCutStatement& st) {
   std::string text = st.text;
   if (gSystemMode) text = TranslateDotWords(text);
   tRefHolder list(tLogoList::CreateFromText(text, false));
-  RunValue(list.get());
+  // A statement is a top level: output there is out of place, stop ends the statement.
+  ThreadState& state = CurrentThreadState();
+  try {
+    RunValue(list.get());
+  } catch (eOutputException* carrier) {
+    EndAtTopLevel(state, carrier, false);
+    return;
+  }
+  if (state.stopFlag && !state.tailDescriptor) EndAtTopLevel(state, nullptr, false);
 }
 
 void ShowVerbose(const std::string& statement) {
@@ -405,12 +417,12 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
     const bool isContainer = ReadProjectContainer(text, container, false);
     if (!gSystemMode && isContainer && !container.language.empty() &&
         !IsCurrentLanguage(container.language))
-      throw eLogoException::CreateName(erUnsupportedLanguage, container.language);
+      throw eLogoException::CreateValueText(erUnsupportedLanguage, container.language);
     if (!gSystemMode && recordFolder) gProjectDir = FolderOf(path);
     if (isContainer) {
       // A nested load reads a container too: its bytes read as text would only fail. Its
       // "#n" then count from where it begins, as the text was written for.
-      if (!container.hasText) throw eLogoException::CreateName(erQuorvinProject, path);
+      if (!container.hasText) throw eLogoException::CreateValueText(erQuorvinProject, path);
       text = container.text;
       if (nested) {
         int32_t made = 0;
@@ -442,8 +454,6 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
           } catch (eTerminateException&) {
             throw;
           } catch (eLogoException&) {
-            extras->statementError(std::current_exception());
-          } catch (eOutputException&) {
             extras->statementError(std::current_exception());
           }
         } else {
@@ -502,7 +512,7 @@ std::string Upper(const std::string& text) {
 std::unique_ptr<TStream> OpenNamedStream(const std::string& name) {
   if (!name.empty() && name[0] == '*') {
     const tResourceEntry* r = FindResource(kLogoTextResourceType, Upper(name.substr(1)));
-    if (!r) throw eLogoException::CreateName(erFileName, name);
+    if (!r) throw eLogoException::CreateValueText(erFileName, name);
     tObjStream raw(r->data, r->size);
     tcodedstream coded(raw);
     std::string plain;
@@ -528,14 +538,15 @@ std::unique_ptr<TStream> OpenNamedStream(const std::string& name) {
     if (std::unique_ptr<TStream> s = OpenArchiveEntryOrFile(file, folder)) return s;
     if (!ArchiveEntryOrFileExists(file, folder)) {
       // Nowhere at all: the message says so, under the number of every failed open.
-      eLogoException e = eLogoException::CreateName(erFileProblem, name);
-      const std::string text = FormatUIString("ProjectNotFound", "#H");
+      eLogoException e = eLogoException::CreateValueText(erFileProblem, name);
+      // A template of the error's own placeholders, expanded as the error's message.
+      const std::string text = GetUIString("ProjectNotFound");
       if (!text.empty()) e.message = text;
       throw e;
     }
   } catch (const EStreamError&) {
   }
-  throw eLogoException::CreateName(erFileProblem, name);
+  throw eLogoException::CreateValueText(erFileProblem, name);
 }
 
 std::string ResolveProjectName(const std::string& name) {
