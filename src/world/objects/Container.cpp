@@ -11,6 +11,7 @@
 #include "core/names/NameCodes.h"
 #include "core/processes/ThreadState.h"
 #include "core/tables/InitLists.h"
+#include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWord.h"
@@ -559,12 +560,16 @@ void ForwardToPlace(const char* key, int32_t count) {
 void MousePosRoutine(void*, int32_t count) { ForwardToPlace("mousepos", count); }
 void SetMousePosRoutine(void*, int32_t count) { ForwardToPlace("setmousepos", count); }
 
+const tPrimEntry kFinalPrototypePrims[] = {
+    {0, "mousepos", Bound<&MousePosRoutine, 0>},
+    {0, "setmousepos", Bound<&SetMousePosRoutine, 1>},
+};
+
 }  // namespace
 
 void tLogoFinalControlPrototype::InitTable() {
   tLogoControlPrototype::InitTable();
-  RegisterBound<tObjProcDesc>(table, "mousepos", 0, MakeRoutine(&MousePosRoutine, this));
-  RegisterBound<tObjProcDesc>(table, "setmousepos", 1, MakeRoutine(&SetMousePosRoutine, this));
+  RegisterPrimTable(table, kFinalPrototypePrims, this);
 }
 
 // ============================================================================================
