@@ -10,6 +10,7 @@
 #include "core/errors/Errors.h"
 #include "core/eval/Evaluator.h"
 #include "core/names/LangDict.h"
+#include "core/names/LangUI.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/Processes.h"
 #include "core/services/LogoDialogs.h"
@@ -88,6 +89,8 @@ void InstallStartupServices() {
   gStartupServices.readArchiveEntry = &ReadEntry;
   gStartupServices.scanPackage = &ScanPackage;
   gStartupServices.closeMainForm = &CloseMainForm;
+  // The user-interface texts follow the language the project records.
+  gUILanguageHook = &StartupProjectLanguage;
 }
 
 void InstallWorldServices() { gByeHook = &RunBye; }

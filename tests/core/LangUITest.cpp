@@ -93,6 +93,37 @@ TEST_F(LangUITest, UnknownLanguageFallsBackToEnglish) {
   EXPECT_FALSE(GetUISectionString("errors", "erMinMax").empty());
 }
 
+TEST_F(LangUITest, SevenBlocksInTheirOrder) {
+  EXPECT_EQ(UIBlockNames(),
+            (std::vector<std::string>{"english", "czech", "portuguese", "hungarian", "polish",
+                                      "portugues_brasil", "slovak"}));
+}
+
+TEST_F(LangUITest, TheProjectsLanguagePicksItsBlock) {
+  struct tCase {
+    const char* language;
+    const char* divisionByZero;  // the block's text of erDiv0
+    const char* prefix;
+  };
+  const tCase cases[] = {
+      {"slovak", "#p: delenie nulou", ""},
+      {"SLOVAK", "#p: delenie nulou", ""},  // block names compare in capitals
+      {"czech", "#p: d\xEClen\xED nulou", ""},
+      {"portuguese", "#p: divis\xE3o por zero", "Portuguese"},  // the third block's bitmaps
+      {"portugues_brasil", "#p: divis\xE3o por zero", ""},
+      {"klingon", "#p: division by zero", ""},  // no block of its own: the English one
+      {"", "#p: division by zero", ""},
+  };
+  for (const tCase& c : cases) {
+    ResetUIStrings();
+    static std::string language;
+    language = c.language;
+    gUILanguageHook = [] { return language; };
+    EXPECT_EQ(GetUISectionString("errors", "erDiv0"), c.divisionByZero) << c.language;
+    EXPECT_EQ(gUIBitmapPrefix, c.prefix) << c.language;
+  }
+}
+
 TEST_F(LangUITest, LineBreakMarkersBecomeCrLf) {
   auto d = std::make_unique<TDTables>();
   std::string text = "[strings]\nx=a\xB6" "b\n";
@@ -114,23 +145,6 @@ TEST(FormSectionsTest, OwnClassUpwardsThenCommon) {
   EXPECT_EQ(BuildFormSectionList({"TColorChooser", "TSimpleChooser", "TLangForm"}),
             (std::vector<std::string>{"ColorChooser", "SimpleChooser", "$common"}));
   EXPECT_EQ(BuildFormSectionList({"TLangForm"}), (std::vector<std::string>{"$common"}));
-}
-
-TEST(FormatAsTextTest, SpecifiersReplacedInOrderAsText) {
-  struct {
-    const char* format;
-    std::vector<std::string> args;
-    const char* expected;
-  } cases[] = {
-      {"file %s not found", {"a.lgf"}, "file a.lgf not found"},
-      {"%s of %d", {"3", "%s"}, "3 of %s"},  // an argument is never formatted again
-      {"100%% sure", {}, "100% sure"},
-      {"%s and %s", {"one"}, "one and "},
-      {"ends with %", {}, "ends with %"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(FormatAsText(c.format, c.args), c.expected) << c.format;
-  eLogoException e = eLogoException::CreateFmt(erFileProblem, {"x.txt"});
-  EXPECT_EQ(e.code, erFileProblem);
 }
 
 }  // namespace

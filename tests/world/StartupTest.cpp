@@ -267,6 +267,20 @@ TEST_F(StartupTest, AHostedProjectInAnUnknownLanguageIsNotAvailable) {
   EXPECT_TRUE(IsCurrentLanguage("english"));
 }
 
+TEST_F(StartupTest, TheUserInterfaceLanguageIsTheProjectsOwnWithoutLoadingIt) {
+  tTempFile slovak(MakeLgfText("print 1", "Slovak", false));
+  TestRunMode({"prog", "5", slovak.path});
+  EXPECT_EQ(StartupProjectLanguage(), "slovak");
+  EXPECT_FALSE(IsCurrentLanguage("slovak"));  // only read: the Logo dictionary stays
+  tTempFile plain("print 1\r\n");
+  TestRunMode({"prog", "5", plain.path});
+  EXPECT_EQ(StartupProjectLanguage(), "*");  // no container: no language of its own
+  TestRunMode({"prog", "5", "/nonexistent/folder/p.qvp"});
+  EXPECT_EQ(StartupProjectLanguage(), "");
+  TestRunMode({"prog"});  // stand-alone without an archive entry
+  EXPECT_EQ(StartupProjectLanguage(), "");
+}
+
 // The run-flags entry the tests hand out; a throwing reader stands for a broken archive.
 std::string gFlags;
 bool gFlagsPresent = false;

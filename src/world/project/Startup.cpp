@@ -149,21 +149,43 @@ bool StartupLoadLanguage(const std::string& projectName, std::string& language) 
   return false;
 }
 
+namespace {
+// The language chunk of the archive entry of that name, else of the file on disk (never for
+// "?" names), lowered; false when there is no such project. Read errors raise.
+bool ReadProjectLanguage(const std::string& fileName, std::string& language) {
+  std::unique_ptr<TStream> stream = OpenArchiveEntry(fileName);
+  if (!stream && !IsArchiveOnlyName(fileName)) stream = std::make_unique<TFileStream>(fileName);
+  if (!stream) return false;
+  language = ReadLgfLanguage(*stream);
+  for (char& c : language)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return true;
+}
+}  // namespace
+
 bool LoadProjectLanguage(const std::string& fileName, bool& switched, std::string& language,
                          bool probe) {
   try {
-    std::unique_ptr<TStream> stream = OpenArchiveEntry(fileName);
-    if (!stream && !IsArchiveOnlyName(fileName)) stream = std::make_unique<TFileStream>(fileName);
-    if (!stream) return true;
-    language = ReadLgfLanguage(*stream);
+    if (!ReadProjectLanguage(fileName, language)) return true;
   } catch (...) {
     return true;  // read errors are the load's to report
   }
-  for (char& c : language)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
   if (language.empty() || language == "*" || IsCurrentLanguage(language)) return true;
   switched = true;
   return LoadLogoLanguage(language, probe);
+}
+
+std::string StartupProjectLanguage() {
+  const std::string file = CurrentRunMode() != tRunMode::hostedProject ? kProjectEntryName
+                           : gProgramArgs.size() > 2                   ? gProgramArgs[2]
+                                                                       : std::string();
+  std::string language;
+  try {
+    if (!file.empty() && ReadProjectLanguage(file, language)) return language;
+  } catch (...) {
+    // An unreadable project keeps the default texts.
+  }
+  return std::string();
 }
 
 bool ApplyRunFlags(const std::string& bytes) {
@@ -219,7 +241,6 @@ void InitLogoUnits() {
     if (gSpeechEnabled) Call(gStartupServices.createSpeechEngines);
     RegisterWordPrimitives();
     RegisterListPrimitives();
-    RegisterStartupPrimitives(world->table, world);
   }
   Call(gStartupServices.registerImagePrimitives);
   Call(gStartupServices.registerTurtleClass);
@@ -283,29 +304,4 @@ std::string GetProgramVersion() {
 
 void RunBye() {
   if (gExeMode && gStartupServices.closeMainForm) gStartupServices.closeMainForm();
-}
-
-namespace {
-
-// bye takes any number of inputs and removes them unread.
-tlogoobject* Bye(void*, tLogoStack& stack, int32_t count) {
-  stack.DropN(count);
-  RunBye();
-  return nullptr;
-}
-
-// Whether the world's table already has a routine of a group for the key.
-bool GroupCovers(void (*group)(tLogoTab*, tlogoobject*), tlogoobject* world,
-                 const std::string& key) {
-  tLogoTab scratch(world);
-  group(&scratch, world);
-  return scratch.Lookup(InternName(GetDictWord("dict", key))) != nullptr;
-}
-
-}  // namespace
-
-void RegisterStartupPrimitives(tLogoTab* table, tlogoobject* world) {
-  if (!table) return;
-  if (!GroupCovers(&RegisterClockPrimitives, world, "bye"))
-    RegisterMainN(table, "bye", etFun, 0, MakeRoutine<tRoutineN>(&Bye));
 }

@@ -13,7 +13,6 @@
 
 class Icommander;
 class tLogoStack;
-class tLogoTab;
 class tlogoobject;
 class tLogoList;
 
@@ -72,6 +71,10 @@ bool StartupLoadLanguage(const std::string& projectName, std::string& language);
 // (switched set); false when that load failed. Read errors answer true, switched clear.
 bool LoadProjectLanguage(const std::string& fileName, bool& switched, std::string& language,
                          bool probe);
+
+// The language the run mode's project records (lowered; empty when it records none or cannot
+// be read), read without loading anything: it picks the user-interface texts.
+std::string StartupProjectLanguage();
 
 // Speech: starts as gExeMode, then the run flags' byte 13.
 extern uint8_t gSpeechEnabled;
@@ -159,7 +162,3 @@ std::string FormatFileVersion(const uint16_t parts[4]);
 
 // bye: stand-alone, the GUI thread closes the main form; hosted, nothing.
 void RunBye();
-
-// The keys of the start-up unit (bye) and stand-ins for keys no group of the world covers yet,
-// registered into the world's table after it is made.
-void RegisterStartupPrimitives(tLogoTab* table, tlogoobject* world);
