@@ -386,7 +386,7 @@ TEST_F(ProcessTest, TwoHundredProcessesStartedAndStoppedLeaveNoThreadBehind) {
   // made, and that one is counted before as well as after.
   Launch("first", "count 0")->StopAndWait();
   ReapEndedProcesses();
-  const int before = proctest::ThreadCount();
+  const int before = ThreadCount();
   for (int i = 0; i < 200; ++i) {
     tProcessRef p;
     if (i % 2) {
@@ -402,7 +402,7 @@ TEST_F(ProcessTest, TwoHundredProcessesStartedAndStoppedLeaveNoThreadBehind) {
   }
   ReapEndedProcesses();
   EXPECT_EQ(AllThreads().Count(), 0);
-  EXPECT_EQ(proctest::ThreadCount(), before);
+  EXPECT_EQ(ThreadCount(), before);
   EXPECT_TRUE(commander_.Reports().empty());
 }
 

@@ -3,8 +3,6 @@
 // a clipboard in memory, headless dialogs and one world.
 // Logo code runs in processes, so waits, launches and stops behave as in the program.
 #pragma once
-#include <dirent.h>
-
 #include <chrono>
 #include <functional>
 #include <string>
@@ -17,6 +15,7 @@
 #include "core/processes/ThreadState.h"
 #include "core/services/LogoDialogs.h"
 #include "core/services/MemoryClipboard.h"
+#include "tests/core/ThreadCount.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "world/prims/ClockPrims.h"
 #include "world/prims/MainObj.h"
@@ -59,16 +58,6 @@ inline tMainLogoObject*& World() {
   return world;
 }
 
-// The threads of the program (the fuzzer's alone once every process has been joined).
-inline int ThreadCount() {
-  int n = 0;
-  if (DIR* dir = opendir("/proc/self/task")) {
-    while (dirent* entry = readdir(dir))
-      if (entry->d_name[0] != '.') ++n;
-    closedir(dir);
-  }
-  return n;
-}
 // The threads there are while no process runs (the fuzzer starts one of its own after the
 // set-up): noted at the start of every input, when the last input's processes are all joined.
 inline int& ThreadsWithoutProcesses() {
