@@ -145,7 +145,6 @@ void TexeMain::StartupStep1(int64_t host) {
     FatalStartupMessage(LanguageNotAvailableText(language));
   ReadStartupRunFlags();
   InitLogoUnits();
-  InstallWorldServices();
   {
     tInterpreterLockGuard lock;
     CreateMainWindowObject(host ? host : int64_t(winId()));

@@ -14,6 +14,8 @@
 
 #include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
+#include "core/services/CoreWindowServices.h"
+#include "core/services/WorldServices.h"
 #include "tests/core/EvalTestSupport.h"
 
 namespace proctest {
@@ -112,6 +114,28 @@ inline void WaitGateHardPrim(tLogoStack& stack, int32_t count) {
   ReleaseLock(false);
   Signals().gates[n].Wait();
   RegainLock(true);
+}
+
+// waitgatequiet n: as waitgatehard, and a stop meanwhile does not end it when the gate opens:
+// the process goes on to its next yield point.
+inline void WaitGateQuietPrim(tLogoStack& stack, int32_t count) {
+  evaltest::tInputs in(stack, count);
+  const int n = Slot(in[0]);
+  stack.Push(nullptr);
+  ReleaseLock(false);
+  Signals().gates[n].Wait();
+  RegainLock(false);
+}
+
+// blockloop n [code]: the code's block entered once and run pass after pass, as the loop
+// primitives do.
+inline void BlockLoopPrim(tLogoStack& stack, int32_t count) {
+  evaltest::tInputs in(stack, count);
+  const int32_t passes = in[0]->AsInteger();
+  tlogoobject* code = in[1];
+  stack.Push(nullptr);
+  tBlockLoop loop(code->Compile(kCompileLine));
+  for (int32_t i = 0; i < passes; ++i) loop.RunPass();
 }
 
 // pushobj n [code]: runs the code with the test's object n as the addressee.
@@ -243,6 +267,8 @@ inline void AddProcessPrims(tLogoTab* table) {
   AddPrim(table, "sleepunits", 1, &SleepPrim);
   AddPrim(table, "waitgate", 1, &WaitGatePrim);
   AddPrim(table, "waitgatehard", 1, &WaitGateHardPrim);
+  AddPrim(table, "waitgatequiet", 1, &WaitGateQuietPrim);
+  AddPrim(table, "blockloop", 2, &BlockLoopPrim);
   AddPrim(table, "pushobj", 2, &PushObjPrim);
   AddPrim(table, "stopbyname", 1, &StopByNamePrim);
   AddPrim(table, "detachobj", 2, &DetachPrim);
@@ -262,9 +288,7 @@ class ProcessTest : public ::testing::Test {
 
   void SetUp() override {
     InitProcesses();
-    gLoopRunner = EvalLoopRunner();
     proctest::Signals().Reset();
-    gProcessHooks = tProcessHooks{};
     world_ = new evaltest::tEvalWorld(false);
     proctest::AddProcessPrims(world_->Table());
   }
@@ -274,7 +298,6 @@ class ProcessTest : public ::testing::Test {
     ReapEndedProcesses();
     EXPECT_EQ(AllThreads().Count(), 0);
     EXPECT_EQ(gYieldRequest.load(), 0u);
-    gProcessHooks = tProcessHooks{};
     for (tlogoobject*& object : objects_) tlogoobject::Release(object);
     objects_.clear();
     delete world_;

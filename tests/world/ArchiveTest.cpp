@@ -287,8 +287,8 @@ TEST_F(AppendedArchiveTest, AFileThatCannotBeOpenedIsTheAccessError) {
   EXPECT_FALSE(FatalOf(dir_).empty());  // a folder is no file
 }
 
-TEST_F(AppendedArchiveTest, AHookThatReturnsLeavesAFailedScan) {
-  gArchiveFatalHook = [](const std::string&) {};
+TEST_F(AppendedArchiveTest, AFatalMessageThatReturnsLeavesAFailedScan) {
+  program_.quiet = true;
   const std::string path = WriteFile("bad", kProgram);
   EXPECT_FALSE(ScanAppendedArchive(path, true));
   EXPECT_TRUE(gArchiveDirectory.empty());

@@ -87,10 +87,6 @@ std::string FormatAsText(const std::string& format, const std::vector<std::strin
 // #L line, #P place, #a/#b numbers, #p procedure. Expanded in one pass; others stay.
 std::string ExpandPlaceholders(const eLogoException& e, const std::string& templ);
 
-// The name of a place's object for "#P"; empty for the main Logo window (installed by the
-// object model).
-extern std::string (*gPlaceObjectNameHook)(tlogoobject* object);
-
 // Carries the value of "output" when it runs through its descriptor; one per thread, reused.
 class eOutputException : public std::exception {
 public:

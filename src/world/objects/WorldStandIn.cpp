@@ -109,7 +109,6 @@ tlogoobject* tWorldStandIn::TakeSaveImageRefs() {
 }
 
 tWorldStandIn* CreateWorldStandIn() {
-  InstallObjectModel();
   ThreadState& state = CurrentThreadState();
   if (!state.valueStack) RaiseCode(erUnexpected);
   const std::string name = GetCodeName(MainClassCode());
@@ -146,5 +145,4 @@ void DestroyWorldStandIn() {
   gMainObject = nullptr;
   tlogoobject::Release(world);
   SweepEndedObjects();
-  UninstallObjectModel();
 }

@@ -12,6 +12,7 @@
 #include "core/names/NameCompare.h"
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
+#include "core/services/ImageServices.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/Locals.h"
 #include "core/tables/NameTables.h"
@@ -20,8 +21,6 @@
 #include "world/prims/Environment.h"
 #include "world/prims/MainObj.h"
 
-int32_t (*gCompactSharedBitmapsHook)() = nullptr;
-void (*gByeHook)() = nullptr;
 
 namespace {
 
@@ -168,22 +167,14 @@ tlogoobject* ResumeAll(void*) {
   return nullptr;
 }
 
-void ByeInGuiThread(void*) {
-  if (gByeHook) gByeHook();
-}
-
-// bye takes any number of inputs and removes them unread. Without a program that ends it
-// (the headless runner) it ends the program at once.
+// bye takes any number of inputs and removes them unread.
 tlogoobject* Bye(void*, tLogoStack& stack, int32_t count) {
   { tInputsOf in(stack, count); }
-  if (gByeHook) {
-    MainThreadCall(&ByeInGuiThread, nullptr);
-    return nullptr;
-  }
-  QuickExitProgram(0);
+  ProgramServices().Bye();
+  return nullptr;
 }
 
-int32_t DormantAll(void*) { return gCompactSharedBitmapsHook ? gCompactSharedBitmapsHook() : 0; }
+int32_t DormantAll(void*) { return ImageServices().CompactSharedBitmaps(); }
 
 // --- timers ---
 
@@ -389,7 +380,6 @@ tlogoobject* TimeWord(void*, tLogoStack& stack, int32_t count) {
 }  // namespace
 
 void RegisterClockPrimitives(tLogoTab* table, tlogoobject* world) {
-  InstallEnvironmentHooks();
   if (!gPathsReady) InitFileKinds();
   void* w = world;
   auto n = [&](const char* key, int32_t defpar, tRoutineN r) {

@@ -349,7 +349,7 @@ class tLoopScope {
   tLoopScope() = default;
   ~tLoopScope() {
     try {
-      gLoopRunner->End();
+      LoopEnd();
     } catch (...) {
     }
   }
@@ -378,12 +378,11 @@ tlogoobject* For(void*, tlogoobject* name, tlogoobject* range, tlogoobject* inst
   }
   tLogoReal* value = tLogoReal::Create(start);
   tRefHolder valueHold(value);
-  if (!gLoopRunner) RaiseCode(erUnexpected);
-  gLoopRunner->Begin(code);
+  LoopBegin(code);
   tLoopScope scope;
   for (treal v = start; step > 0 ? v <= end : v >= end; v += step) {
     value->SetValue(v);
-    if (!gLoopRunner->Step(value, instructions)) break;
+    if (!LoopStep(value, instructions)) break;
   }
   return nullptr;
 }
@@ -789,7 +788,6 @@ tlogoobject* ToCaseTable(tLogoList* list) {
 }
 
 void RegisterFlowPrimitives(tLogoTab* table, tlogoobject* world) {
-  gCaseTableHook = &ToCaseTable;
   void* object = world;
   RegisterMain2p(table, "repeat", etFun, MakeRoutine<tRoutine2p>(&Repeat, object));
   RegisterMain0i(table, "repcount", etFun, MakeRoutine<tRoutine0i>(&RepCount, object));

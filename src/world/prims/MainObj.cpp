@@ -318,7 +318,6 @@ void tMainLogoObject::SaveToStream(TStream& stream, int32_t level) {
 }
 
 tMainLogoObject* CreateMainObject() {
-  InstallObjectModel();
   ThreadState& state = CurrentThreadState();
   if (!state.valueStack) RaiseCode(erUnexpected);
   const std::string name = GetCodeName(MainClassCode());

@@ -57,10 +57,11 @@ std::vector<tNameCode> MainKeyCodes(const tMainKey& key);
 // the world's name variables.
 void RegisterMainPrimitives(tMainLogoObject* world);
 
-// Creates the world on the calling thread's value stack and installs it as gMainObject (the
-// same hooks the stand-in installs).
+// Creates the world on the calling thread's value stack and installs it as gMainObject (as the
+// stand-in does). The core reaches it through the world model (world/services/WorldModel.h),
+// which the wiring installs.
 tMainLogoObject* CreateMainObject();
-// Ends the world made by CreateMainObject and puts the hooks back.
+// Ends the world made by CreateMainObject.
 void DestroyMainObject();
 
 // World variables named by the first synonym of "name"/key.

@@ -599,33 +599,14 @@ tlogoobject* LogoSaveTable(void*, tlogoobject* name) {
   return nullptr;
 }
 
-tMainLogoObject* MainWorld() { return dynamic_cast<tMainLogoObject*>(gMainObject); }
+}  // namespace
 
-INameTable* TableHook() {
-  tMainLogoObject* world = MainWorld();
-  return world ? WorldPropertyTable(world) : nullptr;
-}
-
-tlogoobject* BuriedNamesHook() {
-  tMainLogoObject* world = MainWorld();
+tlogoobject* BuriedPropertyListNames(tMainLogoObject* world) {
   auto* t = world ? dynamic_cast<tlogotable*>(world->propertyLists) : nullptr;
   return t ? t->BuriedNames() : nullptr;
 }
 
-void SaveHook(TStream& stream) { SavePropertyLists(MainWorld(), stream); }
-void ResetHook() { ClearPropertyLists(MainWorld()); }
-
-}  // namespace
-
-void InstallPropertyListHooks() {
-  gPropertyListTableHook = &TableHook;
-  gBuriedPropertyListNamesHook = &BuriedNamesHook;
-  gSavePropertyListsHook = &SaveHook;
-  gResetPropertyListsHook = &ResetHook;
-}
-
 void RegisterPropertyPrimitives(tLogoTab* table, tlogoobject* world) {
-  InstallPropertyListHooks();
   void* w = world;
   RegisterMain1p(table, "loadtable", etFun, MakeRoutine<tRoutine1p>(&LogoLoadTable, w));
   RegisterMain1p(table, "savetable", etFun, MakeRoutine<tRoutine1p>(&LogoSaveTable, w));
