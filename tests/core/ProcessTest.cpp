@@ -525,8 +525,6 @@ TEST_F(ProcessTest, SyncCallRunsDirectlyWithoutAThread) {
   SyncCall(
       nullptr, [](void* v) { *static_cast<int*>(v) = 5; }, &value);
   EXPECT_EQ(value, 5);
-  MainThreadCall([](void* v) { *static_cast<int*>(v) = 6; }, &value);
-  EXPECT_EQ(value, 6);
 }
 
 TEST_F(ProcessTest, DeepNestingInAProcessEndsInALogoErrorOnItsLargeStack) {

@@ -834,10 +834,6 @@ void SyncCall(tLogoprocess* thread, void (*routine)(void* object), void* object)
     routine(object);
 }
 
-void MainThreadCall(void (*routine)(void* data), void* data) {
-  CallInGuiThread([routine, data] { routine(data); });
-}
-
 void InitProcesses() { AllThreads(); }
 
 void QuickExitProgram(int code) {

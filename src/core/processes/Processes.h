@@ -407,8 +407,6 @@ void ReapEndedProcesses();
 // routine(object) in the GUI thread: through the GUI call queue when a process thread is
 // given, directly otherwise.
 void SyncCall(tLogoprocess* thread, void (*routine)(void* object), void* object);
-// routine(data) in the GUI thread from any thread (the dialog hook's form).
-void MainThreadCall(void (*routine)(void* data), void* data);
 
 // =============================================================================================
 // The process list.
@@ -459,8 +457,7 @@ class tallthreads {
 tallthreads& AllThreads();
 extern tallthreads* const gAllThreads;
 
-// Unit start: the yield hook, the process-list hook of the thread state and the dialog hook.
-// Safe to call again.
+// Unit start: makes the process list. Safe to call again.
 void InitProcesses();
 // Program end: stops every process (KillAll), flushes the standard streams and leaves at once
 // without running destructors that abandoned threads could still need.

@@ -15,7 +15,7 @@ struct timerdesc {
   uint32_t start = 0;  // millisecond tick count
 };
 
-// Builds on the stand-in world so every hook installed for it (save state, globals, creation
+// Builds on the stand-in world so everything installed for it (save state, globals, creation
 // parameters) keeps working unchanged.
 class tMainLogoObject : public tWorldStandIn {
  public:
