@@ -18,9 +18,14 @@ cases='startup|an empty program|
 fib|recursive fib 25 (242,785 calls)|75025
 tak|Takeuchi 18 12 6 (63,609 calls, three inputs)|7
 additions|1,000,000 additions with make in a repeat|1000000
+forloop|1,000,000 passes of a plain for|1000000
 fput|a 100,000-item list built with fput|100000/100000
 sumlist|a 5,000-item list summed by non-tail recursion|12502500
-concat|5,000 word concatenations|5000'
+concat|5,000 word concatenations|5000
+shuffle|shuffle of a 400,000-item list|400000/true
+setstate|setstate of 100,000 new variables on one object|1/100000
+setplist|setplist of a 100,000-pair property list|1/200000
+clone|clone of an object of 100,000 variables with 100,000 properties|100000/1'
 
 empty=$(mktemp)
 trap 'rm -f "$empty"' EXIT

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "app/RuntimeServices.h"
+#include "core/names/LangDict.h"
 #include "core/processes/Processes.h"
 #include "core/services/LogoDialogs.h"
 #include "platform/CodePage.h"
@@ -143,6 +144,8 @@ void TexeMain::StartupStep1(int64_t host) {
   std::string language;
   if (!StartupLoadLanguage(projectName, language))
     FatalStartupMessage(LanguageNotAvailableText(language));
+  // The language's text reaches the windows in its own code page.
+  SetCodePage(CodePageOfCharset(getStr("system", "HTMLcharset", false)));
   ReadStartupRunFlags();
   InitLogoUnits();
   {

@@ -43,6 +43,13 @@ const char16_t* Table(tCodePage page) { return page == tCodePage::Windows1250 ? 
 void SetCodePage(tCodePage page) { gCodePage.store(page); }
 tCodePage CurrentCodePage() { return gCodePage.load(); }
 
+tCodePage CodePageOfCharset(const std::string& charset) {
+  std::string lower = charset;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return lower == "windows-1250" ? tCodePage::Windows1250 : tCodePage::Windows1252;
+}
+
 QString ToUnicode(const std::string& text) { return ToUnicode(text, CurrentCodePage()); }
 
 QString ToUnicode(const std::string& text, tCodePage page) {

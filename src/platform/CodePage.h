@@ -9,6 +9,8 @@ enum class tCodePage { Windows1252, Windows1250 };
 // The project's code page (Windows-1252 until the language says otherwise).
 void SetCodePage(tCodePage page);
 tCodePage CurrentCodePage();
+// The code page a charset name stands for ("windows-1250" in any case; else Windows-1252).
+tCodePage CodePageOfCharset(const std::string& charset);
 
 QString ToUnicode(const std::string& text);
 QString ToUnicode(const std::string& text, tCodePage page);

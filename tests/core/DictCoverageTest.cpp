@@ -200,7 +200,11 @@ const char* const kFurtherDictKeys[] = {
 // has both rows (the text box's font bar sets its font_text row through "setfont"); pages
 // and tool windows both answer to allof.
 const char* const kSharedWords[] = {"font",        "bgcolour",  "bgcolor", "caption",      "value",
-                                    "transparent", "maximized", "style",   "showTitleBar", "allof"};
+                                    "transparent", "maximized", "style",   "showTitleBar", "allof",
+                                    "name"};
+// Main words of two keys on purpose: the name property and the world's command name never
+// meet in one table (a property sits in its object kind's tables, found before the world's).
+const char* const kSharedMainWords[] = {"name"};
 
 class DictCoverageTest : public ::testing::Test {
  protected:
@@ -258,8 +262,10 @@ TEST_F(DictCoverageTest, SectionKeys) {
   std::string setfix;
   ASSERT_TRUE(dict_->Lookup("system", "setfix", setfix));
   EXPECT_EQ(setfix, "set*");
-  std::string ansi;
-  EXPECT_FALSE(dict_->Lookup("system", "ansi", ansi));  // English compares without folding
+  // Every language has the entry; English leaves it empty and compares without folding.
+  std::string ansi = "x";
+  EXPECT_TRUE(dict_->Lookup("system", "ansi", ansi));
+  EXPECT_EQ(ansi, "");
 }
 
 TEST_F(DictCoverageTest, InstrumentNames) {
@@ -310,11 +316,12 @@ TEST_F(DictCoverageTest, WordsOfSectionDictStayApart) {
   }
   std::sort(uses.begin(), uses.end(),
             [](const tUse& a, const tUse& b) { return CompareLogoNames(a.word, b.word) < 0; });
-  auto shared = [](const std::string& w) {
-    for (const char* s : kSharedWords)
+  auto listed = [](const std::string& w, const auto& words) {
+    for (const char* s : words)
       if (CompareLogoNames(w, s) == 0) return true;
     return false;
   };
+  auto shared = [&](const std::string& w) { return listed(w, kSharedWords); };
   for (size_t i = 0; i < uses.size();) {
     size_t j = i + 1;
     while (j < uses.size() && CompareLogoNames(uses[i].word, uses[j].word) == 0) ++j;
@@ -325,7 +332,8 @@ TEST_F(DictCoverageTest, WordsOfSectionDictStayApart) {
         mains += uses[k].main;
         keys += " " + uses[k].key;
       }
-      EXPECT_LE(mains, 1) << "main word " << uses[i].word << " of" << keys;
+      EXPECT_LE(mains, listed(uses[i].word, kSharedMainWords) ? 2 : 1)
+          << "main word " << uses[i].word << " of" << keys;
       EXPECT_TRUE(shared(uses[i].word)) << "word " << uses[i].word << " of" << keys;
     }
     i = j;
@@ -339,10 +347,10 @@ TEST_F(DictCoverageTest, WordsOfSectionDictStayApart) {
 }
 
 TEST_F(DictCoverageTest, SuffixedKeysWhereThePlainWordIsTaken) {
-  // name_command keeps its key: name is the main word of the name property.
+  // The command name shares the word of the name property and keeps its key as a synonym.
   std::string v;
   ASSERT_TRUE(dict_->Lookup("dict", "name_command", v));
-  EXPECT_EQ(MainWord(v), "name_command");
+  EXPECT_EQ(SplitWords(v), (std::vector<std::string>{"name", "name_command"}));
   ASSERT_TRUE(dict_->Lookup("dict", "name", v));
   EXPECT_EQ(MainWord(v), "name");
   ASSERT_TRUE(dict_->Lookup("dict", "font_text", v));

@@ -40,7 +40,10 @@ TEST(ErrorsTest, ExpandsEveryPlaceholderOnce) {
 
 TEST(ErrorsTest, ValueForms) {
   eLogoException none(erBadValue);
-  EXPECT_EQ(ExpandPlaceholders(none, "#H/#c"), "<nil>/<nil>");
+  // A missing value is worded in general terms, with a capital at the start.
+  EXPECT_EQ(ExpandPlaceholders(none, "#H/#c"), "Nothing/nothing");
+  eLogoException empty = eLogoException::CreateName(erBadValue, "");
+  EXPECT_EQ(ExpandPlaceholders(empty, "#p likes #H"), "This instruction likes the empty word");
   // A place in another object shows that object's name before the place.
   tButtonPlaces places;
   tScopedService scoped(gWorldServices, places);
@@ -48,6 +51,53 @@ TEST(ErrorsTest, ValueForms) {
   none.placeName = "onpush";
   none.placeObject = reinterpret_cast<tlogoobject*>(&none);
   EXPECT_EQ(ExpandPlaceholders(none, "#P"), "button1'onpush");
+}
+
+// Every message, with its procedure, its value or both missing, names no "<nil>" and leaves
+// no gap where a subject would stand.
+TEST(ErrorsTest, NoMessageShowsAMissingSubject) {
+  for (int code = 0; code < kErrorConstCount; ++code) {
+    for (int missing = 1; missing <= 3; ++missing) {
+      eLogoException e(static_cast<errorConst>(code));
+      if (!(missing & 1)) e.procName = "forward";
+      if (!(missing & 2)) e.SetValue(NewLogoString("abc"));
+      e.ExpandMessage();
+      SCOPED_TRACE(std::string(ErrorConstName(code)) + " missing " + std::to_string(missing));
+      EXPECT_EQ(e.message.find("<nil>"), std::string::npos) << e.message;
+      EXPECT_EQ(e.message.find("  "), std::string::npos) << e.message;
+      EXPECT_FALSE(e.message.empty());
+      EXPECT_NE(e.message.front(), ' ') << e.message;
+      EXPECT_NE(e.message.front(), ':') << e.message;
+      EXPECT_EQ(e.message.find("()"), std::string::npos) << e.message;
+    }
+  }
+}
+
+TEST(ErrorsTest, MessagesWordedForTheirSituation) {
+  struct Case {
+    eLogoException e;
+    const char* expected;
+  };
+  eLogoException emptyName = eLogoException::CreateWord(erNoVal, InternName(""));
+  eLogoException named = eLogoException::CreateWord(erNoVal, InternName("size"));
+  eLogoException unused = eLogoException::CreateVariant(erWhatToDo, "output", NewLogoString("6"));
+  unused.procName = "random";
+  eLogoException atEnd = eLogoException::CreateVariant(erWrongSequence, "endInput", nullptr);
+  atEnd.procName = "+";
+  const Case cases[] = {
+      {emptyName, "A : must be followed by the name of a variable"},
+      {named, "size has no value"},
+      {eLogoException(erUnexpected), "Unexpected error"},
+      {unused, "You don't say what to do with 6, which random outputs"},
+      {atEnd, "The instructions end where + needs an input"},
+      // A wording the dictionary lacks is the identifier's own.
+      {eLogoException::CreateVariant(erDiv0, "nosuch", nullptr), "This instruction: division by zero"},
+  };
+  for (const Case& c : cases) {
+    eLogoException e = c.e;
+    e.ExpandMessage();
+    EXPECT_EQ(e.message, c.expected);
+  }
 }
 
 TEST(ErrorsTest, ExpansionHappensOnceAndIsNotRecursive) {

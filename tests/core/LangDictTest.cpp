@@ -329,8 +329,9 @@ TEST_F(LangDictTest, BuiltinEnglish) {
   EXPECT_EQ(gSetterPrefix, "set");
   EXPECT_EQ(gSetterSuffix, "");
   EXPECT_EQ(GetDictWord("class", "main"), "main");
-  std::string ansi;
-  EXPECT_FALSE(FindLogoEntry("system", "ansi", ansi));
+  std::string ansi = "x";
+  EXPECT_TRUE(FindLogoEntry("system", "ansi", ansi));
+  EXPECT_EQ(ansi, "");  // empty: English names compare without folding
   EXPECT_TRUE(dialogs_.messages.empty());
 }
 

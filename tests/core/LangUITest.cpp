@@ -99,6 +99,37 @@ TEST_F(LangUITest, UnknownLanguageFallsBackToEnglish) {
   EXPECT_FALSE(GetUISectionString("errors", "erMinMax").empty());
 }
 
+TEST_F(LangUITest, SevenBlocksInTheirOrder) {
+  EXPECT_EQ(UIBlockNames(),
+            (std::vector<std::string>{"english", "czech", "portuguese", "hungarian", "polish",
+                                      "portugues_brasil", "slovak"}));
+}
+
+TEST_F(LangUITest, TheProjectsLanguagePicksItsBlock) {
+  struct tCase {
+    const char* language;
+    const char* divisionByZero;  // the block's text of erDiv0
+    const char* prefix;
+  };
+  const tCase cases[] = {
+      {"slovak", "#p: delenie nulou", ""},
+      {"SLOVAK", "#p: delenie nulou", ""},  // block names compare in capitals
+      {"czech", "#p: d\xEClen\xED nulou", ""},
+      {"portuguese", "#p: divis\xE3o por zero", "Portuguese"},  // the third block's bitmaps
+      {"portugues_brasil", "#p: divis\xE3o por zero", ""},
+      {"klingon", "#p: division by zero", ""},  // no block of its own: the English one
+      {"", "#p: division by zero", ""},
+  };
+  tProjectLanguage world;
+  tScopedService scoped(gWorldServices, world);
+  for (const tCase& c : cases) {
+    ResetUIStrings();
+    world.language = c.language;
+    EXPECT_EQ(GetUISectionString("errors", "erDiv0"), c.divisionByZero) << c.language;
+    EXPECT_EQ(gUIBitmapPrefix, c.prefix) << c.language;
+  }
+}
+
 TEST_F(LangUITest, LineBreakMarkersBecomeCrLf) {
   auto d = std::make_unique<TDTables>();
   std::string text = "[strings]\nx=a\xB6" "b\n";

@@ -649,7 +649,9 @@ class tFixedDrawing : public tTurtleServices {
 };
 
 TEST_F(ListPrimsTest, DrawingPointsThroughTheTurtleLayer) {
+  // Without a drawing compiler the primitive is not there.
   EXPECT_EQ(CallError("topoints", "[line 1 2]"), erDoNotKnowHowTo);
+  EXPECT_EQ(CallError("tovectors", "[line 1 2]"), erDoNotKnowHowTo);
   tFixedDrawing drawing;
   tScopedService scoped(gTurtleServices, drawing);
   drawing.strokes = {{3, {{0, 0}, {10, -5}}}, {1, {{99, 99}}}, {2, {{20, 0}, {20, 10}, {20, 0}}}};

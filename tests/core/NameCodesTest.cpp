@@ -192,12 +192,14 @@ TEST_F(NameCodesTest, TablesStaySorted) {
                                            "aba"));  // Žaba and zaba share one code
   EXPECT_EQ(InternName("apfel"), InternName("\xE4pfel"));
   ASSERT_EQ(InternedNameCount(), 9u);
-  for (int32_t i = 1; i < gNamesByText->count; ++i) {
-    auto* a = static_cast<tcoderec*>(gNamesByText->ItemAt(i - 1));
-    auto* b = static_cast<tcoderec*>(gNamesByText->ItemAt(i));
-    EXPECT_LT(CompareLogoNames(a->text, b->text), 0) << a->text << " " << b->text;
-  }
-  ASSERT_EQ(gNamesByCode->count, gNamesByText->count);
+  const tcoderec* previous = nullptr;
+  gNamesByText->ForEachInOrder([&](const tcoderec& r) {
+    if (previous) {
+      EXPECT_LT(CompareLogoNames(previous->text, r.text), 0) << previous->text << " " << r.text;
+    }
+    previous = &r;
+  });
+  ASSERT_EQ(gNamesByCode->count, gNamesByText->Count());
   for (int32_t i = 0; i < gNamesByCode->count; ++i)
     EXPECT_EQ(static_cast<tcoderec*>(gNamesByCode->ItemAt(i))->code, tNameCode(i + 1));
 }

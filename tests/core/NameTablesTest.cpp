@@ -171,6 +171,19 @@ TEST_F(TabTest, GrowingDownFarGoesToTheCode) {
   for (tNameCode c : {2900u, 2000u, 1600u}) EXPECT_NE(t.Lookup(c), nullptr) << c;
 }
 
+TEST_F(TabTest, ABigWindowGrowsByAQuarterOfItsSize) {
+  InternUpTo(20000);
+  tLogoTab t(nullptr);
+  t.Replace(new tTabDesc(1, 0));
+  t.Replace(new tTabDesc(8000, 0));  // far above: exactly the code
+  EXPECT_EQ(t.high, 8000u);
+  t.Replace(new tTabDesc(8001, 0));  // 8000 cells: a step of 2000
+  EXPECT_EQ(t.high, 10000u);
+  t.Replace(new tTabDesc(12600, 0));  // 10000 cells, 2600 above: exactly the code
+  EXPECT_EQ(t.high, 12600u);
+  for (tNameCode c : {1u, 8000u, 8001u, 12600u}) EXPECT_NE(t.Lookup(c), nullptr) << c;
+}
+
 TEST_F(TabTest, IndexOfAlwaysComputesTheIndex) {
   InternUpTo(400);
   tLogoTab t(nullptr);

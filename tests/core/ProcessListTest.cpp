@@ -324,7 +324,7 @@ TEST_F(ProcessListTest, DestroyingAnObjectStopsItsProcessesAndClearsItFromOthers
   // Has it in its ask list, and a callback aimed at it.
   tProcessRef asker =
       Launch("asker", "mark 0 waitgate 1", ipLaunch, nullptr, askList, {&NoteDone, &note, doomed});
-  // Has it as a saved addressee: ends quietly when it comes back to it.
+  // Has it as a saved addressee: ends when it comes back to it.
   tProcessRef saver = Launch("saver", "pushobj 1 [pushobj 3 [mark 2 waitgate 2] mark 3] mark 4");
   // Has it as its current object right now.
   tProcessRef current = Launch("current", "pushobj 1 [mark 5 waitgate 5]");
@@ -351,7 +351,10 @@ TEST_F(ProcessListTest, DestroyingAnObjectStopsItsProcessesAndClearsItFromOthers
   Signals().gates[1].Set();
   ASSERT_TRUE(WaitEnded(asker));
   EXPECT_EQ(note.calls.load(), 0);  // the cleared callback never runs
-  EXPECT_TRUE(commander_.Reports().empty());
+  // The two that only addressed it say so as they end; the one working for it ends quietly.
+  const std::vector<proctest::tRecordingCommander::Report> reports = commander_.Reports();
+  ASSERT_EQ(reports.size(), 2u);
+  for (const proctest::tRecordingCommander::Report& r : reports) EXPECT_EQ(r.code, erNoObject);
 }
 
 TEST_F(ProcessListTest, ErasingTheCallersOwnObjectMarksItInsteadOfStopping) {
@@ -368,6 +371,26 @@ TEST_F(ProcessListTest, ErasingTheCallersOwnObjectMarksItInsteadOfStopping) {
   EXPECT_FALSE(Signals().marks[1].IsSet());
   EXPECT_TRUE(destroying->terminatedEvent.IsSet());
   EXPECT_TRUE(commander_.Reports().empty());
+}
+
+TEST_F(ProcessListTest, ErasingTheCallersAddresseeMarksItByName) {
+  tlogoobject* addressee = MakeObject(1);
+  const tNameCode name = InternName(objects_.ObjectName(addressee));
+  // Erasing: the erasure is to raise erNoObject naming it; the caller goes on.
+  tProcessRef erasing = Launch("eraser", "pushobj 1 [detachobj 1 1 mark 0]");
+  ASSERT_TRUE(WaitEnded(erasing));
+  EXPECT_EQ(Signals().erasedOwn.load(), 0);
+  EXPECT_EQ(Signals().erasedAddressee.load(), name);
+  EXPECT_TRUE(Signals().marks[0].IsSet());
+  EXPECT_TRUE(commander_.Reports().empty());
+  // Not erasing, the caller stops at its next block start and its end names the addressee.
+  tProcessRef destroying = Launch("destroyer", "pushobj 1 [detachobj 1 0 repeat 1 [mark 1]]");
+  ASSERT_TRUE(WaitEnded(destroying));
+  EXPECT_FALSE(Signals().marks[1].IsSet());
+  EXPECT_TRUE(destroying->terminatedEvent.IsSet());
+  const std::vector<proctest::tRecordingCommander::Report> reports = commander_.Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].code, erNoObject);
 }
 
 TEST_F(ProcessListTest, ForgetDoneTargetClearsCallbacksAimedAtTheTarget) {

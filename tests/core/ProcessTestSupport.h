@@ -34,6 +34,7 @@ struct tSignals {
   tNameCode eventCode = 0;
   std::atomic<bool> stopResult{false};
   std::atomic<uint8_t> erasedOwn{0};
+  std::atomic<tNameCode> erasedAddressee{0};
   std::atomic<bool> guiCallOnGui{false};
   // What the probe saw of its thread state.
   tLogoTab* contextTable = nullptr;
@@ -54,6 +55,7 @@ struct tSignals {
     eventCode = 0;
     stopResult = false;
     erasedOwn = 0;
+    erasedAddressee = 0;
     guiCallOnGui = false;
     contextTable = nullptr;
     askCount = -1;
@@ -164,9 +166,12 @@ inline void DetachPrim(tLogoStack& stack, int32_t count) {
   ThreadState& state = CurrentThreadState();
   state.erasing = erasing ? 1 : 0;
   state.erasedOwnObject = 0;
+  state.erasedAddressee = 0;
   AllThreads().DetachObject(object);
   Signals().erasedOwn = state.erasedOwnObject;
+  Signals().erasedAddressee = state.erasedAddressee;
   state.erasing = 0;
+  state.erasedAddressee = 0;
 }
 
 // waitevent n: runs the test's event of object n as a process and waits for its end.

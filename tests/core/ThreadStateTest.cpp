@@ -113,8 +113,8 @@ TEST_F(ThreadStateTest, TeardownReleasesWhatTheStateOwns) {
   s.errorValue = tlogoobject::AddRef(new tProbe);
   s.errorMessage = "x";
   s.catchTags.push_back("tag");
-  // An output that nobody took: the slot holds it without a reference.
-  s.outputSlot = new tProbe;
+  // An output that nobody took: the slot holds a reference of its own.
+  s.outputSlot = tlogoobject::AddRef(new tProbe);
   // A carrier value not taken.
   s.outputException->value = tlogoobject::AddRef(new tProbe);
   PushWho(&gWorld);
@@ -133,7 +133,7 @@ TEST_F(ThreadStateTest, TeardownReleasesWhatTheStateOwns) {
 TEST_F(ThreadStateTest, OutputSlotValueHeldElsewhereSurvivesTeardown) {
   ThreadState& s = CurrentThreadState();
   auto* held = tlogoobject::AddRef(new tProbe);
-  s.outputSlot = held;
+  s.outputSlot = tlogoobject::AddRef(held);
   DoneThreadState();
   EXPECT_EQ(gEnded, 0);
   EXPECT_EQ(held->refCount, 1);
@@ -262,24 +262,32 @@ TEST_F(ThreadStateTest, PopOfEmptyStackIsInternalError) {
   }
 }
 
-TEST_F(ThreadStateTest, DestroyedAddresseeEndsProcessQuietlyOnPop) {
+TEST_F(ThreadStateTest, DestroyedAddresseeEndsProcessOnPopNamingIt) {
   ThreadState& s = CurrentThreadState();
   tlogoobject caller, target;
   s.currentObject = &caller;
   s.process = kDummyProcess;
   PushWho(&target);
   // The process list clears the saved context when the caller object goes.
-  WhoStackForget(s.whoStack, &caller);
+  WhoStackForget(s.whoStack, &caller, 77);
   EXPECT_THROW(PopWho(), eTerminateException);
   EXPECT_EQ(s.whoStack->count, 0);  // popped all the same
   EXPECT_EQ(s.currentObject, nullptr);
+  EXPECT_EQ(s.vanishedAddressee, 77u);  // the process's end reports it
+  s.vanishedAddressee = 0;
+  // A context pushed again in the same slot has forgotten the name.
+  s.currentObject = &caller;
+  PushWho(&target);
+  EXPECT_EQ(s.whoStack->entries[0].vanished, 0u);
+  PopWho();
   // On the GUI thread the nil object is simply restored.
   s.process = nullptr;
   s.currentObject = &caller;
   PushWho(&target);
-  WhoStackForget(s.whoStack, &caller);
+  WhoStackForget(s.whoStack, &caller, 77);
   EXPECT_NO_THROW(PopWho());
   EXPECT_EQ(s.currentObject, nullptr);
+  EXPECT_EQ(s.vanishedAddressee, 0u);
 }
 
 TEST_F(ThreadStateTest, ForgetClearsSavedAskListEntriesOfOtherObjects) {
@@ -289,7 +297,7 @@ TEST_F(ThreadStateTest, ForgetClearsSavedAskListEntriesOfOtherObjects) {
   (*s.askList)[0] = &a;
   (*s.askList)[1] = &b;
   SaveWho();
-  WhoStackForget(s.whoStack, &a);
+  WhoStackForget(s.whoStack, &a, 5);
   PopWho();
   EXPECT_EQ(s.currentObject, &gWorld);
   EXPECT_EQ((*s.askList)[0], nullptr);

@@ -60,4 +60,11 @@ TEST(CodePageTest, TheProjectCodePageIsUsedByDefault) {
   EXPECT_EQ(FromUnicode(QString(QChar(0x015A))), "?");
 }
 
+TEST(CodePageTest, TheLanguagesCharsetNamesItsCodePage) {
+  EXPECT_EQ(CodePageOfCharset("windows-1250"), tCodePage::Windows1250);
+  EXPECT_EQ(CodePageOfCharset("Windows-1250"), tCodePage::Windows1250);
+  EXPECT_EQ(CodePageOfCharset("windows-1252"), tCodePage::Windows1252);
+  EXPECT_EQ(CodePageOfCharset(""), tCodePage::Windows1252);  // a dictionary without the entry
+}
+
 }  // namespace

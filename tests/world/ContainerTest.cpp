@@ -133,12 +133,16 @@ TEST_F(WorldTest, BuiltinObjectsAreErasedOnlyInSystemMode) {
   EXPECT_EQ(CurrentThreadState().erasing, 0);
 }
 
-TEST_F(WorldTest, ErasingTheObjectThatRunsEndsTheProcessQuietly) {
+TEST_F(WorldTest, ErasingTheAddresseeRaisesNoObjectInTheAskingCode) {
   Ok("new \"main [name self]");
-  EXPECT_THROW(RunText("ask \"self [eraseobject \"self print \"after]"), eTerminateException);
+  EXPECT_EQ(Run("ask \"self [eraseobject \"self print \"after]"), erNoObject);
   EXPECT_EQ(Obj("self"), nullptr);
   EXPECT_EQ(Printed(), "");
   EXPECT_EQ(CurrentThreadState().currentObject, World());
+  EXPECT_EQ(CurrentThreadState().erasedAddressee, 0u);
+  // The asking code goes on.
+  Ok("print \"later");
+  EXPECT_EQ(Printed(), "later\n");
 }
 
 TEST_F(WorldTest, RenameWithinTheContainer) {
@@ -228,8 +232,8 @@ TEST_F(WorldTest, FinalPrototypeForwardsMousePositionToThePlace) {
 TEST_F(WorldTest, ProcedureThatErasesItsOwnObjectEndsSafely) {
   Ok("new \"main [name x]");
   DefineFromText(Obj("x"), "to selfdestruct\r\neraseobject \"x\r\nprint \"after\r\nend", false);
-  // On a process the process ends quietly after the erasure.
-  EXPECT_THROW(RunText("x'selfdestruct"), eTerminateException);
+  // On a process the erasure of the addressee raises erNoObject in the calling code.
+  EXPECT_EQ(Run("x'selfdestruct"), erNoObject);
   EXPECT_EQ(Obj("x"), nullptr);
   EXPECT_EQ(Printed(), "");
   // Elsewhere the procedure goes on with an ended object and fails on its next call.

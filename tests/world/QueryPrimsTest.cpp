@@ -214,8 +214,10 @@ TEST_F(QueryPrimsTest, SetStateWithAPropertySynonymRunsTheSetter) {
   ASSERT_FALSE(synonyms.empty());
   const sstrings saved = synonyms;
   synonyms.push_back("hotkeys");
+  PropertyRowsChanged();
   const int code = Run("ask \"t1 [setstate [hotkeys [a [ignore 1]]]]");
   synonyms = saved;
+  PropertyRowsChanged();
   ASSERT_EQ(code, -1);
   tmultiobject* t1 = Obj("t1");
   ASSERT_NE(t1->keyMenu, nullptr);

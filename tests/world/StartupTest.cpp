@@ -252,6 +252,20 @@ TEST_F(StartupTest, AHostedProjectInAnUnknownLanguageIsNotAvailable) {
   EXPECT_TRUE(IsCurrentLanguage("english"));
 }
 
+TEST_F(StartupTest, TheUserInterfaceLanguageIsTheProjectsOwnWithoutLoadingIt) {
+  tTempFile slovak(MakeLgfText("print 1", "Slovak", false));
+  TestRunMode({"prog", "5", slovak.path});
+  EXPECT_EQ(StartupProjectLanguage(), "slovak");
+  EXPECT_FALSE(IsCurrentLanguage("slovak"));  // only read: the Logo dictionary stays
+  tTempFile plain("print 1\r\n");
+  TestRunMode({"prog", "5", plain.path});
+  EXPECT_EQ(StartupProjectLanguage(), "*");  // no container: no language of its own
+  TestRunMode({"prog", "5", "/nonexistent/folder/p.qvp"});
+  EXPECT_EQ(StartupProjectLanguage(), "");
+  TestRunMode({"prog"});  // stand-alone without an archive entry
+  EXPECT_EQ(StartupProjectLanguage(), "");
+}
+
 std::string Flags(uint8_t speech) {
   std::string bytes(15, '\0');
   bytes[13] = char(speech);

@@ -29,6 +29,11 @@ const char* ErrorConstName(int code);
 // Message template of an identifier: its entry in the user-interface dictionary's section
 // "errors" (byte 0xB6 as CR LF); the identifier's name when the entry is missing.
 std::string ErrorText(errorConst code);
+// The template of a wording of the identifier's message for one situation: the entry
+// "<identifier>.<variant>" of the same section; the identifier's own template when missing.
+// A message that would name a missing procedure or value takes the variant "noProc",
+// "noValue" or "none" (both missing) when the dictionary has it.
+std::string ErrorVariantText(errorConst code, const char* variant);
 
 class eLogoException : public std::exception {
 public:
@@ -44,6 +49,8 @@ public:
   int32_t numberA = 0, numberB = 0;
   bool expanded = false;
   errorConst code = erUnexpected;
+  // The wording the message was made with (CreateVariant); nil for the identifier's own.
+  const char* variant = nullptr;
   std::vector<int32_t> positions;
 
   explicit eLogoException(errorConst c);
@@ -54,6 +61,8 @@ public:
 
   static eLogoException CreateCode(errorConst c) { return eLogoException(c); }
   static eLogoException CreateValue(errorConst c, tlogoobject* v);
+  // The identifier's message worded for a situation (ErrorVariantText), with a value or nil.
+  static eLogoException CreateVariant(errorConst c, const char* variant, tlogoobject* v);
   static eLogoException CreateText(const std::string& text, tlogoobject* v);
   static eLogoException CreateName(errorConst c, const std::string& text);
   static eLogoException CreateWord(errorConst c, tNameCode w);
@@ -84,7 +93,9 @@ public:
 std::string FormatAsText(const std::string& format, const std::vector<std::string>& args);
 
 // Placeholders: #F file, #H value (lists with brackets), #c/#h value without outer brackets,
-// #L line, #P place, #a/#b numbers, #p procedure. Expanded in one pass; others stay.
+// #L line, #P place, #a/#b numbers, #p procedure. Expanded in one pass; others stay. A missing
+// procedure or value is never shown empty: the message takes its wording without it, or the
+// general words "subject.procedure" and "subject.value" stand in for it.
 std::string ExpandPlaceholders(const eLogoException& e, const std::string& templ);
 
 // Carries the value of "output" when it runs through its descriptor; one per thread, reused.

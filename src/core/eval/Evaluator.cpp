@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,42 @@ inline void EnterBlock(ThreadState& state, tCodeBlock* block, bool statements, b
 
 [[noreturn]] void RaiseDidNotReport(tProcDesc* d) {
   throw eLogoException::CreateWord(erDidNotReport, d->code);
+}
+
+// --- errors that name what the walk has at hand ---
+
+// A cell where a value or an instruction should begin: the token is named (a ")" or an
+// operator); the end of the instructions has none. Without a token a learner can see, the
+// general message.
+[[noreturn, gnu::noinline]] void RaiseOutOfPlace(const CodeCell* pc, bool statement) {
+  if (pc->kind == etEnd) throw eLogoException::CreateVariant(erWrongSequence, "end", nullptr);
+  const bool op = pc->kind == etAddOp || pc->kind == etMulOp || pc->kind == etRelOp;
+  if (!op && pc->kind != etRpar) RaiseCode(erWrongSequence);
+  eLogoException e = eLogoException::CreateVariant(
+      erWrongSequence, statement ? "statement" : "value",
+      op ? nullptr : static_cast<tlogoobject*>(NewLogoString(")")));
+  if (op) e.word = pc->Code();
+  throw e;
+}
+
+// An input that could not begin names the call it belonged to: the innermost call, since an
+// outer one finds the procedure named already.
+[[gnu::noinline]] void NameInputOwner(eLogoException& e, tNameCode code) {
+  if (!e.procName.empty() || !e.variant || e.expanded) return;
+  const char* next = std::strcmp(e.variant, "value") == 0 ? "input"
+                     : std::strcmp(e.variant, "end") == 0 ? "endInput"
+                                                          : nullptr;
+  if (!next) return;
+  e.message = ErrorVariantText(erWrongSequence, next);
+  e.variant = next;
+  e.procName = GetCodeName(code);
+}
+
+// A call in command position left a value: it is named with the call that output it.
+[[noreturn, gnu::noinline]] void RaiseUnusedOutput(tlogoobject* value, tProcDesc* d) {
+  eLogoException e = eLogoException::CreateVariant(erWhatToDo, "output", value);
+  e.procName = GetCodeName(d->code);
+  throw e;
 }
 
 // The output carrier reached a value call: its value is dropped.
@@ -364,7 +401,7 @@ void EvalPrimary(ThreadState& state, CodeCell*& pc) {
       CallValue(state, pc);
       return;
     default:
-      RaiseCode(erWrongSequence);
+      RaiseOutOfPlace(pc, false);
   }
 }
 
@@ -468,15 +505,20 @@ template <int kLevel>
   }
   CallTarget target = ResolveCall(state, pc);
   ++pc;
-  if constexpr (kLevel == 2) {
-    if (LoneOperand(pc))
+  try {
+    if constexpr (kLevel == 2) {
+      if (LoneOperand(pc))
+        EvalOperand(state, pc);
+      else
+        EvalLevel<1>(state, pc);
+    } else {
       EvalOperand(state, pc);
-    else
-      EvalLevel<1>(state, pc);
-  } else {
-    EvalOperand(state, pc);
-    if constexpr (kLevel == 1)
-      while (pc->kind == etMulOp) BinaryOperator<0>(state, pc);
+      if constexpr (kLevel == 1)
+        while (pc->kind == etMulOp) BinaryOperator<0>(state, pc);
+    }
+  } catch (eLogoException& e) {
+    if (e.code == erWrongSequence) NameInputOwner(e, op->Code());
+    throw;
   }
   if (!FastOperator(state, op, target)) CallForValue(state, target, 2);
 }
@@ -582,7 +624,10 @@ void EvalComparison(ThreadState& state, CodeCell*& pc) { EvalLevel<0>(state, pc)
     }
     return wanted > 0 ? wanted : 0;
   } catch (eLogoException& e) {
-    if (e.code == erDidNotReport) e.SetErrorWord(d->code);
+    if (e.code == erDidNotReport)
+      e.SetErrorWord(d->code);
+    else if (e.code == erWrongSequence)
+      NameInputOwner(e, d->code);
     throw;
   }
 }
@@ -602,9 +647,13 @@ int32_t ReadInputs(ThreadState& state, CodeCell*& pc, tProcDesc* d) {
     --n;
   }
   if (n > 0) stack.DropN(n);
-  // The slot holds the value without a reference: the procedure call pushes it back.
-  if (value) tlogoobject::Detach(value);
-  if (d->controlkind == kControlOutput) state.outputSlot = value;
+  // The stack's reference becomes the slot's: the value may be a literal of a block that ends
+  // before the procedure call (or the top level) takes it.
+  if (d->controlkind == kControlOutput) {
+    tlogoobject* old = state.outputSlot;
+    state.outputSlot = value;
+    tlogoobject::Release(old);
+  }
   state.stopFlag = 1;
   return true;
 }
@@ -635,10 +684,16 @@ bool CallAsStatement(ThreadState& state, const CallTarget& target, int32_t n, Co
       if (target.addressee && state.stopFlag && state.tailDescriptor) RunTailCalls(state);
     });
   });
+  bool chained = false;
   if (state.stopFlag) [[unlikely]] {
-    if (state.tailDescriptor) RunTailCalls(state);
+    if (state.tailDescriptor) {
+      RunTailCalls(state);
+      chained = true;  // a value left now is the chain's, not the call's
+    }
     if (state.stopFlag) return true;
   }
+  if (!chained && stack.count > 0 && stack.items[stack.count - 1]) [[unlikely]]
+    RaiseUnusedOutput(stack.Top(), d);
   stack.PopNil();
   return false;
 }
@@ -675,7 +730,7 @@ bool RunStatement(ThreadState& state, CodeCell*& pc) {
       state.valueStack->PopNil();
       return false;
     default:
-      RaiseCode(erWrongSequence);
+      RaiseOutOfPlace(pc, true);
   }
 }
 
@@ -783,17 +838,7 @@ void RunText(const std::string& text) {
     state.valueStack->DropTo(height);
     throw;
   }
-  // An output that reached this top level may be a literal of the text's own block: it must
-  // outlive the text, as the unreferenced value the slot promises.
-  tlogoobject* output = state.stopFlag ? state.outputSlot : nullptr;
-  tlogoobject::AddRef(output);
   tlogoobject::Release(source);
-  if (output) {
-    if (output->refCount == 1)
-      tlogoobject::Detach(output);
-    else
-      tlogoobject::Release(output);
-  }
   state.valueStack->DropTo(height);
 }
 
@@ -836,6 +881,14 @@ bool LoopStep(tlogoobject* value, tlogoobject* instructions) {
   state.locals->Make(tLoops.back().name, value, 0);
   RunValue(instructions);
   return state.stopFlag == 0;
+}
+
+bool LoopValueHeldOnlyByLoop(tlogoobject* value) {
+  ThreadState& state = CurrentThreadState();
+  if (!value || tLoops.empty() || !state.locals) return false;
+  tTabDesc* entry = state.locals->Lookup(tLoops.back().name);
+  const bool bound = entry && static_cast<tLogoVarDesc*>(entry)->value == value;
+  return value->refCount <= (bound ? 2 : 1);
 }
 
 void LoopEnd() {

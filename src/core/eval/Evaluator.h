@@ -82,6 +82,9 @@ void RunTailCalls(ThreadState& state);
 void LoopBegin(tNameCode name);
 bool LoopStep(tlogoobject* value, tlogoobject* instructions);
 void LoopEnd();
+// Whether nothing but the innermost loop's binding and the caller's one reference holds the
+// value, so the caller may change it in place for the next pass.
+bool LoopValueHeldOnlyByLoop(tlogoobject* value);
 
 // Division faults that native code signals without a Logo error of its own: the call path
 // raises them again as erDiv0 (32) and erReal (44) naming the procedure called.

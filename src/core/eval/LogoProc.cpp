@@ -167,10 +167,10 @@ void tLogoProcDesc::Call(int32_t count) {
         auto* left = static_cast<tlogoobject*>(stack.items[--stack.count]);
         ReleaseOnThread(left, state);
       }
-      tlogoobject* value = state.outputSlot;
-      state.outputSlot = nullptr;
       state.stopFlag = 0;
-      stack.Push(value);
+      // The slot's reference becomes the stack's.
+      stack.PushTaken(state.outputSlot);
+      state.outputSlot = nullptr;
     }
   } catch (...) {
     try {

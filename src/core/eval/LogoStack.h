@@ -23,6 +23,13 @@ class tLogoStack : public tOWLcollection {
     items[count++] = v;
   }
 
+  // As Push, but the caller's reference becomes the stack's.
+  void PushTaken(tlogoobject* v) {
+    if (count == limit) [[unlikely]]
+      Grow();
+    items[count++] = v;
+  }
+
   tlogoobject* Top() const {
     if (count <= 0) [[unlikely]]
       RaiseCode(erStackTop);

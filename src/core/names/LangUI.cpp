@@ -1,5 +1,6 @@
 #include "core/names/LangUI.h"
 
+#include <iterator>
 #include <memory>
 
 #include "core/names/LangDictTab.h"
@@ -24,11 +25,16 @@ std::string Upper(std::string s) {
   return s;
 }
 
+struct tBlock {
+  const tResourceEntry* resource;
+  size_t place;  // in block order, counting blocks a build may lack
+};
+
 // The built-in blocks present, in block order.
-std::vector<const tResourceEntry*> Blocks() {
-  std::vector<const tResourceEntry*> out;
-  for (const char* name : kBlockOrder)
-    if (const tResourceEntry* r = FindResource(kUIBlockType, name)) out.push_back(r);
+std::vector<tBlock> Blocks() {
+  std::vector<tBlock> out;
+  for (size_t i = 0; i < std::size(kBlockOrder); ++i)
+    if (const tResourceEntry* r = FindResource(kUIBlockType, kBlockOrder[i])) out.push_back({r, i});
   return out;
 }
 
@@ -41,7 +47,7 @@ std::unique_ptr<TDTables> ReadBlock(const tResourceEntry* r) {
 }
 
 // The toolbar bitmaps of the third block carry a prefix of their own.
-std::string BlockPrefix(size_t index) { return index == 2 ? "Portuguese" : ""; }
+std::string BlockPrefix(size_t place) { return place == 2 ? "Portuguese" : ""; }
 
 void SetDictionary(std::unique_ptr<TDTables> d) {
   delete gUIDictionary;
@@ -51,13 +57,14 @@ void SetDictionary(std::unique_ptr<TDTables> d) {
 
 std::vector<std::string> UIBlockNames() {
   std::vector<std::string> names;
-  for (const tResourceEntry* r : Blocks()) names.push_back(ReadBlockName(r->data, r->size));
+  for (const tBlock& b : Blocks())
+    names.push_back(ReadBlockName(b.resource->data, b.resource->size));
   return names;
 }
 
 void LoadUIStrings() {
   if (gUILoaded) return;
-  std::vector<const tResourceEntry*> blocks = Blocks();
+  std::vector<tBlock> blocks = Blocks();
   if (!gUILoading) {
     gUILoading = true;
     std::string wanted = "english";
@@ -68,16 +75,16 @@ void LoadUIStrings() {
       // An unreadable project keeps English.
     }
     gUIBitmapPrefix.clear();
-    for (size_t i = 0; i < blocks.size(); ++i) {
-      if (Upper(ReadBlockName(blocks[i]->data, blocks[i]->size)) == Upper(wanted)) {
-        SetDictionary(ReadBlock(blocks[i]));
-        gUIBitmapPrefix = BlockPrefix(i);
+    for (const tBlock& b : blocks) {
+      if (Upper(ReadBlockName(b.resource->data, b.resource->size)) == Upper(wanted)) {
+        SetDictionary(ReadBlock(b.resource));
+        gUIBitmapPrefix = BlockPrefix(b.place);
         break;
       }
     }
     gUILoading = false;
   }
-  if (!gUIDictionary && !blocks.empty()) SetDictionary(ReadBlock(blocks.front()));
+  if (!gUIDictionary && !blocks.empty()) SetDictionary(ReadBlock(blocks.front().resource));
   // Without a block the run goes on without user-interface texts.
   gUILoaded = !gUILoading;
 }

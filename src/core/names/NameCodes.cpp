@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 
 #include "core/names/LangDict.h"
 #include "core/names/LangUI.h"
@@ -30,6 +31,15 @@ std::string gExePath, gExeDir;
 namespace {
 
 const char kUnknownName[] = "<Unknown name>";
+
+// Synonym code -> rows; rebuilt on the first question after a row changes.
+std::unordered_map<tNameCode, std::vector<uint8_t>> gRowsBySynonym;
+bool gRowsBySynonymStale = true;
+
+void ClearPropertyRows() {
+  for (pcrecord& row : gPropertyRows) row = pcrecord{};
+  PropertyRowsChanged();
+}
 
 void EnsureTables() {
   // Names interned before the first rebuild (tests, early start-up) still get tables.
@@ -229,9 +239,29 @@ const char* EventNameKey(int index) {
   return index >= 0 && index < kEventNameCount ? kEventKeys[index].key : "";
 }
 
-int tcodetab::CompareKeys(const void* key1, const void* key2) const {
-  return gCodeTableCompare(*static_cast<const std::string*>(key1),
-                           *static_cast<const std::string*>(key2));
+tcodetab::~tcodetab() {
+  for (tcoderec* r : records_) delete r;
+}
+
+bool tcodetab::tByText::operator()(const tcoderec* a, const tcoderec* b) const {
+  return gCodeTableCompare(a->text, b->text) < 0;
+}
+bool tcodetab::tByText::operator()(const tcoderec* a, const std::string& b) const {
+  return gCodeTableCompare(a->text, b) < 0;
+}
+bool tcodetab::tByText::operator()(const std::string& a, const tcoderec* b) const {
+  return gCodeTableCompare(a, b->text) < 0;
+}
+
+tcoderec* tcodetab::Find(const std::string& text) const {
+  auto it = records_.find(text);
+  return it == records_.end() ? nullptr : *it;
+}
+
+void tcodetab::Add(tcoderec* record) {
+  std::unique_ptr<tcoderec> owned(record);
+  records_.insert(record);
+  owned.release();
 }
 
 int tstringtab::CompareKeys(const void* key1, const void* key2) const {
@@ -246,22 +276,16 @@ tNameCode InternName(const std::string& name) {
   uint32_t low16;
   if (ParseObjectNumber(text, low16)) return kObjectNumberBase + low16;
   EnsureTables();
-  int32_t index;
-  if (gNamesByText->FindKey(&text, index))
-    return static_cast<tcoderec*>(gNamesByText->ItemAt(index))->code;
-  auto rec = std::make_unique<tcoderec>();
-  rec->code = static_cast<tNameCode>(gNamesByText->count) + 1;
-  rec->text = text;
-  gNamesByText->InsertAt(index, rec.get());
-  tcoderec* r = rec.release();
-  gNamesByCode->AddItem(r);
-  return r->code;
+  if (const tcoderec* known = gNamesByText->Find(text)) return known->code;
+  auto* rec = new tcoderec{static_cast<tNameCode>(gNamesByText->Count()) + 1, text};
+  gNamesByText->Add(rec);
+  gNamesByCode->AddItem(rec);
+  return rec->code;
 }
 
 tNameCode FindNameCode(const std::string& name) {
-  int32_t index;
-  if (!gNamesByText || !gNamesByText->FindKey(&name, index)) return 0;
-  return static_cast<tcoderec*>(gNamesByText->ItemAt(index))->code;
+  const tcoderec* known = gNamesByText ? gNamesByText->Find(name) : nullptr;
+  return known ? known->code : 0;
 }
 
 std::string GetCodeName(tNameCode code) {
@@ -270,7 +294,7 @@ std::string GetCodeName(tNameCode code) {
   return static_cast<tcoderec*>(gNamesByCode->ItemAt(index))->text;
 }
 
-size_t InternedNameCount() { return gNamesByText ? size_t(gNamesByText->count) : 0; }
+size_t InternedNameCount() { return gNamesByText ? size_t(gNamesByText->Count()) : 0; }
 
 std::string SetterForm(const std::string& word) { return gSetterPrefix + word + gSetterSuffix; }
 
@@ -313,8 +337,31 @@ bool IsPropertySetterName(int id, const std::string& word) {
   return false;
 }
 
+void PropertyRowsChanged() {
+  gRowsBySynonym.clear();
+  gRowsBySynonymStale = true;
+}
+
+const std::vector<uint8_t>& PropertyRowsWithSynonym(tNameCode code) {
+  if (gRowsBySynonymStale) {
+    gRowsBySynonym.clear();
+    for (int id = 0; id < kPropertyRowCount; ++id) {
+      const sstrings& words = gPropertyRows[id].synonyms;
+      for (size_t i = 1; i < words.size(); ++i) {
+        std::vector<uint8_t>& rows = gRowsBySynonym[InternName(words[i])];
+        if (rows.empty() || rows.back() != id) rows.push_back(uint8_t(id));
+      }
+    }
+    gRowsBySynonymStale = false;
+  }
+  static const std::vector<uint8_t> kNone;
+  auto it = gRowsBySynonym.find(code);
+  return it == gRowsBySynonym.end() ? kNone : it->second;
+}
+
 void FillPropertyRow(int id, const std::string& key) {
   if (id < 0 || id >= kPropertyRowCount) return;
+  PropertyRowsChanged();
   pcrecord& row = gPropertyRows[id];
   row.setNames = GetSetEntry(key);
   row.getNames = GetGetEntry(key);
@@ -362,7 +409,7 @@ void RegisterBuiltinNames() {
   const tNameCode mouse[6] = {b.onLeftDown, b.onRightDown, b.onMiddleDown,
                               b.onLeftUp,   b.onRightUp,   b.onMiddleUp};
   for (int i = 0; i < 6; ++i) gMouseButtonEventCodes[i] = mouse[i];
-  for (pcrecord& row : gPropertyRows) row = pcrecord{};
+  ClearPropertyRows();
   for (int id = 0; id < kPropertyRowCount; ++id)
     if (kPropertyKeys[id]) FillPropertyRow(id, kPropertyKeys[id]);
   gAskExcludedCodes.clear();
@@ -426,7 +473,7 @@ void FreeNameCodes() {
   gErrorWord.clear();
   gTopLevelWord.clear();
   gAnyWords.clear();
-  for (pcrecord& row : gPropertyRows) row = pcrecord{};
+  ClearPropertyRows();
   gBuiltinCodes = tBuiltinCodes{};
   gEventCodesLow = gEventCodesHigh = 0;
   for (tNameCode& c : gMouseButtonEventCodes) c = 0;

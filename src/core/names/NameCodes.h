@@ -1,6 +1,7 @@
 // Interned name codes, the built-in names and the property table.
 #pragma once
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,14 +23,32 @@ struct tcoderec {
   std::string text;
 };
 
-// Records by text under gCodeTableCompare; owns them.
-class tcodetab : public tOWLsortedCollection {
+// Records by text under gCodeTableCompare; owns them. A search tree, so a new name goes in
+// in log time however many names a program has interned.
+class tcodetab {
  public:
-  tcodetab() : tOWLsortedCollection(100, 100) {}
-  ~tcodetab() override { FreeAllItems(); }
-  int CompareKeys(const void* key1, const void* key2) const override;
-  const void* KeyOfItem(void* item) const override { return &static_cast<tcoderec*>(item)->text; }
-  void DisposeItem(void* item) override { delete static_cast<tcoderec*>(item); }
+  tcodetab() = default;
+  ~tcodetab();
+  tcodetab(const tcodetab&) = delete;
+  tcodetab& operator=(const tcodetab&) = delete;
+
+  tcoderec* Find(const std::string& text) const;  // nil when absent
+  void Add(tcoderec* record);                     // owned from here on; its text is new
+  int32_t Count() const { return int32_t(records_.size()); }
+  // Every record in text order.
+  template <class F>
+  void ForEachInOrder(F&& f) const {
+    for (const tcoderec* r : records_) f(*r);
+  }
+
+ private:
+  struct tByText {
+    using is_transparent = void;
+    bool operator()(const tcoderec* a, const tcoderec* b) const;
+    bool operator()(const tcoderec* a, const std::string& b) const;
+    bool operator()(const std::string& a, const tcoderec* b) const;
+  };
+  std::set<tcoderec*, tByText> records_;
 };
 
 // The same records by code; refers to them only.
@@ -70,6 +89,12 @@ std::string GetPropertyRowName(int id);
 void GetPropertyRowCodes(int id, acodes& setCodes, acodes& getCodes);
 sstrings GetPropertySetterNames(int id);
 bool IsPropertySetterName(int id, const std::string& word);
+// The rows, in row order, that have the name of the code among their synonyms after the first.
+// An index built on the first question after the rows change, so setstate asks it per pair
+// without a walk. FillPropertyRow keeps it; whoever changes a row's synonyms by hand calls
+// PropertyRowsChanged.
+const std::vector<uint8_t>& PropertyRowsWithSynonym(tNameCode code);
+void PropertyRowsChanged();
 
 // Codes of the built-in names, one per key (events by their key, e.g. onCreate).
 struct tBuiltinCodes {

@@ -31,14 +31,24 @@ class tWaitingScope {
 
 bool tLogoCriticalSection::TryAcquire() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!signalled_) return false;
+  const std::thread::id me = std::this_thread::get_id();
+  if (!signalled_) {
+    if (owner_ != me) return false;
+    ++takes_;
+    return true;
+  }
   signalled_ = false;
+  owner_ = me;
+  takes_ = 1;
   freeEvent_.Reset();
   return true;
 }
 
 void tLogoCriticalSection::Release() {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (signalled_ || --takes_ > 0) return;
+  takes_ = 0;
+  owner_ = std::thread::id();
   signalled_ = true;
   freeEvent_.Set();
 }

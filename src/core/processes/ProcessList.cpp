@@ -191,13 +191,21 @@ void tallthreads::DetachObject(tlogoobject* object) {
   if (!object) return;
   ThreadState& state = CurrentThreadState();
   tLogoprocess* caller = CurrentProcess();
+  const std::string text = WorldServices().ObjectName(object);
+  const tNameCode name = text.empty() ? 0 : InternName(text);
   // The caller's own process is never waited for (it would wait for itself): erasing marks
-  // it, anything else stops it at its next yield point.
-  auto ownProcess = [&state](tLogoprocess* process) {
-    if (state.erasing)
-      state.erasedOwnObject = 1;
-    else
+  // it, anything else stops it at its next yield point. A process that only addresses the
+  // object (ask, each) says so when it ends; the erasing caller gets the error instead.
+  auto ownProcess = [&](tLogoprocess* process, bool ownObject) {
+    if (state.erasing) {
+      if (ownObject)
+        state.erasedOwnObject = 1;
+      else
+        state.erasedAddressee = name;
+    } else {
+      if (!ownObject) state.vanishedAddressee = name;
       process->Stop();
+    }
   };
   lock_.lock();
   bool restart;
@@ -208,14 +216,16 @@ void tallthreads::DetachObject(tlogoobject* object) {
       const tDoneCallback done = process->DoneCallback();
       if (done.routine && (done.target == static_cast<void*>(object) || done.forObject == object))
         process->ClearDoneCallback();
-      bool worksFor = process->object == object;
+      const bool ownObject = process->object == object;
+      bool worksFor = ownObject;
       if (!worksFor && process->published.load(std::memory_order_acquire))
         worksFor = *process->publishedCurrentObject == object;
       if (worksFor) {
         if (process == caller) {
-          ownProcess(process);
+          ownProcess(process, ownObject);
           continue;
         }
+        if (!ownObject) *process->publishedVanishedAddressee = name;
         process->StopAndFree(lock_);  // leaves the list lock
         lock_.lock();
         restart = true;
@@ -223,7 +233,7 @@ void tallthreads::DetachObject(tlogoobject* object) {
       }
       if (process->published.load(std::memory_order_acquire)) {
         AskListForget(*process->publishedAskList, object);
-        WhoStackForget(*process->publishedWhoStack, object);
+        WhoStackForget(*process->publishedWhoStack, object, name);
       }
     }
   } while (restart);

@@ -479,6 +479,7 @@ void tLogoprocess::Execute() {
       publishedWhoStack = &state.whoStack;
       publishedCurrentObject = &state.currentObject;
       publishedAskList = &state.askList;
+      publishedVanishedAddressee = &state.vanishedAddressee;
       state.contextTable = table;
       if (object) state.currentObject = object;
       published.store(1, std::memory_order_release);
@@ -496,6 +497,7 @@ void tLogoprocess::Execute() {
     publishedWhoStack = nullptr;
     publishedCurrentObject = nullptr;
     publishedAskList = nullptr;
+    publishedVanishedAddressee = nullptr;
   }
   try {
     DoneThreadState();
@@ -557,24 +559,16 @@ void tLogoprocess::Run() {
   stopRequested.store(1, std::memory_order_release);
 }
 
-namespace {
-
-// Output, or stop in a process without a kind, at the top level of a process.
-void TopLevelControl(bool withValue, tInprocType kind) {
-  if (!withValue && kind != ipNone) return;
+void EndAtTopLevel(ThreadState& state, eOutputException* carrier, bool stopIsError) {
+  tlogoobject* value = carrier ? TakeOutputValue(carrier) : TakeOutputSlot(state);
+  const bool withValue = value != nullptr;
+  tlogoobject::Release(value);
+  state.stopFlag = 0;
+  if (!withValue && !stopIsError) return;
   const tNameCode word = withValue ? gBuiltinCodes.output : gBuiltinCodes.stop;
   std::string text = word ? GetCodeName(word) : std::string(withValue ? "output" : "stop");
   throw eLogoException::CreatePrimText(erWrongPlace, text);
 }
-
-// The output slot holds its value without a reference of its own.
-void DropOutputSlot(ThreadState& state) {
-  tlogoobject* value = state.outputSlot;
-  state.outputSlot = nullptr;
-  if (value && value->refCount < 1) value->Dispose();
-}
-
-}  // namespace
 
 void tLogoprocess::RunAndReport() {
   ThreadState& state = CurrentThreadState();
@@ -585,33 +579,37 @@ void tLogoprocess::RunAndReport() {
     } catch (...) {
     }
   };
-  try {
-    try {
-      Run();
-    } catch (const eTerminateException&) {
-      terminatedEvent.Set();
-    } catch (eOutputException* carrier) {
-      // Output or stop through a descriptor reached the top level.
-      tlogoobject* value = TakeOutputValue(carrier);
-      const bool withValue = value != nullptr;
-      tlogoobject::Release(value);
-      state.stopFlag = 0;
-      TopLevelControl(withValue, kind);
-    }
-    if (state.stopFlag == 1) {
-      const bool withValue = state.outputSlot != nullptr;
-      DropOutputSlot(state);
-      state.stopFlag = 0;
-      TopLevelControl(withValue, kind);
-    }
-  } catch (eLogoException& e) {
+  auto place = [this](eLogoException& e) {
     tlogoobject* placeObject = object;
     if (kind == ipEvent && data && data == gBuiltinCodes.onTool)
       placeObject = CoreWindowServices().ActiveToolButton();
     e.SetErrorPlace(data, placeObject, 0, kind);
+  };
+  // A process that ends because its addressee was destroyed says which one.
+  auto terminated = [&] {
+    terminatedEvent.Set();
+    const tNameCode vanished = state.vanishedAddressee;
+    if (!vanished) return;
+    state.vanishedAddressee = 0;
+    eLogoException e = eLogoException::CreateWord(erNoObject, vanished);
+    place(e);
+    report(e);
+  };
+  try {
+    try {
+      Run();
+    } catch (const eTerminateException&) {
+      terminated();
+    } catch (eOutputException* carrier) {
+      // Output or stop through a descriptor reached the top level.
+      EndAtTopLevel(state, carrier, kind == ipNone);
+    }
+    if (state.stopFlag == 1) EndAtTopLevel(state, nullptr, kind == ipNone);
+  } catch (eLogoException& e) {
+    place(e);
     report(e);
   } catch (const eTerminateException&) {
-    terminatedEvent.Set();
+    terminated();
   } catch (const std::exception& e) {
     report(e);
   } catch (eOutputException*) {

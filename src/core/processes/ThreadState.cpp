@@ -103,14 +103,16 @@ void FreeWhoStack(WhoStack*& stack) {
   delete old;
 }
 
-void WhoStackForget(WhoStack* stack, tlogoobject* object) {
+void WhoStackForget(WhoStack* stack, tlogoobject* object, tNameCode name) {
   if (!stack) return;
   for (int32_t i = 0; i < stack->count; ++i) {
     WhoEntry& entry = stack->entries[i];
-    if (entry.object == object)
+    if (entry.object == object) {
       entry.object = nullptr;
-    else
+      entry.vanished = name;
+    } else {
       AskListForget(entry.askList, object);
+    }
   }
 }
 
@@ -124,6 +126,7 @@ void PushContext(ThreadState& state) {
   entry.object = state.currentObject;
   entry.table = state.contextTable;
   entry.askList = state.askList;
+  entry.vanished = 0;
   state.contextTable = nullptr;
   state.askList = nullptr;
 }
@@ -149,7 +152,10 @@ void PopWho() {
   state.askList = entry.askList;
   entry.askList = nullptr;
   --stack->count;
-  if (!state.currentObject && state.process) throw eTerminateException(0);
+  if (!state.currentObject && state.process) {
+    if (entry.vanished) state.vanishedAddressee = entry.vanished;
+    throw eTerminateException(0);
+  }
 }
 
 // --- output carrier ---
@@ -173,14 +179,9 @@ tlogoobject* TakeOutputValue(eOutputException* carrier) {
 
 // --- life of the record ---
 
-namespace {
+void DropOutputSlot(ThreadState& state) { tlogoobject::Release(TakeOutputSlot(state)); }
 
-// The slot holds its value without a reference: only a value nobody else holds is freed.
-void DropOutputSlot(ThreadState& state) {
-  tlogoobject* value = state.outputSlot;
-  state.outputSlot = nullptr;
-  if (value && value->refCount < 1) value->Dispose();
-}
+namespace {
 
 void FreeOutputCarrier(ThreadState& state) {
   eOutputException* carrier = state.outputException;
@@ -254,6 +255,8 @@ void InitThreadState(tLogoprocess* process, tLogoLocaltab* locals, tLogoStack* s
   state.music.noteEvent = nullptr;
   state.erasing = 0;
   state.erasedOwnObject = 0;
+  state.erasedAddressee = 0;
+  state.vanishedAddressee = 0;
   state.depth = 0;
   state.lockNesting = 0;
 }

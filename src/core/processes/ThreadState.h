@@ -48,6 +48,7 @@ struct WhoEntry {
   tlogoobject* object;
   tLogoTab* table;
   AskList* askList;
+  tNameCode vanished = 0;  // the name of the object taken out of object, once destroyed
 };
 
 inline constexpr int32_t kWhoStackStep = 100;
@@ -67,9 +68,10 @@ WhoStack* NewWhoStack();
 void GrowWhoStack(WhoStack& stack);
 // Frees every entry's ask list and the stack, and sets the reference nil; nil allowed.
 void FreeWhoStack(WhoStack*& stack);
-// In every saved context: a saved current object equal to the object becomes nil, otherwise
-// the matching entries of the saved ask list do (the process list, when an object goes).
-void WhoStackForget(WhoStack* stack, tlogoobject* object);
+// In every saved context: a saved current object equal to the object becomes nil and the
+// context keeps the object's name, otherwise the matching entries of the saved ask list
+// become nil (the process list, when an object goes).
+void WhoStackForget(WhoStack* stack, tlogoobject* object, tNameCode name);
 
 // Melody and MIDI state of a thread; the media services own its meaning.
 struct ProcessMusicState {
@@ -89,8 +91,8 @@ struct ThreadState {
   // What the evaluator reads on every call comes first, in as few cache lines as may be.
   // Owned.
   tLogoLocaltab* locals = nullptr;
-  // The value of the last statement-position output, held without a reference of its own
-  // until the enclosing procedure call takes it.
+  // The value of the last statement-position output, with a reference of its own (the block
+  // that made it may end before anyone takes it), until the enclosing procedure call takes it.
   tlogoobject* outputSlot = nullptr;
   // 1 after output, stop or a recorded tail call, until consumed.
   uint8_t stopFlag = 0;
@@ -145,6 +147,12 @@ struct ThreadState {
 
   uint8_t erasing = 0;
   uint8_t erasedOwnObject = 0;
+  // The name of the current addressee (not the process's own object) that this thread's
+  // erasure destroyed: the erasure then raises erNoObject naming it.
+  tNameCode erasedAddressee = 0;
+  // The name of the addressee whose end ends this process: the end reports erNoObject
+  // naming it instead of being quiet.
+  tNameCode vanishedAddressee = 0;
 
   // The Logo window a process is associated with (processes made with that flag), else nil.
   tlogoobject* assocWindow = nullptr;
@@ -184,7 +192,8 @@ void SaveWho();
 // As SaveWho, then the object becomes the current object.
 void PushWho(tlogoobject* object);
 // Restores the last pushed context; erInternPopWho (160) when none. A restored current
-// object that is nil (destroyed meanwhile) ends a process quietly (eTerminateException).
+// object that is nil (destroyed meanwhile) ends a process (eTerminateException), which then
+// reports the vanished addressee (vanishedAddressee).
 void PopWho();
 
 // Runs fn with the object as the current object; the context is popped again on every exit.
@@ -208,3 +217,12 @@ void WithPushedWho(tlogoobject* object, F&& fn) {
 [[noreturn]] void RaiseOutput(tlogoobject* value);
 // Empties the carrier's slot: the caller receives the value with the reference it held.
 tlogoobject* TakeOutputValue(eOutputException* carrier);
+
+// Empties the output slot: the caller receives the value with the slot's reference.
+inline tlogoobject* TakeOutputSlot(ThreadState& state) {
+  tlogoobject* value = state.outputSlot;
+  state.outputSlot = nullptr;
+  return value;
+}
+// Empties the output slot and gives its reference back.
+void DropOutputSlot(ThreadState& state);

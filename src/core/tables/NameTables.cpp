@@ -159,15 +159,18 @@ int64_t tLogoTab::GrowFor(int64_t index) {
   // A code no name has would size a window by itself.
   if (code > hi && code > int64_t(InternedNameCount())) RaiseBadCode(code);
   int64_t newLow, newHigh;
+  // Past 2048 cells a window grows by a quarter of its size instead of a fixed step, so
+  // filling a table with n codes copies cells a linear number of times, not n * n / 512.
+  const int64_t step = std::max<int64_t>(kGrowStep, CellCount() / 4);
   if (!cells) {
     newLow = std::max<int64_t>(1, code - kFirstWindowBelow);
     newHigh = newLow + kGrowStep;
   } else if (code > hi) {
     newLow = lo;
-    newHigh = (code - hi < kGrowStep) ? hi + kGrowStep : code;
+    newHigh = (code - hi < step) ? hi + step : code;
   } else if (code < lo) {
     newHigh = hi;
-    newLow = (lo - code < kGrowStep) ? std::max<int64_t>(1, lo - kGrowStep) : code;
+    newLow = (lo - code < step) ? std::max<int64_t>(1, lo - step) : code;
   } else {
     return code - lo;  // already inside
   }
@@ -380,6 +383,11 @@ tLogoObjectsTab::tLogoObjectsTab(tlogoobject* owner)
 
 void tLogoObjectsTab::NotFound(tNameCode code) {
   throw eLogoException::CreateWord(erNoObject, code);
+}
+
+void tLogoObjectsTab::EraseAt(int64_t index) {
+  if (cells && index >= 0 && index < CellCount() && cells[index]) ++erasures;
+  tLogoVarTab::EraseAt(index);
 }
 
 bool tLogoObjectsTab::Make(tNameCode code, tlogoobject* object, uint8_t flags) {

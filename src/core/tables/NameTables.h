@@ -297,8 +297,12 @@ using tObjectCallback = void (*)(void* data, tlogoobject* object);
 
 class tLogoObjectsTab : public tLogoVarTab {
  public:
+  // Entries erased so far: while it stays, every name the table held is still taken.
+  uint64_t erasures = 0;
+
   explicit tLogoObjectsTab(tlogoobject* owner);
   [[noreturn]] void NotFound(tNameCode code) override;  // erNoObject 50
+  void EraseAt(int64_t index) override;
   // Always a new entry: an existing one is erased first. Answers whether one existed.
   bool Make(tNameCode code, tlogoobject* object, uint8_t flags) override;
   // Destroys the object of every entry that is neither built-in nor spared.

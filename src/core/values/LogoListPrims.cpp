@@ -58,13 +58,8 @@ tlogoobject* ListPick(tLogoList* list) {
 tLogoList* ListShuffle(tLogoList* list) {
   if (list->IsEmpty() || !list->rest) return list;
   std::vector<tlogoobject*> order;
-  int32_t k = 0;
-  for (tLogoList* c = list; c; c = c->rest) {
-    ++k;
-    const uint32_t r = LogoRandomBelow(uint32_t(k));
-    // r = 0 puts the item in front, otherwise right after the r-th item.
-    order.insert(order.begin() + r, c->first);
-  }
+  for (tLogoList* c = list; c && c->first; c = c->rest) order.push_back(c->first);
+  LogoShuffle(order.data(), order.size());
   tListBuilder b;
   for (tlogoobject* v : order) b.Add(v);
   return b.Take();

@@ -112,14 +112,8 @@ int32_t tLogoWord::Ascii() {
 tlogoobject* tLogoWord::Shuffle() {
   std::string work = AsText();
   if (work.size() <= 1) return this;
-  std::string result;
-  result.reserve(work.size());
-  for (size_t k = work.size(); k >= 1; --k) {
-    const size_t pos = LogoRandomBelow(static_cast<uint32_t>(k));
-    result += work[pos];
-    work[pos] = work[k - 1];
-  }
-  return TextResult(result);
+  LogoShuffle(work.data(), work.size());
+  return TextResult(work);
 }
 
 tlogoobject* tLogoWord::Pick() {

@@ -216,6 +216,32 @@ tmultiobject* tcontainerobject::LookupChild(tNameCode code) {
 
 bool tcontainerobject::IsNameFree(tNameCode code) { return !LookupChildEntry(code); }
 
+std::string tcontainerobject::FreeNumberedName(const std::string& prefix, int64_t number,
+                                               tNameCode& code) {
+  tTakenNumbers& taken = takenNumbers_[prefix];
+  const bool known = namedObjects && taken.table == namedObjects &&
+                     taken.erasures == namedObjects->erasures;
+  const int64_t start = number + 1;
+  // A start within the known run jumps to its end, and the run grows by what is found now.
+  const bool inRun = known && start >= taken.from && start <= taken.next;
+  if (inRun) number = taken.next - 1;
+  std::string text;
+  do {
+    ++number;
+    text = prefix + std::to_string(number);
+    code = InternName(text);
+    // A prefix such as "#" would only ever give object numbers.
+    if (IsObjectNumberCode(code)) throw eLogoException::CreateName(erInvalidObjName, text);
+  } while (!IsNameFree(code));
+  if (namedObjects) {
+    taken.from = inRun ? taken.from : start;
+    taken.next = number;
+    taken.table = namedObjects;
+    taken.erasures = namedObjects->erasures;
+  }
+  return text;
+}
+
 void tcontainerobject::MarkForSave() {
   tmultiobject::MarkForSave();
   if (namedObjects) namedObjects->MarkObjectsForSave();
@@ -304,15 +330,7 @@ tmultiobject* tcontainerobject::CreateChild(tlogoobject* classWord, tlogoobject*
     } else {
       prefix = cls->GetVar(gBuiltinCodes.namePrefix)->AsText();
     }
-    if (text.empty()) {
-      do {
-        ++number;
-        text = prefix + std::to_string(number);
-        code = InternName(text);
-        // A prefix such as "#" would only ever give object numbers.
-        if (IsObjectNumberCode(code)) throw eLogoException::CreateName(erInvalidObjName, text);
-      } while (!IsNameFree(code));
-    }
+    if (text.empty()) text = FreeNumberedName(prefix, number, code);
   }
   // Construct; a failed constructor leaves nothing behind.
   tLogoStack& stack = CurrentValueStack();
@@ -417,6 +435,7 @@ class tErasingScope {
   tErasingScope() : state_(CurrentThreadState()) {
     state_.erasing = 1;
     state_.erasedOwnObject = 0;
+    state_.erasedAddressee = 0;
   }
   ~tErasingScope() { state_.erasing = 0; }
   tErasingScope(const tErasingScope&) = delete;
@@ -462,6 +481,11 @@ void tcontainerobject::EraseChild(tNameCode code, bool checkInstances) {
   FreeObject(object, true, errors);
   if (state.erasing && state.erasedOwnObject && OnProcessThread()) throw eTerminateException(0);
   errors.RaiseIfFailed();
+  // The addressee of an ask or each is gone: the asking code hears of it.
+  if (const tNameCode gone = state.erasedAddressee) {
+    state.erasedAddressee = 0;
+    throw eLogoException::CreateWord(erNoObject, gone);
+  }
 }
 
 void tcontainerobject::SetVoiceMenu(tlogoobject* list) {

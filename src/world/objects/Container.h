@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/tables/SaveText.h"
@@ -66,7 +67,21 @@ class tcontainerobject : public tcontainingcontrol {
   std::vector<tlogoobject*> actions;      // one reference each, one per phrase
   int32_t messageNumber = 1027;           // posted to the main window form on a new voice menu
 
+ private:
+  // Numbers from..next-1 of a prefix were all taken when namedObjects had seen that many
+  // erasures, so numbering a thousandth object does not try the 999 names before it again.
+  struct tTakenNumbers {
+    const tLogoObjectsTab* table = nullptr;
+    uint64_t erasures = 0;
+    int64_t from = 0, next = 0;
+  };
+  std::unordered_map<std::string, tTakenNumbers> takenNumbers_;
+
+ public:
+
   virtual bool IsValidChildName(tNameCode) { return true; }
+  // An override may refuse more names, never free one the table holds: the numbering of
+  // default names remembers the numbers it found taken while no entry has left the table.
   virtual bool IsNameFree(tNameCode code);
   // new, .new. (two saved forms) and newclass.
   virtual tmultiobject* NewObject(tlogoobject* classWord, tlogoobject* params);
@@ -85,6 +100,8 @@ class tcontainerobject : public tcontainingcontrol {
 
   // Names an object here (interned, Make) and makes this its registered container.
   void RegisterName(const std::string& text, tmultiobject* object, uint8_t flags);
+  // The first free name prefix + n for n from number + 1 on, with its code.
+  std::string FreeNumberedName(const std::string& prefix, int64_t number, tNameCode& code);
   // Makes a named object from a class word and parameters, new or saved form.
   tmultiobject* CreateChild(tlogoobject* classWord, tlogoobject* params, bool savedForm);
   // eraseobject with n inputs: words or lists of words.

@@ -519,9 +519,7 @@ void RunHandlerList(tlogoobject* list) {
     state.bodyNesting = keptNesting;
     if (state.stopFlag && !state.tailDescriptor) {
       state.stopFlag = 0;
-      tlogoobject* value = state.outputSlot;
-      state.outputSlot = nullptr;
-      if (value && value->refCount < 1) value->Dispose();
+      DropOutputSlot(state);
     }
   };
   try {
@@ -614,16 +612,24 @@ void tmultiobject::BeforeDestruction() {
 
 namespace {
 
-// The calling thread forgets the object in its ask list and saved contexts; when it works for
-// the object while erasing, it is marked to end after the erasure.
+// The calling thread forgets the object in its ask list and saved contexts, also when it is
+// no listed process (the GUI thread). An erasing caller working for the object is marked by
+// the process list when it is a listed process; another thread has no object of its own, so
+// on a process thread the object is its addressee (the erasure raises erNoObject), elsewhere
+// it is marked as before.
 void DetachFromCallingThread(tmultiobject* object) {
   ThreadState& state = CurrentThreadState();
   if (state.currentObject == object) {
-    if (state.erasing) state.erasedOwnObject = 1;
+    if (state.erasing && !CurrentProcess()) {
+      if (OnProcessThread())
+        state.erasedAddressee = InternName(object->name);
+      else
+        state.erasedOwnObject = 1;
+    }
     return;
   }
   AskListForget(state.askList, object);
-  WhoStackForget(state.whoStack, object);
+  WhoStackForget(state.whoStack, object, InternName(object->name));
 }
 
 }  // namespace

@@ -167,6 +167,12 @@ void DefineFromList(tlogoobject* object, const std::string& name, tlogoobject* d
   procs->Replace(d);
 }
 
+namespace {
+// The rest of a definition from text: the title's inputs, then the procedure they make.
+void DefineFromTitle(tmultiobject* object, const std::string& name, tLogoList* nameCell,
+                     tlogoobject* bodyList, const std::string& source, bool checkOnly);
+}  // namespace
+
 void DefineFromText(tmultiobject* object, const std::string& text, bool checkOnly) {
   // The kept source text; the working copy is trimmed.
   const std::string source = NormalizeLineEnds(text);
@@ -195,6 +201,19 @@ void DefineFromText(tmultiobject* object, const std::string& text, bool checkOnl
   tLogoList* nameCell = items->rest;
   if (!nameCell || !nameCell->first || !nameCell->first->IsWord()) RaiseCode(erMissingToName);
   const std::string name = nameCell->first->AsText();
+  // An error about the title speaks of its keyword, as one of a primitive speaks of that.
+  try {
+    DefineFromTitle(object, name, nameCell, bodyList.get(), source, checkOnly);
+  } catch (eLogoException& e) {
+    if (e.procName.empty()) e.procName = items->first->AsText();
+    throw;
+  }
+}
+
+namespace {
+
+void DefineFromTitle(tmultiobject* object, const std::string& name, tLogoList* nameCell,
+                     tlogoobject* bodyList, const std::string& source, bool checkOnly) {
   // The inputs, in order.
   tLogoStack inputs(16);
   int32_t n = 0;
@@ -220,6 +239,8 @@ void DefineFromText(tmultiobject* object, const std::string& text, bool checkOnl
   }
   tRefHolder inputList(tLogoList::CreateFromStack(inputs, n));
   tRefHolder definition(
-      tLogoList::CreateCell(inputList.get(), tLogoList::CreateCell(bodyList.get(), nullptr)));
+      tLogoList::CreateCell(inputList.get(), tLogoList::CreateCell(bodyList, nullptr)));
   DefineFromList(object, name, definition.get(), source);
 }
+
+}  // namespace

@@ -272,7 +272,9 @@ tlogoobject* CallForValue(const tProcInput& proc, int32_t inputs) {
   tLogoStack& stack = Stack();
   proc.desc->RunForValue(inputs);
   tlogoobject* result = stack.PopKeep();
-  if (!result) throw eLogoException::CreatePrimText(erDidNotReport, proc.display);
+  // The procedure given as input did not output; the primitive that called it is named by
+  // the call path.
+  if (!result) throw eLogoException::CreateName(erDidNotReport, proc.display);
   return result;
 }
 
@@ -376,12 +378,19 @@ tlogoobject* For(void*, tlogoobject* name, tlogoobject* range, tlogoobject* inst
     step = RangeNumber(items[2]);
     if (step == 0) RaiseValue(erBadStructure, range);
   }
-  tLogoReal* value = tLogoReal::Create(start);
-  tRefHolder valueHold(value);
+  tSlot held;
   LoopBegin(code);
   tLoopScope scope;
   for (treal v = start; step > 0 ? v <= end : v >= end; v += step) {
-    value->SetValue(v);
+    // The pass's number is changed in place only while nothing a program could keep holds it
+    // (a stored value never changes).
+    auto* value = static_cast<tLogoReal*>(held.get());
+    if (value && LoopValueHeldOnlyByLoop(value)) {
+      value->SetValue(v);
+    } else {
+      value = tLogoReal::Create(v);
+      held.Set(value);
+    }
     if (!LoopStep(value, instructions)) break;
   }
   return nullptr;

@@ -48,11 +48,15 @@ void StoreAt(std::vector<T*>& slots, int32_t& used, int32_t i, T* item) {
 
 }  // namespace
 
-bool SamePropertyName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
+std::string tPropertyNameIndex::Fold(const std::string& name) {
+  std::string folded = name;
+  for (char& c : folded) c = LowerAscii(c);
+  return folded;
+}
+
+int32_t tPropertyNameIndex::Find(const std::string& name) const {
+  auto it = slots_.find(Fold(name));
+  return it == slots_.end() ? -1 : it->second;
 }
 
 std::string TrimPropertyName(const std::string& name) {
@@ -99,6 +103,7 @@ void tTableGroup::Clear() {
   std::vector<dTablePair*> old;
   old.swap(pairs);
   used = 0;
+  index.Clear();
   for (dTablePair* p : old) {
     if (!p) continue;
     tlogoobject::Release(p->value);
@@ -106,11 +111,7 @@ void tTableGroup::Clear() {
   }
 }
 
-int32_t tTableGroup::IndexOf(const std::string& property) const {
-  for (int32_t i = 0; i < used; ++i)
-    if (pairs[size_t(i)] && SamePropertyName(pairs[size_t(i)]->name, property)) return i;
-  return -1;
-}
+int32_t tTableGroup::IndexOf(const std::string& property) const { return index.Find(property); }
 
 tlogoobject* tTableGroup::Get(const std::string& property) const {
   const int32_t i = IndexOf(property);
@@ -122,6 +123,7 @@ void tTableGroup::Remove(const std::string& property) {
   if (i < 0) return;
   dTablePair* p = pairs[size_t(i)];
   pairs[size_t(i)] = nullptr;
+  index.Erase(p->name);
   if (i == used - 1) TrimUsed(pairs, used);
   tlogoobject::Release(p->value);
   delete p;
@@ -137,6 +139,7 @@ void tTableGroup::Put(const std::string& property, tlogoobject* value) {
   if (i < 0) {
     i = used;
     StoreAt(pairs, used, i, new dTablePair{property, nullptr});
+    index.Set(property, i);
   }
   SetRef(pairs[size_t(i)]->value, StoredValue(value));
 }
@@ -158,14 +161,13 @@ void tlogotable::ClearAll() {
   std::vector<tTableGroup*> old;
   old.swap(groups);
   used = 0;
+  index.Clear();
   for (tTableGroup* g : old) delete g;
 }
 
 int32_t tlogotable::IndexOf(const std::string& listName) const {
   if (listName.empty()) return -1;
-  for (int32_t i = 0; i < used; ++i)
-    if (groups[size_t(i)] && SamePropertyName(groups[size_t(i)]->name, listName)) return i;
-  return -1;
+  return index.Find(listName);
 }
 
 int32_t tlogotable::IndexOrAdd(const std::string& listName) {
@@ -173,6 +175,7 @@ int32_t tlogotable::IndexOrAdd(const std::string& listName) {
   if (i >= 0) return i;
   i = used;
   StoreAt(groups, used, i, new tTableGroup(listName, this, world));
+  index.Set(listName, i);
   return i;
 }
 
@@ -181,6 +184,7 @@ void tlogotable::DropIfEmpty(int32_t slot) {
   tTableGroup* g = groups[size_t(slot)];
   if (!g || g->HasPairs()) return;
   groups[size_t(slot)] = nullptr;
+  index.Erase(g->name);
   TrimUsed(groups, used);
   delete g;
 }

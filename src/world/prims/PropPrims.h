@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/tables/Descriptors.h"
@@ -61,6 +62,21 @@ class tpropdesc : public tTabDesc {
   std::string GetName() override { return listName; }
 };
 
+// The slot of each name. Names of lists and properties compare after folding ASCII A-Z to lower
+// case only; the index keys them so folded, so finding a list or a property takes
+// the same time however many there are.
+class tPropertyNameIndex {
+ public:
+  int32_t Find(const std::string& name) const;  // -1 when absent
+  void Set(const std::string& name, int32_t slot) { slots_[Fold(name)] = slot; }
+  void Erase(const std::string& name) { slots_.erase(Fold(name)); }
+  void Clear() { slots_.clear(); }
+
+ private:
+  static std::string Fold(const std::string& name);
+  std::unordered_map<std::string, int32_t> slots_;
+};
+
 // One property list.
 class tTableGroup {
  public:
@@ -70,6 +86,7 @@ class tTableGroup {
   tpropdesc* desc = nullptr;       // owned
   tMainLogoObject* world = nullptr;
   tlogotable* table = nullptr;
+  tPropertyNameIndex index;  // the pairs' slots
 
   tTableGroup(const std::string& aName, tlogotable* aTable, tMainLogoObject* aWorld);
   ~tTableGroup();
@@ -91,6 +108,7 @@ class tlogotable : public tlogoobject, public INameTable {
   std::vector<tTableGroup*> groups;  // slots may be nil
   int32_t used = 0;
   tMainLogoObject* world = nullptr;
+  tPropertyNameIndex index;  // the groups' slots
 
   explicit tlogotable(tMainLogoObject* aWorld) : world(aWorld) {}
   ~tlogotable() override;
@@ -126,7 +144,5 @@ class tlogotable : public tlogoobject, public INameTable {
   tTabDesc* FindNameOrNil(const std::string& name) override;
 };
 
-// Names of lists and properties compare after folding ASCII A-Z to lower case only.
-bool SamePropertyName(const std::string& a, const std::string& b);
 // Spaces removed from both ends.
 std::string TrimPropertyName(const std::string& name);

@@ -317,22 +317,22 @@ bool IsNameKey(const char* key, tNameCode code) {
   return code == GetDictNameCode(key) || IsGetterCode(key, code);
 }
 
-// A property value entry of the own variables whose row has the text among its synonyms
-// after the first; its row, or -1.
-int32_t PropertyRowBySynonym(tmultiobject* o, const std::string& text) {
+// A property value entry of the own variables whose row has the name among its synonyms
+// after the first; its row, or -1. Of several, the entry first in name-code order. The rows
+// come from the synonym index, so a long setstate list never walks the variables per pair.
+int32_t PropertyRowBySynonym(tmultiobject* o, tNameCode code) {
   int32_t found = -1;
   if (!o->ownVarTable) return found;
-  o->ownVarTable->ForEachEntry([&](tTabDesc* e) {
-    if (found >= 0) return;
-    auto* var = dynamic_cast<tPseudoVarDesc*>(e);
-    if (!var || var->row >= kPropertyRowCount) return;
-    const sstrings& synonyms = gPropertyRows[var->row].synonyms;
-    for (size_t i = 1; i < synonyms.size(); ++i)
-      if (gCompareNames(synonyms[i], text) == 0) {
-        found = var->row;
-        return;
-      }
-  });
+  tNameCode foundCode = 0;
+  for (uint8_t row : PropertyRowsWithSynonym(code)) {
+    const tNameCode at = gPropertyRows[row].mainCode;
+    auto* var = dynamic_cast<tPseudoVarDesc*>(o->ownVarTable->Lookup(at));
+    if (!var || var->row != row) continue;
+    if (found < 0 || at < foundCode) {
+      found = row;
+      foundCode = at;
+    }
+  }
   return found;
 }
 
@@ -349,7 +349,7 @@ void SetPlainName(tmultiobject* o, const std::string& text, tlogoobject* value) 
   }
   if (IsNameKey(".name", code)) return;
   if (o->SetOwnVar(code, value)) return;
-  const int32_t row = PropertyRowBySynonym(o, text);
+  const int32_t row = PropertyRowBySynonym(o, code);
   if (row >= 0) {
     o->SetOrCreateVar(gPropertyRows[row].mainCode, value);
     return;

@@ -2,6 +2,8 @@
 // pending load properties, and the events that follow a load.
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/errors/Errors.h"
@@ -259,18 +261,20 @@ namespace {
 
 void FillPendingProperties(tlogoobject* properties) {
   ClearPendingProperties();
+  // A repeated name replaces the value in its first place; the index finds that place.
+  std::unordered_map<std::string, size_t> placeOf;
   tLogoList* c = tLogoList::Cast(properties);
   for (; c && c->first; c = c->rest) {
     tLogoList* valueCell = c->rest;
     if (!valueCell || !valueCell->first) break;  // a trailing name is ignored
     if (!c->first->IsWord()) RaiseValue(erBadStructure, c);
     const std::string key = PendingPropertyKey(c->first->AsText());
-    auto same = std::find_if(gPendingProperties.begin(), gPendingProperties.end(),
-                             [&](const PendingProperty& p) { return p.name == key; });
-    if (same != gPendingProperties.end()) {
-      tlogoobject* old = same->value;
-      same->value = valueCell->first;
-      tlogoobject::AddRef(same->value);
+    auto [at, added] = placeOf.try_emplace(key, gPendingProperties.size());
+    if (!added) {
+      PendingProperty& same = gPendingProperties[at->second];
+      tlogoobject* old = same.value;
+      same.value = valueCell->first;
+      tlogoobject::AddRef(same.value);
       tlogoobject::Release(old);
     } else {
       AddPendingProperty(key, valueCell->first);
@@ -308,7 +312,15 @@ void RunStatement(const tCutStatement& st) {
   std::string text = st.text;
   if (gSystemMode) text = TranslateDotWords(text);
   tRefHolder list(tLogoList::CreateFromText(text, false));
-  RunValue(list.get());
+  // A statement is a top level: output there is out of place, stop ends the statement.
+  ThreadState& state = CurrentThreadState();
+  try {
+    RunValue(list.get());
+  } catch (eOutputException* carrier) {
+    EndAtTopLevel(state, carrier, false);
+    return;
+  }
+  if (state.stopFlag && !state.tailDescriptor) EndAtTopLevel(state, nullptr, false);
 }
 
 void ShowVerbose(const std::string& statement) {
@@ -439,8 +451,6 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
           } catch (eTerminateException&) {
             throw;
           } catch (eLogoException&) {
-            extras->statementError(std::current_exception());
-          } catch (eOutputException&) {
             extras->statementError(std::current_exception());
           }
         } else {

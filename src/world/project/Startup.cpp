@@ -150,21 +150,43 @@ bool StartupLoadLanguage(const std::string& projectName, std::string& language) 
   return false;
 }
 
+namespace {
+// The language chunk of the archive entry of that name, else of the file on disk (never for
+// "?" names), lowered; false when there is no such project. Read errors raise.
+bool ReadProjectLanguage(const std::string& fileName, std::string& language) {
+  std::unique_ptr<TStream> stream = OpenArchiveEntry(fileName);
+  if (!stream && !IsArchiveOnlyName(fileName)) stream = std::make_unique<TFileStream>(fileName);
+  if (!stream) return false;
+  language = ReadLgfLanguage(*stream);
+  for (char& c : language)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return true;
+}
+}  // namespace
+
 bool LoadProjectLanguage(const std::string& fileName, bool& switched, std::string& language,
                          bool probe) {
   try {
-    std::unique_ptr<TStream> stream = OpenArchiveEntry(fileName);
-    if (!stream && !IsArchiveOnlyName(fileName)) stream = std::make_unique<TFileStream>(fileName);
-    if (!stream) return true;
-    language = ReadLgfLanguage(*stream);
+    if (!ReadProjectLanguage(fileName, language)) return true;
   } catch (...) {
     return true;  // read errors are the load's to report
   }
-  for (char& c : language)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
   if (language.empty() || language == "*" || IsCurrentLanguage(language)) return true;
   switched = true;
   return LoadLogoLanguage(language, probe);
+}
+
+std::string StartupProjectLanguage() {
+  const std::string file = CurrentRunMode() != tRunMode::hostedProject ? kProjectEntryName
+                           : gProgramArgs.size() > 2                   ? gProgramArgs[2]
+                                                                       : std::string();
+  std::string language;
+  try {
+    if (!file.empty() && ReadProjectLanguage(file, language)) return language;
+  } catch (...) {
+    // An unreadable project keeps the default texts.
+  }
+  return std::string();
 }
 
 bool ApplyRunFlags(const std::string& bytes) {

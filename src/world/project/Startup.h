@@ -74,6 +74,10 @@ bool StartupLoadLanguage(const std::string& projectName, std::string& language);
 bool LoadProjectLanguage(const std::string& fileName, bool& switched, std::string& language,
                          bool probe);
 
+// The language the run mode's project records (lowered; empty when it records none or cannot
+// be read), read without loading anything: it picks the user-interface texts.
+std::string StartupProjectLanguage();
+
 // Speech: starts as gExeMode, then the run flags' byte 13.
 extern uint8_t gSpeechEnabled;
 extern uint8_t gVoiceMenuEngines[2];  // voice-command menus of the first and second interface

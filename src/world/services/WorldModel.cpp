@@ -6,6 +6,7 @@
 #include "world/prims/Environment.h"
 #include "world/prims/FlowPrims.h"
 #include "world/project/Project.h"
+#include "world/project/Startup.h"
 
 namespace {
 
@@ -57,6 +58,10 @@ class tWorldModel final : public tWorldServices {
   }
   tlogoobject* MainWorld() override { return gMainObject; }
   // An error may be shown after its object ended: only an object still in the chain is read.
+  std::string ObjectName(tlogoobject* object) override {
+    tmultiobject* o = AsMultiObject(object);
+    return o ? o->name : std::string();
+  }
   std::string PlaceObjectName(tlogoobject* object) override {
     if (!object || object == gMainObject) return std::string();
     for (tmultiobject* o = gFirstObject; o; o = o->next)
@@ -69,6 +74,8 @@ class tWorldModel final : public tWorldServices {
   tColour PaletteColour(int32_t index) override { return ::PaletteColour(index); }
   tColour ColourName(const std::string& name) override { return ColourNameToRGB(name); }
   void LanguageLoaded() override { LoadColourNames(); }
+  // The user-interface texts follow the language the run mode's project records.
+  std::string UILanguage() override { return StartupProjectLanguage(); }
   int64_t ElapseUnitsToMs(int32_t units) override {
     return ::ElapseUnitsToMs(units, gEllapseUnit);
   }
