@@ -453,4 +453,19 @@ class EvalTest : public ::testing::Test {
 
   evaltest::tEvalWorld* world_ = nullptr;
 };
+
+// The same with "keep" (the test keeps every value given to it) and a global x of 0.
+class EvalKeepTest : public EvalTest {
+ protected:
+  void SetUp() override {
+    EvalTest::SetUp();
+    W().Prim("keep", etFun, 0, 1, &evaltest::Keep);
+    RunText("make \"x 0");
+  }
+  void TearDown() override {
+    evaltest::ReleaseKept();
+    CurrentThreadState().stopFlag = 0;
+    EvalTest::TearDown();
+  }
+};
 #endif

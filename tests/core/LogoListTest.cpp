@@ -431,19 +431,7 @@ TEST_F(LogoListTest, DeeplyNestedListsNeedNoRecursion) {
 // ------------------------------------------------------------------ compile and foreach
 
 // Compiling and foreach run through the evaluator; "keep" holds each value it is given.
-class LogoListLoopTest : public EvalTest {
- protected:
-  void SetUp() override {
-    EvalTest::SetUp();
-    W().Prim("keep", etFun, 0, 1, &evaltest::Keep);
-    RunText("make \"x 0");
-  }
-  void TearDown() override {
-    evaltest::ReleaseKept();
-    CurrentThreadState().stopFlag = 0;
-    EvalTest::TearDown();
-  }
-};
+class LogoListLoopTest : public EvalKeepTest {};
 
 // A compiled block holds a reference to each literal of its list: the literal's count shows
 // which blocks are alive.

@@ -575,19 +575,7 @@ class LogoWordDictTest : public ::testing::Test {
 // --- foreach and compile, through the evaluator ---
 
 // foreach over a word runs the evaluator's loop; "keep" holds each value the body is given.
-class LogoWordLoopTest : public EvalTest {
- protected:
-  void SetUp() override {
-    EvalTest::SetUp();
-    W().Prim("keep", etFun, 0, 1, &evaltest::Keep);
-    RunText("make \"x 0");
-  }
-  void TearDown() override {
-    evaltest::ReleaseKept();
-    CurrentThreadState().stopFlag = 0;
-    EvalTest::TearDown();
-  }
-};
+class LogoWordLoopTest : public EvalKeepTest {};
 
 TEST_F(LogoWordLoopTest, ForEachGivesEachCharacterItsOwnValue) {
   Text name("x");

@@ -107,28 +107,27 @@ TEST_F(ProcessTest, TheElapseUnitConvertsTheTimedWait) {
   EXPECT_TRUE(Signals().marks[1].IsSet());
 }
 
-// The evaluator's yield point: a stop takes effect where the next block starts, not between
-// the statements of the running block.
+// The evaluator's yield point: a stop takes effect where the next block starts (every pass of
+// a loop's block is one), not between the statements of the running block. The text marks 0,
+// is stopped while it waits at gate 1, and goes on when the gate opens.
 TEST_F(ProcessTest, AStopTakesEffectAtTheNextBlockStart) {
-  tProcessRef p = Launch("stopped", "mark 0 waitgatequiet 1 mark 2 run [mark 3]");
-  ASSERT_TRUE(WaitMark(0));
-  p->Stop();
-  Signals().gates[1].Set();
-  ASSERT_TRUE(WaitEnded(p));
+  auto stoppedAtTheGate = [&](const std::string& text) {
+    Signals().Reset();
+    tProcessRef p = Launch("stopped", text);
+    ASSERT_TRUE(WaitMark(0)) << text;
+    p->Stop();
+    Signals().gates[1].Set();
+    ASSERT_TRUE(WaitEnded(p)) << text;
+    EXPECT_TRUE(p->terminatedEvent.IsSet()) << text;
+  };
+  // The line's own statements run; the block run starts does not.
+  stoppedAtTheGate("mark 0 waitgatequiet 1 mark 2 run [mark 3]");
   EXPECT_TRUE(Signals().marks[2].IsSet());
   EXPECT_FALSE(Signals().marks[3].IsSet());
-  EXPECT_TRUE(p->terminatedEvent.IsSet());
+  // The second pass never begins.
+  stoppedAtTheGate("blockloop 3 [count 2 mark 0 waitgatequiet 1]");
+  EXPECT_EQ(Signals().counters[2].load(), 1);
   EXPECT_TRUE(commander_.Reports().empty());
-}
-
-TEST_F(ProcessTest, EveryPassOfALoopBlockIsAYieldPoint) {
-  tProcessRef p = Launch("loop", "blockloop 3 [count 1 mark 0 waitgatequiet 1]");
-  ASSERT_TRUE(WaitMark(0));
-  p->Stop();
-  Signals().gates[1].Set();
-  ASSERT_TRUE(WaitEnded(p));
-  EXPECT_EQ(Signals().counters[1].load(), 1);
-  EXPECT_TRUE(p->terminatedEvent.IsSet());
 }
 
 TEST_F(ProcessTest, StoppingAPausedProcessEndsIt) {

@@ -108,25 +108,24 @@ inline void WaitGatePrim(tLogoStack& stack, int32_t count) {
   RegainLock(true);
 }
 
-// waitgatehard n: as waitgate, but deaf to the stop until the gate opens.
-inline void WaitGateHardPrim(tLogoStack& stack, int32_t count) {
+// Waits without the lock, deaf to the stop, until the test opens the gate; then takes the lock
+// again and, when endIfStopped, ends there if the process was stopped meanwhile.
+inline void WaitDeafAtGate(tLogoStack& stack, int32_t count, bool endIfStopped) {
   evaltest::tInputs in(stack, count);
   const int n = Slot(in[0]);
   stack.Push(nullptr);
   ReleaseLock(false);
   Signals().gates[n].Wait();
-  RegainLock(true);
+  RegainLock(endIfStopped);
 }
-
+// waitgatehard n: as waitgate, but deaf to the stop until the gate opens.
+inline void WaitGateHardPrim(tLogoStack& stack, int32_t count) {
+  WaitDeafAtGate(stack, count, true);
+}
 // waitgatequiet n: as waitgatehard, and a stop meanwhile does not end it when the gate opens:
 // the process goes on to its next yield point.
 inline void WaitGateQuietPrim(tLogoStack& stack, int32_t count) {
-  evaltest::tInputs in(stack, count);
-  const int n = Slot(in[0]);
-  stack.Push(nullptr);
-  ReleaseLock(false);
-  Signals().gates[n].Wait();
-  RegainLock(false);
+  WaitDeafAtGate(stack, count, false);
 }
 
 // blockloop n [code]: the code's block entered once and run pass after pass, as the loop

@@ -23,19 +23,9 @@
 #include "core/values/LogoList.h"
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWord.h"
+#include "tests/core/CoreTestSupport.h"
 
 namespace {
-
-// The Logo error a call raises; code -1 when it raises none.
-template <class F>
-eLogoException Raised(F&& f) {
-  try {
-    f();
-  } catch (const eLogoException& e) {
-    return e;
-  }
-  return eLogoException(errorConst(-1));
-}
 
 class ServicesTest : public ::testing::Test {
  protected:
@@ -50,21 +40,15 @@ TEST_F(ServicesTest, WithoutTheWorldValuesAnswerForThemselves) {
   const tNameCode size = InternName("size");
   tRefHolder value(tLogoString::Create("v"));
   tlogoobject* v = value.get();
-  eLogoException e = Raised([&] { world.GetVar(v, size); });
-  EXPECT_EQ(e.code, erNoVal);
-  EXPECT_EQ(e.word, size);
-  e = Raised([&] { world.SetVar(v, size, v); });
-  EXPECT_EQ(e.code, erUndefObjVar);
-  EXPECT_EQ(e.word, size);
+  EXPECT_EQ(ExpectError([&] { world.GetVar(v, size); }, erNoVal).word, size);
+  EXPECT_EQ(ExpectError([&] { world.SetVar(v, size, v); }, erUndefObjVar).word, size);
   EXPECT_EQ(world.OwnVarTable(v), nullptr);
   EXPECT_EQ(world.ClassVarTable(v), nullptr);
   EXPECT_EQ(world.ProcTable(v), v->table);
   int32_t place = -1;
   EXPECT_EQ(world.LookupProc(v, InternName("nosuchprocedure"), place), nullptr);
   // No object is named by a qualifier, and no name is a child.
-  e = Raised([&] { world.FindObject(v, size); });
-  EXPECT_EQ(e.code, erNoObject);
-  EXPECT_EQ(e.word, size);
+  EXPECT_EQ(ExpectError([&] { world.FindObject(v, size); }, erNoObject).word, size);
   EXPECT_EQ(world.LookupChildOrSelf(v, size), nullptr);
   EXPECT_FALSE(world.IsInstance(v));
   EXPECT_EQ(world.MainWorld(), nullptr);
@@ -84,8 +68,8 @@ TEST_F(ServicesTest, WithoutTheWorldTheLibraryAnswersAreTheCoresOwn) {
   EXPECT_EQ(table.get()->DisplayText(false), "a [x] b [y]");
   // The classic palette; no colour names.
   EXPECT_EQ(world.PaletteColour(12), 0x0000FFu);
-  EXPECT_EQ(Raised([&] { world.PaletteColour(16); }).code, erMinMax);
-  EXPECT_EQ(Raised([&] { world.ColourName("red"); }).code, erColorWrongName);
+  ExpectError([&] { world.PaletteColour(16); }, erMinMax);
+  ExpectError([&] { world.ColourName("red"); }, erColorWrongName);
   world.LanguageLoaded();
   EXPECT_EQ(world.UILanguage(), "");
   // Elapse units are milliseconds; a restart does nothing.
@@ -114,13 +98,12 @@ TEST_F(ServicesTest, WithoutImagesThePrimitivesThatMakeThemNameThemselves) {
     const char* primitive;
   } loads[] = {{false, "loadimage"}, {true, "loadbitmap"}};
   for (const auto& load : loads) {
-    const eLogoException e = Raised([&] { images.ImageFromName("turtle.bmp", load.bitmap); });
-    EXPECT_EQ(e.code, erDoNotKnowHowTo) << load.primitive;
+    const eLogoException e =
+        ExpectError([&] { images.ImageFromName("turtle.bmp", load.bitmap); }, erDoNotKnowHowTo);
     EXPECT_EQ(e.word, GetDictNameCode(load.primitive)) << load.primitive;
   }
-  const eLogoException e = Raised([&] { images.DefaultTurtleImage(); });
-  EXPECT_EQ(e.code, erDoNotKnowHowTo);
-  EXPECT_EQ(e.word, GetDictNameCode(".loadimage"));
+  EXPECT_EQ(ExpectError([&] { images.DefaultTurtleImage(); }, erDoNotKnowHowTo).word,
+            GetDictNameCode(".loadimage"));
   // A project loads without its images.
   EXPECT_EQ(images.ProjectImage(1), nullptr);
   EXPECT_EQ(images.ImagesFromChunks({"chunk"}), nullptr);
@@ -134,9 +117,9 @@ TEST_F(ServicesTest, WithoutTurtlesADrawingListCannotBeCompiled) {
   tRefHolder drawing(tLogoList::CreateFromText("[fd 10]", false));
   std::vector<tDrawingStroke> items;
   const tNameCode glide = InternName("glide");
-  const eLogoException e =
-      Raised([&] { turtles.CompileDrawing(tLogoList::Cast(drawing.get()), glide, items); });
-  EXPECT_EQ(e.code, erDoNotKnowHowTo);
+  const eLogoException e = ExpectError(
+      [&] { turtles.CompileDrawing(tLogoList::Cast(drawing.get()), glide, items); },
+      erDoNotKnowHowTo);
   EXPECT_EQ(e.word, glide);
   EXPECT_TRUE(items.empty());
   EXPECT_EQ(turtles.TurtleClass(), nullptr);
