@@ -25,11 +25,10 @@ TEST(ErrorsTest, ExpandsEveryPlaceholderOnce) {
   e.procName = "forward";
   e.placeName = "square";
   e.placeLine = 7;
-  e.fileText = "f.lgf";
   const ExpandCase cases[] = {
       {"#H is not between #a and #b", "abc is not between 1 and 15"},
       {"#p in #P line #L", "forward in square line 7"},
-      {"#F", "f.lgf"},
+      {"[#F]", "[]"},  // no error names a file this way
       {"#x stays", "#x stays"},
       {"ends with #", "ends with #"},
       {"##H", "##H"},  // "##" is an unknown placeholder: both stay, and H is plain text
@@ -42,7 +41,7 @@ TEST(ErrorsTest, ValueForms) {
   eLogoException none(erBadValue);
   // A missing value is worded in general terms, with a capital at the start.
   EXPECT_EQ(ExpandPlaceholders(none, "#H/#c"), "Nothing/nothing");
-  eLogoException empty = eLogoException::CreateName(erBadValue, "");
+  eLogoException empty = eLogoException::CreateValueText(erBadValue, "");
   EXPECT_EQ(ExpandPlaceholders(empty, "#p likes #H"), "This instruction likes the empty word");
   // A place in another object shows that object's name before the place.
   tButtonPlaces places;
@@ -78,8 +77,8 @@ TEST(ErrorsTest, MessagesWordedForTheirSituation) {
     eLogoException e;
     const char* expected;
   };
-  eLogoException emptyName = eLogoException::CreateWord(erNoVal, InternName(""));
-  eLogoException named = eLogoException::CreateWord(erNoVal, InternName("size"));
+  eLogoException emptyName = eLogoException::CreateValueWord(erNoVal, InternName(""));
+  eLogoException named = eLogoException::CreateValueWord(erNoVal, InternName("size"));
   eLogoException unused = eLogoException::CreateVariant(erWhatToDo, "output", NewLogoString("6"));
   unused.procName = "random";
   eLogoException atEnd = eLogoException::CreateVariant(erWrongSequence, "endInput", nullptr);
@@ -101,7 +100,7 @@ TEST(ErrorsTest, MessagesWordedForTheirSituation) {
 }
 
 TEST(ErrorsTest, ExpansionHappensOnceAndIsNotRecursive) {
-  eLogoException e = eLogoException::CreateName(erBadValue, "#p");
+  eLogoException e = eLogoException::CreateValueText(erBadValue, "#p");
   e.procName = "x";
   e.message = "value #H";
   e.ExpandMessage();
@@ -186,7 +185,6 @@ TEST(ErrorsTest, IdentifierNames) {
   EXPECT_STREQ(ErrorConstName(194), "erMissingRBracket");
   EXPECT_STREQ(ErrorConstName(197), "errrr");
   EXPECT_STREQ(ErrorConstName(198), "");
-  EXPECT_EQ(int(erStackOverflow), 195);
 }
 
 }  // namespace

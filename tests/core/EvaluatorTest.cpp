@@ -478,7 +478,7 @@ class tOneChildModel : public tWorldServices {
   bool instances = true;
   tlogoobject* FindObject(tlogoobject*, tNameCode code) override {
     if (code == InternName("obj")) return gChild;
-    throw eLogoException::CreateWord(erNoObject, code);
+    throw eLogoException::CreateValueWord(erNoObject, code);
   }
   tlogoobject* LookupChildOrSelf(tlogoobject*, tNameCode code) override {
     return code == InternName("obj") ? gChild : nullptr;

@@ -39,13 +39,13 @@ class tTestObjectModel : public tWorldServices {
   tlogoobject* GetVar(tlogoobject* object, tNameCode code) override {
     auto* o = static_cast<tTestObject*>(object);
     auto it = o->vars.find(code);
-    if (it == o->vars.end() || !it->second) throw eLogoException::CreateWord(erNoVal, code);
+    if (it == o->vars.end() || !it->second) throw eLogoException::CreateValueWord(erNoVal, code);
     return it->second;
   }
   void SetVar(tlogoobject* object, tNameCode code, tlogoobject* value) override {
     auto* o = static_cast<tTestObject*>(object);
     auto it = o->vars.find(code);
-    if (it == o->vars.end()) throw eLogoException::CreateWord(erUndefObjVar, code);
+    if (it == o->vars.end()) throw eLogoException::CreateValueWord(erUndefObjVar, code);
     SetRef(it->second, value);
   }
   tLogoVarTab* OwnVarTable(tlogoobject* object) override {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/services/ImageServices.h"
+#include "core/tables/PrimTables.h"
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWordPrims.h"
 #include "tests/world/MainWorldTestSupport.h"
@@ -204,7 +205,7 @@ TEST_F(ClockPrimsTest, EveryKeyOfTheGroupIsRegistered) {
         "done?",  "bye",      "resettimer", "timer",      "pauseall",     "resumeall",  "date",
         "time",   "dateWord", "timeWord",   "dormantall", "allprocesses", "processname"}) {
     tLogoTab scratch(world_);
-    RegisterClockPrimitives(&scratch, world_);
+    RegisterPrimUnit(&scratch, world_, &RegisterClockPrimitives);
     for (tNameCode c : GetRegistrationCodes(key))
       EXPECT_NE(scratch.Lookup(c), nullptr) << key << " " << GetCodeName(c);
   }

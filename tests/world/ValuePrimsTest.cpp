@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tables/PrimTables.h"
 #include "tests/core/ProcessTestSupport.h"
 #include "tests/world/WorldTestSupport.h"
 #include "world/prims/ValuePrims.h"
@@ -12,7 +13,7 @@ class ValuePrimsTest : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    RegisterValuePrimitives(World()->table, World());
+    RegisterPrimUnit(World()->table, World(), &RegisterValuePrimitives);
   }
   static std::string Eval(const std::string& text) { return evaltest::tEvalWorld::Eval(text); }
 };
@@ -282,7 +283,7 @@ class ValuePrimsProcessTest : public ProcessTest {
  protected:
   void SetUp() override {
     ProcessTest::SetUp();
-    RegisterValuePrimitives(W().Table(), World());
+    RegisterPrimUnit(W().Table(), World(), &RegisterValuePrimitives);
   }
 };
 

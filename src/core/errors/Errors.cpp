@@ -7,6 +7,7 @@
 #include "core/services/LogoDialogs.h"
 #include "core/services/WorldServices.h"
 #include "core/values/LogoObject.h"
+#include "core/values/LogoWord.h"
 
 namespace {
 const char* const kErrorNames[kErrorConstCount] = {
@@ -32,7 +33,7 @@ std::string ErrorVariantText(errorConst code, const char* variant) {
 eLogoException::eLogoException(errorConst c) : message(ErrorText(c)), code(c) {}
 
 eLogoException::eLogoException(const eLogoException& o)
-    : std::exception(o), message(o.message), fileText(o.fileText), placeName(o.placeName),
+    : std::exception(o), message(o.message), placeName(o.placeName),
       placeObject(o.placeObject), placeKind(o.placeKind), placeLine(o.placeLine),
       procName(o.procName), value(tlogoobject::AddRef(o.value)), word(o.word),
       numberA(o.numberA), numberB(o.numberB), expanded(o.expanded), code(o.code),
@@ -40,7 +41,7 @@ eLogoException::eLogoException(const eLogoException& o)
 
 eLogoException& eLogoException::operator=(const eLogoException& o) {
   if (this != &o) {
-    message = o.message; fileText = o.fileText; placeName = o.placeName;
+    message = o.message; placeName = o.placeName;
     placeObject = o.placeObject; placeKind = o.placeKind; placeLine = o.placeLine;
     procName = o.procName; SetValue(o.value); word = o.word; numberA = o.numberA;
     numberB = o.numberB; expanded = o.expanded; code = o.code; variant = o.variant;
@@ -68,20 +69,32 @@ eLogoException eLogoException::CreateValue(errorConst c, tlogoobject* v) {
   return e;
 }
 
-eLogoException eLogoException::CreateText(const std::string& text, tlogoobject* v) {
+eLogoException eLogoException::CreateMessage(const std::string& text, tlogoobject* v) {
   eLogoException e(erUser);
   e.message = text;
   e.SetValue(v);
   return e;
 }
 
-eLogoException eLogoException::CreateWord(errorConst c, tNameCode w) {
+eLogoException eLogoException::CreateValueText(errorConst c, const std::string& text) {
+  eLogoException e(c);
+  e.SetValue(NewLogoString(text));
+  return e;
+}
+
+eLogoException eLogoException::CreateValueWord(errorConst c, tNameCode w) {
   eLogoException e(c);
   e.word = w;
   return e;
 }
 
-eLogoException eLogoException::CreatePrimText(errorConst c, const std::string& text) {
+eLogoException eLogoException::CreateProcWord(errorConst c, tNameCode w) {
+  eLogoException e(c);
+  e.procName = GetCodeName(w);
+  return e;
+}
+
+eLogoException eLogoException::CreateProcText(errorConst c, const std::string& text) {
   eLogoException e(c);
   e.procName = text;
   return e;
@@ -92,42 +105,6 @@ eLogoException eLogoException::CreateValueNumbers(errorConst c, tlogoobject* v, 
   eLogoException e = CreateValue(c, v);
   e.numberA = a;
   e.numberB = b;
-  return e;
-}
-
-std::string FormatAsText(const std::string& format, const std::vector<std::string>& args) {
-  std::string out;
-  size_t next = 0;
-  for (size_t i = 0; i < format.size(); ++i) {
-    char c = format[i];
-    if (c != '%' || i + 1 >= format.size()) {
-      out += c;
-      continue;
-    }
-    char k = format[++i];
-    if (k == '%') {
-      out += '%';
-    } else if ((k >= 'a' && k <= 'z') || (k >= 'A' && k <= 'Z')) {
-      if (next < args.size()) out += args[next];
-      ++next;
-    } else {
-      out += '%';
-      out += k;
-    }
-  }
-  return out;
-}
-
-eLogoException eLogoException::CreateFmt(errorConst c, const std::vector<std::string>& args) {
-  eLogoException e(c);
-  e.message = FormatAsText(e.message, args);
-  return e;
-}
-
-eLogoException eLogoException::CreateValueFmt(errorConst c, tlogoobject* v,
-                                              const std::vector<std::string>& args) {
-  eLogoException e = CreateFmt(c, args);
-  e.SetValue(v);
   return e;
 }
 
@@ -222,7 +199,7 @@ std::string ExpandPlaceholders(const eLogoException& e, const std::string& given
     }
     char k = templ[++i];
     switch (k) {
-      case 'F': out += e.fileText; break;
+      case 'F': break;
       case 'H': AppendSubject(out, ValueText(e, true), "subject.value"); break;
       case 'c':
       case 'h': AppendSubject(out, ValueText(e, false), "subject.value"); break;

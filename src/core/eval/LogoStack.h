@@ -100,19 +100,6 @@ class tLogoStack : public tOWLcollection {
     --count;
     tlogoobject::Release(gone);
   }
-  // Replaces the top two values by one (the inputs of a binary operation by its result);
-  // the two are taken out before they are released.
-  void ReplaceTopTwo(tlogoobject* v) {
-    if (count < 2) [[unlikely]]
-      RaiseCode(erStackShiftTop);
-    tlogoobject* b = Item(count - 1);
-    tlogoobject* a = Item(count - 2);
-    if (v) ++v->refCount;
-    items[count - 2] = v;
-    --count;
-    tlogoobject::Release(b);
-    tlogoobject::Release(a);
-  }
   // Removes the value at a depth; the values above it move down one place.
   void DropAt(int32_t depth);
   // Pops and releases up to n values.

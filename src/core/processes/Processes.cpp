@@ -567,7 +567,7 @@ void EndAtTopLevel(ThreadState& state, eOutputException* carrier, bool stopIsErr
   if (!withValue && !stopIsError) return;
   const tNameCode word = withValue ? gBuiltinCodes.output : gBuiltinCodes.stop;
   std::string text = word ? GetCodeName(word) : std::string(withValue ? "output" : "stop");
-  throw eLogoException::CreatePrimText(erWrongPlace, text);
+  throw eLogoException::CreateProcText(erWrongPlace, text);
 }
 
 void tLogoprocess::RunAndReport() {
@@ -591,7 +591,7 @@ void tLogoprocess::RunAndReport() {
     const tNameCode vanished = state.vanishedAddressee;
     if (!vanished) return;
     state.vanishedAddressee = 0;
-    eLogoException e = eLogoException::CreateWord(erNoObject, vanished);
+    eLogoException e = eLogoException::CreateValueWord(erNoObject, vanished);
     place(e);
     report(e);
   };

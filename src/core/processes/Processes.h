@@ -70,9 +70,6 @@ class tInterpreterLock {
 
 extern tInterpreterLock gInterpreterLock;
 
-inline void EnterInterpreterLock() { gInterpreterLock.Enter(); }
-inline void LeaveInterpreterLock() { gInterpreterLock.Leave(); }
-
 class tInterpreterLockGuard {
  public:
   tInterpreterLockGuard() { gInterpreterLock.Enter(); }

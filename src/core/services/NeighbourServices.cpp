@@ -13,7 +13,7 @@ constinit tServiceSlot<tMediaServices> gMediaServices;
 
 namespace {
 [[noreturn]] void RaiseUnknownPrimitive(const char* key) {
-  throw eLogoException::CreateWord(erDoNotKnowHowTo, GetDictNameCode(key));
+  throw eLogoException::CreateValueWord(erDoNotKnowHowTo, GetDictNameCode(key));
 }
 }  // namespace
 
@@ -45,7 +45,7 @@ void tImageServices::RegisterPrimitives() {}
 
 void tTurtleServices::CompileDrawing(tLogoList*, tNameCode primitive,
                                      std::vector<tDrawingStroke>&) {
-  throw eLogoException::CreateWord(erDoNotKnowHowTo, primitive);
+  throw eLogoException::CreateValueWord(erDoNotKnowHowTo, primitive);
 }
 tlogoobject* tTurtleServices::TurtleClass() { return nullptr; }
 void tTurtleServices::RegisterTurtleClass() {}

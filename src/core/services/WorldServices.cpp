@@ -14,11 +14,11 @@ constexpr uint32_t kPaletteRGB[16] = {0x000000, 0x000080, 0x008000, 0x008080, 0x
 }  // namespace
 
 tlogoobject* tWorldServices::GetVar(tlogoobject*, tNameCode code) {
-  throw eLogoException::CreateWord(erNoVal, code);
+  throw eLogoException::CreateValueWord(erNoVal, code);
 }
 
 void tWorldServices::SetVar(tlogoobject*, tNameCode code, tlogoobject*) {
-  throw eLogoException::CreateWord(erUndefObjVar, code);
+  throw eLogoException::CreateValueWord(erUndefObjVar, code);
 }
 
 tLogoVarTab* tWorldServices::OwnVarTable(tlogoobject*) { return nullptr; }
@@ -36,7 +36,7 @@ tLogoTab* tWorldServices::ProcTable(tlogoobject* object) { return object ? objec
 tLogoVarTab* tWorldServices::ClassVarTable(tlogoobject*) { return nullptr; }
 
 tlogoobject* tWorldServices::FindObject(tlogoobject*, tNameCode code) {
-  throw eLogoException::CreateWord(erNoObject, code);
+  throw eLogoException::CreateValueWord(erNoObject, code);
 }
 
 tlogoobject* tWorldServices::LookupChildOrSelf(tlogoobject*, tNameCode) { return nullptr; }
@@ -63,7 +63,7 @@ tColour tWorldServices::PaletteColour(int32_t index) {
 }
 
 tColour tWorldServices::ColourName(const std::string& name) {
-  throw eLogoException::CreateName(erColorWrongName, name);
+  throw eLogoException::CreateValueText(erColorWrongName, name);
 }
 
 void tWorldServices::LanguageLoaded() {}

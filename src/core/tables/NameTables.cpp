@@ -111,17 +111,17 @@ tTabDesc* tLogoTab::Find(tNameCode code) {
   if (tTabDesc* e = Lookup(code)) return e;
   NotFound(code);
   // An override of NotFound must raise; should one return, no nil entry gets out.
-  throw eLogoException::CreateWord(erDoNotKnowHowTo, code);
+  throw eLogoException::CreateValueWord(erDoNotKnowHowTo, code);
 }
 
 tTabDesc* tLogoTab::FindOrNil(tNameCode code) { return Lookup(code); }
 
 void tLogoTab::NotFoundOnErase(tNameCode code) {
-  throw eLogoException::CreateWord(erDoNotKnowHowTo, code);
+  throw eLogoException::CreateValueWord(erDoNotKnowHowTo, code);
 }
 
 void tLogoTab::NotFound(tNameCode code) {
-  throw eLogoException::CreateWord(erDoNotKnowHowTo, code);
+  throw eLogoException::CreateValueWord(erDoNotKnowHowTo, code);
 }
 
 void tLogoTab::SaveAll(TStream& stream, int32_t level, int32_t mode) {
@@ -297,10 +297,10 @@ tLogoVarTab::tLogoVarTab(tlogoobject* owner)
 tLogoVarTab::tLogoVarTab(tlogoobject* owner, const char* labelKey, tVarFactory entries)
     : tLogoTab(owner, labelKey), entryClass(entries) {}
 
-void tLogoVarTab::NotFound(tNameCode code) { throw eLogoException::CreateWord(erNoVal, code); }
+void tLogoVarTab::NotFound(tNameCode code) { throw eLogoException::CreateValueWord(erNoVal, code); }
 
 void tLogoVarTab::NotFoundOnErase(tNameCode code) {
-  throw eLogoException::CreateWord(erNoVal, code);
+  throw eLogoException::CreateValueWord(erNoVal, code);
 }
 
 bool tLogoVarTab::Make(tNameCode code, tlogoobject* value, uint8_t flags) {
@@ -342,7 +342,7 @@ tlogoobject* tLogoVarTab::Thing(tNameCode code) {
     if (tlogoobject* v = e->GetValue()) return v;
   }
   NotFound(code);
-  throw eLogoException::CreateWord(erNoVal, code);
+  throw eLogoException::CreateValueWord(erNoVal, code);
 }
 
 tlogoobject* tLogoVarTab::ValueOrNil(tNameCode code) {
@@ -358,7 +358,7 @@ tLogoEventTab::tLogoEventTab(tlogoobject* owner)
     : tLogoVarTab(owner, "EventsLabel", &NewVarEntry<tlogoeventdesc>) {}
 
 void tLogoEventTab::NotFound(tNameCode code) {
-  throw eLogoException::CreateWord(erUnDefEvenet, code);
+  throw eLogoException::CreateValueWord(erUnDefEvenet, code);
 }
 
 void tLogoEventTab::ForEachProcedureBody(tBodyCallback callback, void* data) {
@@ -382,7 +382,7 @@ tLogoObjectsTab::tLogoObjectsTab(tlogoobject* owner)
     : tLogoVarTab(owner, "ObjectsLabel", &NewVarEntry<tlogoobjectdesc>) {}
 
 void tLogoObjectsTab::NotFound(tNameCode code) {
-  throw eLogoException::CreateWord(erNoObject, code);
+  throw eLogoException::CreateValueWord(erNoObject, code);
 }
 
 void tLogoObjectsTab::EraseAt(int64_t index) {
@@ -450,7 +450,7 @@ tLogoPagesTab::tLogoPagesTab(tlogoobject* owner)
     : tLogoVarTab(owner, "PagesLabel", &NewVarEntry<tLogoVarDesc>) {}
 
 void tLogoPagesTab::NotFound(tNameCode code) {
-  throw eLogoException::CreateWord(erPageNotExist, code);
+  throw eLogoException::CreateValueWord(erPageNotExist, code);
 }
 
 int32_t tLogoPagesTab::PositionOf(tNameCode code) {
@@ -488,7 +488,7 @@ tProcDesc* tlogoobject::FindMethod(tNameCode code, int32_t& level) {
     if (e && e->isProc) [[likely]]
       return static_cast<tProcDesc*>(e);
   }
-  throw eLogoException::CreateWord(erDoNotKnowHowTo, code);
+  throw eLogoException::CreateValueWord(erDoNotKnowHowTo, code);
 }
 
 tProcDesc* tlogoobject::LookupMethod(tNameCode code, int32_t& level) {
@@ -498,7 +498,7 @@ tProcDesc* tlogoobject::LookupMethod(tNameCode code, int32_t& level) {
 }
 
 tProcDesc* tlogoobject::FindUsualMethod(int32_t& level, tNameCode code) {
-  throw eLogoException::CreateWord(erUsual, code);
+  throw eLogoException::CreateValueWord(erUsual, code);
 }
 
 void tlogoobject::EraseEntry(tNameCode code) {

@@ -63,7 +63,7 @@ int32_t ParseDeclarationPrefix(std::string& text, int32_t highestKind, bool acce
   }
   // What follows the prefix is the name, and it must hold no further prefix.
   std::string rest = t.substr(size_t(length));
-  if (rest.find('\'') != std::string::npos) throw eLogoException::CreateName(erWrongPrefix, t);
+  if (rest.find('\'') != std::string::npos) throw eLogoException::CreateValueText(erWrongPrefix, t);
   text = rest;
   return kind;
 }
@@ -121,7 +121,7 @@ void AddParam(std::vector<tNameCode>& params, tlogoobject* item) {
 
 tProcDesc* MakeProcDesc(const std::string& name, tlogoobject* definition,
                         const std::string& source) {
-  if (NeedsQuoting(name)) throw eLogoException::CreateName(erBadProcName, name);
+  if (NeedsQuoting(name)) throw eLogoException::CreateValueText(erBadProcName, name);
   // The definition is a non-empty list of lists: the inputs, then the body's lines.
   tLogoList* def = tLogoList::Cast(definition);
   if (!def || !def->first) RaiseValue(erBadStructure, definition);
@@ -156,7 +156,7 @@ void DefineFromList(tlogoobject* object, const std::string& name, tlogoobject* d
   if (tTabDesc* old = procs->Lookup(code)) {
     kept = old->flags & kRedefineKeptFlags;
     if (!old->CanErase(true)) {
-      throw eLogoException::CreateWord(
+      throw eLogoException::CreateValueWord(
           old->CanErase(false) ? erRedefineUsedProc : erRedefinePrimitiveProc, code);
     }
   }
@@ -229,7 +229,7 @@ void DefineFromTitle(tmultiobject* object, const std::string& name, tLogoList* n
   }
   // A check only validates the name; it defines nothing.
   if (checkOnly) {
-    if (NeedsQuoting(name)) throw eLogoException::CreateName(erBadProcName, name);
+    if (NeedsQuoting(name)) throw eLogoException::CreateValueText(erBadProcName, name);
     return;
   }
   // The same text again changes nothing, even while the procedure runs.

@@ -4,9 +4,10 @@
 struct ThreadState;
 class tLogoTab;
 class tlogoobject;
+class tPrimRegistrar;
 
-// Registers every key of the group into the table; the routines run on the world object.
-void RegisterAddressPrimitives(tLogoTab* table, tlogoobject* world);
+// The unit's table of the world's library.
+void RegisterAddressPrimitives(tPrimRegistrar& registrar);
 
 // Set by showTime; nothing in this system reads it.
 extern bool gShowTime;

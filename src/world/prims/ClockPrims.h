@@ -7,10 +7,11 @@
 
 class tLogoTab;
 class tlogoobject;
+class tPrimRegistrar;
 
-// Registers every key of the group into the table; the routines run on the world object.
-// Also builds the file-kind table when it is missing.
-void RegisterClockPrimitives(tLogoTab* table, tlogoobject* world);
+// The unit's table of the world's library. Also builds the file-kind table when it is
+// missing.
+void RegisterClockPrimitives(tPrimRegistrar& registrar);
 
 // Milliseconds of a monotonic clock; the timers keep the low 32 bits of the program's clock
 // (ProgramServices().TickCount, which tests fix).

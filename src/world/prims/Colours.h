@@ -13,10 +13,11 @@
 
 class tLogoTab;
 class tlogoobject;
+class tPrimRegistrar;
 class tLogoList;
 
-// Registers every key of the group into the table; the routines run on the world object.
-void RegisterColourPrimitives(tLogoTab* table, tlogoobject* world);
+// The unit's table of the world's library.
+void RegisterColourPrimitives(tPrimRegistrar& registrar);
 
 constexpr int32_t kHueCount = 16;
 constexpr int32_t kShadeCount = 12;

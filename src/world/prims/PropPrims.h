@@ -16,13 +16,14 @@
 class TStream;
 class tLogoTab;
 class tlogoobject;
+class tPrimRegistrar;
 class tLogoList;
 class tMainLogoObject;
 class tlogotable;
 class tTableGroup;
 
-// Registers every key of the group into the table; the routines run on the world object.
-void RegisterPropertyPrimitives(tLogoTab* table, tlogoobject* world);
+// The unit's table of the world's library.
+void RegisterPropertyPrimitives(tPrimRegistrar& registrar);
 
 // --- what the project writer, the world reset and the listings use ---
 

@@ -7,9 +7,10 @@
 class tLogoTab;
 class tTabDesc;
 class tlogoobject;
+class tPrimRegistrar;
 
-// Registers every key of the group into the table; the routines run on the world object.
-void RegisterQueryPrimitives(tLogoTab* table, tlogoobject* world);
+// The unit's table of the world's library.
+void RegisterQueryPrimitives(tPrimRegistrar& registrar);
 
 // toscreen, toobject, mousepos and setmousepos for a window, pane, page or tool window class:
 // registered on that class's own procedure table; the window layer converts the coordinates

@@ -3,9 +3,8 @@
 // products, bitwise operators, text, define and .mem.
 #pragma once
 
-class tLogoTab;
-class tlogoobject;
+class tPrimRegistrar;
 
-// Registers every key of the group into the table; the routines run on the world object.
-// .mem writes its status lines to the calling process's commander.
-void RegisterValuePrimitives(tLogoTab* table, tlogoobject* world);
+// The unit's table of the world's library. .mem writes its status lines to the calling
+// process's commander.
+void RegisterValuePrimitives(tPrimRegistrar& registrar);

@@ -240,12 +240,12 @@ void LoadProject(tMainLogoObject* world, tlogoobject* input) {
       // Only probed: the running world keeps its dictionary, and the runtime started again
       // loads the project's.
       if (!LoadLogoLanguage(language, true))
-        throw eLogoException::CreateName(erUnsupportedLanguage, language);
+        throw eLogoException::CreateValueText(erUnsupportedLanguage, language);
       if (!(options & kLoadStartup)) gRestartSwitches += " /L";
       const std::vector<std::string> args = RestartArguments(
           ProgramServices().ProgramPath(), int64_t(getpid()), nameText, gRestartSwitches + " /XM");
       if (!ProgramServices().RestartSelf(args))
-        throw eLogoException::CreateName(erSwitchLanguage, language);
+        throw eLogoException::CreateValueText(erSwitchLanguage, language);
       throw eTerminateException();
     }
     // The clean-up reports to the caller's channel, as the start-up procedure after it does: a

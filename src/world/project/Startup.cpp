@@ -236,7 +236,6 @@ void InitLogoUnits() {
     if (gSpeechEnabled) MediaServices().CreateSpeechEngines();
     RegisterWordPrimitives();
     RegisterListPrimitives();
-    RegisterStartupPrimitives(world->table, world);
   }
   ImageServices().RegisterPrimitives();
   TurtleServices().RegisterTurtleClass();
@@ -288,29 +287,4 @@ std::string FormatFileVersion(const uint16_t parts[4]) {
 
 std::string GetProgramVersion() {
   return gProgramFileVersion ? FormatFileVersion(gProgramFileVersion) : std::string("1.5");
-}
-
-namespace {
-
-// bye takes any number of inputs and removes them unread.
-tlogoobject* Bye(void*, tLogoStack& stack, int32_t count) {
-  stack.DropN(count);
-  ProgramServices().Bye();
-  return nullptr;
-}
-
-// Whether the world's table already has a routine of a group for the key.
-bool GroupCovers(void (*group)(tLogoTab*, tlogoobject*), tlogoobject* world,
-                 const std::string& key) {
-  tLogoTab scratch(world);
-  group(&scratch, world);
-  return scratch.Lookup(InternName(GetDictWord("dict", key))) != nullptr;
-}
-
-}  // namespace
-
-void RegisterStartupPrimitives(tLogoTab* table, tlogoobject* world) {
-  if (!table) return;
-  if (!GroupCovers(&RegisterClockPrimitives, world, "bye"))
-    RegisterMainN(table, "bye", etFun, 0, MakeRoutine<tRoutineN>(&Bye));
 }

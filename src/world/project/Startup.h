@@ -14,7 +14,6 @@
 
 class Icommander;
 class tLogoStack;
-class tLogoTab;
 class tlogoobject;
 class tLogoList;
 
@@ -124,6 +123,3 @@ extern const uint16_t* gProgramFileVersion;  // nil: none
 std::string GetProgramVersion();
 std::string FormatFileVersion(const uint16_t parts[4]);
 
-// The keys of the start-up unit (bye) and stand-ins for keys no group of the world covers yet,
-// registered into the world's table after it is made.
-void RegisterStartupPrimitives(tLogoTab* table, tlogoobject* world);

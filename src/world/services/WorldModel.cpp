@@ -45,7 +45,7 @@ class tWorldModel final : public tWorldServices {
   tlogoobject* FindObject(tlogoobject* relativeTo, tNameCode code) override {
     auto* o = AsMultiObject(relativeTo);
     if (!o) o = gMainObject;
-    if (!o) throw eLogoException::CreateWord(erNoObject, code);
+    if (!o) throw eLogoException::CreateValueWord(erNoObject, code);
     return o->FindObject(code);
   }
   tlogoobject* LookupChildOrSelf(tlogoobject* object, tNameCode code) override {
