@@ -156,11 +156,21 @@ bool ScanAppendedArchive(const std::string& fileName, bool fatal) {
   return false;
 }
 
+namespace {
+thread_local bool tScanningArchive = false;
+}  // namespace
+
+bool ScanningArchive() { return tScanningArchive; }
+
 void EnsureArchiveScanned() {
   // Processes may open entries at once; the first of them scans, the others wait for it.
   static std::mutex lock;
   std::lock_guard<std::mutex> hold(lock);
   if (gArchiveScanned) return;
+  struct tScanning {
+    tScanning() { tScanningArchive = true; }
+    ~tScanning() { tScanningArchive = false; }
+  } scanning;
   if (!gArchiveCarrier.empty()) ScanAppendedArchive(gArchiveCarrier, true);
   gArchiveScanned = true;
 }

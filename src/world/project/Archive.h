@@ -47,6 +47,9 @@ std::string ProgramFilePath();
 
 // Scans gArchiveCarrier once per run (nothing when it is empty).
 void EnsureArchiveScanned();
+// Whether the calling thread is in that first scan (its fatal message may be showing): no entry
+// can be opened then.
+bool ScanningArchive();
 // Reads the directory at the end of the file; false (directory emptied) when the scan failed.
 bool ScanAppendedArchive(const std::string& fileName, bool fatal);
 // Forgets the directory and the scanned state (program end, tests).

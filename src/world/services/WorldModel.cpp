@@ -5,6 +5,7 @@
 #include "world/prims/Colours.h"
 #include "world/prims/Environment.h"
 #include "world/prims/FlowPrims.h"
+#include "world/project/Archive.h"
 #include "world/project/Project.h"
 #include "world/project/Startup.h"
 
@@ -74,8 +75,12 @@ class tWorldModel final : public tWorldServices {
   tColour PaletteColour(int32_t index) override { return ::PaletteColour(index); }
   tColour ColourName(const std::string& name) override { return ColourNameToRGB(name); }
   void LanguageLoaded() override { LoadColourNames(); }
-  // The user-interface texts follow the language the run mode's project records.
-  std::string UILanguage() override { return StartupProjectLanguage(); }
+  // The user-interface texts follow the language the run mode's project records. While the
+  // archive that carries it is being scanned (a fatal message of the scan) it cannot be read:
+  // the texts are the default ones.
+  std::string UILanguage() override {
+    return ScanningArchive() ? std::string() : StartupProjectLanguage();
+  }
   int64_t ElapseUnitsToMs(int32_t units) override {
     return ::ElapseUnitsToMs(units, gEllapseUnit);
   }
