@@ -1,7 +1,5 @@
 #include "world/media/Sound.h"
 
-#include <mutex>
-
 #include "core/errors/Errors.h"
 #include "core/names/LangUI.h"
 #include "core/processes/Processes.h"
@@ -40,27 +38,11 @@ std::string Trimmed(const std::string& text) {
   return text.substr(from, text.find_last_not_of(" \t") - from + 1);
 }
 
-// The device types are asked once, when first needed.
-std::once_flag gDeviceTypesAsked;
-std::string gMidiType, gWaveType;
-void AskDeviceTypes() {
-  std::call_once(gDeviceTypesAsked, [] {
-    gMidiType = MciService().DeviceForFile("kuk.mid");
-    gWaveType = MciService().DeviceForFile("kuk.wav");
-  });
-}
-
 }  // namespace
 
-std::string MidiDeviceType() {
-  AskDeviceTypes();
-  return gMidiType;
-}
-
-std::string WaveDeviceType() {
-  AskDeviceTypes();
-  return gWaveType;
-}
+// The media control answers from its own table, so it is asked each time.
+std::string MidiDeviceType() { return MciService().DeviceForFile("kuk.mid"); }
+std::string WaveDeviceType() { return MciService().DeviceForFile("kuk.wav"); }
 
 void StopMediaFilesOfType(const std::string& deviceType) {
   if (!deviceType.empty()) MciService().StopFiles(deviceType);

@@ -24,7 +24,7 @@ void PlayWave(const std::string& name, bool asynchronous);
 // Stops the wave sound that plays.
 void StopWave();
 
-// The device types of MIDI and wave files, asked of the media control once.
+// The device types of MIDI and wave files, as the media control names them.
 std::string MidiDeviceType();
 std::string WaveDeviceType();
 // Stops the files playing on a device type (nothing for the empty type).

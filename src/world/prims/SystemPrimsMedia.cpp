@@ -59,7 +59,7 @@ constexpr uint32_t kStyleChild = 0x40000000u;
 
 uint32_t ReadStyle(tlogoobject* option, bool& buttons) {
   buttons = false;
-  if (option->IsNumber()) return uint32_t(option->AsInteger()) + kStyleNumberBits;
+  if (option->IsNumber()) return uint32_t(option->AsInteger()) | kStyleNumberBits;
   std::string word = option->AsText();
   for (char& c : word) c = char(std::toupper(static_cast<unsigned char>(c)));
   if (word.rfind("BUTTONS", 0) == 0) {
@@ -198,7 +198,7 @@ void ReadVideoOptions(tlogoobject* options, tMciWindowRequest& request) {
   tLogoList* list = tLogoList::Cast(options);
   if (!list) RaiseValue(erExpectList, options);
   if (list->IsEmpty()) return;
-  request.style = ReadStyle(list->first, request.buttons) + kStyleShown;
+  request.style = ReadStyle(list->first, request.buttons) | kStyleShown;
   request.child = (request.style & kStyleChild) != 0;
   tLogoList* caption = list->rest && list->rest->first ? list->rest : nullptr;
   if (caption) request.caption = caption->first->DisplayText(false);
