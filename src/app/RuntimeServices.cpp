@@ -7,6 +7,7 @@
 
 #include "app/ConsoleText.h"
 #include "app/ExeMain.h"
+#include "controls/LMenu.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
@@ -15,6 +16,7 @@
 #include "core/streams/Streams.h"
 #include "platform/MessageForm.h"
 #include "platform/QtClipboard.h"
+#include "screens/Desktop.h"
 #include "world/media/MediaModel.h"
 #include "world/project/Archive.h"
 #include "world/project/Startup.h"
@@ -76,6 +78,8 @@ void InstallRuntimeServices() {
   gProgramServices.Install(program);
   gWorldServices.Install(&WorldModel());
   gMediaServices.Install(&MediaModel());
+  gDesktopServices.Install(&QtDesktop());
+  gControlServices.Install(&QtControls());
   // The clipboard is the one place a program saves to: it is there before any project runs.
   gClipboardService.Install(&QtClipboard());
   if (gRuntimeDialogs) gDialogServices.Install(&QtDialogs());
