@@ -40,17 +40,17 @@ void UntilMusicStops(F&& play) {
 tlogoobject* PlayWaves(void*, tLogoStack& stack, int32_t count) {
   tPoppedInputs in(stack, count);
   if (!gSoundOption) return nullptr;
-  if (in.size() == 1 && in[0]->IsEmpty() && (in[0]->IsWord() || in[0]->IsList())) {
+  if (in.size() == 1 && in.At(0)->IsEmpty() && (in.At(0)->IsWord() || in.At(0)->IsList())) {
     StopWave();
     return nullptr;
   }
   std::vector<std::string> names;
   for (size_t i = 0; i < in.size(); ++i) {
-    if (tLogoList* list = tLogoList::Cast(in[i])) {
+    if (tLogoList* list = tLogoList::Cast(in.At(i))) {
       for (tLogoList* c = list; c && c->first; c = c->rest)
         if (!c->first->IsEmpty()) names.push_back(c->first->DisplayText(false));
     } else {
-      names.push_back(in[i]->AsText());
+      names.push_back(in.At(i)->AsText());
     }
   }
   // Every sound but the last plays to its end; the last is only started.
@@ -71,11 +71,11 @@ tlogoobject* Play(void*, tLogoStack& stack, int32_t count) {
   tMusicUser user;
   UntilMusicStops([&] {
     for (size_t i = 0; i < in.size(); ++i) {
-      if (tLogoList* list = tLogoList::Cast(in[i])) {
+      if (tLogoList* list = tLogoList::Cast(in.At(i))) {
         for (tLogoList* c = list; c && c->first; c = c->rest)
           PlayMelodyToken(c->first->DisplayText(false));
       } else {
-        PlayMelodyToken(in[i]->AsText());
+        PlayMelodyToken(in.At(i)->AsText());
       }
     }
   });
@@ -148,7 +148,7 @@ tlogoobject* Say(void*, tLogoStack& stack, int32_t count) {
     if (!gSoundOption) return nullptr;
     for (size_t i = 0; i < in.size(); ++i) {
       if (i) text += ' ';
-      text += in[i]->DisplayText(false);
+      text += in.At(i)->DisplayText(false);
     }
   }
   // What cannot be spoken is not reported.

@@ -19,8 +19,10 @@ class tPoppedInputs {
   tPoppedInputs(const tPoppedInputs&) = delete;
   tPoppedInputs& operator=(const tPoppedInputs&) = delete;
 
-  // Input i; erNoVal (24) where a command's missing result stands.
-  tlogoobject* operator[](size_t i) const {
+  // Input i as it was passed (nil where a command's missing result stands).
+  tlogoobject* operator[](size_t i) const { return values_[i]; }
+  // Input i; erNoVal (24) for a missing one.
+  tlogoobject* At(size_t i) const {
     if (!values_[i]) RaiseCode(erNoVal);
     return values_[i];
   }

@@ -91,9 +91,9 @@ tlogoobject* DialogBox(void*, tLogoStack& stack, int32_t count) {
   in.CountBetween(1, 3);
   int32_t flags = kQuestionYesNo;
   std::string caption;
-  if (in.size() == 3) flags = in[2]->AsInteger();
-  if (in.size() >= 2) caption = in[1]->DisplayText(false);
-  const std::string message = in[0]->DisplayText(false);
+  if (in.size() == 3) flags = in.At(2)->AsInteger();
+  if (in.size() >= 2) caption = in.At(1)->DisplayText(false);
+  const std::string message = in.At(0)->DisplayText(false);
   return NewLogoInt(MessageDlgLang(message, caption, uint8_t(flags & 0xFF)));
 }
 
@@ -101,8 +101,8 @@ tlogoobject* MessageBox(void*, tLogoStack& stack, int32_t count) {
   tPoppedInputs in(stack, count);
   in.CountBetween(1, 3);
   std::string caption = GetUIString("QuorvinCaption");
-  if (in.size() >= 2) caption = in[1]->DisplayText(false);
-  MessageDlgLang(in[0]->DisplayText(false), caption, 0);
+  if (in.size() >= 2) caption = in.At(1)->DisplayText(false);
+  MessageDlgLang(in.At(0)->DisplayText(false), caption, 0);
   return nullptr;
 }
 
@@ -113,9 +113,9 @@ std::string ReadDialogAnswer(tLogoStack& stack, int32_t count) {
   in.CountBetween(0, 4);
   std::string caption = GetUIString("QuorvinCaption");
   std::string prompt, value;
-  if (in.size() >= 4) value = in[3]->DisplayText(false);
-  if (in.size() >= 2) caption = in[1]->DisplayText(false);
-  if (in.size() >= 1) prompt = in[0]->DisplayText(false);
+  if (in.size() >= 4) value = in.At(3)->DisplayText(false);
+  if (in.size() >= 2) caption = in.At(1)->DisplayText(false);
+  if (in.size() >= 1) prompt = in.At(0)->DisplayText(false);
   if (!InputQueryLang(caption, prompt, value)) value.clear();
   return value;
 }
@@ -192,13 +192,13 @@ tlogoobject* Translate(void*, tLogoStack& stack, int32_t count) {
   std::string section = "strings";
   std::string key;
   if (in.size() == 1) {
-    key = in[0]->DisplayText(false);
+    key = in.At(0)->DisplayText(false);
   } else {
-    section = in[0]->DisplayText(false);
-    key = in[1]->DisplayText(false);
+    section = in.At(0)->DisplayText(false);
+    key = in.At(1)->DisplayText(false);
   }
   std::string text = GetUISectionString(section, key);
-  if (in.size() == 3) text = ReplaceFirstPlaceholder(text, "%s", in[2]->DisplayText(false));
+  if (in.size() == 3) text = ReplaceFirstPlaceholder(text, "%s", in.At(2)->DisplayText(false));
   return NewLogoString(text);
 }
 

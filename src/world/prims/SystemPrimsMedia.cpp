@@ -25,8 +25,8 @@ tlogoobject* Mci(void*, tLogoStack& stack, int32_t count) {
   in.CountBetween(1, 2);
   const bool notify = in.size() == 2;
   // The notify list is in place before the command can fail.
-  if (notify) SetRef(gMciNotifyList, in[1]);
-  const std::string command = in[0]->DisplayText(false);
+  if (notify) SetRef(gMciNotifyList, in.At(1));
+  const std::string command = in.At(0)->DisplayText(false);
   std::string reply;
   const int32_t code =
       MciCommandRefused(command) ? kMciRefused : MciService().Send(command, reply, notify);
@@ -175,11 +175,11 @@ tlogoobject* BrowseDocument(void*, tLogoStack& stack, int32_t count) {
   tPoppedInputs in(stack, count);
   in.CountBetween(1, 2);
   // The show mode is checked; the desktop's browser decides how it shows the page.
-  if (in.size() == 2) in[1]->AsIntegerInRange(0, 4);
-  const std::string url = WebAddressToOpen(in[0]->DisplayText(false));
-  if (url.empty()) throw eLogoException::CreateValueNumbers(erOpenDoc, in[0], kOpenDocNoHandler, 0);
+  if (in.size() == 2) in.At(1)->AsIntegerInRange(0, 4);
+  const std::string url = WebAddressToOpen(in.At(0)->DisplayText(false));
+  if (url.empty()) throw eLogoException::CreateValueNumbers(erOpenDoc, in.At(0), kOpenDocNoHandler, 0);
   if (!DesktopServices().OpenUrl(url))
-    throw eLogoException::CreateValueNumbers(erOpenDoc, in[0], kOpenDocFailed, 0);
+    throw eLogoException::CreateValueNumbers(erOpenDoc, in.At(0), kOpenDocFailed, 0);
   return nullptr;
 }
 
