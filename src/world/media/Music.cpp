@@ -91,6 +91,14 @@ std::mutex gDeviceLock;
 
 ProcessMusicState& Music() { return CurrentThreadState().music; }
 
+// Runs the engine calls while the output is open; a close on another thread waits for them or
+// comes first, so no message reaches a closed device.
+template <class F>
+void WithOpenOutput(F&& calls) {
+  std::lock_guard<std::mutex> device(gDeviceLock);
+  if (gOpen) calls();
+}
+
 void SendOmniPoly(int32_t channel) {
   MidiOut().ControlChange(channel, kOmniOnController, 0);
   MidiOut().ControlChange(channel, kPolyOnController, 0);
@@ -198,10 +206,7 @@ void EnsureMusicState() {
   ProcessMusicState& music = Music();
   if (!music.notInitialised) return;
   music.channel = AllocMusicChannel();
-  if (gOpen) {
-    std::lock_guard<std::mutex> device(gDeviceLock);
-    SendOmniPoly(music.channel);
-  }
+  WithOpenOutput([&] { SendOmniPoly(music.channel); });
   music.octave = gDefaults.octave;
   music.defaultLength = gDefaults.defaultLength;
   music.tempoStep = gDefaults.tempoStep;
@@ -247,10 +252,7 @@ void SetInstrument(int32_t program) {
     std::lock_guard<std::mutex> guard(gChannelLock);
     gChannelProgram[music.channel] = program;
   }
-  if (gOpen) {
-    std::lock_guard<std::mutex> device(gDeviceLock);
-    MidiOut().ProgramChange(music.channel, program);
-  }
+  WithOpenOutput([&] { MidiOut().ProgramChange(music.channel, program); });
 }
 
 int32_t FreeMusicChannelCount() {
@@ -285,14 +287,15 @@ void PlayNotes(const std::vector<int32_t>& notes, int32_t ms) {
   const int32_t velocity = music.velocity;
   // A rest inside a chord sounds nothing: MIDI notes stop at 127.
   auto send = [&](bool on) {
-    std::lock_guard<std::mutex> device(gDeviceLock);
-    for (int32_t note : notes) {
-      if (note >= kRestNote) continue;
-      if (on)
-        MidiOut().NoteOn(channel, note, velocity);
-      else
-        MidiOut().NoteOff(channel, note, velocity);
-    }
+    WithOpenOutput([&] {
+      for (int32_t note : notes) {
+        if (note >= kRestNote) continue;
+        if (on)
+          MidiOut().NoteOn(channel, note, velocity);
+        else
+          MidiOut().NoteOff(channel, note, velocity);
+      }
+    });
   };
   if (chord) send(true);
   int waited = -1;
