@@ -133,6 +133,9 @@ TEST_F(MusicTest, WithoutADeviceNotesAreSilentAndInstantRestsWait) {
   Ok("play [c p d]");
   Ok("note 60 20");
   EXPECT_EQ(Played(), "wait 500\nwait 20\n");
+  // Nothing to close; each new first user tries the device again.
+  EXPECT_TRUE(fakes_->clock.later.empty());
+  EXPECT_EQ(Log().Starting("open failed").size(), 2u);
 }
 
 TEST_F(MusicTest, TheOutputClosesAfterItsLastUserOnlyByTheLatestTimer) {

@@ -3,6 +3,7 @@
 // desktop).
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -149,9 +150,10 @@ TEST_F(WorldServicesTest, WithoutTheProgramSoundWaitsUseTheSystemsEventsAndThrea
   tLogoEvent set(true), unset(false);
   EXPECT_EQ(ProgramServices().WaitForEvents({&unset, &set}, -1), 1);
   EXPECT_EQ(ProgramServices().WaitForEvents({&unset}, 0), -1);
-  tLogoEvent ran(false);
-  ProgramServices().RunLater(0, [&ran] { ran.Set(); });
-  EXPECT_TRUE(ran.WaitFor(60000));
+  // Shared: the helper thread may still be inside Set when the wait returns.
+  auto ran = std::make_shared<tLogoEvent>(false);
+  ProgramServices().RunLater(0, [ran] { ran->Set(); });
+  EXPECT_TRUE(ran->WaitFor(60000));
 }
 
 TEST_F(WorldServicesTest, WithoutTheProgramThereIsNoArchiveAndNoRestart) {

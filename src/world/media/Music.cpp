@@ -188,7 +188,14 @@ void EndMusic() {
     --music.userDepth;
     if (music.stopEvent) RemoveFromStopList(music.stopEvent);
   }
-  if (gUsers > 0 && --gUsers == 0) StartCloseTimer(++gCloseGeneration);
+  if (gUsers > 0 && --gUsers == 0) {
+    ++gCloseGeneration;
+    // An output that never opened has nothing to close: the next user tries it again.
+    if (gOpen)
+      StartCloseTimer(gCloseGeneration);
+    else
+      gRequested = false;
+  }
 }
 
 void StopAllMusic() {

@@ -25,7 +25,8 @@ inline constexpr int32_t kMidiCloseDelayMs = 500;
 // The calling thread becomes a music user: the first user opens the output (a device that
 // cannot be opened leaves notes silent). A Logo process joins the stop list.
 void BeginMusic();
-// The thread stops being a music user; the output closes 500 ms after the last one left.
+// The thread stops being a music user; the output closes 500 ms after the last one left (one
+// that could not be opened is tried again by the next user).
 void EndMusic();
 // Every music user's wait ends with eStopPlayException, the output closes and nobody is a user
 // any more (a MIDI file begins to play).
