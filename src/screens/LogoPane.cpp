@@ -107,20 +107,33 @@ QWidget* ParentControlOf(tmultiobject* object) {
   return object->place ? static_cast<QWidget*>(object->place->ChildDestinationControl()) : nullptr;
 }
 
-// The params of a new page or pane, held by its "@screen" variable.
-tLogoScreenParams* MakeScreenParams(tmultiobject* owner, QWidget* parent, bool visible,
-                                    bool centred, bool movable, int32_t width, int32_t height,
-                                    int32_t top, int32_t left) {
-  auto* params =
-      new tLogoScreenParams(parent, visible, centred, movable, owner, height, width, top, left);
-  tRefHolder hold(params);
-  owner->ownVarTable->Make(ScreenVarCode(), params, 0);
-  return params;
-}
-
 void CleanScreen(tLogoScreenParams* params) {
   tScreenUse use(params);
   if (tgrScreen* screen = use.screen()) screen->Clean();
+}
+
+// The parent, place and size of a new page's or pane's screen from its creation values, then
+// the params with the screen, held by the object's "@screen" variable, and the screen cleaned.
+void MakeScreen(tmultiobject* owner, tScreenCreation& c, int32_t width, int32_t height,
+                bool visible, bool centred, bool movable) {
+  c.parentControl = ParentControlOf(owner);
+  InitialPosition(owner, c.left, c.top);
+  c.width = width;
+  c.height = height;
+  ReadSize(c.width, c.height);
+  c.visible = visible;
+  auto* params = new tLogoScreenParams(c.parentControl, visible, centred, movable, owner,
+                                       c.height, c.width, c.top, c.left);
+  tRefHolder hold(params);
+  owner->ownVarTable->Make(ScreenVarCode(), params, 0);
+  c.params = params;
+  CleanScreen(params);
+}
+
+// The owner ends: no end is asked for any more, and the creation forgets the params.
+void ForgetScreen(tScreenCreation& c) {
+  if (c.params) c.params->OwnerEnds();
+  c.params = nullptr;
 }
 
 void SetReady(tLogoScreenParams* params) {
@@ -214,17 +227,10 @@ void tlogopage::InitTable() {
 void tlogopage::ReadCreationParams() {
   FreeAskList(askList);
   procTable = nullptr;
-  parentControl = ParentControlOf(this);
-  InitialPosition(this, left, top);
-  width = 796;
-  height = 499;
-  ReadSize(width, height);
-  visible = false;
-  params = MakeScreenParams(this, parentControl, visible, true, false, width, height, top, left);
+  MakeScreen(this, creation, 796, 499, false, true, false);
   if (std::find(gLivingPages.begin(), gLivingPages.end(), this) == gLivingPages.end())
     gLivingPages.push_back(this);
-  CleanScreen(params);
-  ::SetReady(params);
+  ::SetReady(creation.params);
 }
 
 void tlogopage::Rename(const std::string& newName) {
@@ -240,8 +246,7 @@ void tlogopage::CreationFinished() {
 }
 
 void tlogopage::FreeParams() {
-  if (params) params->OwnerEnds();
-  params = nullptr;
+  ForgetScreen(creation);
   lastScreen = nullptr;
   tcontainerobject::FreeParams();
 }
@@ -266,14 +271,8 @@ void tlogopane::InitTable() {
 }
 
 void tlogopane::ReadCreationParams() {
-  parentControl = ParentControlOf(this);
-  InitialPosition(this, left, top);
-  width = 100;
-  height = 100;
-  ReadSize(width, height);
-  visible = shownAtCreation;
-  params = MakeScreenParams(this, parentControl, visible, false, true, width, height, top, left);
-  CleanScreen(params);
+  MakeScreen(this, creation, 100, 100, shownAtCreation, false, true);
+  tLogoScreenParams* params = creation.params;
   // The background: bgColour when given, else "bgcolour1" of the pane's variables, or
   // "bgcolour2" where the first is the colour of the screen below.
   tRefHolder given(TakeRowValue(kRowBgColour));
@@ -309,10 +308,9 @@ void tlogopane::ReadCreationParams() {
 }
 
 void tlogopane::FreeParams() {
-  if (params) {
-    params->OwnerEnds();
+  if (tLogoScreenParams* params = creation.params) {
     std::shared_ptr<tScreenLink> link = params->Link();
-    params = nullptr;
+    ForgetScreen(creation);
     // Every object on it ends; the first error goes on once the params are gone as well.
     tErrorKeeper errors;
     FreeScreenObjects(link, [&errors](tlogoobject* owner) {
@@ -376,15 +374,26 @@ void SetPageTellState(tlogopage* page, const AskList* askList, tLogoTab* table) 
   page->procTable = table;
 }
 
-void ShowPageScreen(tlogopage* page) {
-  tLogoScreenParams* params = page ? page->params : nullptr;
-  if (!params) return;
+namespace {
+
+// A page switch; before the page's creation has finished only the visible flag is set, which
+// the screen takes when the creation ends. Answers whether the screen was shown or hidden.
+bool SwitchPageScreen(tlogopage* page, bool shown) {
+  tLogoScreenParams* params = page ? page->creation.params : nullptr;
+  if (!params) return false;
   page->lastScreen = params->Control();
   if (!page->creationDone) {
-    params->visible = true;
-    return;
+    params->visible = shown;
+    return false;
   }
-  SetScreenShown(params, true);
+  SetScreenShown(params, shown);
+  return true;
+}
+
+}  // namespace
+
+void ShowPageScreen(tlogopage* page) {
+  if (!SwitchPageScreen(page, true)) return;
   std::vector<std::string> phrases;
   {
     std::lock_guard<std::mutex> guard(gVoiceMenuLock);
@@ -393,16 +402,7 @@ void ShowPageScreen(tlogopage* page) {
   WindowServices().VoiceMenuPost(page, kPageVoiceMenuMessage, std::move(phrases));
 }
 
-void HidePageScreen(tlogopage* page) {
-  tLogoScreenParams* params = page ? page->params : nullptr;
-  if (!params) return;
-  page->lastScreen = params->Control();
-  if (!page->creationDone) {
-    params->visible = false;
-    return;
-  }
-  SetScreenShown(params, false);
-}
+void HidePageScreen(tlogopage* page) { SwitchPageScreen(page, false); }
 
 void RunPageVoiceCommand(tlogopage* page, const std::string& phrase, int32_t n) {
   if (!page) return;

@@ -26,12 +26,17 @@ tNameCode ScreenVarCode();
 // The params an object holds in "@screen", nil when none.
 tLogoScreenParams* ScreenParamsOf(tlogoobject* object);
 
-class tlogopage : public tcontainerobject {
- public:
+// The creation values of a page's or pane's screen, and the params made from them.
+struct tScreenCreation {
   tLogoScreenParams* params = nullptr;  // held by "@screen"
-  int32_t left = 0, top = 0, width = 796, height = 499;
+  int32_t left = 0, top = 0, width = 0, height = 0;
   QWidget* parentControl = nullptr;
   bool visible = false;
+};
+
+class tlogopage : public tcontainerobject {
+ public:
+  tScreenCreation creation;  // 796 x 499 unless given; never visible at creation
   // The tell state: what a process takes over when the page is switched to.
   AskList* askList = nullptr;     // owned
   tLogoTab* procTable = nullptr;  // borrowed (the members' group calls)
@@ -52,10 +57,7 @@ class tlogopage : public tcontainerobject {
 
 class tlogopane : public tcontainingcontrol {
  public:
-  tLogoScreenParams* params = nullptr;  // held by "@screen"
-  int32_t left = 0, top = 0, width = 100, height = 100;
-  QWidget* parentControl = nullptr;
-  bool visible = true;
+  tScreenCreation creation;  // 100 x 100 unless given
 
   void InitTable() override;
   void ReadCreationParams() override;

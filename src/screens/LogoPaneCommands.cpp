@@ -314,24 +314,27 @@ const tPrimEntry kPageCommands[] = {
     {0, "printme", Fixed<&PrintMe>},
 };
 
+// The properties: row, getter and setter.
+struct tPaneProperty {
+  uint8_t row;
+  tBoundRoutine get;
+  tBoundRoutine set;
+};
+const tPaneProperty kPaneProperties[] = {
+    {kRowBgColour, &Getter<&GetBgColour>, &Setter<&SetBgColour>},
+    {kRowBgLineColour, &Getter<&GetLineColour>, &Setter<&SetLineColour>},
+    {kRowBgLineWidth, &Getter<&GetLineWidth>, &Setter<&SetLineWidth>},
+    {kRowBgLinePattern, &Getter<&GetLinePattern>, &Setter<&SetLinePattern>},
+    {kRowOrigin, &Getter<&GetOrigin>, &Setter<&SetOrigin>},
+};
+
 }  // namespace
 
 void RegisterPaneCommands(tmultiobject* cls) {
   tlogoobject* const object = cls;
-  cls->AddRoutineProperty({kRowBgColour}, 0, kRowBgColour,
-                          MakeRoutine(&Getter<&GetBgColour>, object),
-                          MakeRoutine(&Setter<&SetBgColour>, object));
-  cls->AddRoutineProperty({kRowBgLineColour}, 0, kRowBgLineColour,
-                          MakeRoutine(&Getter<&GetLineColour>, object),
-                          MakeRoutine(&Setter<&SetLineColour>, object));
-  cls->AddRoutineProperty({kRowBgLineWidth}, 0, kRowBgLineWidth,
-                          MakeRoutine(&Getter<&GetLineWidth>, object),
-                          MakeRoutine(&Setter<&SetLineWidth>, object));
-  cls->AddRoutineProperty({kRowBgLinePattern}, 0, kRowBgLinePattern,
-                          MakeRoutine(&Getter<&GetLinePattern>, object),
-                          MakeRoutine(&Setter<&SetLinePattern>, object));
-  cls->AddRoutineProperty({kRowOrigin}, 0, kRowOrigin, MakeRoutine(&Getter<&GetOrigin>, object),
-                          MakeRoutine(&Setter<&SetOrigin>, object));
+  for (const tPaneProperty& p : kPaneProperties)
+    cls->AddRoutineProperty({p.row}, 0, p.row, MakeRoutine(p.get, object),
+                            MakeRoutine(p.set, object));
   RegisterPrimTable(cls->table, kPaneCommands, object);
   // toscreen, toobject, mousepos, setmousepos: through the window layer's coordinates.
   RegisterWindowCoordinatePrimitives(cls->table, object);

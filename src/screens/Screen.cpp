@@ -589,13 +589,11 @@ void tgrScreen::leaveEvent(QEvent* event) {
 
 tLogoScreenParams::tLogoScreenParams(QWidget* parent, bool aVisible, bool centred, bool aMovable,
                                      tlogoobject* owner, int height, int width, int top, int left)
-    : visible(aVisible),
-      movable(aMovable),
-      link_(std::make_shared<tScreenLink>()),
-      owner_(owner),
-      ownerSerial_(RegisterOwner(owner)) {
+    : visible(aVisible), movable(aMovable), link_(std::make_shared<tScreenLink>()), owner_(owner) {
   link_->params = this;
-  new tgrScreen(parent, aVisible, centred, link_, height, width, top, left);
+  // The widget is made, and lives, in the GUI thread.
+  CallInGuiThread([&] { new tgrScreen(parent, aVisible, centred, link_, height, width, top, left); });
+  ownerSerial_ = RegisterOwner(owner);
 }
 
 tLogoScreenParams::~tLogoScreenParams() {

@@ -311,7 +311,7 @@ void FreeScreenObjects(const std::shared_ptr<tScreenLink>& link,
 // thread).
 class tLogoScreenParams : public tParamsObject {
  public:
-  // On the GUI thread.
+  // On any thread; the screen is made in the GUI thread.
   tLogoScreenParams(QWidget* parent, bool visible, bool centred, bool movable, tlogoobject* owner,
                     int height, int width, int top, int left);
   ~tLogoScreenParams() override;
