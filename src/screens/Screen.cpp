@@ -513,7 +513,10 @@ void tgrScreen::paintEvent(QPaintEvent* event) {
 
 // ---------------------------------------------------------------- mouse
 
+// The mouse handlers take the link's lock before the sprite list's, as process code does.
+
 void tgrScreen::mousePressEvent(QMouseEvent* event) {
+  std::lock_guard<std::recursive_mutex> link(link_->lock);
   const QPoint p = event->position().toPoint();
   pressed_ = true;
   pressPoint_ = p;
@@ -535,6 +538,7 @@ void tgrScreen::mousePressEvent(QMouseEvent* event) {
 }
 
 void tgrScreen::mouseMoveEvent(QMouseEvent* event) {
+  std::lock_guard<std::recursive_mutex> link(link_->lock);
   const QPoint p = event->position().toPoint();
   tSpriteListLock sprites(sprites_);
   if (captured_ && event->buttons() == Qt::NoButton && !captured_->tracking) captured_ = nullptr;
@@ -554,6 +558,7 @@ void tgrScreen::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void tgrScreen::mouseReleaseEvent(QMouseEvent* event) {
+  std::lock_guard<std::recursive_mutex> link(link_->lock);
   const QPoint p = event->position().toPoint();
   const bool click = pressed_ && rect().contains(p);
   pressed_ = false;

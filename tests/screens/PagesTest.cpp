@@ -2,6 +2,7 @@
 // pixels they leave, their errors, the tell state, voice commands and the ends of pages and
 // panes.
 #include <QCoreApplication>
+#include <QThread>
 
 #include "core/values/LogoList.h"
 #include "tests/screens/PagesFixture.h"
@@ -520,3 +521,59 @@ TEST_F(PagesTest, DrawingReachesThePaintedScreen) {
 }
 
 }  // namespace
+
+// --- pages used by Logo processes ---
+
+namespace {
+
+// The errors a process reports.
+class tErrorCommander : public Icommander {
+ public:
+  void ShowError(const std::exception& e) override {
+    if (auto* logo = dynamic_cast<const eLogoException*>(&e)) codes.push_back(logo->code);
+  }
+  void PrintText(const std::string&) override {}
+  void ShowStatus(const std::string&) override {}
+  void ReadLine(int, std::string&, void (*)(tlogoobject*), tlogoobject*) override {}
+  void ClearText() override {}
+  bool HidesProgress() override { return true; }
+  void AbortInput() override {}
+  std::vector<int> codes;  // written by the process, read once it ended
+};
+
+}  // namespace
+
+TEST_F(PagesTest, AProcessMakesAndDrawsOnAPageThroughTheGuiThread) {
+  tErrorCommander errors;
+  tLogoprocess::Create("maker", 0, ipLaunch, nullptr, tDoneCallback{}, &errors, nullptr, nullptr,
+                       gMainObject,
+                       NewLogoString("new \"Page [name p9 myPlace win size [40 40]] ask \"p9 "
+                                     "[setbgLineColour [200 0 0] bgfilledrectangle [0 0 10 10]]"));
+  WaitForProcesses();
+  EXPECT_TRUE(errors.codes.empty());
+  tgrScreen* screen = ScreenOf(Obj("p9"));
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->thread(), QThread::currentThread());
+  EXPECT_EQ(screen->PixelColor(5, 5), 0x0000C8u);
+  EXPECT_FALSE(screen->isHidden());
+}
+
+TEST_F(PagesTest, TheGuiDestroysAScreenAProcessDrawsOn) {
+  NewPage("p1", "size [100 100]");
+  tgrScreen* screen = ScreenOf(Obj("p1"));
+  tErrorCommander errors;
+  tLogoprocess::Create("drawer", 0, ipLaunch, nullptr, tDoneCallback{}, &errors, nullptr, nullptr,
+                       gMainObject,
+                       NewLogoString("repeat 1000000 [ask \"p1 [bgline [0 0 99 99]]]"));
+  const int32_t levels = gInterpreterLock.LeaveAll();
+  GuiWaitUntil([&] { return screen->UpdateRequests() > 200; });
+  delete screen;
+  GuiWaitUntil([] { return AllThreads().Count() == 0; });
+  ReapEndedProcesses();
+  gInterpreterLock.EnterLevels(levels);
+  // The drawing process met the screen gone (or its page ended), and the page is gone.
+  ASSERT_EQ(errors.codes.size(), 1u);
+  EXPECT_TRUE(errors.codes[0] == erInitPane || errors.codes[0] == erNoObject) << errors.codes[0];
+  EXPECT_EQ(Obj("p1"), nullptr);
+  EXPECT_TRUE(window_->pages.empty());
+}
