@@ -164,6 +164,17 @@ TEST_F(PagesTest, ThePropertiesReadBackAsSet) {
     EXPECT_GE(width, 1);
     EXPECT_LE(width, 20);
   }
+  // The world's anypenwidth bounds it: a number the highest, a list both.
+  Ok("make \"anypenwidth [7 7]");
+  Ok("ask \"p1 [setbgLineWidth \"any]");
+  EXPECT_EQ(Ask("p1", "bgLineWidth"), "7");
+  Ok("make \"anypenwidth -2");
+  for (int i = 0; i < 20; ++i) {
+    Ok("ask \"p1 [setbgLineWidth \"any]");
+    const int width = std::stoi(Ask("p1", "bgLineWidth"));
+    EXPECT_GE(width, 1);
+    EXPECT_LE(width, 2);
+  }
   EXPECT_EQ(AskRun("p1", "setbgLinePattern 7"), erMinMax);
   EXPECT_EQ(AskRun("p1", "setbgLineWidth -1"), erMinMax);
   EXPECT_EQ(Ask("p1", "bgLinePattern"), "6");

@@ -174,7 +174,10 @@ void SetMainVar(const std::string& key, tlogoobject* value) {
 
 tlogoobject* GetMainVar(const std::string& key) {
   if (!gMainObject) return nullptr;
-  return gMainObject->GetVarOrNil(InternName(GetDictWord("name", key)));
+  const tNameCode code = InternName(GetDictWord("name", key));
+  if (tlogoobject* v = gMainObject->GetVarOrNil(code)) return v;
+  // A setting a program made with make is one of the world's global variables.
+  return gGlobalVarTab ? gGlobalVarTab->ValueOrNil(code) : nullptr;
 }
 
 std::string GetMainVarText(const std::string& key) {
