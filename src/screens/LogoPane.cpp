@@ -66,7 +66,7 @@ void ReadSize(int32_t& width, int32_t& height) {
 }
 
 // The params a container's child-destination variable names, when they are a screen's.
-tLogoScreenParams* ChildDestinationParams(tmultiobject* place) {
+tLogoScreenParams* PlaceScreenParams(tmultiobject* place) {
   if (!place || !gBuiltinCodes.childdestination) return nullptr;
   tlogoobject* holder = place->GetVarOrNil(gBuiltinCodes.childdestination);
   const int64_t code = holder && holder->IsInteger() ? holder->AsInteger() : 0;
@@ -77,7 +77,7 @@ tLogoScreenParams* ChildDestinationParams(tmultiobject* place) {
 // Where a new screen stands in its parent, in pixels: aPos as pixels, pos as the place's Logo
 // coordinates, else the place's Logo origin. A place whose controls have no Logo coordinates
 // takes the numbers as pixels.
-void InitialPosition(tmultiobject* object, int32_t& x, int32_t& y) {
+void InitialScreenPosition(tmultiobject* object, int32_t& x, int32_t& y) {
   x = y = 0;
   int32_t which = 0;
   tRefHolder value(TakeFirstRowValue({kRowAPos, kRowPos}, which));
@@ -93,7 +93,7 @@ void InitialPosition(tmultiobject* object, int32_t& x, int32_t& y) {
     rx = list->first->AsReal();
     ry = list->rest->first->AsReal();
   }
-  tScreenUse use(ChildDestinationParams(object->place));
+  tScreenUse use(PlaceScreenParams(object->place));
   if (tgrScreen* screen = use.screen()) {
     x = screen->LogoToScreenX(rx);
     y = screen->LogoToScreenY(ry);
@@ -117,7 +117,7 @@ void CleanScreen(tLogoScreenParams* params) {
 void MakeScreen(tmultiobject* owner, tScreenCreation& c, int32_t width, int32_t height,
                 bool visible, bool centred, bool movable) {
   c.parentControl = ParentControlOf(owner);
-  InitialPosition(owner, c.left, c.top);
+  InitialScreenPosition(owner, c.left, c.top);
   c.width = width;
   c.height = height;
   ReadSize(c.width, c.height);
@@ -280,7 +280,7 @@ void tlogopane::ReadCreationParams() {
     const tColour colour = given.get()->AsColour();
     tScreenUse use(params);
     if (tgrScreen* screen = use.screen()) screen->SetBgColour(colour);
-  } else if (tLogoScreenParams* below = ChildDestinationParams(place)) {
+  } else if (tLogoScreenParams* below = PlaceScreenParams(place)) {
     try {
       tColour under = 0;
       {
@@ -381,7 +381,7 @@ namespace {
 bool SwitchPageScreen(tlogopage* page, bool shown) {
   tLogoScreenParams* params = page ? page->creation.params : nullptr;
   if (!params) return false;
-  page->lastScreen = params->Control();
+  page->lastScreen = params->Screen();
   if (!page->creationDone) {
     params->visible = shown;
     return false;

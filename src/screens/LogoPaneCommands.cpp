@@ -30,7 +30,7 @@ constexpr uint8_t kRowBgLinePattern = 123;
 // dash-dot-dot, solid, none.
 constexpr uint8_t kPatternStyles[7] = {6, 1, 2, 3, 4, 0, 5};
 
-tLogoScreenParams* CurrentParams(errorConst error) {
+tLogoScreenParams* CurrentScreenParams(errorConst error) {
   auto* params = dynamic_cast<tLogoScreenParams*>(GetWhoParams(ScreenVarCode(), error));
   if (!params) RaiseCode(error);
   return params;
@@ -39,7 +39,7 @@ tLogoScreenParams* CurrentParams(errorConst error) {
 // The current object's screen for the scope of a command.
 class tCurrentScreen {
  public:
-  tCurrentScreen() : use_(CurrentParams(erInitPane)), screen(use_.screen()) {
+  tCurrentScreen() : use_(CurrentScreenParams(erInitPane)), screen(use_.screen()) {
     if (!screen) RaiseCode(erInitPane);
   }
 
@@ -134,7 +134,7 @@ void SetOrigin(tgrScreen* s, tlogoobject* v) {
 
 // The page's voice menu: its params are looked up the same way, with erInitPage (87).
 tcontainerobject* CurrentPage() {
-  CurrentParams(erInitPage);
+  CurrentScreenParams(erInitPage);
   auto* page = dynamic_cast<tcontainerobject*>(AsMultiObject(CurrentThreadState().currentObject));
   if (!page) RaiseCode(erInitPage);
   return page;
@@ -236,7 +236,7 @@ tlogoobject* AllTurtles(void*) {
 tlogoobject* AllOfPage(void*, tlogoobject* className) {
   tmultiobject* current = AsMultiObject(CurrentThreadState().currentObject);
   if (!current) RaiseCode(erInitPane);
-  CurrentParams(erInitPane);
+  CurrentScreenParams(erInitPane);
   tmultiobject* cls = current->FindObject(ClassNameCode(className));
   std::vector<std::string> names;
   for (tmultiobject* d : current->dependents.Items())
@@ -252,7 +252,7 @@ tlogoobject* Reorder(void*, tlogoobject* order) {
 
 tlogoobject* MouseState(void*) {
   // The state is read in the GUI thread: no use of the screen is held meanwhile.
-  return tgrScreen::MouseState(CurrentParams(erInitPane)->Link());
+  return tgrScreen::MouseState(CurrentScreenParams(erInitPane)->Link());
 }
 
 tlogoobject* OverlappedPos(void*, tlogoobject* point) {

@@ -17,7 +17,7 @@ void InGuiWithScreen(tLogoScreenParams* params, F&& f) {
   bool gone = false;
   CallInGuiThread([&] {
     std::lock_guard<std::recursive_mutex> guard(params->Link()->lock);
-    if (!params->Control()) {
+    if (!params->Screen()) {
       gone = true;
       return;
     }

@@ -647,25 +647,25 @@ void tLogoScreenParams::ApplyVisible() {
 }
 
 QPoint tLogoScreenParams::LogoToControl(treal x, treal y) const {
-  tgrScreen* screen = Control();
+  tgrScreen* screen = Screen();
   if (!screen) return {};
   return {screen->LogoToScreenX(x), screen->LogoToScreenY(y)};
 }
 
 void tLogoScreenParams::ControlToLogo(treal x, treal y, treal& lx, treal& ly) const {
-  tgrScreen* screen = Control();
+  tgrScreen* screen = Screen();
   lx = screen ? screen->ScreenToLogoX(x) : x;
   ly = screen ? screen->ScreenToLogoY(y) : y;
 }
 
 QPoint tLogoScreenParams::LogoToScreen(treal x, treal y) const {
   const QPoint p = LogoToControl(x, y);
-  tgrScreen* screen = Control();
+  tgrScreen* screen = Screen();
   return screen ? screen->mapToGlobal(p) : p;
 }
 
 void tLogoScreenParams::ScreenToLogo(const QPoint& desktop, treal& lx, treal& ly) const {
-  tgrScreen* screen = Control();
+  tgrScreen* screen = Screen();
   const QPoint p = screen ? screen->mapFromGlobal(desktop) : desktop;
   ControlToLogo(p.x(), p.y(), lx, ly);
 }

@@ -317,7 +317,7 @@ class tLogoScreenParams : public tParamsObject {
   ~tLogoScreenParams() override;
 
   // The screen while it lives: on the GUI thread, or under tScreenUse.
-  tgrScreen* Control() const { return link_->screen; }
+  tgrScreen* Screen() const { return link_->screen; }
   const std::shared_ptr<tScreenLink>& Link() const { return link_; }
   tlogoobject* Owner() const { return owner_; }
   // The params no longer refer to the owner; an ending already asked for still finds it.
@@ -353,7 +353,7 @@ class tLogoScreenParams : public tParamsObject {
   // tParamsObject: the visible flag applied to the screen (GUI thread); the screen hosts the
   // controls made on the page or pane.
   void ApplyVisible() override;
-  void* ChildHostControl() override { return Control(); }
+  void* ChildHostControl() override { return Screen(); }
   const char* ClassName() const override { return "tLogoScreenParams"; }
 
  private:

@@ -67,7 +67,7 @@ inline tTestWindow* MakeTestWindow(const std::string& name, QWidget* panel) {
 // The screen of a page or pane (nil when it has none).
 inline tgrScreen* ScreenOf(tlogoobject* object) {
   tLogoScreenParams* params = ScreenParamsOf(object);
-  return params ? params->Control() : nullptr;
+  return params ? params->Screen() : nullptr;
 }
 
 }  // namespace pagetest
