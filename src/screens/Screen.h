@@ -200,8 +200,6 @@ class tgrScreen : public QWidget, public tLogoGrParamsHolder {
   bool Ready() const { return ready_.load(); }
   // Ready makes the pending area (the whole window) paint.
   void SetReady(bool on);
-  // The params while they live (read under the link's lock, or on the GUI thread).
-  tLogoScreenParams* Params() const { return link_->params; }
   const std::shared_ptr<tScreenLink>& Link() const { return link_; }
   // tLogoGrParamsHolder: the page or pane this screen shows.
   tlogoobject* ParamsOwner() override;
