@@ -192,9 +192,16 @@ void RegisterClass(const char* key) {
   world->RegisterName(name, cls, 0);
 }
 
-// The class variables both class objects set.
-void DefineClassVariables(tmultiobject* cls, const char* prefixKey) {
-  cls->ownVarTable->Define(gBuiltinCodes.childdestination, tLogoInt::Create(int32_t(ScreenVarCode())));
+// What both class objects set: the class settings, the commands and the class variables.
+void SetUpScreenClass(tLogoControlPrototype* cls, tObjectFactory instances, bool onPage,
+                      const char* prefixKey) {
+  cls->instanceClass = instances;
+  cls->paramsCode = ScreenVarCode();
+  cls->onPageOnly = onPage;
+  cls->hintAlwaysShown = true;
+  RegisterPaneCommands(cls);
+  cls->ownVarTable->Define(gBuiltinCodes.childdestination,
+                           tLogoInt::Create(int32_t(ScreenVarCode())));
   cls->DefineVar(gBuiltinCodes.namePrefix, tLogoString::Create(GetDictWord("prefix", prefixKey)));
   cls->DefineVar(gBuiltinCodes.savePicture, NewLogoBool(true));
 }
@@ -328,30 +335,20 @@ void tlogopane::FreeParams() {
 
 void tPagePrototype::InitTable() {
   tLogoControlPrototype::InitTable();
-  instanceClass = &NewOfClass<tlogopage>;
-  paramsCode = ScreenVarCode();
-  onPageOnly = false;
-  hintAlwaysShown = true;
   // A page is shown by its window, never by itself.
   RemoveRegisteredNames("showme");
   RemoveRegisteredNames("hideme");
   for (uint8_t row : {kRowAPos, kRowPos, kRowShown})
     if (ownVarTable->Lookup(gPropertyRows[row].mainCode)) RemoveProperty(row);
-  RegisterPaneCommands(this);
+  SetUpScreenClass(this, &NewOfClass<tlogopage>, false, "page");
   RegisterPageCommands(this);
-  DefineClassVariables(this, "page");
   paramsToMove = tparamstomove::Create(
       ownVarTable, {kRowShown, kRowAPos, kRowPos, kRowSize, kRowWidth, kRowHeight}, {kRowHint});
 }
 
 void tPanePrototype::InitTable() {
   tLogoControlPrototype::InitTable();
-  instanceClass = &NewOfClass<tlogopane>;
-  paramsCode = ScreenVarCode();
-  onPageOnly = true;
-  hintAlwaysShown = true;
-  RegisterPaneCommands(this);
-  DefineClassVariables(this, "pane");
+  SetUpScreenClass(this, &NewOfClass<tlogopane>, true, "pane");
   paramsToMove = tparamstomove::Create(
       ownVarTable,
       {kRowShown, kRowAPos, kRowPos, kRowSize, kRowWidth, kRowHeight, kRowBgColour}, {kRowHint});
