@@ -338,9 +338,12 @@ TEST_F(PagesTest, CoordinatesOfPagesAndPanes) {
   const QPoint desktop = ScreenOf(Obj("p1"))->mapToGlobal(QPoint(100, 50));
   EXPECT_EQ(Ask("p1", "toscreen [0 0]"),
             std::to_string(desktop.x()) + " " + std::to_string(desktop.y()));
+  // The pointer put on a Logo point of the page is found there.
+  Ok("ask \"p1 [setmousepos [30 -20]]");
+  EXPECT_EQ(Ask("p1", "mousepos"), "30 -20");
+  EXPECT_EQ(AskRun("p1", "setmousepos [1]"), erExpectList2);
   // mousestate: buttons, keys and the pointer as a Logo point.
-  tRefHolder state(tLogoList::CreateFromText(Ask("p1", "mousestate"), false));
-  ASSERT_EQ(ListCount(tLogoList::Cast(state.get())), 3);
+  EXPECT_EQ(Ask("p1", "mousestate"), "0 0 [30 -20]");
 }
 
 TEST_F(PagesTest, AllOfPageAndAllTurtles) {
