@@ -76,8 +76,9 @@ tLogoScreenParams* PlaceScreenParams(tmultiobject* place) {
 
 // Where a new screen stands in its parent, in pixels: aPos as pixels, pos as the place's Logo
 // coordinates, else the place's Logo origin. A place whose controls have no Logo coordinates
-// takes the numbers as pixels.
+// takes the numbers as pixels. A position beyond -32768..32767 pixels is erMinMax (26).
 void InitialScreenPosition(tmultiobject* object, int32_t& x, int32_t& y) {
+  constexpr int32_t kLimit = 32767;
   x = y = 0;
   int32_t which = 0;
   tRefHolder value(TakeFirstRowValue({kRowAPos, kRowPos}, which));
@@ -86,21 +87,23 @@ void InitialScreenPosition(tmultiobject* object, int32_t& x, int32_t& y) {
     tLogoList* list = tLogoList::Cast(value.get());
     if (!list || ListCount(list) != 2) RaiseValue(erExpectList2, value.get());
     if (which == 1) {
-      x = list->first->AsInteger();
-      y = list->rest->first->AsInteger();
-      return;
+      rx = list->first->AsInteger();
+      ry = list->rest->first->AsInteger();
+    } else {
+      rx = list->first->AsReal();
+      ry = list->rest->first->AsReal();
     }
-    rx = list->first->AsReal();
-    ry = list->rest->first->AsReal();
   }
-  tScreenUse use(PlaceScreenParams(object->place));
+  tScreenUse use(which == 1 ? nullptr : PlaceScreenParams(object->place));
   if (tgrScreen* screen = use.screen()) {
     x = screen->LogoToScreenX(rx);
     y = screen->LogoToScreenY(ry);
-    return;
+  } else {
+    x = RoundHalfAwayInt(rx);
+    y = RoundHalfAwayInt(ry);
   }
-  x = RoundHalfAwayInt(rx);
-  y = RoundHalfAwayInt(ry);
+  if (x < -kLimit - 1 || x > kLimit || y < -kLimit - 1 || y > kLimit)
+    RaiseMinMax(value.get(), -kLimit - 1, kLimit);
 }
 
 QWidget* ParentControlOf(tmultiobject* object) {

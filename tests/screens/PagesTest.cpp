@@ -112,6 +112,8 @@ TEST_F(PagesTest, BadSidesRaiseAnErrorAndMakeNoScreen) {
       {"size [100000 10]", erMinMax},  {"size [a b]", erExpectNumber},
       {"width 9000", erMinMax},        {"size [5]", erExpectList2},
       {"size [100 100] height 0", erMinMax},
+      {"aPos [40000 0]", erMinMax},   {"pos [0 -40000]", erMinMax},
+      {"aPos [1 2 3]", erExpectList2},
   };
   for (const tCase& c : cases) {
     EXPECT_EQ(Run(std::string("new \"Page [name bad myPlace win ") + c.params + "]"), c.error)
