@@ -17,6 +17,7 @@
 #include "platform/MessageForm.h"
 #include "platform/QtClipboard.h"
 #include "screens/Desktop.h"
+#include "screens/LogoPaneServices.h"
 #include "world/media/MediaModel.h"
 #include "world/project/Archive.h"
 #include "world/project/Startup.h"
@@ -77,6 +78,7 @@ void InstallRuntimeServices() {
   static tRuntimeServices* program = new tRuntimeServices;
   gProgramServices.Install(program);
   gWorldServices.Install(&WorldModel());
+  InstallWindowServices(&PaneWindowServices());
   gMediaServices.Install(&MediaModel());
   gDesktopServices.Install(&QtDesktop());
   gControlServices.Install(&QtControls());

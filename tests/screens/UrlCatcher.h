@@ -8,6 +8,6 @@ class tUrlCatcher : public QObject {
   Q_OBJECT
  public:
   QList<QUrl> urls;
- public slots:
+ public Q_SLOTS:
   void Catch(const QUrl& url) { urls.append(url); }
 };
