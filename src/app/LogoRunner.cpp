@@ -20,9 +20,11 @@
 #include "core/services/MemoryClipboard.h"
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWordPrims.h"
+#include "world/media/MediaModel.h"
 #include "world/objects/MultiObj.h"
 #include "world/prims/MainObj.h"
 #include "world/project/Project.h"
+#include "world/services/WorldModel.h"
 
 namespace {
 
@@ -72,6 +74,16 @@ class tRunnerProcess : public tLogoprocess {
   std::string source_;
 };
 
+// logo-run's wiring: the world model, the world's music and, without a window system, a
+// clipboard in memory for the run. The neighbours above the world are absent: their primitives
+// name themselves in an error, the media engines are silent, bye ends the run at once.
+void InstallRunnerServices() {
+  gWorldServices.Install(&WorldModel());
+  gMediaServices.Install(&MediaModel());
+  static auto* clipboard = new tMemoryClipboardService;
+  gClipboardService.Install(clipboard);
+}
+
 }  // namespace
 
 void LoadSourceIntoWorld(const std::string& text) {
@@ -91,11 +103,11 @@ void LoadSourceIntoWorld(const std::string& text) {
 }
 
 bool PrepareHeadlessRun() {
+  InstallRunnerServices();
   if (!LoadLogoLanguage("english", false)) return false;
   RebuildNameCodes();
   RegisterWordPrimitives();
   RegisterListPrimitives();
-  gLoopRunner = EvalLoopRunner();
   InitThreadState(nullptr, nullptr, nullptr, nullptr);
   InitProcesses();
   RegisterGuiThread();
@@ -107,9 +119,6 @@ int RunLogoSource(const tRunnerOptions& options) {
     std::cerr << "logo-run: no English dictionary\n";
     return 2;
   }
-  // No window system: the clipboard pseudo-file lives for the run.
-  static tMemoryClipboardService clipboard;
-  gClipboardService = &clipboard;
   // bye and other quick exits keep the error status.
   std::at_quick_exit([] {
     if (gFailures.load()) std::_Exit(1);

@@ -150,15 +150,16 @@ tIntRect tgrScreen::RectFromList(tlogoobject* v, int mode) {
   return ::RectFromList(v, mode, frame);
 }
 
-bool (*gScreenCleanEventHook)(tlogoobject* owner) = nullptr;
-
 bool tgrScreen::Clean() {
   LockBitmap();
   background_.fill(LogoColourToRgb(bgColour_));
   BitmapChanged();
   UnlockBitmap();
-  tlogoobject* owner = params_ ? params_->Owner() : nullptr;
-  return owner && gScreenCleanEventHook && gScreenCleanEventHook(owner);
+  bool started = false;
+  WithParams([&](tLogoScreenParams* params) {
+    if (tlogoobject* owner = params->Owner()) started = params->StartCleanEvent(owner);
+  });
+  return started;
 }
 
 void tgrScreen::SetBgColour(tColour c) {

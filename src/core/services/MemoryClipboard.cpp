@@ -5,6 +5,17 @@ void tMemoryClipboardService::SetText(const std::string& text) {
   items_.assign(1, tClipboardItem{kClipFormatText, text});
 }
 
+std::vector<tClipFormat> tMemoryClipboardService::Formats() {
+  std::vector<tClipFormat> formats;
+  for (const tClipboardItem& item : items_) {
+    if (item.format == kClipFormatText)
+      formats.push_back(tClipFormat{std::string(), kClipNumberText});
+    else
+      formats.push_back(tClipFormat{item.format, 0});
+  }
+  return formats;
+}
+
 std::string tMemoryClipboardService::GetText() {
   std::string text;
   GetFormat(kClipFormatText, text);
@@ -44,10 +55,6 @@ bool tMemoryClipboardService::HasFormat(const std::string& format) {
 
 void tMemoryClipboardService::Clear() { items_.clear(); }
 
-tScopedMemoryClipboard::tScopedMemoryClipboard() : before_(gClipboardService) {
-  gClipboardService = &service_;
-}
+tScopedMemoryClipboard::tScopedMemoryClipboard() : before_(gClipboardService.Install(&service_)) {}
 
-tScopedMemoryClipboard::~tScopedMemoryClipboard() {
-  if (gClipboardService == &service_) gClipboardService = before_;
-}
+tScopedMemoryClipboard::~tScopedMemoryClipboard() { gClipboardService.Install(before_); }

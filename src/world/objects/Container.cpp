@@ -16,15 +16,11 @@
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWord.h"
 #include "world/prims/QueryPrims.h"
+#include "world/services/WindowServices.h"
 
 bool gSystemMode = false;
-void (*gParamsPlacedHook)(tlogoobject* params, bool loading) = nullptr;
-void (*gParamsApplyVisibleHook)(tlogoobject* params) = nullptr;
-void* (*gChildHostControlHook)(tlogoobject* params) = nullptr;
 std::mutex gVoiceMenuLock;
 std::mutex gGrObjectEventLock;
-void (*gVoiceMenuPostHook)(tcontainerobject* container, int32_t message,
-                           std::vector<std::string> phrases) = nullptr;
 
 namespace {
 
@@ -146,17 +142,18 @@ void tControlObject::Rename(const std::string& newName) {
 }
 
 void tControlObject::Placed(bool loading) {
-  if (!paramsCode || !gParamsPlacedHook) return;
-  if (tlogoobject* params = OwnParams()) gParamsPlacedHook(params, loading);
+  if (!paramsCode) return;
+  if (auto* params = dynamic_cast<tParamsObject*>(OwnParams())) params->Placed(loading);
 }
 
 void tControlObject::CreationFinished() {
   tmultiobject::CreationFinished();
-  if (!paramsCode || !gParamsApplyVisibleHook) return;
+  if (!paramsCode) return;
   // The object being created is the current object.
   tmultiobject* current = AsMultiObject(CurrentThreadState().currentObject);
   if (!current) current = this;
-  if (tlogoobject* params = current->GetVarOrNil(paramsCode)) gParamsApplyVisibleHook(params);
+  if (auto* params = dynamic_cast<tParamsObject*>(current->GetVarOrNil(paramsCode)))
+    params->ApplyVisible();
 }
 
 void tControlObject::Teardown(tErrorKeeper& errors) {
@@ -178,8 +175,8 @@ void* tmultiobject::ChildDestinationControl() {
   tlogoobject* holder = GetVar(gBuiltinCodes.childdestination);
   const int32_t code = holder ? holder->AsInteger() : 0;
   if (code <= 0) throw eLogoException::CreateValueText(erInvalidParentAccpt, name);
-  tlogoobject* params = GetVar(tNameCode(code));
-  return gChildHostControlHook ? gChildHostControlHook(params) : nullptr;
+  auto* params = dynamic_cast<tParamsObject*>(GetVar(tNameCode(code)));
+  return params ? params->ChildHostControl() : nullptr;
 }
 
 // ============================================================================================
@@ -519,7 +516,68 @@ void tcontainerobject::SetVoiceMenu(tlogoobject* list) {
     // The form gets a copy: the container's own list may change before the form reads it.
     copy = phrases;
   }
-  if (gVoiceMenuPostHook) gVoiceMenuPostHook(this, messageNumber, std::move(copy));
+  WindowServices().VoiceMenuPost(this, messageNumber, std::move(copy));
+}
+
+// ============================================================================================
+// The containers' creation and erasure procedures.
+
+namespace {
+
+tcontainerobject* AsContainer(void* c) {
+  return static_cast<tcontainerobject*>(static_cast<tlogoobject*>(c));
+}
+
+}  // namespace
+
+tlogoobject* ContainerNew(void* c, tlogoobject* cls, tlogoobject* params) {
+  AsContainer(c)->NewObject(cls, params);
+  return nullptr;
+}
+tlogoobject* ContainerNewSaved(void* c, tlogoobject* cls, tlogoobject* params) {
+  AsContainer(c)->NewObjectFromSaved(cls, params);
+  return nullptr;
+}
+tlogoobject* ContainerNewSavedImages(void* c, tlogoobject* cls, tlogoobject* params) {
+  AsContainer(c)->NewObjectFromSavedImages(cls, params);
+  return nullptr;
+}
+tlogoobject* ContainerNewClass(void* c, tlogoobject* cls, tlogoobject* name, tlogoobject* params) {
+  AsContainer(c)->CreateChildQuiet(cls, name, params);
+  return nullptr;
+}
+tlogoobject* ContainerNewObject(void* c, tLogoStack& stack, int32_t count) {
+  AsContainer(c)->NewObjectFromStack(stack, count);
+  return nullptr;
+}
+tlogoobject* ContainerEraseObject(void* c, tLogoStack& stack, int32_t count) {
+  AsContainer(c)->EraseChildren(stack, count);
+  return nullptr;
+}
+// eraseobject without the check of instances: the instances go with their class.
+tlogoobject* ContainerEraseComplete(void* c, tlogoobject* name) {
+  if (!name) RaiseCode(erExpectWord);
+  AsContainer(c)->EraseComplete(name->NameCode());
+  return nullptr;
+}
+
+namespace {
+
+const tPrimEntry kContainerPrims[] = {
+    {0, "newobject", Varying<&ContainerNewObject, 1>},
+    {0, "new", Fixed<&ContainerNew>},
+    {0, "newclass", Fixed<&ContainerNewClass>},
+    {0, "eraseobject", Varying<&ContainerEraseObject, 1>},
+    {0, "erasecomplete", Fixed<&ContainerEraseComplete>},
+    {0, ".new", Fixed<&ContainerNewSaved>},
+    {0, ".new.", Fixed<&ContainerNewSavedImages>},
+};
+
+}  // namespace
+
+void RegisterContainerPrimitives(tLogoTab* table, tcontainerobject* container) {
+  tlogoobject* const object = container;
+  RegisterPrimTable(table, kContainerPrims, object);
 }
 
 // ============================================================================================

@@ -21,10 +21,10 @@
 #include "world/objects/MultiObj.h"
 #include "world/prims/Environment.h"
 #include "world/prims/MainObj.h"
+#include "world/prims/PrimInputs.h"
 #include "world/project/Lgf.h"
+#include "world/services/ControlServices.h"
 
-void (*gPrintTextHook)(const std::string& text) = nullptr;
-std::unique_ptr<TStream> (*gTextBoxStreamHook)(tmultiobject* object) = nullptr;
 
 namespace {
 
@@ -154,7 +154,7 @@ tlogoobject* LogoPrintToTextBox(void* w, tlogoobject* name) {
   tmultiobject* from = AsMultiObject(CurrentThreadState().currentObject);
   if (!from) from = world;
   tmultiobject* box = from->FindObject(name->NameCode());
-  std::unique_ptr<TStream> stream = gTextBoxStreamHook ? gTextBoxStreamHook(box) : nullptr;
+  std::unique_ptr<TStream> stream = ControlServices().TextBoxStream(box);
   if (!stream) RaiseValue(erNoTextboxName, name);
   auto* held = new tWorldStream(std::move(stream), tWorldStream::kTextBox);
   tlogoobject::AddRef(held);
@@ -175,9 +175,8 @@ tlogoobject* LogoReadFrom(void* w, tlogoobject* name) {
   const std::string text = NameText(name, &none);
   CloseInput(world);
   if (none || !IsClipboardName(text)) return nullptr;
-  std::string contents;
-  if (gClipboardService) contents = gClipboardService->GetText();
-  SetStream(world->inputStream, new tWorldStream(MemoryStreamWith(contents), tWorldStream::kInput));
+  SetStream(world->inputStream,
+            new tWorldStream(MemoryStreamWith(ClipboardService().GetText()), tWorldStream::kInput));
   return nullptr;
 }
 
@@ -224,8 +223,8 @@ std::string TextOfValue(tlogoobject* v) {
 void WriteClipboardText(tlogoobject* name, tlogoobject* value, bool append) {
   const std::string text = TextOfValue(value);
   if (!IsClipboardName(NameText(name))) RaiseNoSave();
-  if (!gClipboardService) return;
-  gClipboardService->SetText(append ? gClipboardService->GetText() + text : text);
+  tClipboardService& clipboard = ClipboardService();
+  clipboard.SetText(append ? clipboard.GetText() + text : text);
 }
 
 tlogoobject* LogoSaveText(void*, tlogoobject* name, tlogoobject* value) {
@@ -254,9 +253,10 @@ tlogoobject* LogoLoadText(void*, tlogoobject* name) {
   std::string text = NameText(name);
   const int32_t chunk = CutChunkNumber(text);
   if (!IsClipboardName(text)) return new tLogoList();
-  if (gClipboardService && gClipboardService->HasFormat(kClipFormatImages)) {
+  tClipboardService& clipboard = ClipboardService();
+  if (clipboard.HasFormat(kClipFormatImages)) {
     std::string data;
-    gClipboardService->GetFormat(kClipFormatImages, data);
+    clipboard.GetFormat(kClipFormatImages, data);
     if (!LooksLikeLgf(data)) return WordsList(SplitTextLines(data));
     // Compressed text chunks are read as well as plain ones.
     std::unique_ptr<TMultiMemoryStream> stream = MemoryStreamWith(data);
@@ -264,8 +264,8 @@ tlogoobject* LogoLoadText(void*, tlogoobject* name) {
     if (chunk < 0 || !ReadLgfText(*stream, chunk, text)) return new tLogoList();
     return WordsList(SplitTextLines(text));
   }
-  if (!gClipboardService || !gClipboardService->HasFormat(kClipFormatText)) RaiseCode(erClipboard);
-  return WordsList(SplitTextLines(gClipboardService->GetText()));
+  if (!clipboard.HasFormat(kClipFormatText)) RaiseCode(erClipboard);
+  return WordsList(SplitTextLines(clipboard.GetText()));
 }
 
 tlogoobject* LogoParse(void*, tlogoobject* value) {
@@ -290,28 +290,8 @@ tlogoobject* LogoExpandFileName(void*, tlogoobject* name) {
       ResolveFileName(fkDefault, NameText(name), kResolveExisting | kResolveNoExtension));
 }
 
-// The inputs of a variable-input routine taken off the stack, each holding one reference.
-class tTakenInputs {
- public:
-  tTakenInputs(tLogoStack& stack, int32_t count) {
-    if (count < 0) count = 0;
-    values_.resize(size_t(count));
-    for (int32_t i = count - 1; i >= 0; --i) values_[size_t(i)] = stack.PopKeep();
-  }
-  ~tTakenInputs() {
-    for (tlogoobject* v : values_) tlogoobject::Release(v);
-  }
-  tTakenInputs(const tTakenInputs&) = delete;
-  tTakenInputs& operator=(const tTakenInputs&) = delete;
-  int32_t Count() const { return int32_t(values_.size()); }
-  tlogoobject* operator[](int32_t i) const { return values_[size_t(i)]; }
-
- private:
-  std::vector<tlogoobject*> values_;
-};
-
 tlogoobject* LogoLoadPath(void*, tLogoStack& stack, int32_t count) {
-  tTakenInputs in(stack, count);
+  tPoppedInputs in(stack, count);
   if (in.Count() > 1) RaiseCode(erTooManyInputs);
   NeedPaths();
   const std::string name = in.Count() == 1 ? NameText(in[0]) : std::string("$");
@@ -325,7 +305,7 @@ int32_t KindNamedBy(tlogoobject* v, const std::string& text) {
 }
 
 tlogoobject* LogoSetPath(void*, tLogoStack& stack, int32_t count) {
-  tTakenInputs in(stack, count);
+  tPoppedInputs in(stack, count);
   if (in.Count() < 1) RaiseCode(erNotEnoughInputs);
   if (in.Count() > 2) RaiseCode(erTooManyInputs);
   NeedPaths();
@@ -344,7 +324,7 @@ tlogoobject* LogoSetPath(void*, tLogoStack& stack, int32_t count) {
 }
 
 tlogoobject* LogoPath(void*, tLogoStack& stack, int32_t count) {
-  tTakenInputs in(stack, count);
+  tPoppedInputs in(stack, count);
   if (in.Count() > 1) RaiseCode(erTooManyInputs);
   NeedPaths();
   const uint32_t flags = kResolveExisting | kResolveNoExtension;
@@ -378,10 +358,6 @@ tWorldStream::tWorldStream(std::unique_ptr<TStream> stream, tKind kind)
 tWorldStream::~tWorldStream() = default;
 
 void PrintThroughCommander(const std::string& text) {
-  if (gPrintTextHook) {
-    gPrintTextHook(text);
-    return;
-  }
   tLogoprocess* process = CurrentProcess();
   if (process && process->commander)
     process->commander->PrintText(text);
@@ -414,7 +390,7 @@ void CloseOutput(tMainLogoObject* world) {
     if (zero != std::string::npos) text.resize(zero);
   }
   tlogoobject::Release(held);
-  if (toClipboard && gClipboardService) gClipboardService->SetText(text);
+  if (toClipboard) ClipboardService().SetText(text);
 }
 
 void CloseInput(tMainLogoObject* world) {

@@ -16,7 +16,7 @@ struct timerdesc {
   uint32_t start = 0;  // millisecond tick count
 };
 
-// Builds on the stand-in world so every hook installed for it (save state, globals, creation
+// Builds on the stand-in world so everything installed for it (save state, globals, creation
 // parameters) keeps working unchanged.
 class tMainLogoObject : public tWorldStandIn {
  public:
@@ -26,6 +26,7 @@ class tMainLogoObject : public tWorldStandIn {
   std::vector<timerdesc> timers;
   uint8_t cursorSetByProject = 0;
   int16_t cursorNumber = 0;
+  std::string openProjectChooserFile;
   uint8_t loadProjectOptions = 3;
   tlogoobject* propertyLists = nullptr;  // the property lists' table, made when first used
   tlogoobject* loadImages = nullptr;     // one reference
@@ -45,8 +46,7 @@ class tMainLogoObject : public tWorldStandIn {
 // place in the registration order. A unit that builds keys of the world adds its registration
 // function to kWorldUnits (MainObj.cpp) and takes their rows out of the not-built table.
 //
-// Every entry of the world's units in place order. Runs the units' registration functions,
-// and with them whatever hooks they install.
+// Every entry of the world's units in place order (the units' registration functions run).
 std::vector<const tPrimEntry*> WorldPrimEntries();
 // The keys the value classes answer and the keys whose routine is not built yet: they raise
 // erDoNotKnowHowTo naming the key (MainObjKeys.cpp).
@@ -57,13 +57,15 @@ void RegisterNotBuiltKeys(tPrimRegistrar& registrar);
 // tlogoobject* as their void* object).
 void RegisterMainPrimitives(tMainLogoObject* world);
 
-// Creates the world on the calling thread's value stack and installs it as gMainObject (the
-// same hooks the stand-in installs).
+// Creates the world on the calling thread's value stack and installs it as gMainObject (as the
+// stand-in does). The core reaches it through the world model (world/services/WorldModel.h),
+// which the wiring installs.
 tMainLogoObject* CreateMainObject();
-// Ends the world made by CreateMainObject and puts the hooks back.
+// Ends the world made by CreateMainObject.
 void DestroyMainObject();
 
-// World variables named by the first synonym of "name"/key.
+// World variables named by the first synonym of "name"/key; reading also finds the global
+// variables, where a program's make puts its settings.
 void SetMainVar(const std::string& key, tlogoobject* value);
 tlogoobject* GetMainVar(const std::string& key);     // nil when absent
 std::string GetMainVarText(const std::string& key);  // empty when absent
