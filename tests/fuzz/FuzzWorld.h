@@ -1,6 +1,7 @@
 // The headless world of logo-run for the fuzz targets and the seed writer: logo-run's set-up
-// (the calling thread stands in for the GUI thread and serves its call queue while it waits),
-// a clipboard in memory, headless dialogs and one world.
+// and services (the calling thread stands in for the GUI thread and serves its call queue while
+// it waits), a clipboard in memory, headless dialogs, a program that stays after bye, and one
+// world.
 // Logo code runs in processes, so waits, launches and stops behave as in the program.
 #pragma once
 #include <chrono>
@@ -17,9 +18,9 @@
 #include "core/services/MemoryClipboard.h"
 #include "tests/core/ThreadCount.h"
 #include "tests/fuzz/FuzzSupport.h"
-#include "world/prims/ClockPrims.h"
 #include "world/prims/MainObj.h"
 #include "world/project/Project.h"
+#include "world/services/ProgramServices.h"
 
 namespace fuzzworld {
 
@@ -57,6 +58,15 @@ inline tMainLogoObject*& World() {
   static tMainLogoObject* world = nullptr;
   return world;
 }
+// bye asks the program to close its window; there is none here, and the fuzzer goes on.
+class tStayingProgram : public tProgramServices {
+ public:
+  void Bye() override {}
+};
+inline tStayingProgram& Program() {
+  static tStayingProgram program;
+  return program;
+}
 
 // The threads there are while no process runs (the fuzzer starts one of its own after the
 // set-up): noted at the start of every input, when the last input's processes are all joined.
@@ -69,11 +79,9 @@ inline void NoteThreadsWithoutProcesses() { ThreadsWithoutProcesses() = ThreadCo
 // Once per program.
 inline void Init() {
   FUZZ_CHECK(PrepareHeadlessRun());
-  gClipboardService = &Clipboard();
-  InstallHeadlessDialogs(&Dialogs());
-  // bye asks the program to close, which it does not here.
-  gByeHook = [] {};
-  InstallProjectHooks();
+  gClipboardService.Install(&Clipboard());
+  gDialogServices.Install(&Dialogs());
+  gProgramServices.Install(&Program());
   tInterpreterLockGuard lock;
   World() = CreateMainObject();
   CurrentThreadState().currentObject = World();

@@ -11,6 +11,7 @@
 #include "tests/fuzz/FuzzSupport.h"
 #include "world/project/Archive.h"
 #include "world/project/Startup.h"
+#include "world/services/ProgramServices.h"
 
 namespace {
 
@@ -18,7 +19,13 @@ int gFile = -1;
 std::string gPath;
 std::string gFatal;
 
-void RecordFatal(const std::string& message) { gFatal = message; }
+// The program shows a fatal scan's message and ends; here the message is kept and the scan
+// fails as a non-fatal one does.
+class tRecordingProgram : public tProgramServices {
+ public:
+  void Fatal(const std::string& message) override { gFatal = message; }
+};
+tRecordingProgram gProgram;
 
 }  // namespace
 
@@ -26,7 +33,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   gFile = memfd_create("logo-fuzz-package", MFD_CLOEXEC);
   FUZZ_CHECK(gFile >= 0);
   gPath = "/proc/self/fd/" + std::to_string(gFile);
-  gArchiveFatalHook = &RecordFatal;
+  gProgramServices.Install(&gProgram);
   return 0;
 }
 
