@@ -18,6 +18,7 @@ cases='startup|an empty program|
 fib|recursive fib 25 (242,785 calls)|75025
 tak|Takeuchi 18 12 6 (63,609 calls, three inputs)|7
 additions|1,000,000 additions with make in a repeat|1000000
+forloop|1,000,000 passes of a plain for|1000000
 fput|a 100,000-item list built with fput|100000/100000
 sumlist|a 5,000-item list summed by non-tail recursion|12502500
 concat|5,000 word concatenations|5000

@@ -45,8 +45,6 @@ void Guarded(F&& f) {
     f();
   } catch (eTerminateException&) {
     throw;
-  } catch (eOutputException&) {
-    // output or stop at the top: nothing to report
   } catch (eLogoException& e) {
     if (tLogoprocess* p = CurrentProcess())
       p->commander->ShowError(e);

@@ -48,7 +48,7 @@ void TWeakThreadList::UnlockList() { lock_.unlock(); }
 std::vector<tScreenSprite*>& TWeakThreadList::UnlockedSprites() {
   if (!OnProcessThread()) {
     eLogoException e =
-        eLogoException::CreateText("internal error - weaklocklist in the basic thread", nullptr);
+        eLogoException::CreateMessage("internal error - weaklocklist in the basic thread", nullptr);
     e.code = erInternCanvas;
     throw e;
   }

@@ -8,6 +8,7 @@
 
 #include "core/errors/ErrorPrims.h"
 #include "core/processes/CriticalSections.h"
+#include "core/tables/PrimTables.h"
 #include "tests/core/EvalTestSupport.h"
 #include "tests/core/ProcessTestSupport.h"
 
@@ -19,24 +20,50 @@ class CriticalTest : public EvalTest {
  protected:
   void SetUp() override {
     EvalTest::SetUp();
-    RegisterCriticalPrimitives(W().Table());
-    RegisterErrorPrimitives(W().Table());
+    RegisterPrimUnit(W().Table(), nullptr, &RegisterCriticalPrimitives);
+    RegisterPrimUnit(W().Table(), nullptr, &RegisterErrorPrimitives);
   }
 };
+
+// Whether another thread could take the section now; it gives the section back when it could.
+bool OtherThreadTakes(tLogoCriticalSection& section) {
+  bool taken = false;
+  std::thread other([&] {
+    taken = section.TryAcquire();
+    if (taken) section.Release();
+  });
+  other.join();
+  return taken;
+}
 
 TEST(CriticalSection, AutoResetEventCreatedFree) {
   tLogoCriticalSection section;
   EXPECT_TRUE(section.TryAcquire());
-  EXPECT_FALSE(section.TryAcquire());  // taken: a successful wait resets it
+  EXPECT_FALSE(OtherThreadTakes(section));  // taken: a successful wait resets it
   section.Release();
   section.Acquire();  // free again: does not wait
-  EXPECT_FALSE(section.TryAcquire());
+  EXPECT_FALSE(OtherThreadTakes(section));
   section.Release();
-  section.Release();  // freeing twice frees once
+  section.Release();  // freeing a free section changes nothing
+  EXPECT_TRUE(OtherThreadTakes(section));
   EXPECT_TRUE(section.TryAcquire());
-  EXPECT_FALSE(section.TryAcquire());
+  EXPECT_FALSE(OtherThreadTakes(section));
   section.Release();
   EXPECT_EQ(section.Waiting(), 0);
+}
+
+TEST(CriticalSection, TheHolderNestsAndTheOutermostReleaseFrees) {
+  tLogoCriticalSection section;
+  section.Acquire();
+  EXPECT_TRUE(section.TryAcquire());  // the holder again: no wait
+  section.Acquire();
+  section.Release();
+  section.Release();
+  EXPECT_FALSE(OtherThreadTakes(section));  // one take is still held
+  section.Release();
+  EXPECT_TRUE(OtherThreadTakes(section));
+  section.Release();  // one too many: the section stays free and unowned
+  EXPECT_TRUE(OtherThreadTakes(section));
 }
 
 TEST(CriticalSection, NamesCompareAsLogoNames) {
@@ -122,7 +149,7 @@ TEST_F(CriticalTest, DifferentNamesNest) {
 
 TEST_F(CriticalTest, RegistrationIsAFixedTwoInputCommandWithAValueForm) {
   tLogoTab tab(nullptr);
-  RegisterCriticalPrimitives(&tab);
+  RegisterPrimUnit(&tab, nullptr, &RegisterCriticalPrimitives);
   const std::vector<tNameCode> codes = GetRegistrationCodes("runcritical");
   ASSERT_FALSE(codes.empty());
   for (tNameCode c : codes) {
@@ -131,6 +158,7 @@ TEST_F(CriticalTest, RegistrationIsAFixedTwoInputCommandWithAValueForm) {
     EXPECT_EQ(d->defpar, 2);
     EXPECT_EQ(d->varpar, 0);
     EXPECT_EQ(d->funtype, etFun);
+    EXPECT_TRUE(d->valueForm);
   }
 }
 
@@ -155,7 +183,7 @@ class CriticalProcessTest : public ProcessTest {
  protected:
   void SetUp() override {
     ProcessTest::SetUp();
-    RegisterCriticalPrimitives(W().Table());
+    RegisterPrimUnit(W().Table(), nullptr, &RegisterCriticalPrimitives);
     proctest::AddPrim(W().Table(), "trace", 1, &TracePrim);
     gTrace.clear();
   }
@@ -240,17 +268,34 @@ TEST_F(CriticalProcessTest, StoppingAWaiterEndsItAndLeavesTheHolderAlone) {
   ExpectFree(section);
 }
 
-TEST_F(CriticalProcessTest, ANestedSectionOfTheSameNameWaitsUntilStopped) {
+TEST_F(CriticalProcessTest, ANestedSectionOfTheSameNameRunsAndOthersStillWait) {
   tLogoCriticalSection* section = FindNamedSection("nest");
-  tProcessRef p =
-      Launch("nested", "runcritical \"nest [trace \"n1 runcritical \"NEST [trace \"n2]]");
-  ASSERT_TRUE(WaitForWaiter(section));
-  EXPECT_FALSE(Ended(p));
+  tProcessRef a = Launch("a",
+                         "runcritical \"nest [trace \"a1 runcritical \"NEST [trace \"a2 mark 0 "
+                         "waitgate 0] trace \"a3 mark 2 waitgate 2 trace \"a4]");
+  ASSERT_TRUE(WaitMark(0));
+  tProcessRef b = Launch("b", "runcritical \"Nest [trace \"b1 mark 1]");
+  ASSERT_TRUE(WaitForWaiter(section, &proctest::Signals().marks[1]));
+  // The inner section has ended; the outer one still holds b back.
+  proctest::Signals().gates[0].Set();
+  ASSERT_TRUE(WaitMark(2));
+  EXPECT_FALSE(proctest::Signals().marks[1].IsSet());
+  EXPECT_EQ(section->Waiting(), 1);
+  proctest::Signals().gates[2].Set();
+  ASSERT_TRUE(WaitEnded(a));
+  ASSERT_TRUE(WaitEnded(b));
+  EXPECT_EQ(Trace(), (std::vector<std::string>{"a1", "a2", "a3", "a4", "b1"}));
+  EXPECT_TRUE(commander_.Reports().empty());
+  ExpectFree(section);
+}
+
+TEST_F(CriticalProcessTest, StoppingAHolderInsideNestedSectionsFreesThem) {
+  tLogoCriticalSection* section = FindNamedSection("deep");
+  tProcessRef p = Launch("p", "runcritical \"deep [runcritical \"deep [mark 0 waitgate 0]]");
+  ASSERT_TRUE(WaitMark(0));
   p->StopAndWait();
   EXPECT_TRUE(p->terminatedEvent.IsSet());
-  EXPECT_EQ(Trace(), std::vector<std::string>{"n1"});
   EXPECT_TRUE(commander_.Reports().empty());
-  // The outer list, ended by the stop, freed the section.
   ExpectFree(section);
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/errors/ErrorPrims.h"
 #include "core/names/NameCompare.h"
+#include "core/tables/PrimTables.h"
 #include "tests/core/EvalTestSupport.h"
 #include "tests/core/ProcessTestSupport.h"
 
@@ -39,11 +40,11 @@ void RaiseStopPlay(tLogoStack& stack, int32_t count) {
 }
 void RaiseWordError(tLogoStack& stack, int32_t count) {
   stack.DropN(count);
-  throw eLogoException::CreateWord(erNoVal, InternName("someword"));
+  throw eLogoException::CreateValueWord(erNoVal, InternName("someword"));
 }
 void RaiseTwoLines(tLogoStack& stack, int32_t count) {
   stack.DropN(count);
-  throw eLogoException::CreateText("first\r\nsecond\r\nthird", nullptr);
+  throw eLogoException::CreateMessage("first\r\nsecond\r\nthird", nullptr);
 }
 // The height of the value stack when it runs.
 void Height(tLogoStack& stack, int32_t count) {
@@ -56,7 +57,7 @@ class ErrorPrimsTest : public EvalTest {
   void SetUp() override {
     EvalTest::SetUp();
     tLogoTab* tab = W().Table();
-    RegisterErrorPrimitives(tab);
+    RegisterPrimUnit(tab, nullptr, &RegisterErrorPrimitives);
     W().Prim("raiseruntime", etFun, 0, 0, &RaiseRuntime);
     W().Prim("raisestopped", etFun, 0, 0, &RaiseStopped);
     W().Prim("raisestopplay", etFun, 0, 0, &RaiseStopPlay);
@@ -79,7 +80,7 @@ TEST_F(ErrorPrimsTest, ErrorTagCatchesDivisionByZeroAndErrorAnswersOnce) {
   RunText("catch \"error [print 1 / 0] print \"after");
   EXPECT_EQ(Printed(), "after\n");
 
-  eLogoException expected = eLogoException::CreatePrim(erDiv0, InternName("/"));
+  eLogoException expected = eLogoException::CreateProcWord(erDiv0, InternName("/"));
   expected.ExpandMessage();
   std::string message = expected.MessageWithSeparator("\r");
 
@@ -130,7 +131,7 @@ TEST_F(ErrorPrimsTest, ErrorItemsOfCaughtErrors) {
     if (std::string(c.text).find("raisewordError") != std::string::npos) {
       // The message is the dictionary's text for the identifier, expanded.
       ASSERT_EQ(items.size(), 6u);
-      eLogoException e = eLogoException::CreateWord(erNoVal, InternName("someword"));
+      eLogoException e = eLogoException::CreateValueWord(erNoVal, InternName("someword"));
       e.SetErrorWord(InternName("raisewordError"));
       e.ExpandMessage();
       EXPECT_EQ(items[1], e.MessageWithSeparator("\r"));
@@ -336,7 +337,7 @@ TEST(ErrorPrimsText, LowerCaseByTheCodePageInForce) {
 
 TEST_F(ErrorPrimsTest, RegistrationUnderTheDictionaryKeys) {
   tLogoTab tab(nullptr);
-  RegisterErrorPrimitives(&tab);
+  RegisterPrimUnit(&tab, nullptr, &RegisterErrorPrimitives);
   struct Expect {
     const char* key;
     int32_t defpar;
@@ -367,7 +368,7 @@ class ErrorPrimsProcessTest : public ProcessTest {
  protected:
   void SetUp() override {
     ProcessTest::SetUp();
-    RegisterErrorPrimitives(W().Table());
+    RegisterPrimUnit(W().Table(), nullptr, &RegisterErrorPrimitives);
   }
   void TearDown() override {
     for (tLogoEvent& gate : proctest::Signals().gates) gate.Set();

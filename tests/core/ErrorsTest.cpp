@@ -20,11 +20,10 @@ TEST(ErrorsTest, ExpandsEveryPlaceholderOnce) {
   e.procName = "forward";
   e.placeName = "square";
   e.placeLine = 7;
-  e.fileText = "f.lgf";
   const ExpandCase cases[] = {
       {"#H is not between #a and #b", "abc is not between 1 and 15"},
       {"#p in #P line #L", "forward in square line 7"},
-      {"#F", "f.lgf"},
+      {"[#F]", "[]"},  // no error names a file this way
       {"#x stays", "#x stays"},
       {"ends with #", "ends with #"},
       {"##H", "##H"},  // "##" is an unknown placeholder: both stay, and H is plain text
@@ -35,7 +34,10 @@ TEST(ErrorsTest, ExpandsEveryPlaceholderOnce) {
 
 TEST(ErrorsTest, ValueForms) {
   eLogoException none(erBadValue);
-  EXPECT_EQ(ExpandPlaceholders(none, "#H/#c"), "<nil>/<nil>");
+  // A missing value is worded in general terms, with a capital at the start.
+  EXPECT_EQ(ExpandPlaceholders(none, "#H/#c"), "Nothing/nothing");
+  eLogoException empty = eLogoException::CreateValueText(erBadValue, "");
+  EXPECT_EQ(ExpandPlaceholders(empty, "#p likes #H"), "This instruction likes the empty word");
   // A place in another object shows that object's name before the place.
   auto* saved = gPlaceObjectNameHook;
   gPlaceObjectNameHook = PlaceOwner;
@@ -46,8 +48,55 @@ TEST(ErrorsTest, ValueForms) {
   gPlaceObjectNameHook = saved;
 }
 
+// Every message, with its procedure, its value or both missing, names no "<nil>" and leaves
+// no gap where a subject would stand.
+TEST(ErrorsTest, NoMessageShowsAMissingSubject) {
+  for (int code = 0; code < kErrorConstCount; ++code) {
+    for (int missing = 1; missing <= 3; ++missing) {
+      eLogoException e(static_cast<errorConst>(code));
+      if (!(missing & 1)) e.procName = "forward";
+      if (!(missing & 2)) e.SetValue(NewLogoString("abc"));
+      e.ExpandMessage();
+      SCOPED_TRACE(std::string(ErrorConstName(code)) + " missing " + std::to_string(missing));
+      EXPECT_EQ(e.message.find("<nil>"), std::string::npos) << e.message;
+      EXPECT_EQ(e.message.find("  "), std::string::npos) << e.message;
+      EXPECT_FALSE(e.message.empty());
+      EXPECT_NE(e.message.front(), ' ') << e.message;
+      EXPECT_NE(e.message.front(), ':') << e.message;
+      EXPECT_EQ(e.message.find("()"), std::string::npos) << e.message;
+    }
+  }
+}
+
+TEST(ErrorsTest, MessagesWordedForTheirSituation) {
+  struct Case {
+    eLogoException e;
+    const char* expected;
+  };
+  eLogoException emptyName = eLogoException::CreateValueWord(erNoVal, InternName(""));
+  eLogoException named = eLogoException::CreateValueWord(erNoVal, InternName("size"));
+  eLogoException unused = eLogoException::CreateVariant(erWhatToDo, "output", NewLogoString("6"));
+  unused.procName = "random";
+  eLogoException atEnd = eLogoException::CreateVariant(erWrongSequence, "endInput", nullptr);
+  atEnd.procName = "+";
+  const Case cases[] = {
+      {emptyName, "A : must be followed by the name of a variable"},
+      {named, "size has no value"},
+      {eLogoException(erUnexpected), "Unexpected error"},
+      {unused, "You don't say what to do with 6, which random outputs"},
+      {atEnd, "The instructions end where + needs an input"},
+      // A wording the dictionary lacks is the identifier's own.
+      {eLogoException::CreateVariant(erDiv0, "nosuch", nullptr), "This instruction: division by zero"},
+  };
+  for (const Case& c : cases) {
+    eLogoException e = c.e;
+    e.ExpandMessage();
+    EXPECT_EQ(e.message, c.expected);
+  }
+}
+
 TEST(ErrorsTest, ExpansionHappensOnceAndIsNotRecursive) {
-  eLogoException e = eLogoException::CreateName(erBadValue, "#p");
+  eLogoException e = eLogoException::CreateValueText(erBadValue, "#p");
   e.procName = "x";
   e.message = "value #H";
   e.ExpandMessage();
@@ -132,7 +181,6 @@ TEST(ErrorsTest, IdentifierNames) {
   EXPECT_STREQ(ErrorConstName(194), "erMissingRBracket");
   EXPECT_STREQ(ErrorConstName(197), "errrr");
   EXPECT_STREQ(ErrorConstName(198), "");
-  EXPECT_EQ(int(erStackOverflow), 195);
 }
 
 }  // namespace

@@ -36,11 +36,7 @@ class tTestPrim : public tProcDesc {
   tTestPrim(tNameCode aCode, uint8_t aFuntype, uint8_t aVarpar, int32_t aDefpar,
             tPrimRoutine aRoutine)
       : tProcDesc(aCode, aFuntype, aVarpar, aDefpar), routine(aRoutine) {
-    SetEntry(0, &Entry);
-    SetEntry(1, &Entry);
-    SetEntry(2, &Entry);
-    SetEntry(3, &Entry);
-    SetEntry(4, &Entry);
+    SetCallEntries(&Entry);
   }
   void Execute(int32_t count) override { routine(*CurrentThreadState().valueStack, count); }
   static void Entry(void* data, int32_t count) {

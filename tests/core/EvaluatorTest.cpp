@@ -135,13 +135,11 @@ TEST_F(EvalTest, OutputAndStopAtTheTopLevel) {
   RunText("output 3 print 1");
   EXPECT_EQ(Printed(), "");
   EXPECT_EQ(state.stopFlag, 1);
-  // The literal outlived its text, unreferenced as the slot promises.
+  // The literal outlived its text: the slot's reference is the only one.
   ASSERT_NE(state.outputSlot, nullptr);
   EXPECT_EQ(state.outputSlot->AsText(), "3");
-  EXPECT_EQ(state.outputSlot->refCount, 0);
-  state.valueStack->Push(state.outputSlot);
-  state.outputSlot = nullptr;
-  state.valueStack->PopRelease();
+  EXPECT_EQ(state.outputSlot->refCount, 1);
+  DropOutputSlot(state);
   state.stopFlag = 0;
 
   RunText("stop print 1");
@@ -475,7 +473,7 @@ evaltest::tTestWorld* gChild = nullptr;
 
 tlogoobject* FindChild(tlogoobject*, tNameCode code) {
   if (code == InternName("obj")) return gChild;
-  throw eLogoException::CreateWord(erNoObject, code);
+  throw eLogoException::CreateValueWord(erNoObject, code);
 }
 tlogoobject* ChildOrSelf(tlogoobject*, tNameCode code) {
   return code == InternName("obj") ? gChild : nullptr;

@@ -28,6 +28,23 @@ struct LookupCase {
   bool found;
   std::string value;
 };
+// Test listings and failures name a case by what it shows.
+void PrintTo(const LookupCase& c, std::ostream* os) { *os << c.what; }
+// "semicolon in a value" -> "SemicolonInAValue".
+std::string CaseName(const ::testing::TestParamInfo<LookupCase>& info) {
+  std::string name;
+  bool upper = true;
+  for (const char* p = info.param.what; *p; ++p) {
+    const char c = *p;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+      name += upper && c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+      upper = false;
+    } else {
+      upper = true;
+    }
+  }
+  return name;
+}
 
 class ParserCases : public ::testing::TestWithParam<LookupCase> {};
 
@@ -87,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"= inside brackets is an entry", "[s]\n[a]=b", "s", "[a]", true, "b"},
         LookupCase{"lookup key is not trimmed", "[s]\nk=v", "s", " k", false, ""},
         LookupCase{"empty text", "", "s", "k", false, ""}),
-    [](const ::testing::TestParamInfo<LookupCase>& i) { return "case" + std::to_string(i.index); });
+    CaseName);
 
 TEST(LangDictTabTest, EqualKeysAreAllKeptInReadingOrder) {
   auto t = Parse("[s]\nk=1\nb=x\nk=2\na=y\nk=3");

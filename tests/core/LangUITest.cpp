@@ -147,21 +147,4 @@ TEST(FormSectionsTest, OwnClassUpwardsThenCommon) {
   EXPECT_EQ(BuildFormSectionList({"TLangForm"}), (std::vector<std::string>{"$common"}));
 }
 
-TEST(FormatAsTextTest, SpecifiersReplacedInOrderAsText) {
-  struct {
-    const char* format;
-    std::vector<std::string> args;
-    const char* expected;
-  } cases[] = {
-      {"file %s not found", {"a.lgf"}, "file a.lgf not found"},
-      {"%s of %d", {"3", "%s"}, "3 of %s"},  // an argument is never formatted again
-      {"100%% sure", {}, "100% sure"},
-      {"%s and %s", {"one"}, "one and "},
-      {"ends with %", {}, "ends with %"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(FormatAsText(c.format, c.args), c.expected) << c.format;
-  eLogoException e = eLogoException::CreateFmt(erFileProblem, {"x.txt"});
-  EXPECT_EQ(e.code, erFileProblem);
-}
-
 }  // namespace

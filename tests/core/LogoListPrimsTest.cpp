@@ -634,7 +634,9 @@ TEST_F(ListPrimsTest, SmoothPointsStepsAndClosedStrokes) {
 TEST_F(ListPrimsTest, DrawingPointsThroughTheDrawingHook) {
   auto* saved = gCompileDrawingHook;
   gCompileDrawingHook = nullptr;
-  EXPECT_EQ(CallError("topoints", "[line 1 2]"), erUnexpected);
+  // Without a drawing compiler the primitive is not there.
+  EXPECT_EQ(CallError("topoints", "[line 1 2]"), erDoNotKnowHowTo);
+  EXPECT_EQ(CallError("tovectors", "[line 1 2]"), erDoNotKnowHowTo);
   gCompileDrawingHook = [](tLogoList*, std::vector<tDrawingStroke>& items) {
     items.push_back({3, {{0, 0}, {10, -5}}});
     items.push_back({1, {{99, 99}}});

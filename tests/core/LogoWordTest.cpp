@@ -550,7 +550,7 @@ TEST(LogoWordTest, TextFromStack) {
 // --- errors that carry texts ---
 
 TEST(LogoWordTest, ErrorsWithTextValues) {
-  const eLogoException e = eLogoException::CreateName(erColorWrongName, "pink");
+  const eLogoException e = eLogoException::CreateValueText(erColorWrongName, "pink");
   EXPECT_EQ(e.code, erColorWrongName);
   ASSERT_NE(e.value, nullptr);
   EXPECT_EQ(e.value->AsText(), "pink");
@@ -809,7 +809,7 @@ TEST_F(LogoWordDictTest, NameCodesAreCached) {
 
 TEST_F(LogoWordDictTest, PrimErrorsNameTheProcedure) {
   const tNameCode c = InternName("somename");
-  const eLogoException e = eLogoException::CreatePrim(erUser, c);
+  const eLogoException e = eLogoException::CreateProcWord(erUser, c);
   EXPECT_EQ(e.procName, GetCodeName(c));
 }
 

@@ -35,14 +35,14 @@ class tTestObject : public tlogoobject {
 tlogoobject* TestGetVar(tlogoobject* object, tNameCode code) {
   auto* o = static_cast<tTestObject*>(object);
   auto it = o->vars.find(code);
-  if (it == o->vars.end() || !it->second) throw eLogoException::CreateWord(erNoVal, code);
+  if (it == o->vars.end() || !it->second) throw eLogoException::CreateValueWord(erNoVal, code);
   return it->second;
 }
 
 void TestSetVar(tlogoobject* object, tNameCode code, tlogoobject* value) {
   auto* o = static_cast<tTestObject*>(object);
   auto it = o->vars.find(code);
-  if (it == o->vars.end()) throw eLogoException::CreateWord(erUndefObjVar, code);
+  if (it == o->vars.end()) throw eLogoException::CreateValueWord(erUndefObjVar, code);
   SetRef(it->second, value);
 }
 

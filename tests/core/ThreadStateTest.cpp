@@ -107,8 +107,8 @@ TEST_F(ThreadStateTest, TeardownReleasesWhatTheStateOwns) {
   s.errorValue = tlogoobject::AddRef(new tProbe);
   s.errorMessage = "x";
   s.catchTags.push_back("tag");
-  // An output that nobody took: the slot holds it without a reference.
-  s.outputSlot = new tProbe;
+  // An output that nobody took: the slot holds a reference of its own.
+  s.outputSlot = tlogoobject::AddRef(new tProbe);
   // A carrier value not taken.
   s.outputException->value = tlogoobject::AddRef(new tProbe);
   PushWho(&gWorld);
@@ -127,7 +127,7 @@ TEST_F(ThreadStateTest, TeardownReleasesWhatTheStateOwns) {
 TEST_F(ThreadStateTest, OutputSlotValueHeldElsewhereSurvivesTeardown) {
   ThreadState& s = CurrentThreadState();
   auto* held = tlogoobject::AddRef(new tProbe);
-  s.outputSlot = held;
+  s.outputSlot = tlogoobject::AddRef(held);
   DoneThreadState();
   EXPECT_EQ(gEnded, 0);
   EXPECT_EQ(held->refCount, 1);

@@ -234,13 +234,31 @@ TEST_F(ScreenFixture, DestroyingTheWindowFreesTheOwnerStillReferred) {
   gFreeScreenOwnerHook = nullptr;
 }
 
-TEST_F(ScreenFixture, InvalidationFromAnotherThreadIsPosted) {
+TEST_F(ScreenFixture, InvalidationFromAnotherThreadIsPaintedByTheGuiThread) {
   auto params = Make(40, 30);
   tgrScreen* s = params->Control();
+  s->SetReady(true);
+  s->show();
+  // The first paint of the shown screen is over before the invalidation.
+  for (int64_t seen = -1; seen != tgrScreen::PaintCount();) {
+    seen = tgrScreen::PaintCount();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  const int64_t before = tgrScreen::PaintCount();
   std::thread t([&] { s->InvalidateInflated({1, 1, 5, 5}, 1); });
   t.join();
+  for (int i = 0; i < 200 && tgrScreen::PaintCount() == before; ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_GT(tgrScreen::PaintCount(), before);
+  s->hide();
+  // An update posted for a screen that is gone when the GUI thread comes to it is dropped.
+  auto gone = Make(40, 30);
+  tgrScreen* g = gone->Control();
+  std::thread u([&] { g->InvalidateInflated({1, 1, 5, 5}, 1); });
+  u.join();
+  delete g;
   QCoreApplication::processEvents();
-  SUCCEED();
+  EXPECT_EQ(gone->Control(), nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tables/PrimTables.h"
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWordPrims.h"
 #include "tests/world/MainWorldTestSupport.h"
@@ -200,7 +201,7 @@ TEST_F(ClockPrimsTest, EveryKeyOfTheGroupIsRegistered) {
         "done?",  "bye",      "resettimer", "timer",      "pauseall",     "resumeall",  "date",
         "time",   "dateWord", "timeWord",   "dormantall", "allprocesses", "processname"}) {
     tLogoTab scratch(world_);
-    RegisterClockPrimitives(&scratch, world_);
+    RegisterPrimUnit(&scratch, world_, &RegisterClockPrimitives);
     for (tNameCode c : GetRegistrationCodes(key))
       EXPECT_NE(scratch.Lookup(c), nullptr) << key << " " << GetCodeName(c);
   }

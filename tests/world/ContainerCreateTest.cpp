@@ -57,7 +57,6 @@ TEST_F(WorldTest, ParameterPairsByPrefix) {
   EXPECT_EQ(x->ownVarTable->Lookup(C(".name")), nullptr);
   EXPECT_EQ(x->ownVarTable->Lookup(C("onClick")), nullptr);
   EXPECT_EQ(Run("new \"main [own'a'b 1]"), erWrongPrefix);
-  EXPECT_EQ(erWrongPrefix, 140);
 }
 
 TEST_F(WorldTest, DefinePairsTakeTextOrLists) {

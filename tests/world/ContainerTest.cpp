@@ -64,7 +64,6 @@ TEST_F(WorldTest, NameOfAnObjectWithInstancesIsRefusedAndKept) {
   tmultiobject* cls = Obj("K");
   const int before = ChainLength();
   EXPECT_EQ(Run("new \"main [name K]"), erEraseDesc);
-  EXPECT_EQ(erEraseDesc, 113);
   EXPECT_EQ(Obj("K"), cls);
   EXPECT_EQ(ChainLength(), before);
   EXPECT_EQ(Run("newclass [] \"K []"), erEraseDesc);
@@ -131,7 +130,6 @@ TEST_F(WorldTest, BuiltinObjectsAreErasedOnlyInSystemMode) {
   Ok("new \"main [name fixed]");
   gStartupRegistering = false;
   EXPECT_EQ(Run("eraseobject \"fixed"), erErasePersistent);
-  EXPECT_EQ(erErasePersistent, 172);
   gSystemMode = true;
   Ok("eraseobject [fixed]");
   gSystemMode = false;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tables/PrimTables.h"
 #include "tests/core/ProcessTestSupport.h"
 #include "tests/world/WorldTestSupport.h"
 #include "world/prims/FlowPrims.h"
@@ -13,7 +14,7 @@ class FlowPrimsTest : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    RegisterFlowPrimitives(World()->table, World());
+    RegisterPrimUnit(World()->table, World(), &RegisterFlowPrimitives);
     World()->table->Replace(new evaltest::tTestControl(InternName("output"), true));
     World()->table->Replace(new evaltest::tTestControl(InternName("stop"), false));
   }
@@ -245,7 +246,7 @@ class FlowPrimsProcessTest : public ProcessTest {
  protected:
   void SetUp() override {
     ProcessTest::SetUp();
-    RegisterFlowPrimitives(W().Table(), World());
+    RegisterPrimUnit(W().Table(), World(), &RegisterFlowPrimitives);
   }
   void TearDown() override {
     ProcessTest::TearDown();

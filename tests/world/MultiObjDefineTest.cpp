@@ -79,9 +79,6 @@ TEST_F(WorldTest, RefusedTitles) {
       {"to p :\r\nprint 1\r\nend", erEmptyWord},
   };
   for (const Case& c : cases) EXPECT_EQ(DefineError(c.text), c.error) << c.text;
-  EXPECT_EQ(erMissingTO, 123);
-  EXPECT_EQ(erMissingToName, 124);
-  EXPECT_EQ(erBadProcName, 165);
 }
 
 TEST_F(WorldTest, CheckOnlyValidatesWithoutDefining) {
@@ -106,13 +103,11 @@ TEST_F(WorldTest, RedefiningRunningProceduresAndPrimitives) {
   EXPECT_EQ(Run("p"), erRedefineUsedProc);
   EXPECT_EQ(Proc("p"), before);
   EXPECT_EQ(Printed(), "done\n");
-  EXPECT_EQ(erRedefineUsedProc, 166);
   // Not running, the new text replaces it.
   ASSERT_EQ(DefineError(gRedefinition), -1);
   EXPECT_NE(Proc("p"), before);
   // A primitive of the object cannot be replaced.
   EXPECT_EQ(DefineError("to print :x\r\nend"), erRedefinePrimitiveProc);
-  EXPECT_EQ(erRedefinePrimitiveProc, 167);
 }
 
 TEST_F(WorldTest, CommentLinesStayInTheSourceOnly) {

@@ -39,7 +39,6 @@ TEST_F(WorldTest, UsualWithNothingFurtherRaisesDoNotKnowHowTo) {
   DefineText(Obj("A"), "to q\r\nusual'q\r\nend");
   Ok("new \"A [name x]");
   EXPECT_EQ(Run("x'q"), erDoNotKnowHowTo);
-  EXPECT_EQ(erDoNotKnowHowTo, 25);
 }
 
 TEST_F(WorldTest, SharedAncestorIsSearchedOnceAfterTheClassAndTheWorldLast) {
@@ -96,7 +95,6 @@ TEST_F(WorldTest, BehaviourCycleRaisesLinkLoopAndLeavesBehavioursUnchanged) {
   tmultiobject* a = Obj("A");
   tmultiobject* b = Obj("B");
   EXPECT_EQ(Run("ask \"B [addBehaviour \"A]"), erLinkLoop);
-  EXPECT_EQ(erLinkLoop, 184);
   EXPECT_EQ(b->parents.Count(), 1);
   EXPECT_FALSE(a->dependents.Contains(b));
   EXPECT_FALSE(b->rebuilding);

@@ -123,6 +123,19 @@ TEST_F(QueryPrimsTest, DumpLinesPadNameAndClassToTwentyColumns) {
   EXPECT_EQ(DescriptorDumpLine(&plain), "averyveryverylongname1tLogoVarDesc\r\n");
 }
 
+TEST_F(QueryPrimsTest, DumpLinesNameTheFixedInputFamilies) {
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"who", "tMainPasProcDesc0p"},      {"is?", "tMainPasProcDesc1b"},
+      {"repcount", "tMainPasProcDesc0i"}, {"ask", "tMainPasProcDesc2pF"},
+      {"ifelse", "tMainPasProcDesc3pF"},  {"pprop", "tMainPasProcDesc3p"}};
+  for (const auto& [key, family] : cases) {
+    tTabDesc* entry = world_->table->Lookup(GetDictNameCode(key));
+    ASSERT_NE(entry, nullptr) << key;
+    // The family's name starts in column 21 and the padding follows it.
+    EXPECT_EQ(DescriptorDumpLine(entry).substr(20, family.size() + 1), family + " ") << key;
+  }
+}
+
 TEST_F(QueryPrimsTest, ElementTypeNamesAndCategoryPrefixes) {
   EXPECT_EQ(ElementTypeName(etFun), "etFun");
   EXPECT_EQ(ElementTypeName(etIfFun), "etIfFun");

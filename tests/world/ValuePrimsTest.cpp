@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tables/PrimTables.h"
 #include "tests/world/WorldTestSupport.h"
 #include "world/prims/ValuePrims.h"
 
@@ -10,7 +11,7 @@ class ValuePrimsTest : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    RegisterValuePrimitives(World()->table, World());
+    RegisterPrimUnit(World()->table, World(), &RegisterValuePrimitives);
   }
   static std::string Eval(const std::string& text) { return evaltest::tEvalWorld::Eval(text); }
 };

@@ -11,6 +11,7 @@
 #include "core/processes/ThreadState.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/NameTables.h"
+#include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
 
@@ -177,7 +178,7 @@ tlogoobject* LogoThrow(void*, tlogoobject* tag) {
       found = true;
       break;
     }
-  if (!found) throw eLogoException::CreateName(erNoCatch, text);
+  if (!found) throw eLogoException::CreateValueText(erNoCatch, text);
   throw ethrow(text);
 }
 
@@ -210,12 +211,18 @@ tlogoobject* LogoError(void*) {
 }
 
 tlogoobject* LogoThrowError(void*, tlogoobject* message, tlogoobject* value) {
-  throw eLogoException::CreateText(message ? message->DisplayText(false) : std::string(), value);
+  throw eLogoException::CreateMessage(message ? message->DisplayText(false) : std::string(), value);
 }
 
-void RegisterErrorPrimitives(tLogoTab* tab, void* object) {
-  RegisterMain2p(tab, "catch", etFun, MakeRoutine<tRoutine2p>(&LogoCatch, object));
-  RegisterMain1p(tab, "throw", etFun, MakeRoutine<tRoutine1p>(&LogoThrow, object));
-  RegisterMain0p(tab, "error", etFun, MakeRoutine<tRoutine0p>(&LogoError, object));
-  RegisterMain2p(tab, "throwerror", etFun, MakeRoutine<tRoutine2p>(&LogoThrowError, object));
-}
+namespace {
+
+const tPrimEntry kErrorPrims[] = {
+    {298, "catch", Fixed<&LogoCatch>},
+    {299, "throw", Fixed<&LogoThrow>},
+    {300, "error", Fixed<&LogoError>},
+    {301, "throwerror", Fixed<&LogoThrowError>},
+};
+
+}  // namespace
+
+void RegisterErrorPrimitives(tPrimRegistrar& registrar) { registrar.Add(kErrorPrims); }

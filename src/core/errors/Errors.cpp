@@ -1,9 +1,12 @@
 #include "core/errors/Errors.h"
 
+#include <cstring>
+
 #include "core/names/LangUI.h"
 #include "core/names/NameCodes.h"
 #include "core/services/LogoDialogs.h"
 #include "core/values/LogoObject.h"
+#include "core/values/LogoWord.h"
 
 namespace {
 const char* const kErrorNames[kErrorConstCount] = {
@@ -21,21 +24,27 @@ std::string ErrorText(errorConst code) {
   return text.empty() ? ErrorConstName(code) : text;
 }
 
+std::string ErrorVariantText(errorConst code, const char* variant) {
+  std::string text = GetUISectionString("errors", std::string(ErrorConstName(code)) + "." + variant);
+  return text.empty() ? ErrorText(code) : text;
+}
+
 eLogoException::eLogoException(errorConst c) : message(ErrorText(c)), code(c) {}
 
 eLogoException::eLogoException(const eLogoException& o)
-    : std::exception(o), message(o.message), fileText(o.fileText), placeName(o.placeName),
+    : std::exception(o), message(o.message), placeName(o.placeName),
       placeObject(o.placeObject), placeKind(o.placeKind), placeLine(o.placeLine),
       procName(o.procName), value(tlogoobject::AddRef(o.value)), word(o.word),
       numberA(o.numberA), numberB(o.numberB), expanded(o.expanded), code(o.code),
-      positions(o.positions) {}
+      variant(o.variant), positions(o.positions) {}
 
 eLogoException& eLogoException::operator=(const eLogoException& o) {
   if (this != &o) {
-    message = o.message; fileText = o.fileText; placeName = o.placeName;
+    message = o.message; placeName = o.placeName;
     placeObject = o.placeObject; placeKind = o.placeKind; placeLine = o.placeLine;
     procName = o.procName; SetValue(o.value); word = o.word; numberA = o.numberA;
-    numberB = o.numberB; expanded = o.expanded; code = o.code; positions = o.positions;
+    numberB = o.numberB; expanded = o.expanded; code = o.code; variant = o.variant;
+    positions = o.positions;
   }
   return *this;
 }
@@ -44,26 +53,47 @@ eLogoException::~eLogoException() { tlogoobject::Release(value); }
 
 void eLogoException::SetValue(tlogoobject* v) { SetRef(value, v); }
 
+eLogoException eLogoException::CreateVariant(errorConst c, const char* variant,
+                                             tlogoobject* v) {
+  eLogoException e(c);
+  e.message = ErrorVariantText(c, variant);
+  e.variant = variant;
+  e.SetValue(v);
+  return e;
+}
+
 eLogoException eLogoException::CreateValue(errorConst c, tlogoobject* v) {
   eLogoException e(c);
   e.SetValue(v);
   return e;
 }
 
-eLogoException eLogoException::CreateText(const std::string& text, tlogoobject* v) {
+eLogoException eLogoException::CreateMessage(const std::string& text, tlogoobject* v) {
   eLogoException e(erUser);
   e.message = text;
   e.SetValue(v);
   return e;
 }
 
-eLogoException eLogoException::CreateWord(errorConst c, tNameCode w) {
+eLogoException eLogoException::CreateValueText(errorConst c, const std::string& text) {
+  eLogoException e(c);
+  e.SetValue(NewLogoString(text));
+  return e;
+}
+
+eLogoException eLogoException::CreateValueWord(errorConst c, tNameCode w) {
   eLogoException e(c);
   e.word = w;
   return e;
 }
 
-eLogoException eLogoException::CreatePrimText(errorConst c, const std::string& text) {
+eLogoException eLogoException::CreateProcWord(errorConst c, tNameCode w) {
+  eLogoException e(c);
+  e.procName = GetCodeName(w);
+  return e;
+}
+
+eLogoException eLogoException::CreateProcText(errorConst c, const std::string& text) {
   eLogoException e(c);
   e.procName = text;
   return e;
@@ -74,42 +104,6 @@ eLogoException eLogoException::CreateValueNumbers(errorConst c, tlogoobject* v, 
   eLogoException e = CreateValue(c, v);
   e.numberA = a;
   e.numberB = b;
-  return e;
-}
-
-std::string FormatAsText(const std::string& format, const std::vector<std::string>& args) {
-  std::string out;
-  size_t next = 0;
-  for (size_t i = 0; i < format.size(); ++i) {
-    char c = format[i];
-    if (c != '%' || i + 1 >= format.size()) {
-      out += c;
-      continue;
-    }
-    char k = format[++i];
-    if (k == '%') {
-      out += '%';
-    } else if ((k >= 'a' && k <= 'z') || (k >= 'A' && k <= 'Z')) {
-      if (next < args.size()) out += args[next];
-      ++next;
-    } else {
-      out += '%';
-      out += k;
-    }
-  }
-  return out;
-}
-
-eLogoException eLogoException::CreateFmt(errorConst c, const std::vector<std::string>& args) {
-  eLogoException e(c);
-  e.message = FormatAsText(e.message, args);
-  return e;
-}
-
-eLogoException eLogoException::CreateValueFmt(errorConst c, tlogoobject* v,
-                                              const std::vector<std::string>& args) {
-  eLogoException e = CreateFmt(c, args);
-  e.SetValue(v);
   return e;
 }
 
@@ -137,20 +131,65 @@ void eLogoException::SetErrorPlace(tNameCode place, tlogoobject* object, int32_t
 }
 
 namespace {
+
+// The value's text; empty when the error has no value and no word with a name.
 std::string ValueText(const eLogoException& e, bool brackets) {
   if (e.value) {
     try {
-      return e.value->DisplayText(brackets);
+      std::string text = e.value->DisplayText(brackets);
+      if (text.empty())
+        text = GetUISectionString("errors", e.value->IsList() ? "subject.emptyList"
+                                                              : "subject.emptyWord");
+      return text;
     } catch (...) {
       return "????";
     }
   }
   if (e.word) return GetCodeName(e.word);
-  return "<nil>";
+  return std::string();
 }
+
+bool UsesPlaceholder(const std::string& templ, const char* kinds) {
+  for (size_t i = 0; i + 1 < templ.size(); ++i)
+    if (templ[i] == '#' && std::strchr(kinds, templ[i + 1])) return true;
+  return false;
+}
+
+// The template worded for the subjects the error has: a message that would name a missing
+// procedure or value takes the identifier's variant without it, when the dictionary has one.
+std::string TemplateForSubjects(const eLogoException& e, const std::string& templ) {
+  const bool noProc = e.procName.empty() && UsesPlaceholder(templ, "p");
+  const bool noValue = UsesPlaceholder(templ, "Hhc") && ValueText(e, true).empty();
+  if ((!noProc && !noValue) || templ != ErrorText(e.code)) return templ;
+  const char* const both[] = {"none", "noValue", "noProc"};
+  const char* const procOnly[] = {"noProc"};
+  const char* const valueOnly[] = {"noValue"};
+  const char* const* tries = noProc && noValue ? both : noProc ? procOnly : valueOnly;
+  const size_t n = noProc && noValue ? 3 : 1;
+  const std::string name = ErrorConstName(e.code);
+  for (size_t i = 0; i < n; ++i) {
+    std::string text = GetUISectionString("errors", name + "." + tries[i]);
+    if (!text.empty()) return text;
+  }
+  return templ;
+}
+
+// A subject the message lacks is worded in general terms ("this instruction"); at the start of
+// the message it begins with a capital.
+void AppendSubject(std::string& out, const std::string& text, const char* general) {
+  if (!text.empty()) {
+    out += text;
+    return;
+  }
+  std::string word = GetUISectionString("errors", general);
+  if (out.empty() && !word.empty() && word[0] >= 'a' && word[0] <= 'z') word[0] -= 'a' - 'A';
+  out += word;
+}
+
 }  // namespace
 
-std::string ExpandPlaceholders(const eLogoException& e, const std::string& templ) {
+std::string ExpandPlaceholders(const eLogoException& e, const std::string& given) {
+  const std::string templ = TemplateForSubjects(e, given);
   std::string out;
   out.reserve(templ.size() + 16);
   for (size_t i = 0; i < templ.size(); ++i) {
@@ -161,10 +200,10 @@ std::string ExpandPlaceholders(const eLogoException& e, const std::string& templ
     }
     char k = templ[++i];
     switch (k) {
-      case 'F': out += e.fileText; break;
-      case 'H': out += ValueText(e, true); break;
+      case 'F': break;
+      case 'H': AppendSubject(out, ValueText(e, true), "subject.value"); break;
       case 'c':
-      case 'h': out += ValueText(e, false); break;
+      case 'h': AppendSubject(out, ValueText(e, false), "subject.value"); break;
       case 'L': out += std::to_string(e.placeLine); break;
       case 'P': {
         std::string owner = e.placeObject && gPlaceObjectNameHook
@@ -175,7 +214,7 @@ std::string ExpandPlaceholders(const eLogoException& e, const std::string& templ
       }
       case 'a': out += std::to_string(e.numberA); break;
       case 'b': out += std::to_string(e.numberB); break;
-      case 'p': out += e.procName; break;
+      case 'p': AppendSubject(out, e.procName, "subject.procedure"); break;
       default: out += '#'; out += k; break;
     }
   }
@@ -205,9 +244,11 @@ const char* InprocTypeName(tInprocType kind) {
 
 std::string eLogoException::ErrorCaption(const std::string& templ) const {
   if (placeKind == ipNone) return ExpandPlaceholders(*this, templ);
-  if (placeKind == ipProc && placeLine < 0)
-    return ExpandPlaceholders(*this, CaptionEntry("errorinproc"));
-  return ExpandPlaceholders(*this, CaptionEntry(InprocTypeName(placeKind)));
+  std::string caption = placeKind == ipProc && placeLine < 0 ? CaptionEntry("errorinproc")
+                                                             : CaptionEntry(InprocTypeName(placeKind));
+  // A caption that would name a place the error does not know is the plain one.
+  if (placeName.empty() && caption.find("#P") != std::string::npos) caption = templ;
+  return ExpandPlaceholders(*this, caption);
 }
 
 std::string eLogoException::MessageWithSeparator(const std::string& separator) const {

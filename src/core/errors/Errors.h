@@ -29,11 +29,18 @@ const char* ErrorConstName(int code);
 // Message template of an identifier: its entry in the user-interface dictionary's section
 // "errors" (byte 0xB6 as CR LF); the identifier's name when the entry is missing.
 std::string ErrorText(errorConst code);
+// The template of a wording of the identifier's message for one situation: the entry
+// "<identifier>.<variant>" of the same section; the identifier's own template when missing.
+// A message that would name a missing procedure or value takes the variant "noProc",
+// "noValue" or "none" (both missing) when the dictionary has it.
+std::string ErrorVariantText(errorConst code, const char* variant);
 
+// The factories are named after the placeholders of the message they fill: Value "#H" (and its
+// forms "#h", "#c"), Proc "#p", Numbers "#a" and "#b"; a Word is given as a name code, a Text as
+// text. The place ("#P", "#L") is set on the way up, by SetErrorPlace.
 class eLogoException : public std::exception {
 public:
   std::string message;
-  std::string fileText;
   std::string placeName;
   tlogoobject* placeObject = nullptr;   // not referenced: an object outlives its errors
   tInprocType placeKind = ipNone;
@@ -44,6 +51,8 @@ public:
   int32_t numberA = 0, numberB = 0;
   bool expanded = false;
   errorConst code = erUnexpected;
+  // The wording the message was made with (CreateVariant); nil for the identifier's own.
+  const char* variant = nullptr;
   std::vector<int32_t> positions;
 
   explicit eLogoException(errorConst c);
@@ -52,19 +61,25 @@ public:
   ~eLogoException() override;
   const char* what() const noexcept override { return message.c_str(); }
 
+  // No placeholder filled.
   static eLogoException CreateCode(errorConst c) { return eLogoException(c); }
+  // An error of the user's own (erUser): the message is the text itself, "#H" the value.
+  static eLogoException CreateMessage(const std::string& text, tlogoobject* v);
+  // "#H": the value (a reference is held; nil allowed).
   static eLogoException CreateValue(errorConst c, tlogoobject* v);
-  static eLogoException CreateText(const std::string& text, tlogoobject* v);
-  static eLogoException CreateName(errorConst c, const std::string& text);
-  static eLogoException CreateWord(errorConst c, tNameCode w);
-  static eLogoException CreatePrim(errorConst c, tNameCode w);
-  static eLogoException CreatePrimText(errorConst c, const std::string& text);
+  // "#H": a new text value of the text (an object name, a file name, a tag).
+  static eLogoException CreateValueText(errorConst c, const std::string& text);
+  // "#H": the name of a name code, kept as the error's word.
+  static eLogoException CreateValueWord(errorConst c, tNameCode w);
+  // "#p": the name of a name code.
+  static eLogoException CreateProcWord(errorConst c, tNameCode w);
+  // "#p": the text.
+  static eLogoException CreateProcText(errorConst c, const std::string& text);
+  // A wording of the identifier's message for a situation (ErrorVariantText); "#H": the value
+  // or nil.
+  static eLogoException CreateVariant(errorConst c, const char* variant, tlogoobject* v);
+  // "#H", "#a" and "#b": the value and two numbers (the bounds of a range, an error number).
   static eLogoException CreateValueNumbers(errorConst c, tlogoobject* v, int32_t a, int32_t b);
-  // The template with its format specifiers ("%s", "%d" ...) replaced in order by the texts;
-  // the template is never handed to printf-style formatting.
-  static eLogoException CreateFmt(errorConst c, const std::vector<std::string>& args);
-  static eLogoException CreateValueFmt(errorConst c, tlogoobject* v,
-                                       const std::vector<std::string>& args);
 
   void SetValue(tlogoobject* v);
 
@@ -79,12 +94,12 @@ public:
   std::string MessageWithSeparator(const std::string& separator) const;
 };
 
-// Replaces the format specifiers of a text ("%" and one letter; "%%" is a percent sign) in
-// order by the arguments, as text; specifiers without an argument become empty.
-std::string FormatAsText(const std::string& format, const std::vector<std::string>& args);
-
-// Placeholders: #F file, #H value (lists with brackets), #c/#h value without outer brackets,
-// #L line, #P place, #a/#b numbers, #p procedure. Expanded in one pass; others stay.
+// The one expander of error texts, for messages and captions alike. Placeholders: #H value
+// (lists with brackets), #c/#h value without outer brackets, #L line, #P place, #a/#b numbers,
+// #p procedure, #F a file (always empty). Expanded in one pass, as text (never printf-style):
+// what a replacement brings is never expanded again; other "#" pairs stay. A missing procedure
+// or value is never shown empty: the message takes its wording without it, or the general words
+// "subject.procedure" and "subject.value" stand in for it.
 std::string ExpandPlaceholders(const eLogoException& e, const std::string& templ);
 
 // The name of a place's object for "#P"; empty for the main Logo window (installed by the

@@ -3,6 +3,7 @@
 
 #include <pthread.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,43 @@ inline void EnterBlock(ThreadState& state, tCodeBlock* block, bool statements, b
 // --- error mapping around every call ---
 
 [[noreturn]] void RaiseDidNotReport(tProcDesc* d) {
-  throw eLogoException::CreateWord(erDidNotReport, d->code);
+  throw eLogoException::CreateValueWord(erDidNotReport, d->code);
+}
+
+// --- errors that name what the walk has at hand ---
+
+// A cell where a value or an instruction should begin: the token is named (a ")" or an
+// operator); the end of the instructions has none. Without a token a learner can see, the
+// general message.
+[[noreturn, gnu::noinline]] void RaiseOutOfPlace(const CodeCell* pc, bool statement) {
+  if (pc->kind == etEnd) throw eLogoException::CreateVariant(erWrongSequence, "end", nullptr);
+  const bool op = pc->kind == etAddOp || pc->kind == etMulOp || pc->kind == etRelOp;
+  if (!op && pc->kind != etRpar) RaiseCode(erWrongSequence);
+  eLogoException e = eLogoException::CreateVariant(
+      erWrongSequence, statement ? "statement" : "value",
+      op ? nullptr : static_cast<tlogoobject*>(NewLogoString(")")));
+  if (op) e.word = pc->Code();
+  throw e;
+}
+
+// An input that could not begin names the call it belonged to: the innermost call, since an
+// outer one finds the procedure named already.
+[[gnu::noinline]] void NameInputOwner(eLogoException& e, tNameCode code) {
+  if (!e.procName.empty() || !e.variant || e.expanded) return;
+  const char* next = std::strcmp(e.variant, "value") == 0 ? "input"
+                     : std::strcmp(e.variant, "end") == 0 ? "endInput"
+                                                          : nullptr;
+  if (!next) return;
+  e.message = ErrorVariantText(erWrongSequence, next);
+  e.variant = next;
+  e.procName = GetCodeName(code);
+}
+
+// A call in command position left a value: it is named with the call that output it.
+[[noreturn, gnu::noinline]] void RaiseUnusedOutput(tlogoobject* value, tProcDesc* d) {
+  eLogoException e = eLogoException::CreateVariant(erWhatToDo, "output", value);
+  e.procName = GetCodeName(d->code);
+  throw e;
 }
 
 // The output carrier reached a value call: its value is dropped.
@@ -122,9 +159,9 @@ inline void Mapped(tProcDesc* d, F&& call) {
     if constexpr (kValueCall) OutputInValueCall(carrier, d);
     throw;
   } catch (eDivideByZero&) {
-    throw eLogoException::CreatePrim(erDiv0, d->code);
+    throw eLogoException::CreateProcWord(erDiv0, d->code);
   } catch (eRealFault&) {
-    throw eLogoException::CreatePrim(erReal, d->code);
+    throw eLogoException::CreateProcWord(erReal, d->code);
   }
 }
 
@@ -170,9 +207,9 @@ CallTarget ResolveCallSlow(ThreadState& state, CodeCell*& pc) {
     tlogoobject* object = base;
     while (pc->kind == etObjectPrefixFun) {
       const tNameCode q = pc->Code();
-      if (!gEvalObjectHooks.findObject) throw eLogoException::CreateWord(erNoObject, q);
+      if (!gEvalObjectHooks.findObject) throw eLogoException::CreateValueWord(erNoObject, q);
       object = gEvalObjectHooks.findObject(object, q);
-      if (!object) throw eLogoException::CreateWord(erNoObject, q);
+      if (!object) throw eLogoException::CreateValueWord(erNoObject, q);
       ++pc;
     }
     target.addressee = object;
@@ -181,7 +218,7 @@ CallTarget ResolveCallSlow(ThreadState& state, CodeCell*& pc) {
     target.descriptor = LookupIn(object, pc->Code(), target.level);
   } else if (pc->kind == etUsualPrefix) {
     target.level = state.procLevel;
-    if (!base) throw eLogoException::CreateWord(erDoNotKnowHowTo, pc->Code());
+    if (!base) throw eLogoException::CreateValueWord(erDoNotKnowHowTo, pc->Code());
     target.descriptor = base->FindUsualMethod(target.level, pc->Code());
   } else {
     target.descriptor = LookupIn(base, pc->Code(), target.level);
@@ -196,17 +233,9 @@ CallTarget ResolveCallSlow(ThreadState& state, CodeCell*& pc) {
       if (gEvalObjectHooks.isInstance && gEvalObjectHooks.isInstance(child))
         target.descriptor = LookupIn(child, gBuiltinCodes.defaultaction, target.level);
     }
-    if (!target.descriptor) throw eLogoException::CreateWord(erDoNotKnowHowTo, pc->Code());
+    if (!target.descriptor) throw eLogoException::CreateValueWord(erDoNotKnowHowTo, pc->Code());
   }
   return target;
-}
-
-// What the integer class does for a first-input dispatch descriptor's name, as
-// TryFastIntegerCall finds it.
-uint8_t IntegerFastOp(const tProcDesc* d) {
-  if (!d->receiverFirst || !gIntPrimTable) return kFastNone;
-  const tTabDesc* e = gIntPrimTable->Lookup(d->code);
-  return e && e->isProc ? static_cast<const tProcDesc*>(e)->fastOp : uint8_t(kFastNone);
 }
 
 // A plain call cell's last resolution still holds: no descriptor entered or left a table
@@ -234,7 +263,8 @@ inline bool CachedResolution(const ThreadState& state, const CodeCell* pc) {
           pc->cacheLevel = target.level;
           pc->cacheObject = object;
           pc->cacheDesc = target.descriptor;
-          pc->fastOp = IntegerFastOp(target.descriptor);
+          pc->fastOp = target.descriptor->receiverFirst ? IntegerOperation(target.descriptor->code)
+                                                        : uint8_t(kFastNone);
         }
         return target;
       }
@@ -260,7 +290,7 @@ inline CallTarget ResolveCall(ThreadState& state, CodeCell*& pc) {
 [[gnu::noinline]] tlogoobject* ReadGlobalMiss(CodeCell* pc) {
   const tNameCode code = pc->Code();
   tLogoGlobalVarTab* globals = gGlobalVarTab;
-  if (!globals) throw eLogoException::CreateWord(erNoVal, code);
+  if (!globals) throw eLogoException::CreateValueWord(erNoVal, code);
   const uint64_t epoch = VarEntryEpoch();
   tlogoobject* value = globals->Thing(code);
   auto* entry = static_cast<tLogoVarDesc*>(globals->Lookup(code));
@@ -292,13 +322,30 @@ inline tlogoobject* ReadVariable(ThreadState& state, CodeCell* pc) {
 
 // --- expressions ---
 
+// The levels of the expression grammar, from the one that binds tightest: product = primary
+// {mul primary}; sum = product {add product}; comparison = sum [rel sum] (one comparison only:
+// a second operator is left for the caller).
+enum class tLevel : uint8_t { kProduct, kSum, kComparison };
+
+// The operator kind that joins the operands of a level.
+template <tLevel kLevel>
+constexpr uint8_t kOperatorOf = kLevel == tLevel::kProduct ? etMulOp
+                                : kLevel == tLevel::kSum   ? etAddOp
+                                                           : etRelOp;
+
 void EvalComparison(ThreadState& state, CodeCell*& pc);
 void EvalSum(ThreadState& state, CodeCell*& pc);
-template <int kLevel>
+template <tLevel kLevel>
 [[gnu::always_inline]] inline void EvalLevel(ThreadState& state, CodeCell*& pc);
 void EvalPrimary(ThreadState& state, CodeCell*& pc);
 int32_t ReadInputs(ThreadState& state, CodeCell*& pc, tProcDesc* d);
 bool RunOtherStatement(ThreadState& state, CodeCell*& pc);
+
+// The shortcut of a value call whose descriptor dispatches on its first input, out of line:
+// inline, it would cost every value call registers of its own.
+[[gnu::noinline]] bool ValueCallShortcut(const ThreadState& state, tNameCode code) {
+  return IntegerShortcutOfCall(state, code);
+}
 
 // The top of the stack must be the call's result.
 void CallForValue(ThreadState& state, const CallTarget& target, int32_t n) {
@@ -308,7 +355,7 @@ void CallForValue(ThreadState& state, const CallTarget& target, int32_t n) {
   state.callLevel = target.level;
   // An integer operator of two integers needs neither the entry nor the error mapping.
   if (d->receiverFirst && n == 2 && !target.addressee && !state.tailDescriptor &&
-      TryFastIntegerCall(d->code, *state.valueStack))
+      ValueCallShortcut(state, d->code))
     return;
   Mapped<true>(d, [&] { WithAddressee(target.addressee, [&] { d->RunForValue(n); }); });
   if (!state.tailDescriptor) [[likely]] {
@@ -347,7 +394,7 @@ void EvalPrimary(ThreadState& state, CodeCell*& pc) {
     }
     case etLpar:
       ++pc;
-      EvalLevel<0>(state, pc);
+      EvalLevel<tLevel::kComparison>(state, pc);
       if (pc->kind != etRpar) RaiseCode(erMissingRpar);
       ++pc;
       return;
@@ -367,7 +414,7 @@ void EvalPrimary(ThreadState& state, CodeCell*& pc) {
       CallValue(state, pc);
       return;
     default:
-      RaiseCode(erWrongSequence);
+      RaiseOutOfPlace(pc, false);
   }
 }
 
@@ -390,63 +437,46 @@ inline bool LoneOperand(const CodeCell* pc) {
   return pc->shape == kShapeLoneConst || pc->shape == kShapeLoneVariable;
 }
 
-// The integer shortcut of an operator cell for two operand values: the result its routine
-// would answer, or nil when the routine must run (another class, an overflow).
-[[gnu::always_inline]] inline tlogoobject* IntegerShortcut(const ThreadState& state,
-                                                           const CodeCell* op, tlogoobject* a,
-                                                           tlogoobject* b) {
-  if (a->valueKind != vkInt || b->valueKind != vkInt || a->table != gIntPrimTable) return nullptr;
-  return FastIntegerResult(op->fastOp, static_cast<tLogoInt*>(a)->value,
-                           static_cast<tLogoInt*>(b)->value, state.process != nullptr);
+// The integer operation an operator cell carries out itself: the one kept with its resolution
+// while that still holds and nothing asks for the call's full protocol (a pending tail call
+// must meet the routine's checks); kFastNone otherwise.
+[[gnu::always_inline]] inline uint8_t CellIntegerOperation(const ThreadState& state,
+                                                           const CodeCell* op) {
+  const uint8_t operation = op->fastOp;
+  if (operation == kFastNone || !CachedResolution(state, op) || state.tailDescriptor)
+    return kFastNone;
+  return operation;
 }
 
-// An operator cell whose resolution is the one its cache holds, applied to two integers: the
-// result its routine would answer, computed here. False when the routine must run (another
-// class, an overflow, a cache that no longer holds, a call that needs the full protocol).
-[[gnu::always_inline]] inline bool FastOperator(ThreadState& state, const CodeCell* op,
-                                                const CallTarget& target) {
-  if (op->fastOp == kFastNone || op->cacheEpoch != ProcEpoch() ||
-      target.descriptor != op->cacheDesc || target.addressee || state.tailDescriptor)
-    return false;
-  tLogoStack& s = *state.valueStack;
-  const int32_t top = s.count - 1;
-  if (top < 1) [[unlikely]]
-    return false;
-  auto* b = static_cast<tlogoobject*>(s.items[top]);
-  auto* a = static_cast<tlogoobject*>(s.items[top - 1]);
-  if (!a || !b) return false;
-  tlogoobject* r = IntegerShortcut(state, op, a, b);
-  if (!r) return false;
-  // The result takes the left input's slot; both inputs lose the stack's reference.
-  ++r->refCount;
-  s.items[top - 1] = r;
-  s.count = top;
-  if (--b->refCount < 1) [[unlikely]]
-    DisposeOnThread(b, state);
-  if (--a->refCount < 1) DisposeOnThread(a, state);
-  return true;
+// The same for the descriptor a call resolved to, once its inputs are read: the cell's operation
+// while the cell's resolution under the current epoch is that descriptor (which object filled
+// it does not matter: the operation depends on the descriptor and the integer class alone).
+[[gnu::always_inline]] inline uint8_t CellIntegerOperation(const ThreadState& state,
+                                                           const CodeCell* op,
+                                                           const CallTarget& target) {
+  if (op->cacheDesc != target.descriptor || op->cacheEpoch != ProcEpoch() || target.addressee ||
+      state.tailDescriptor)
+    return kFastNone;
+  return op->fastOp;
 }
 
 // Whether the cell after a right operand makes that operand part of a larger one for an
-// operator of the level (0 product, 1 sum, 2 comparison).
-template <int kLevel>
+// operator of the level: an operator of a level that binds tighter follows.
+template <tLevel kLevel>
 inline bool ContinuesOperand(uint8_t next) {
-  if constexpr (kLevel == 0)
-    return false;
-  else if constexpr (kLevel == 1)
-    return next == etMulOp;
-  else
-    return next == etMulOp || next == etAddOp;
+  return (kLevel > tLevel::kProduct && next == kOperatorOf<tLevel::kProduct>) ||
+         (kLevel > tLevel::kSum && next == kOperatorOf<tLevel::kSum>);
 }
 
-// The operator cell under the cursor with its left operand on the stack; its right operand is
-// a primary (level 0), a product (1) or a sum (2). An operator whose cell still holds its
-// resolution and an integer shortcut, with a constant or a variable alone on the right, is
-// computed without pushing the right operand.
-template <int kLevel>
+// The operator cell of the level under the cursor with its left operand on the stack; its right
+// operand is of the level below (a primary for a product). An operator whose cell holds the
+// integer shortcut applies it to two integers: at once, without pushing the right operand, when
+// that is a constant or a variable alone, else after the right operand.
+template <tLevel kLevel>
 [[gnu::noinline]] void BinaryOperator(ThreadState& state, CodeCell*& pc) {
   CodeCell* const op = pc;
-  if (op->fastOp != kFastNone && CachedResolution(state, op) && !state.tailDescriptor) {
+  const uint8_t operation = CellIntegerOperation(state, op);
+  if (operation != kFastNone) {
     CodeCell* const right = op + 1;
     const uint8_t kind = right->kind;
     tLogoStack& s = *state.valueStack;
@@ -454,53 +484,54 @@ template <int kLevel>
         s.count > 0) [[likely]] {
       pc = right;
       tlogoobject* b = kind == etConst ? right->Value() : ReadVariable(state, right);
+      pc = right + 1;
       auto* a = static_cast<tlogoobject*>(s.items[s.count - 1]);
-      if (tlogoobject* r = a ? IntegerShortcut(state, op, a, b) : nullptr) {
-        ++r->refCount;
-        s.items[s.count - 1] = r;
-        pc = right + 1;
-        if (--a->refCount < 1) DisposeOnThread(a, state);
-        return;
-      }
+      if (a && IntegerShortcut<tStackedOperands::kLeft>(state, operation, a, b)) return;
       // Another class or an overflow: the routine runs as for any operator.
       s.Push(b);
-      pc = right + 1;
       CallForValue(state, CallTarget{op->cacheDesc, nullptr, op->cacheLevel}, 2);
       return;
     }
   }
   CallTarget target = ResolveCall(state, pc);
   ++pc;
-  if constexpr (kLevel == 2) {
-    if (LoneOperand(pc))
+  try {
+    if constexpr (kLevel == tLevel::kComparison) {
+      if (LoneOperand(pc))
+        EvalOperand(state, pc);
+      else
+        EvalLevel<tLevel::kSum>(state, pc);
+    } else if constexpr (kLevel == tLevel::kSum) {
+      EvalLevel<tLevel::kProduct>(state, pc);
+    } else {
       EvalOperand(state, pc);
-    else
-      EvalLevel<1>(state, pc);
-  } else {
-    EvalOperand(state, pc);
-    if constexpr (kLevel == 1)
-      while (pc->kind == etMulOp) BinaryOperator<0>(state, pc);
+    }
+  } catch (eLogoException& e) {
+    if (e.code == erWrongSequence) NameInputOwner(e, op->Code());
+    throw;
   }
-  if (!FastOperator(state, op, target)) CallForValue(state, target, 2);
+  if (IntegerShortcutOnStack(state, CellIntegerOperation(state, op, target))) return;
+  CallForValue(state, target, 2);
 }
 
-// The three levels of the grammar in one walk, so an operand costs one call however many
-// levels it passes: product = primary {mul primary}; sum = product {add product};
-// comparison = sum [rel sum] (one comparison only: a second operator is left for the caller).
-// Every operator cell is resolved before its right operand, as the calls of its level.
-template <int kLevel>
+// The levels of the grammar in one walk, so an operand costs one call however many levels it
+// passes. Every operator cell is resolved before its right operand, as the calls of its level.
+template <tLevel kLevel>
 [[gnu::always_inline]] inline void EvalLevel(ThreadState& state, CodeCell*& pc) {
   EvalOperand(state, pc);
-  while (pc->kind == etMulOp) BinaryOperator<0>(state, pc);
-  if constexpr (kLevel <= 1)
-    while (pc->kind == etAddOp) BinaryOperator<1>(state, pc);
-  if constexpr (kLevel == 0)
-    if (pc->kind == etRelOp) BinaryOperator<2>(state, pc);
+  while (pc->kind == kOperatorOf<tLevel::kProduct>) BinaryOperator<tLevel::kProduct>(state, pc);
+  if constexpr (kLevel >= tLevel::kSum)
+    while (pc->kind == kOperatorOf<tLevel::kSum>) BinaryOperator<tLevel::kSum>(state, pc);
+  if constexpr (kLevel >= tLevel::kComparison)
+    if (pc->kind == kOperatorOf<tLevel::kComparison>)
+      BinaryOperator<tLevel::kComparison>(state, pc);
 }
 
-void EvalSum(ThreadState& state, CodeCell*& pc) { EvalLevel<1>(state, pc); }
+void EvalSum(ThreadState& state, CodeCell*& pc) { EvalLevel<tLevel::kSum>(state, pc); }
 
-void EvalComparison(ThreadState& state, CodeCell*& pc) { EvalLevel<0>(state, pc); }
+void EvalComparison(ThreadState& state, CodeCell*& pc) {
+  EvalLevel<tLevel::kComparison>(state, pc);
+}
 
 // The inputs of a call in parentheses to a procedure that takes any number: up to the closing
 // parenthesis.
@@ -520,7 +551,7 @@ void EvalComparison(ThreadState& state, CodeCell*& pc) { EvalLevel<0>(state, pc)
 }
 
 [[noreturn, gnu::noinline]] void RaiseNotEnoughInputs(tProcDesc* d) {
-  throw eLogoException::CreatePrim(erNotEnoughInputs, d->code);
+  throw eLogoException::CreateProcWord(erNotEnoughInputs, d->code);
 }
 
 // An input of one operator between two constants or variables with nothing after it that
@@ -531,17 +562,15 @@ void EvalComparison(ThreadState& state, CodeCell*& pc) { EvalLevel<0>(state, pc)
   CodeCell* const x = pc;
   CodeCell* const op = x + 1;
   CodeCell* const y = x + 2;
-  if (op->fastOp == kFastNone || !CachedResolution(state, op) || state.tailDescriptor) return false;
+  const uint8_t operation = CellIntegerOperation(state, op);
+  if (operation == kFastNone) return false;
   tlogoobject* a = x->kind == etConst ? x->Value() : ReadVariable(state, x);
   pc = y;
   tlogoobject* b = y->kind == etConst ? y->Value() : ReadVariable(state, y);
   pc = y + 1;
-  tLogoStack& s = *state.valueStack;
-  if (tlogoobject* r = IntegerShortcut(state, op, a, b)) {
-    s.Push(r);
-    return true;
-  }
+  if (IntegerShortcut<tStackedOperands::kNone>(state, operation, a, b)) return true;
   // Another class or an overflow: the routine runs as for any operator.
+  tLogoStack& s = *state.valueStack;
   s.Push(a);
   s.Push(b);
   CallForValue(state, CallTarget{op->cacheDesc, nullptr, op->cacheLevel}, 2);
@@ -585,7 +614,10 @@ void EvalComparison(ThreadState& state, CodeCell*& pc) { EvalLevel<0>(state, pc)
     }
     return wanted > 0 ? wanted : 0;
   } catch (eLogoException& e) {
-    if (e.code == erDidNotReport) e.SetErrorWord(d->code);
+    if (e.code == erDidNotReport)
+      e.SetErrorWord(d->code);
+    else if (e.code == erWrongSequence)
+      NameInputOwner(e, d->code);
     throw;
   }
 }
@@ -605,9 +637,13 @@ int32_t ReadInputs(ThreadState& state, CodeCell*& pc, tProcDesc* d) {
     --n;
   }
   if (n > 0) stack.DropN(n);
-  // The slot holds the value without a reference: the procedure call pushes it back.
-  if (value) tlogoobject::Detach(value);
-  if (d->controlkind == kControlOutput) state.outputSlot = value;
+  // The stack's reference becomes the slot's: the value may be a literal of a block that ends
+  // before the procedure call (or the top level) takes it.
+  if (d->controlkind == kControlOutput) {
+    tlogoobject* old = state.outputSlot;
+    state.outputSlot = value;
+    tlogoobject::Release(old);
+  }
   state.stopFlag = 1;
   return true;
 }
@@ -638,10 +674,16 @@ bool CallAsStatement(ThreadState& state, const CallTarget& target, int32_t n, Co
       if (target.addressee && state.stopFlag && state.tailDescriptor) RunTailCalls(state);
     });
   });
+  bool chained = false;
   if (state.stopFlag) [[unlikely]] {
-    if (state.tailDescriptor) RunTailCalls(state);
+    if (state.tailDescriptor) {
+      RunTailCalls(state);
+      chained = true;  // a value left now is the chain's, not the call's
+    }
     if (state.stopFlag) return true;
   }
+  if (!chained && stack.count > 0 && stack.items[stack.count - 1]) [[unlikely]]
+    RaiseUnusedOutput(stack.Top(), d);
   stack.PopNil();
   return false;
 }
@@ -678,7 +720,7 @@ bool RunStatement(ThreadState& state, CodeCell*& pc) {
       state.valueStack->PopNil();
       return false;
     default:
-      RaiseCode(erWrongSequence);
+      RaiseOutOfPlace(pc, true);
   }
 }
 
@@ -786,17 +828,7 @@ void RunText(const std::string& text) {
     state.valueStack->DropTo(height);
     throw;
   }
-  // An output that reached this top level may be a literal of the text's own block: it must
-  // outlive the text, as the unreferenced value the slot promises.
-  tlogoobject* output = state.stopFlag ? state.outputSlot : nullptr;
-  tlogoobject::AddRef(output);
   tlogoobject::Release(source);
-  if (output) {
-    if (output->refCount == 1)
-      tlogoobject::Detach(output);
-    else
-      tlogoobject::Release(output);
-  }
   state.valueStack->DropTo(height);
 }
 
@@ -831,6 +863,14 @@ class tEvalLoopRunner final : public tLoopRunner {
     state.locals->Make(loops_.back().name, value, 0);
     RunValue(instructions);
     return state.stopFlag == 0;
+  }
+
+  bool HeldOnlyByLoop(tlogoobject* value) override {
+    ThreadState& state = CurrentThreadState();
+    if (!value || loops_.empty() || !state.locals) return false;
+    tTabDesc* entry = state.locals->Lookup(loops_.back().name);
+    const bool bound = entry && static_cast<tLogoVarDesc*>(entry)->value == value;
+    return value->refCount <= (bound ? 2 : 1);
   }
 
   void End() override {

@@ -1,6 +1,7 @@
-// The inline integer path of the receiver dispatch: two integer inputs of an operator that
-// the integer class marks (tProcDesc::fastOp) get the result its routine would answer,
-// without the routine. Used by the dispatch entry and by the evaluator's operator calls.
+// The integer shortcut: two integer inputs of an operation the integer class marks
+// (tProcDesc::fastOp) get the result its routine would answer, without the routine. One
+// function for every path that takes it: the receiver dispatch entry, the evaluator's value
+// calls and its operator cells, whichever of the two operands the value stack holds.
 #pragma once
 #include <cstdint>
 
@@ -32,7 +33,7 @@
 }
 
 // The marked routine's result for two integers, or nil when the routine must run itself (an
-// overflow continues in reals there).
+// overflow continues in reals there; kFastNone marks no routine).
 [[gnu::always_inline]] inline tlogoobject* FastIntegerResult(uint8_t op, int32_t a, int32_t b,
                                                              bool onProcess) {
   int32_t r;
@@ -59,25 +60,68 @@
       return nullptr;
   }
 }
-inline tlogoobject* FastIntegerResult(uint8_t op, int32_t a, int32_t b) {
-  return FastIntegerResult(op, a, b, OnProcessThread());
+
+// How many of the two operands the value stack holds when the shortcut runs (the left one
+// below the right one); the others are held elsewhere (a block's constant, a binding).
+enum class tStackedOperands : uint8_t { kNone, kLeft, kBoth };
+
+// The shortcut of operation op for the operands a and b: true when done, the result then
+// stands where the stacked operands stood (pushed when none did) and the stack's references
+// of the operands are released. False, nothing changed, when the routine must run: another
+// class, an overflow, kFastNone.
+template <tStackedOperands kStacked>
+[[gnu::always_inline]] inline bool IntegerShortcut(const ThreadState& state, uint8_t op,
+                                                   tlogoobject* a, tlogoobject* b) {
+  if (op == kFastNone) return false;
+  if (a->valueKind != vkInt || b->valueKind != vkInt || a->table != gIntPrimTable) return false;
+  tlogoobject* r = FastIntegerResult(op, static_cast<tLogoInt*>(a)->value,
+                                     static_cast<tLogoInt*>(b)->value, state.process != nullptr);
+  if (!r) return false;
+  tLogoStack& s = *state.valueStack;
+  if constexpr (kStacked == tStackedOperands::kNone) {
+    s.Push(r);
+  } else {
+    ++r->refCount;
+    if constexpr (kStacked == tStackedOperands::kBoth) {
+      // Taken out before the releases, so no dispose ever sees a stale item in the stack.
+      s.items[s.count - 2] = r;
+      --s.count;
+      if (--b->refCount < 1) [[unlikely]]
+        DisposeOnThread(b, state);
+    } else {
+      s.items[s.count - 1] = r;
+    }
+    if (--a->refCount < 1) DisposeOnThread(a, state);
+  }
+  return true;
 }
 
-// The call of a first-input dispatch descriptor under the code with the two inputs on top of
-// the stack: true when done here (the inputs replaced by the result). The lookup is the one
-// FindMethod makes on an integer (integers have no lookup of their own).
-[[gnu::always_inline]] inline bool TryFastIntegerCall(tNameCode code, tLogoStack& s) {
-  if (s.count < 2) return false;
-  tlogoobject* b = s.Peek(0);
-  tlogoobject* a = s.Peek(1);
-  if (!a || !b || a->valueKind != vkInt || b->valueKind != vkInt || !a->table) return false;
-  tTabDesc* e = a->table->Lookup(code);
-  if (!e || !e->isProc) return false;
-  const uint8_t op = static_cast<tProcDesc*>(e)->fastOp;
-  if (op == kFastNone) return false;
-  tlogoobject* r =
-      FastIntegerResult(op, static_cast<tLogoInt*>(a)->value, static_cast<tLogoInt*>(b)->value);
-  if (!r) return false;
-  s.ReplaceTopTwo(r);
-  return true;
+// The shortcut with both operands on top of the stack, the right one at the top.
+[[gnu::always_inline]] inline bool IntegerShortcutOnStack(const ThreadState& state, uint8_t op) {
+  const tLogoStack& s = *state.valueStack;
+  if (s.count < 2) [[unlikely]]
+    return false;
+  auto* b = static_cast<tlogoobject*>(s.items[s.count - 1]);
+  auto* a = static_cast<tlogoobject*>(s.items[s.count - 2]);
+  if (!a || !b) return false;
+  return IntegerShortcut<tStackedOperands::kBoth>(state, op, a, b);
+}
+
+// The operation the integer class marks under a name: what an integer receiver's lookup of
+// a dispatch descriptor's name finds (integers have no lookup of their own).
+inline uint8_t IntegerOperation(tNameCode code) {
+  const tTabDesc* e = gIntPrimTable ? gIntPrimTable->Lookup(code) : nullptr;
+  return e && e->isProc ? static_cast<const tProcDesc*>(e)->fastOp : uint8_t(kFastNone);
+}
+
+// The call of a first-input dispatch descriptor with its two inputs on top of the stack,
+// carried out by the shortcut when they are integers: true when done.
+[[gnu::always_inline]] inline bool IntegerShortcutOfCall(const ThreadState& state, tNameCode code) {
+  const tLogoStack& s = *state.valueStack;
+  if (s.count < 2) [[unlikely]]
+    return false;
+  // Inputs of other classes leave before the lookup.
+  auto* a = static_cast<tlogoobject*>(s.items[s.count - 2]);
+  if (!a || a->valueKind != vkInt) return false;
+  return IntegerShortcutOnStack(state, IntegerOperation(code));
 }

@@ -67,11 +67,9 @@ tLogoProcDesc::tLogoProcDesc(tNameCode aCode, uint8_t aFuntype, uint8_t aVarpar,
       params(std::move(aParams)) {
   paramcount = static_cast<int32_t>(params.size());
   tailcallable = 1;
-  SetEntry(0, &ExecuteEntry);
-  SetEntry(1, &ExecuteEntry);
-  SetEntry(2, &TailEntry);
-  SetEntry(3, &FromCodeEntry);
-  SetEntry(4, &FromCodeEntry);
+  asCommand = forValue = {&ExecuteEntry, this};
+  asTailCall = {&TailEntry, this};
+  fromCode = fromCodeForValue = {&FromCodeEntry, this};
 }
 
 tLogoProcDesc::~tLogoProcDesc() { tlogoobject::Release(body); }
@@ -88,13 +86,12 @@ void tLogoProcDesc::FromCodeEntry(void* data, int32_t count) {
   static_cast<tLogoProcDesc*>(data)->ExecuteFromCode(count);
 }
 
-void tLogoProcDesc::Execute(int32_t count) { RunBody(count, false); }
-void tLogoProcDesc::ExecuteTail(int32_t count) { RunBody(count, true); }
+void tLogoProcDesc::Execute(int32_t count) { Call<false>(count); }
 
 void tLogoProcDesc::ExecuteFromCode(int32_t count) {
   fromcode = 1;
   try {
-    RunBody(count, false);
+    tLogoProcDesc::Execute(count);
   } catch (...) {
     fromcode = 0;  // an input-count error leaves before the body takes the mark
     throw;
@@ -108,7 +105,7 @@ inline void tLogoProcDesc::BindFrame(ThreadState& state, int32_t count, bool reb
     return;
   }
   if (count != paramcount) [[unlikely]]
-    throw eLogoException::CreatePrim(count < paramcount ? erNotEnoughInputs : erTooManyInputs,
+    throw eLogoException::CreateProcWord(count < paramcount ? erNotEnoughInputs : erTooManyInputs,
                                      code);
   if (rebind)
     state.locals->RebindFrame(*state.valueStack, params.data(), paramcount);
@@ -167,10 +164,10 @@ void tLogoProcDesc::Call(int32_t count) {
         auto* left = static_cast<tlogoobject*>(stack.items[--stack.count]);
         ReleaseOnThread(left, state);
       }
-      tlogoobject* value = state.outputSlot;
-      state.outputSlot = nullptr;
       state.stopFlag = 0;
-      stack.Push(value);
+      // The slot's reference becomes the stack's.
+      stack.PushTaken(state.outputSlot);
+      state.outputSlot = nullptr;
     }
   } catch (...) {
     try {
@@ -225,13 +222,6 @@ void tLogoProcDesc::MarkErrorPlace(eLogoException& e) {
   } else if (owner) {
     e.SetErrorPlace(code, owner->ownerObject, 0, ipProc);
   }
-}
-
-void tLogoProcDesc::RunBody(int32_t count, bool tailCall) {
-  if (tailCall)
-    Call<true>(count);
-  else
-    Call<false>(count);
 }
 
 // --- the two kinds ---

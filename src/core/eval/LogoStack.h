@@ -23,6 +23,13 @@ class tLogoStack : public tOWLcollection {
     items[count++] = v;
   }
 
+  // As Push, but the caller's reference becomes the stack's.
+  void PushTaken(tlogoobject* v) {
+    if (count == limit) [[unlikely]]
+      Grow();
+    items[count++] = v;
+  }
+
   tlogoobject* Top() const {
     if (count <= 0) [[unlikely]]
       RaiseCode(erStackTop);
@@ -92,19 +99,6 @@ class tLogoStack : public tOWLcollection {
     items[count - 2] = items[count - 1];
     --count;
     tlogoobject::Release(gone);
-  }
-  // Replaces the top two values by one (the inputs of a binary operation by its result);
-  // the two are taken out before they are released.
-  void ReplaceTopTwo(tlogoobject* v) {
-    if (count < 2) [[unlikely]]
-      RaiseCode(erStackShiftTop);
-    tlogoobject* b = Item(count - 1);
-    tlogoobject* a = Item(count - 2);
-    if (v) ++v->refCount;
-    items[count - 2] = v;
-    --count;
-    tlogoobject::Release(b);
-    tlogoobject::Release(a);
   }
   // Removes the value at a depth; the values above it move down one place.
   void DropAt(int32_t depth);

@@ -53,7 +53,8 @@ std::string FormatDictText(const std::string& key, const std::string& argument);
 // placeholder is inserted as it is.
 std::string FormatDictText2(const std::string& key, const std::string& argument1,
                             const std::string& argument2);
-// Placeholder replacement on a given text, as text (never printf-style).
+// The one expander of dictionary texts: the first placeholder (its letters in either case)
+// replaced by the argument, as text (never printf-style); the text unchanged without one.
 std::string ReplaceFirstPlaceholder(const std::string& text, const std::string& placeholder,
                                     const std::string& argument);
 

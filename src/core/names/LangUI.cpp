@@ -3,6 +3,7 @@
 #include <iterator>
 #include <memory>
 
+#include "core/names/LangDict.h"
 #include "core/names/LangDictTab.h"
 #include "core/processes/ThreadState.h"
 #include "core/streams/Resources.h"
@@ -117,10 +118,7 @@ std::string GetUISectionString(const std::string& section, const std::string& ke
 std::string GetUIString(const std::string& key) { return GetUISectionString("strings", key); }
 
 std::string FormatUIString(const std::string& key, const std::string& argument) {
-  std::string text = GetUIString(key);
-  size_t p = text.find("%s");
-  if (p != std::string::npos) text.replace(p, 2, argument);
-  return text;
+  return ReplaceFirstPlaceholder(GetUIString(key), "%s", argument);
 }
 
 std::string GetUIStringFromSections(const std::vector<std::string>& sections,

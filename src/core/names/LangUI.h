@@ -23,7 +23,7 @@ void ResetUIStrings();
 // uiStringFound when the entry exists.
 std::string GetUISectionString(const std::string& section, const std::string& key);
 std::string GetUIString(const std::string& key);
-// strings.key with its first "%s" replaced by the argument, as text (never printf).
+// strings.key with its first "%s" replaced by the argument (ReplaceFirstPlaceholder).
 std::string FormatUIString(const std::string& key, const std::string& argument);
 std::string GetUIStringFromSections(const std::vector<std::string>& sections,
                                     const std::string& key);

@@ -10,6 +10,7 @@
 #include "core/processes/ThreadState.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/NameTables.h"
+#include "core/tables/PrimTables.h"
 
 // --- the section ---
 
@@ -31,14 +32,24 @@ class tWaitingScope {
 
 bool tLogoCriticalSection::TryAcquire() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!signalled_) return false;
+  const std::thread::id me = std::this_thread::get_id();
+  if (!signalled_) {
+    if (owner_ != me) return false;
+    ++takes_;
+    return true;
+  }
   signalled_ = false;
+  owner_ = me;
+  takes_ = 1;
   freeEvent_.Reset();
   return true;
 }
 
 void tLogoCriticalSection::Release() {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (signalled_ || --takes_ > 0) return;
+  takes_ = 0;
+  owner_ = std::thread::id();
   signalled_ = true;
   freeEvent_.Set();
 }
@@ -137,7 +148,12 @@ tlogoobject* LogoRunCriticalValue(void*, tlogoobject* name, tlogoobject* instruc
   return result;
 }
 
-void RegisterCriticalPrimitives(tLogoTab* tab, void* object) {
-  RegisterMain2pF(tab, "runcritical", etFun, MakeRoutine<tRoutine2p>(&LogoRunCritical, object),
-                  MakeRoutine<tRoutine2p>(&LogoRunCriticalValue, object));
-}
+namespace {
+
+const tPrimEntry kCriticalPrims[] = {
+    {359, "runcritical", FixedWithValue<&LogoRunCritical, &LogoRunCriticalValue>},
+};
+
+}  // namespace
+
+void RegisterCriticalPrimitives(tPrimRegistrar& registrar) { registrar.Add(kCriticalPrims); }

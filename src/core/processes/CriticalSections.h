@@ -3,8 +3,9 @@
 // released and taken as usual.
 //
 // A section is an auto-reset event created signalled: signalled means free, a successful wait
-// takes it, setting it frees it and lets exactly one waiter through. It has no owner, so it is
-// not re-entrant: a process that asks again for a section it holds waits until it is stopped.
+// takes it, setting it frees it and lets exactly one waiter through. The thread that took it
+// owns it and may take it again without waiting (a process nesting sections of one name):
+// the takes are counted, and only the release of the outermost frees it. Other threads wait.
 // A section is acquired only while the interpreter lock is released, never the other way
 // round, so holding one never keeps the lock holder waiting.
 #pragma once
@@ -12,12 +13,13 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "core/errors/Errors.h"
 #include "core/processes/Processes.h"
 
 class tlogoobject;
-class tLogoTab;
+class tPrimRegistrar;
 
 class tLogoCriticalSection {
  public:
@@ -29,10 +31,11 @@ class tLogoCriticalSection {
   // Waits without a time limit and takes the section. On the GUI thread the wait keeps
   // running queued GUI calls.
   virtual void Acquire();
-  // Frees the section and lets one waiter take it; any thread that holds it may call this.
+  // Gives back one take; the last frees the section and lets one waiter take it. A free
+  // section stays free.
   virtual void Release();
 
-  // Takes the section when it is free; never waits.
+  // Takes the section when it is free or the calling thread holds it already; never waits.
   bool TryAcquire();
   // Waits until the section is taken (true) or the stop event is set (false); when both are
   // set at once the section is taken. A nil stop event never ends the wait.
@@ -41,8 +44,10 @@ class tLogoCriticalSection {
   int32_t Waiting() const { return waiting_.load(); }
 
  private:
-  std::mutex mutex_;  // guards signalled_ and keeps freeEvent_ in step with it
+  std::mutex mutex_;  // guards signalled_, the owner and the count; keeps freeEvent_ in step
   bool signalled_ = true;
+  std::thread::id owner_;
+  int32_t takes_ = 0;  // nested takes of the owner
   // Set exactly while the section is free: what a waiter waits for, next to its stop event.
   tLogoEvent freeEvent_{true};
   std::atomic<int32_t> waiting_{0};
@@ -70,9 +75,8 @@ void RunInCriticalSection(tLogoCriticalSection* section, F&& body);
 tlogoobject* LogoRunCritical(void* object, tlogoobject* name, tlogoobject* instructions);
 tlogoobject* LogoRunCriticalValue(void* object, tlogoobject* name, tlogoobject* instructions);
 
-// Registers runcritical (F2) under every name of its dictionary key; the routines run with the
-// given object (the world).
-void RegisterCriticalPrimitives(tLogoTab* tab, void* object = nullptr);
+// The unit's table of the world's library: runcritical.
+void RegisterCriticalPrimitives(tPrimRegistrar& registrar);
 
 // ---------------------------------------------------------------------------------------------
 

@@ -34,9 +34,6 @@ class tLogoThread {
   void Join();
   // The exception that left the routine, after Join (null when it returned normally).
   std::exception_ptr Exception() const;
-  // The native handle, valid while Joinable().
-  pthread_t NativeHandle() const { return thread_; }
-
   struct Start_t;  // internal: routine and kept exception
 
  private:

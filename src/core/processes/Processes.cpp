@@ -578,24 +578,16 @@ void tLogoprocess::Run() {
   stopRequested.store(1, std::memory_order_release);
 }
 
-namespace {
-
-// Output, or stop in a process without a kind, at the top level of a process.
-void TopLevelControl(bool withValue, tInprocType kind) {
-  if (!withValue && kind != ipNone) return;
+void EndAtTopLevel(ThreadState& state, eOutputException* carrier, bool stopIsError) {
+  tlogoobject* value = carrier ? TakeOutputValue(carrier) : TakeOutputSlot(state);
+  const bool withValue = value != nullptr;
+  tlogoobject::Release(value);
+  state.stopFlag = 0;
+  if (!withValue && !stopIsError) return;
   const tNameCode word = withValue ? gBuiltinCodes.output : gBuiltinCodes.stop;
   std::string text = word ? GetCodeName(word) : std::string(withValue ? "output" : "stop");
-  throw eLogoException::CreatePrimText(erWrongPlace, text);
+  throw eLogoException::CreateProcText(erWrongPlace, text);
 }
-
-// The output slot holds its value without a reference of its own.
-void DropOutputSlot(ThreadState& state) {
-  tlogoobject* value = state.outputSlot;
-  state.outputSlot = nullptr;
-  if (value && value->refCount < 1) value->Dispose();
-}
-
-}  // namespace
 
 void tLogoprocess::RunAndReport() {
   ThreadState& state = CurrentThreadState();
@@ -618,7 +610,7 @@ void tLogoprocess::RunAndReport() {
     const tNameCode vanished = state.vanishedAddressee;
     if (!vanished) return;
     state.vanishedAddressee = 0;
-    eLogoException e = eLogoException::CreateWord(erNoObject, vanished);
+    eLogoException e = eLogoException::CreateValueWord(erNoObject, vanished);
     place(e);
     report(e);
   };
@@ -629,18 +621,9 @@ void tLogoprocess::RunAndReport() {
       terminated();
     } catch (eOutputException* carrier) {
       // Output or stop through a descriptor reached the top level.
-      tlogoobject* value = TakeOutputValue(carrier);
-      const bool withValue = value != nullptr;
-      tlogoobject::Release(value);
-      state.stopFlag = 0;
-      TopLevelControl(withValue, kind);
+      EndAtTopLevel(state, carrier, kind == ipNone);
     }
-    if (state.stopFlag == 1) {
-      const bool withValue = state.outputSlot != nullptr;
-      DropOutputSlot(state);
-      state.stopFlag = 0;
-      TopLevelControl(withValue, kind);
-    }
+    if (state.stopFlag == 1) EndAtTopLevel(state, nullptr, kind == ipNone);
   } catch (eLogoException& e) {
     place(e);
     report(e);

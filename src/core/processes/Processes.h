@@ -70,9 +70,6 @@ class tInterpreterLock {
 
 extern tInterpreterLock gInterpreterLock;
 
-inline void EnterInterpreterLock() { gInterpreterLock.Enter(); }
-inline void LeaveInterpreterLock() { gInterpreterLock.Leave(); }
-
 class tInterpreterLockGuard {
  public:
   tInterpreterLockGuard() { gInterpreterLock.Enter(); }
@@ -402,6 +399,12 @@ class tcleaningthread : public tLogoprocess {
 
 // The calling thread's own process (nil on the GUI thread and other threads).
 tLogoprocess* CurrentProcess();
+
+// Output or stop reached a top level of statements (a process's code, a loaded statement):
+// the stop flag is cleared and the output's value (the carrier's when one is given, else the
+// slot's) is given back. An output raises erWrongPlace (34) naming its word; so does a stop
+// when stopIsError.
+void EndAtTopLevel(ThreadState& state, eOutputException* carrier, bool stopIsError);
 
 // Joins and frees the threads of processes that have ended. Ending threads do it for each
 // other; this does the rest (program end, tests).

@@ -179,14 +179,9 @@ tlogoobject* TakeOutputValue(eOutputException* carrier) {
 
 // --- life of the record ---
 
-namespace {
+void DropOutputSlot(ThreadState& state) { tlogoobject::Release(TakeOutputSlot(state)); }
 
-// The slot holds its value without a reference: only a value nobody else holds is freed.
-void DropOutputSlot(ThreadState& state) {
-  tlogoobject* value = state.outputSlot;
-  state.outputSlot = nullptr;
-  if (value && value->refCount < 1) value->Dispose();
-}
+namespace {
 
 void FreeOutputCarrier(ThreadState& state) {
   eOutputException* carrier = state.outputException;

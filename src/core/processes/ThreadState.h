@@ -91,8 +91,8 @@ struct ThreadState {
   // What the evaluator reads on every call comes first, in as few cache lines as may be.
   // Owned.
   tLogoLocaltab* locals = nullptr;
-  // The value of the last statement-position output, held without a reference of its own
-  // until the enclosing procedure call takes it.
+  // The value of the last statement-position output, with a reference of its own (the block
+  // that made it may end before anyone takes it), until the enclosing procedure call takes it.
   tlogoobject* outputSlot = nullptr;
   // 1 after output, stop or a recorded tail call, until consumed.
   uint8_t stopFlag = 0;
@@ -223,3 +223,12 @@ void WithPushedWho(tlogoobject* object, F&& fn) {
 [[noreturn]] void RaiseOutput(tlogoobject* value);
 // Empties the carrier's slot: the caller receives the value with the reference it held.
 tlogoobject* TakeOutputValue(eOutputException* carrier);
+
+// Empties the output slot: the caller receives the value with the slot's reference.
+inline tlogoobject* TakeOutputSlot(ThreadState& state) {
+  tlogoobject* value = state.outputSlot;
+  state.outputSlot = nullptr;
+  return value;
+}
+// Empties the output slot and gives its reference back.
+void DropOutputSlot(ThreadState& state);

@@ -148,7 +148,7 @@ template <class Lookup>
 tlogoobject* FromInitList(Lookup&& lookup, bool remove) {
   ThreadState& state = CurrentThreadState();
   tNameCode name = gBuiltinCodes.initList;
-  if (!state.locals) throw eLogoException::CreateWord(erNoVal, name);
+  if (!state.locals) throw eLogoException::CreateValueWord(erNoVal, name);
   tlogoobject* original = state.locals->Thing(name);
   tlogoobject* list = original;
   tlogoobject* answer = lookup(list, remove);

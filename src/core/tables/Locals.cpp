@@ -280,14 +280,14 @@ void tLogoLocaltab::EraseVar(tNameCode code) {
     Make(code, nullptr, 0);
     return;
   }
-  if (!gGlobalVarTab) throw eLogoException::CreateWord(erNoVal, code);
+  if (!gGlobalVarTab) throw eLogoException::CreateValueWord(erNoVal, code);
   gGlobalVarTab->Erase(code);
 }
 
-void tLogoLocaltab::NoGlobals(tNameCode code) { throw eLogoException::CreateWord(erNoVal, code); }
+void tLogoLocaltab::NoGlobals(tNameCode code) { throw eLogoException::CreateValueWord(erNoVal, code); }
 
 tlogoobject* tLogoLocaltab::GlobalThing(tNameCode code) {
-  if (!gGlobalVarTab) throw eLogoException::CreateWord(erNoVal, code);
+  if (!gGlobalVarTab) throw eLogoException::CreateValueWord(erNoVal, code);
   return gGlobalVarTab->Thing(code);
 }
 

@@ -120,17 +120,17 @@ tTabDesc* tLogoTab::Find(tNameCode code) {
   if (tTabDesc* e = Lookup(code)) return e;
   NotFound(code);
   // An override of NotFound must raise; should one return, no nil entry gets out.
-  throw eLogoException::CreateWord(erDoNotKnowHowTo, code);
+  throw eLogoException::CreateValueWord(erDoNotKnowHowTo, code);
 }
 
 tTabDesc* tLogoTab::FindOrNil(tNameCode code) { return Lookup(code); }
 
 void tLogoTab::NotFoundOnErase(tNameCode code) {
-  throw eLogoException::CreateWord(erDoNotKnowHowTo, code);
+  throw eLogoException::CreateValueWord(erDoNotKnowHowTo, code);
 }
 
 void tLogoTab::NotFound(tNameCode code) {
-  throw eLogoException::CreateWord(erDoNotKnowHowTo, code);
+  throw eLogoException::CreateValueWord(erDoNotKnowHowTo, code);
 }
 
 void tLogoTab::SaveAll(TStream& stream, int32_t level, int32_t mode) {
@@ -306,10 +306,10 @@ tLogoVarTab::tLogoVarTab(tlogoobject* owner)
 tLogoVarTab::tLogoVarTab(tlogoobject* owner, const char* labelKey, tVarFactory entries)
     : tLogoTab(owner, labelKey), entryClass(entries) {}
 
-void tLogoVarTab::NotFound(tNameCode code) { throw eLogoException::CreateWord(erNoVal, code); }
+void tLogoVarTab::NotFound(tNameCode code) { throw eLogoException::CreateValueWord(erNoVal, code); }
 
 void tLogoVarTab::NotFoundOnErase(tNameCode code) {
-  throw eLogoException::CreateWord(erNoVal, code);
+  throw eLogoException::CreateValueWord(erNoVal, code);
 }
 
 bool tLogoVarTab::Make(tNameCode code, tlogoobject* value, uint8_t flags) {
@@ -351,7 +351,7 @@ tlogoobject* tLogoVarTab::Thing(tNameCode code) {
     if (tlogoobject* v = e->GetValue()) return v;
   }
   NotFound(code);
-  throw eLogoException::CreateWord(erNoVal, code);
+  throw eLogoException::CreateValueWord(erNoVal, code);
 }
 
 tlogoobject* tLogoVarTab::ValueOrNil(tNameCode code) {
@@ -367,7 +367,7 @@ tLogoEventTab::tLogoEventTab(tlogoobject* owner)
     : tLogoVarTab(owner, "EventsLabel", &NewVarEntry<tlogoeventdesc>) {}
 
 void tLogoEventTab::NotFound(tNameCode code) {
-  throw eLogoException::CreateWord(erUnDefEvenet, code);
+  throw eLogoException::CreateValueWord(erUnDefEvenet, code);
 }
 
 void tLogoEventTab::ForEachProcedureBody(tBodyCallback callback, void* data) {
@@ -391,7 +391,7 @@ tLogoObjectsTab::tLogoObjectsTab(tlogoobject* owner)
     : tLogoVarTab(owner, "ObjectsLabel", &NewVarEntry<tlogoobjectdesc>) {}
 
 void tLogoObjectsTab::NotFound(tNameCode code) {
-  throw eLogoException::CreateWord(erNoObject, code);
+  throw eLogoException::CreateValueWord(erNoObject, code);
 }
 
 void tLogoObjectsTab::EraseAt(int64_t index) {
@@ -459,7 +459,7 @@ tLogoPagesTab::tLogoPagesTab(tlogoobject* owner)
     : tLogoVarTab(owner, "PagesLabel", &NewVarEntry<tLogoVarDesc>) {}
 
 void tLogoPagesTab::NotFound(tNameCode code) {
-  throw eLogoException::CreateWord(erPageNotExist, code);
+  throw eLogoException::CreateValueWord(erPageNotExist, code);
 }
 
 int32_t tLogoPagesTab::PositionOf(tNameCode code) {
@@ -497,7 +497,7 @@ tProcDesc* tlogoobject::FindMethod(tNameCode code, int32_t& level) {
     if (e && e->isProc) [[likely]]
       return static_cast<tProcDesc*>(e);
   }
-  throw eLogoException::CreateWord(erDoNotKnowHowTo, code);
+  throw eLogoException::CreateValueWord(erDoNotKnowHowTo, code);
 }
 
 tProcDesc* tlogoobject::LookupMethod(tNameCode code, int32_t& level) {
@@ -507,7 +507,7 @@ tProcDesc* tlogoobject::LookupMethod(tNameCode code, int32_t& level) {
 }
 
 tProcDesc* tlogoobject::FindUsualMethod(int32_t& level, tNameCode code) {
-  throw eLogoException::CreateWord(erUsual, code);
+  throw eLogoException::CreateValueWord(erUsual, code);
 }
 
 void tlogoobject::EraseEntry(tNameCode code) {

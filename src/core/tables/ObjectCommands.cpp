@@ -14,11 +14,11 @@
 namespace {
 
 tlogoobject* DefaultGetVar(tlogoobject*, tNameCode code) {
-  throw eLogoException::CreateWord(erNoVal, code);
+  throw eLogoException::CreateValueWord(erNoVal, code);
 }
 
 void DefaultSetVar(tlogoobject*, tNameCode code, tlogoobject*) {
-  throw eLogoException::CreateWord(erUndefObjVar, code);
+  throw eLogoException::CreateValueWord(erUndefObjVar, code);
 }
 
 tLogoVarTab* DefaultOwnVarTable(tlogoobject*) { return nullptr; }
@@ -38,11 +38,6 @@ tLogoVarTab* DefaultClassVarTable(tlogoobject*) { return nullptr; }
 constexpr tObjectServices kDefaultServices{DefaultGetVar,      DefaultSetVar,
                                            DefaultOwnVarTable, DefaultLookupProc,
                                            DefaultProcTable,   DefaultClassVarTable};
-
-// Points entries 0 to 4 at one routine and data.
-void SetCodeEntries(tProcDesc* d, tCallRoutine routine, void* data) {
-  for (int i = 0; i < 5; ++i) d->SetEntry(i, routine, data);
-}
 
 inline void CheckCount(tProcDesc* d, int32_t count) {
   if (count != d->defpar) [[unlikely]]
@@ -140,7 +135,7 @@ tPseudoVarCommand::tPseudoVarCommand(tNameCode aCode, const std::vector<uint8_t>
 tPseudoVarCommand::tPseudoVarCommand(tNameCode aCode, int32_t aDefpar,
                                      const std::vector<uint8_t>& propertyIds)
     : tUserObjectCommand(aCode, aDefpar), rowcodes(RowCodesOf(propertyIds)) {
-  SetCodeEntries(this, &SetterEntry, this);
+  SetCallEntries(&SetterEntry);
 }
 
 void tPseudoVarCommand::RunSetter(int32_t count) {
@@ -160,7 +155,7 @@ tPseudoVarObjCommand::tPseudoVarObjCommand(tNameCode aCode, int32_t aDefpar,
                                            const std::vector<uint8_t>& propertyIds,
                                            tBoundMethod aRoutine)
     : tUserObjectCommand(aCode, aDefpar), rowcodes(RowCodesOf(propertyIds)), routine(aRoutine) {
-  SetCodeEntries(this, &PropertyEntry, this);
+  SetCallEntries(&PropertyEntry);
 }
 
 void tPseudoVarObjCommand::ExecuteProperty(int32_t count) {
@@ -230,21 +225,21 @@ void tProtectedPseudoVarObjCommand::RunPropertyInMainThread(void* descriptor) {
 
 tObjCommand::tObjCommand(tNameCode aCode, int32_t aDefpar, tBoundMethod aRoutine)
     : tUserObjectCommand(aCode, aDefpar) {
-  SetCodeEntries(this, aRoutine.code, aRoutine.object);
+  SetCallEntries(aRoutine.code, aRoutine.object);
 }
 
 void tObjCommand::Execute(int32_t count) { RunFromCode(count); }
 
 tObjVarParCommand::tObjVarParCommand(tNameCode aCode, int32_t aDefpar, tBoundMethod aRoutine)
     : tProcDesc(aCode, 0, etFun, 1, aDefpar) {
-  SetCodeEntries(this, aRoutine.code, aRoutine.object);
+  SetCallEntries(aRoutine.code, aRoutine.object);
 }
 
 void tObjVarParCommand::Execute(int32_t count) { RunFromCode(count); }
 
 tObjProcDesc::tObjProcDesc(tNameCode aCode, int32_t aDefpar, tBoundMethod aRoutine)
     : tProcDesc(aCode, 0, etFun, 0, aDefpar) {
-  SetCodeEntries(this, aRoutine.code, aRoutine.object);
+  SetCallEntries(aRoutine.code, aRoutine.object);
 }
 
 void tObjProcDesc::Execute(int32_t count) { RunFromCode(count); }
@@ -252,7 +247,7 @@ void tObjProcDesc::Execute(int32_t count) { RunFromCode(count); }
 tProtectedObjProcDesc::tProtectedObjProcDesc(tNameCode aCode, int32_t aDefpar,
                                              tBoundMethod aRoutine)
     : tObjProcDesc(aCode, aDefpar, aRoutine), routine(aRoutine) {
-  SetCodeEntries(this, &ProtectedEntry, this);
+  SetCallEntries(&ProtectedEntry);
 }
 
 void tProtectedObjProcDesc::RunProtected(int32_t count) {
@@ -310,7 +305,7 @@ std::string tPseudoVarDesc::GetText() {
 
 void tPseudoVarDesc::SetValue(tlogoobject* v) {
   flags &= uint8_t(~kDoNotSaveNow);
-  if (!setter) throw eLogoException::CreateWord(erUndefObjVar, code);
+  if (!setter) throw eLogoException::CreateValueWord(erUndefObjVar, code);
   tLogoStack& stack = CurrentValueStack();
   stack.Push(v);
   CallOnObject(setter, object, 1);
@@ -337,7 +332,7 @@ tlogoobject* AskEntry(ThreadState& state, int32_t i) {
 tGrObjectProcDesc::tGrObjectProcDesc(tNameCode aCode, uint8_t aFlags, uint8_t aFuntype,
                                      uint8_t aVarpar, int32_t aDefpar)
     : tProcDesc(aCode, aFlags, aFuntype, aVarpar, aDefpar) {
-  SetEntry(1, &ValueEntry);
+  forValue = {&ValueEntry, this};
 }
 
 void tGrObjectProcDesc::Execute(int32_t count) {
@@ -372,7 +367,7 @@ void tGrObjectProcDesc::RunForValueOnFirst(int32_t count) {
     CallOnObject(d, object, count);
     return;
   }
-  throw eLogoException::CreatePrim(erNoActiveObj, code);
+  throw eLogoException::CreateProcWord(erNoActiveObj, code);
 }
 
 void tGrObjectProcDesc::ValueEntry(void* data, int32_t count) {

@@ -101,7 +101,7 @@ std::vector<tNameCode> RowCodesOf(const std::vector<uint8_t>& propertyIds);
 // after ".donotsave" is saved again.
 void ClearDoNotSaveNow(const std::vector<tNameCode>& rowcodes);
 
-// Base of the property setter commands: entries 0, 1, 3 and 4 go to RunSetter, which clears
+// Base of the property setter commands: the call entries go to RunSetter, which clears
 // kDoNotSaveNow on the rows' entries of the current object, then runs the subclass's Execute.
 class tPseudoVarCommand : public tUserObjectCommand {
  public:
@@ -113,8 +113,8 @@ class tPseudoVarCommand : public tUserObjectCommand {
   static void SetterEntry(void* data, int32_t count);
 };
 
-// A property command bound to a routine whose object part is the class prototype: entries 0,
-// 1, 3 and 4 go to ExecuteProperty (clear kDoNotSaveNow as RunSetter, then the routine).
+// A property command bound to a routine whose object part is the class prototype: the call
+// entries go to ExecuteProperty (clear kDoNotSaveNow as RunSetter, then the routine).
 class tPseudoVarObjCommand : public tUserObjectCommand {
  public:
   std::vector<tNameCode> rowcodes;

@@ -114,5 +114,5 @@ struct tDrawingStroke {
   std::vector<RealPoint> points;
 };
 // Compiles a Logo drawing list into its items, in order; installed by the turtles layer
-// (which owns drawing lists). Nil: topoints and tovectors raise erUnexpected.
+// (which owns drawing lists). Nil: topoints and tovectors raise erDoNotKnowHowTo.
 extern void (*gCompileDrawingHook)(tLogoList* drawing, std::vector<tDrawingStroke>& items);

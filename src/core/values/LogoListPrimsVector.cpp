@@ -565,8 +565,11 @@ tLogoList* ListSpline(tLogoList* list) {
 namespace {
 
 tLogoList* DrawingToPointList(tLogoList* drawing, bool relative) {
+  // Without the drawing compiler (no turtles layer) the primitive is not there.
+  if (!gCompileDrawingHook)
+    throw eLogoException::CreateValueWord(erDoNotKnowHowTo,
+                                     GetDictNameCode(relative ? "tovectors" : "topoints"));
   tRefHolder evaluated(EvaluateTemplate(drawing));
-  if (!gCompileDrawingHook) RaiseCode(erUnexpected);
   std::vector<tDrawingStroke> items;
   gCompileDrawingHook(static_cast<tLogoList*>(evaluated.get()), items);
   tListBuilder out;

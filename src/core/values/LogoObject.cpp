@@ -22,7 +22,7 @@ tColour DefaultPaletteColour(int32_t index) {
 }
 
 tColour DefaultColourName(const std::string& name) {
-  throw eLogoException::CreateName(erColorWrongName, name);
+  throw eLogoException::CreateValueText(erColorWrongName, name);
 }
 
 std::string DefaultInstanceText(const std::string& className) {

@@ -168,6 +168,9 @@ public:
   // Raises the counter, binds the name to the value, runs the instructions (compile mode 0);
   // answers false when the process's stop flag is set afterwards.
   virtual bool Step(tlogoobject* value, tlogoobject* instructions) = 0;
+  // Whether nothing but the loop's binding and the caller's one reference holds the value, so
+  // the caller may change it in place for the next pass. The safe answer is false.
+  virtual bool HeldOnlyByLoop(tlogoobject* value) { return false; }
   // Ends the local and restores the counter; also runs when an error leaves the loop.
   virtual void End() = 0;
 };

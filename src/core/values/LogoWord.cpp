@@ -67,19 +67,7 @@ std::string AsciiLower(const std::string& s) {
 
 }  // namespace
 
-// --- errors that carry a text value ---
-
-eLogoException eLogoException::CreateName(errorConst c, const std::string& text) {
-  eLogoException e(c);
-  e.SetValue(NewLogoString(text));
-  return e;
-}
-
-eLogoException eLogoException::CreatePrim(errorConst c, tNameCode w) {
-  eLogoException e(c);
-  e.procName = GetCodeName(w);
-  return e;
-}
+// --- the throw carrier, whose value is its tag as text ---
 
 ethrow::ethrow(const std::string& t) : eLogoException(erNoCatch), tag(AsciiLower(t)) {
   SetValue(NewLogoString(t));

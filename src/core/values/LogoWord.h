@@ -348,12 +348,6 @@ constexpr uint8_t KindOfWordClass() {
   else
     return vkBool;
 }
-inline tLogoInt* AsLogoInt(tlogoobject* v) {
-  return v && v->valueKind == vkInt ? static_cast<tLogoInt*>(v) : nullptr;
-}
-inline bool IsWordKind(const tlogoobject* v) {
-  return v->valueKind >= vkString && v->valueKind <= vkBool;
-}
 
 // --- value pools (guarded by the interpreter lock; used only on Logo process threads) ---
 // Whether the calling thread is a Logo process thread, as OnProcessThread answers, without

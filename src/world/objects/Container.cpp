@@ -11,6 +11,7 @@
 #include "core/names/NameCodes.h"
 #include "core/processes/ThreadState.h"
 #include "core/tables/InitLists.h"
+#include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWord.h"
@@ -92,7 +93,7 @@ void ReplaceFormerChild(tmultiobject* old, tmultiobject* object, tNameCode code,
   if (old->HasInstances()) {
     tErrorKeeper ignored;
     FreeObject(object, false, ignored);
-    throw eLogoException::CreateWord(erEraseDesc, code);
+    throw eLogoException::CreateValueWord(erEraseDesc, code);
   }
   FreeObject(old, true, errors);
 }
@@ -133,7 +134,7 @@ void tControlObject::Rename(const std::string& newName) {
   tLogoObjectsTab* tab = container->namedObjects;
   if (tTabDesc* e = tab->Lookup(code))
     if (static_cast<tLogoVarDesc*>(e)->value != this)
-      throw eLogoException::CreateName(erObjNameDuplicate, newName);
+      throw eLogoException::CreateValueText(erObjNameDuplicate, newName);
   tRefHolder hold(this);
   if (tNameCode old = FindNameCode(name)) {
     int64_t i;
@@ -176,7 +177,7 @@ void tControlObject::Teardown(tErrorKeeper& errors) {
 void* tmultiobject::ChildDestinationControl() {
   tlogoobject* holder = GetVar(gBuiltinCodes.childdestination);
   const int32_t code = holder ? holder->AsInteger() : 0;
-  if (code <= 0) throw eLogoException::CreateName(erInvalidParentAccpt, name);
+  if (code <= 0) throw eLogoException::CreateValueText(erInvalidParentAccpt, name);
   tlogoobject* params = GetVar(tNameCode(code));
   return gChildHostControlHook ? gChildHostControlHook(params) : nullptr;
 }
@@ -234,7 +235,7 @@ std::string tcontainerobject::FreeNumberedName(const std::string& prefix, int64_
     text = prefix + std::to_string(number);
     code = InternName(text);
     // A prefix such as "#" would only ever give object numbers.
-    if (IsObjectNumberCode(code)) throw eLogoException::CreateName(erInvalidObjName, text);
+    if (IsObjectNumberCode(code)) throw eLogoException::CreateValueText(erInvalidObjName, text);
   } while (!IsNameFree(code));
   if (namedObjects) {
     taken.from = inRun ? taken.from : start;
@@ -318,7 +319,7 @@ tmultiobject* tcontainerobject::CreateChild(tlogoobject* classWord, tlogoobject*
   if (tlogoobject* v = TakeRowParam(kRowName, list, keeper)) {
     code = v->NameCode();
     if (IsObjectNumberCode(code) || !IsValidChildName(code))
-      throw eLogoException::CreateWord(erInvalidObjName, code);
+      throw eLogoException::CreateValueWord(erInvalidObjName, code);
     text = v->AsText();
   } else {
     std::string prefix;
@@ -358,7 +359,7 @@ tmultiobject* tcontainerobject::CreateChild(tlogoobject* classWord, tlogoobject*
     if (!object->Alive()) {
       // It stood in the object it replaced.
       errors.RaiseIfFailed();
-      throw eLogoException::CreateWord(erNoObject, code);
+      throw eLogoException::CreateValueWord(erNoObject, code);
     }
   }
   RegisterName(text, object, 0);
@@ -406,7 +407,7 @@ tmultiobject* tcontainerobject::CreateChildQuiet(tlogoobject* classWord, tlogoob
   if (!nameWord) RaiseCode(erExpectWord);
   const tNameCode code = nameWord->NameCode();
   if (IsObjectNumberCode(code) || !IsValidChildName(code))
-    throw eLogoException::CreateWord(erInvalidObjName, code);
+    throw eLogoException::CreateValueWord(erInvalidObjName, code);
   const std::string text = nameWord->AsText();
   // Construct without events; a failed constructor leaves nothing behind.
   tLogoStack& stack = CurrentValueStack();
@@ -474,10 +475,10 @@ void tcontainerobject::EraseChild(tNameCode code, bool checkInstances) {
   // Built-in objects go only in system mode; a class with instances only by erasecomplete.
   tLogoVarDesc* entry = GetChildEntry(code);
   if ((entry->flags & kBuiltin) && !gSystemMode)
-    throw eLogoException::CreateWord(erErasePersistent, code);
+    throw eLogoException::CreateValueWord(erErasePersistent, code);
   tmultiobject* object = AsMultiObject(entry->value);
-  if (!object) throw eLogoException::CreateWord(erNoObject, code);
-  if (checkInstances && object->HasInstances()) throw eLogoException::CreateWord(erEraseDesc, code);
+  if (!object) throw eLogoException::CreateValueWord(erNoObject, code);
+  if (checkInstances && object->HasInstances()) throw eLogoException::CreateValueWord(erEraseDesc, code);
   // Erasing the running process's own object ends the process once the object is gone.
   ThreadState& state = CurrentThreadState();
   tErrorKeeper errors;
@@ -487,7 +488,7 @@ void tcontainerobject::EraseChild(tNameCode code, bool checkInstances) {
   // The addressee of an ask or each is gone: the asking code hears of it.
   if (const tNameCode gone = state.erasedAddressee) {
     state.erasedAddressee = 0;
-    throw eLogoException::CreateWord(erNoObject, gone);
+    throw eLogoException::CreateValueWord(erNoObject, gone);
   }
 }
 
@@ -559,12 +560,16 @@ void ForwardToPlace(const char* key, int32_t count) {
 void MousePosRoutine(void*, int32_t count) { ForwardToPlace("mousepos", count); }
 void SetMousePosRoutine(void*, int32_t count) { ForwardToPlace("setmousepos", count); }
 
+const tPrimEntry kFinalPrototypePrims[] = {
+    {0, "mousepos", Bound<&MousePosRoutine, 0>},
+    {0, "setmousepos", Bound<&SetMousePosRoutine, 1>},
+};
+
 }  // namespace
 
 void tLogoFinalControlPrototype::InitTable() {
   tLogoControlPrototype::InitTable();
-  RegisterBound<tObjProcDesc>(table, "mousepos", 0, MakeRoutine(&MousePosRoutine, this));
-  RegisterBound<tObjProcDesc>(table, "setmousepos", 1, MakeRoutine(&SetMousePosRoutine, this));
+  RegisterPrimTable(table, kFinalPrototypePrims, this);
 }
 
 // ============================================================================================
@@ -574,7 +579,7 @@ tmultiobject* ResolvePath(const std::string& text) {
   tmultiobject* object = AsMultiObject(CurrentThreadState().currentObject);
   if (!object) object = gMainObject;
   if (text.empty()) return object;
-  if (!object) throw eLogoException::CreateName(erNoObject, text);
+  if (!object) throw eLogoException::CreateValueText(erNoObject, text);
   size_t from = 0;
   for (;;) {
     const size_t quote = text.find('\'', from);

@@ -178,7 +178,8 @@ extern bool (*gZOrderNamesHook)(tmultiobject* object, int32_t level,
 
 // ============================================================================================
 // Stand-in for the main world object: the root container named by class.main, with the
-// world's variables, "create" and "destroy", the global variables and the save state.
+// world's variables, "create", "destroy", "output" and "stop", the global variables and the
+// save state.
 
 class tWorldStandIn : public tcontainerobject, public tSaveWorld, public tObjectSaveState {
  public:
@@ -188,9 +189,13 @@ class tWorldStandIn : public tcontainerobject, public tSaveWorld, public tObject
   tlogoobject* saveImages = nullptr;     // one reference
 
   void Create(tLogoStack& stack, const std::string& aName, int32_t n) override;
+  // The container's table, the globals, "@childdestination", the primitives, the world's name
+  // variables.
   void InitTable() override;
   void Teardown(tErrorKeeper& errors) override;
   const char* ClassName() const override { return "tWorldStandIn"; }
+  // The world's primitives into its own table: here the stand-in's four.
+  virtual void RegisterPrimitives();
 
   // tSaveWorld
   bool IsDefaultTurtleImage(tlogoobject*) override { return false; }

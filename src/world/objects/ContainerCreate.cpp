@@ -94,7 +94,7 @@ void CreateInstanceSteps(tmultiobject* self, tmultiobject* cls, tmultiobject* aP
                                  MakeRoutine(&KeyMenuSet, self), false);
   // An object that needs a place is never made without one.
   if (self->needsPlace && !aPlace)
-    throw eLogoException::CreateName(erNoMyplace, GetDictName("myPlace"));
+    throw eLogoException::CreateValueText(erNoMyplace, GetDictName("myPlace"));
   if (aPlace) self->SetPlace(aPlace);
   // The creation runs as the new object, in a frame whose local initList holds the parameters.
   WithPushedWho(self, [&] {
@@ -378,7 +378,7 @@ void tmultiobject::RemoveBehaviourKeeping(tmultiobject* behaviour, bool withEven
   const int32_t index = parents.IndexOf(behaviour);
   if (index < mainParentCount) {
     eLogoException e =
-        eLogoException::CreateName(erNotFoundObj, behaviour ? behaviour->name : std::string());
+        eLogoException::CreateValueText(erNotFoundObj, behaviour ? behaviour->name : std::string());
     if (!errors) throw e;
     errors->Keep(std::make_exception_ptr(e));
     return;

@@ -301,7 +301,7 @@ tProcDesc* tmultiobject::LookupMethod(tNameCode code, int32_t& level) {
 
 tProcDesc* tmultiobject::FindMethod(tNameCode code, int32_t& level) {
   if (tProcDesc* d = LookupMethod(code, level)) return d;
-  throw eLogoException::CreateWord(erDoNotKnowHowTo, code);
+  throw eLogoException::CreateValueWord(erDoNotKnowHowTo, code);
 }
 
 tProcDesc* tmultiobject::LookupProc(tNameCode code, int32_t& level) {
@@ -310,7 +310,7 @@ tProcDesc* tmultiobject::LookupProc(tNameCode code, int32_t& level) {
 
 tProcDesc* tmultiobject::FindProc(tNameCode code, int32_t& level) {
   if (tProcDesc* d = LookupProc(code, level)) return d;
-  throw eLogoException::CreateWord(erDoNotKnowHowTo, code);
+  throw eLogoException::CreateValueWord(erDoNotKnowHowTo, code);
 }
 
 tProcDesc* tmultiobject::FindUsualMethod(int32_t& level, tNameCode code) {
@@ -318,7 +318,7 @@ tProcDesc* tmultiobject::FindUsualMethod(int32_t& level, tNameCode code) {
       code > gEventCodesLow ? flatProcTables : flatClassProcTables;
   const size_t from = level < 0 ? 0 : size_t(level);
   if (tProcDesc* d = SearchProcs(tables, from, code, level)) return d;
-  throw eLogoException::CreateWord(erDoNotKnowHowTo, code);
+  throw eLogoException::CreateValueWord(erDoNotKnowHowTo, code);
 }
 
 bool tmultiobject::FindEntry(tNameCode code, tTabDesc*& entry) {
@@ -342,7 +342,7 @@ void tmultiobject::EraseMethod(tNameCode code) {
       return;
     }
   }
-  throw eLogoException::CreateWord(erDoNotKnowHowTo, code);
+  throw eLogoException::CreateValueWord(erDoNotKnowHowTo, code);
 }
 
 // ============================================================================================
@@ -357,7 +357,7 @@ tlogoobject* tmultiobject::GetVar(tNameCode code) {
       break;
     }
   }
-  throw eLogoException::CreateWord(erNoVal, code);
+  throw eLogoException::CreateValueWord(erNoVal, code);
 }
 
 tlogoobject* tmultiobject::GetVarOrNil(tNameCode code) {
@@ -392,7 +392,7 @@ void tmultiobject::SetVar(tNameCode code, tlogoobject* value) {
       return;
     }
   }
-  throw eLogoException::CreateWord(erUndefObjVar, code);
+  throw eLogoException::CreateValueWord(erUndefObjVar, code);
 }
 
 tlogoobject* tmultiobject::GetEventHandler(tNameCode code) {
@@ -418,7 +418,7 @@ tLogoVarDesc* tmultiobject::GetChildEntry(tNameCode code) {
   if (tLogoVarDesc* e = LookupChildEntry(code)) return e;
   for (tmultiobject* a : ancestors.Items())
     if (tLogoVarDesc* e = a->LookupChildEntry(code)) return e;
-  throw eLogoException::CreateWord(erNoObject, code);
+  throw eLogoException::CreateValueWord(erNoObject, code);
 }
 
 tmultiobject* tmultiobject::LookupObject(tNameCode code) {
@@ -432,7 +432,7 @@ tmultiobject* tmultiobject::LookupObject(tNameCode code) {
     if (code == MainClassCode()) return gMainObject;
     if (IsSpecialName("myParent", code)) {
       if (tmultiobject* p = MyParent()) return p;
-      throw eLogoException::CreateWord(erNoObject, code);
+      throw eLogoException::CreateValueWord(erNoObject, code);
     }
     if (IsSpecialName("activeToolbutton", code)) {
       if (gActiveToolButton) return gActiveToolButton;
@@ -440,7 +440,7 @@ tmultiobject* tmultiobject::LookupObject(tNameCode code) {
     }
     if (IsSpecialName("myPlace", code)) {
       if (place) return place;
-      throw eLogoException::CreateName(erNoMyplace, GetDictName("myPlace"));
+      throw eLogoException::CreateValueText(erNoMyplace, GetDictName("myPlace"));
     }
     if (IsSpecialName("lastObject", code)) {
       if (auto* last = AsMultiObject(CurrentThreadState().lastObject)) return last;
@@ -475,7 +475,7 @@ tmultiobject* tmultiobject::LookupObject(tNameCode code) {
 
 tmultiobject* tmultiobject::FindObject(tNameCode code) {
   if (tmultiobject* o = LookupObject(code)) return o;
-  throw eLogoException::CreateWord(erNoObject, code);
+  throw eLogoException::CreateValueWord(erNoObject, code);
 }
 
 tmultiobject* tmultiobject::LookupChildOrSelf(tNameCode code) {
@@ -519,9 +519,7 @@ void RunHandlerList(tlogoobject* list) {
     state.bodyNesting = keptNesting;
     if (state.stopFlag && !state.tailDescriptor) {
       state.stopFlag = 0;
-      tlogoobject* value = state.outputSlot;
-      state.outputSlot = nullptr;
-      if (value && value->refCount < 1) value->Dispose();
+      DropOutputSlot(state);
     }
   };
   try {
@@ -840,7 +838,7 @@ tLogoVarTab* ServiceClassVarTable(tlogoobject* object) {
 tlogoobject* HookFindObject(tlogoobject* relativeTo, tNameCode code) {
   auto* o = AsMultiObject(relativeTo);
   if (!o) o = gMainObject;
-  if (!o) throw eLogoException::CreateWord(erNoObject, code);
+  if (!o) throw eLogoException::CreateValueWord(erNoObject, code);
   return o->FindObject(code);
 }
 

@@ -156,8 +156,7 @@ class tmultiobject : public tlogoobject {
   // Frees what a construction that failed has left; a living object is ended by FreeObject.
   ~tmultiobject() override;
 
-  // ownProcTable is the value root's table.
-  tLogoTab* OwnProcTable() const { return table; }
+  // The value root's table is the object's own procedure table.
 
   // --- constructors (called once on a new object, in place of the class's constructor) ---
   // The base constructor: the n values on top of the stack are the parents (0: the main

@@ -63,7 +63,7 @@ int32_t ParseDeclarationPrefix(std::string& text, int32_t highestKind, bool acce
   }
   // What follows the prefix is the name, and it must hold no further prefix.
   std::string rest = t.substr(size_t(length));
-  if (rest.find('\'') != std::string::npos) throw eLogoException::CreateName(erWrongPrefix, t);
+  if (rest.find('\'') != std::string::npos) throw eLogoException::CreateValueText(erWrongPrefix, t);
   text = rest;
   return kind;
 }
@@ -121,7 +121,7 @@ void AddParam(std::vector<tNameCode>& params, tlogoobject* item) {
 
 tProcDesc* MakeProcDesc(const std::string& name, tlogoobject* definition,
                         const std::string& source) {
-  if (NeedsQuoting(name)) throw eLogoException::CreateName(erBadProcName, name);
+  if (NeedsQuoting(name)) throw eLogoException::CreateValueText(erBadProcName, name);
   // The definition is a non-empty list of lists: the inputs, then the body's lines.
   tLogoList* def = tLogoList::Cast(definition);
   if (!def || !def->first) RaiseValue(erBadStructure, definition);
@@ -156,7 +156,7 @@ void DefineFromList(tlogoobject* object, const std::string& name, tlogoobject* d
   if (tTabDesc* old = procs->Lookup(code)) {
     kept = old->flags & kRedefineKeptFlags;
     if (!old->CanErase(true)) {
-      throw eLogoException::CreateWord(
+      throw eLogoException::CreateValueWord(
           old->CanErase(false) ? erRedefineUsedProc : erRedefinePrimitiveProc, code);
     }
   }
@@ -166,6 +166,12 @@ void DefineFromList(tlogoobject* object, const std::string& name, tlogoobject* d
   d->flags |= kept;
   procs->Replace(d);
 }
+
+namespace {
+// The rest of a definition from text: the title's inputs, then the procedure they make.
+void DefineFromTitle(tmultiobject* object, const std::string& name, tLogoList* nameCell,
+                     tlogoobject* bodyList, const std::string& source, bool checkOnly);
+}  // namespace
 
 void DefineFromText(tmultiobject* object, const std::string& text, bool checkOnly) {
   // The kept source text; the working copy is trimmed.
@@ -195,6 +201,19 @@ void DefineFromText(tmultiobject* object, const std::string& text, bool checkOnl
   tLogoList* nameCell = items->rest;
   if (!nameCell || !nameCell->first || !nameCell->first->IsWord()) RaiseCode(erMissingToName);
   const std::string name = nameCell->first->AsText();
+  // An error about the title speaks of its keyword, as one of a primitive speaks of that.
+  try {
+    DefineFromTitle(object, name, nameCell, bodyList.get(), source, checkOnly);
+  } catch (eLogoException& e) {
+    if (e.procName.empty()) e.procName = items->first->AsText();
+    throw;
+  }
+}
+
+namespace {
+
+void DefineFromTitle(tmultiobject* object, const std::string& name, tLogoList* nameCell,
+                     tlogoobject* bodyList, const std::string& source, bool checkOnly) {
   // The inputs, in order.
   tLogoStack inputs(16);
   int32_t n = 0;
@@ -210,7 +229,7 @@ void DefineFromText(tmultiobject* object, const std::string& text, bool checkOnl
   }
   // A check only validates the name; it defines nothing.
   if (checkOnly) {
-    if (NeedsQuoting(name)) throw eLogoException::CreateName(erBadProcName, name);
+    if (NeedsQuoting(name)) throw eLogoException::CreateValueText(erBadProcName, name);
     return;
   }
   // The same text again changes nothing, even while the procedure runs.
@@ -220,6 +239,8 @@ void DefineFromText(tmultiobject* object, const std::string& text, bool checkOnl
   }
   tRefHolder inputList(tLogoList::CreateFromStack(inputs, n));
   tRefHolder definition(
-      tLogoList::CreateCell(inputList.get(), tLogoList::CreateCell(bodyList.get(), nullptr)));
+      tLogoList::CreateCell(inputList.get(), tLogoList::CreateCell(bodyList, nullptr)));
   DefineFromList(object, name, definition.get(), source);
 }
+
+}  // namespace

@@ -35,7 +35,7 @@ bool tmultiobject::SetOwnVar(tNameCode code, tlogoobject* value) {
 void tmultiobject::AddVarProcsAndPropagate(tNameCode code, tlogoobject* value) {
   // The entry stays; an internal name gets no procedures.
   const std::string text = GetCodeName(code);
-  if (IsInternalName(text)) throw eLogoException::CreateWord(erWrongVarName, code);
+  if (IsInternalName(text)) throw eLogoException::CreateValueWord(erWrongVarName, code);
   // Getter and setter procedures, unless the object has procedures of those names; none for
   // numbers.
   if (!IsNumberText(text)) {
@@ -60,7 +60,7 @@ void tmultiobject::DefineVar(tNameCode code, tlogoobject* value) {
   tRefHolder hold(value);
   if (ownVarTable->Define(code, value)) return;
   const std::string text = GetCodeName(code);
-  if (IsInternalName(text)) throw eLogoException::CreateWord(erWrongVarName, code);
+  if (IsInternalName(text)) throw eLogoException::CreateValueWord(erWrongVarName, code);
   if (IsNumberText(text)) return;
   const tNameCode setter = GetSetterCode(text);
   if (!table->Lookup(code) && !table->Lookup(setter)) {
@@ -88,7 +88,7 @@ void tmultiobject::EraseVarQuiet(tNameCode code, bool quiet) {
   }
   if (IsPropertyEntry(found)) {
     if (quiet) return;
-    throw eLogoException::CreateWord(erCantEraseSetting, code);
+    throw eLogoException::CreateValueWord(erCantEraseSetting, code);
   }
   if (!static_cast<tLogoVarDesc*>(found)->common) EraseVarInDependents(code);
   ownVarTable->Erase(code);
@@ -112,7 +112,7 @@ void tmultiobject::EraseInheritedVar(tNameCode code) {
     t->EraseAt(i);
     return;
   }
-  throw eLogoException::CreateWord(erNoVal, code);
+  throw eLogoException::CreateValueWord(erNoVal, code);
 }
 
 // --- class variables and inherited properties ---

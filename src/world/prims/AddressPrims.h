@@ -5,10 +5,11 @@ struct AskList;
 struct ThreadState;
 class tLogoTab;
 class tlogoobject;
+class tPrimRegistrar;
 class tmultiobject;
 
-// Registers every key of the group into the table; the routines run on the world object.
-void RegisterAddressPrimitives(tLogoTab* table, tlogoobject* world);
+// The unit's table of the world's library.
+void RegisterAddressPrimitives(tPrimRegistrar& registrar);
 
 // What addressing needs of the screens: nil until the window layer installs it.
 struct tAddressScreenService {

@@ -5,10 +5,11 @@
 
 class tLogoTab;
 class tlogoobject;
+class tPrimRegistrar;
 
-// Registers every key of the group into the table; the routines run on the world object.
-// Also installs the environment hooks and builds the file-kind table when it is missing.
-void RegisterClockPrimitives(tLogoTab* table, tlogoobject* world);
+// The unit's table of the world's library. Also installs the environment hooks and builds the
+// file-kind table when it is missing.
+void RegisterClockPrimitives(tPrimRegistrar& registrar);
 
 // dormantall: re-shares every registered bitmap and answers how many handles that released
 // (the turtle layer; nil: 0).

@@ -14,6 +14,7 @@
 #include "core/tables/Descriptors.h"
 #include "core/tables/Locals.h"
 #include "core/tables/NameTables.h"
+#include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoListPrimsBuild.h"
 #include "core/values/LogoWord.h"
@@ -269,7 +270,7 @@ tColour ColourNameToRGB(const std::string& word) {
     text.erase(digit);
   }
   const int32_t index = FindNameIndex(gLogoNames, text);
-  if (index < 0) throw eLogoException::CreateName(erColorWrongName, word);
+  if (index < 0) throw eLogoException::CreateValueText(erColorWrongName, word);
   if (index < kHueCount) return ShadeColour(index + 1, shade ? shade : 6);
   const int32_t special = index - kHueCount + 1;
   if (!shade) return SpecialColour(special);
@@ -387,10 +388,18 @@ void InstallColourHooks() {
   if (gLogoDictionary) LoadColourNames();
 }
 
-void RegisterColourPrimitives(tLogoTab* table, tlogoobject* world) {
+namespace {
+
+// Place in the world's registration order, key, shape; the routines run on the world.
+const tPrimEntry kColourPrims[] = {
+    {96, "quorvincolours", Fixed<&LogoQuorvinColours>},
+    {97, "torgb", Fixed<&LogoToRGB>},
+    {98, "any", Fixed<&LogoAny>},
+};
+
+}  // namespace
+
+void RegisterColourPrimitives(tPrimRegistrar& registrar) {
   InstallColourHooks();
-  void* w = world;
-  RegisterMain0p(table, "quorvincolours", etFun, MakeRoutine<tRoutine0p>(&LogoQuorvinColours, w));
-  RegisterMain1p(table, "torgb", etFun, MakeRoutine<tRoutine1p>(&LogoToRGB, w));
-  RegisterMain0p(table, "any", etFun, MakeRoutine<tRoutine0p>(&LogoAny, w));
+  registrar.Add(kColourPrims);
 }

@@ -13,11 +13,12 @@
 
 class tLogoTab;
 class tlogoobject;
+class tPrimRegistrar;
 class tLogoList;
 
-// Registers every key of the group into the table; the routines run on the world object.
-// Also installs the colour hooks of the core (InstallColourHooks).
-void RegisterColourPrimitives(tLogoTab* table, tlogoobject* world);
+// The unit's table of the world's library. Also installs the colour hooks of the core
+// (InstallColourHooks).
+void RegisterColourPrimitives(tPrimRegistrar& registrar);
 
 // Installs AsColour's palette and name hooks and the dictionary-load hook that refills the
 // colour names (chained to a hook installed before); loads the names when a dictionary is

@@ -69,7 +69,7 @@ tlogoobject* AlignmentToWord(int32_t alignment) {
 int32_t PenModeFromText(const std::string& text) {
   for (int32_t i = 0; i < 4; ++i)
     if (IsDictSynonym(kPenModeKeys[i], text)) return i;
-  throw eLogoException::CreateName(erExpectPen, text);
+  throw eLogoException::CreateValueText(erExpectPen, text);
 }
 
 bool IsPenModeWord(const std::string& text) {
@@ -86,7 +86,7 @@ tlogoobject* PenModeToWord(int32_t mode) {
 int32_t EdgeModeFromText(const std::string& text) {
   for (int32_t i = 0; i < 4; ++i)
     if (IsSectionSynonym("param", kEdgeModeKeys[i], text)) return i;
-  throw eLogoException::CreateName(erBadValue, text);
+  throw eLogoException::CreateValueText(erBadValue, text);
 }
 
 tlogoobject* EdgeModeToWord(int32_t mode) {

@@ -136,7 +136,7 @@ std::string WithoutDrive(const std::string& path) {
 void CheckKind(int32_t kind) {
   if (!gPathsReady || gFileKinds.size() != kFileKindCount) PathsNotReady();
   if (kind < 0 || kind >= kFileKindCount)
-    throw eLogoException::CreateName(erBadValue, std::to_string(kind));
+    throw eLogoException::CreateValueText(erBadValue, std::to_string(kind));
 }
 
 // The first character of a directory expanded.
@@ -224,7 +224,7 @@ std::string DefaultExtension(int32_t kind) {
 std::string ResolveFileName(int32_t kind, const std::string& name, uint32_t flags) {
   CheckKind(kind);
   // A NUL would silently cut the name short at the system's file calls.
-  if (name.find('\0') != std::string::npos) throw eLogoException::CreateName(erBadValue, name);
+  if (name.find('\0') != std::string::npos) throw eLogoException::CreateValueText(erBadValue, name);
   // The clipboard pseudo-file is no file: it is not resolved.
   if (IsClipboardName(name)) return name;
   // A leading $ (project folder), % (program folder) or the app-data sign names the base.

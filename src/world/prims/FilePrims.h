@@ -10,12 +10,13 @@
 #include "core/values/LogoObject.h"
 
 class tLogoTab;
+class tPrimRegistrar;
 class tMainLogoObject;
 class tmultiobject;
 class TStream;
 
-// Registers every key of the group into the table; the routines run on the world object.
-void RegisterFilePrimitives(tLogoTab* table, tlogoobject* world);
+// The unit's table of the world's library.
+void RegisterFilePrimitives(tPrimRegistrar& registrar);
 
 // What the world's outputStream and inputStream fields hold: a stream owned by the value.
 class tWorldStream : public tlogoobject {

@@ -12,6 +12,7 @@
 #include "core/services/ClipboardService.h"
 #include "core/streams/Streams.h"
 #include "core/tables/NameTables.h"
+#include "core/tables/PrimTables.h"
 #include "core/tables/SaveText.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
@@ -54,7 +55,7 @@ struct tTakenInputs {
 };
 
 [[noreturn]] void RaiseNoImages(const char* key) {
-  throw eLogoException::CreateWord(erDoNotKnowHowTo, GetDictNameCode(key));
+  throw eLogoException::CreateValueWord(erDoNotKnowHowTo, GetDictNameCode(key));
 }
 
 // --- loading ---
@@ -270,25 +271,32 @@ tlogoobject* SaveProjectChooser(void*) { RaiseNoSave(); }
 
 }  // namespace
 
-void RegisterProjectPrimitives(tLogoTab* table, tlogoobject* world) {
-  void* o = world;
+namespace {
+
+// Place in the world's registration order, key, shape; the routines run on the world.
+const tPrimEntry kProjectPrims[] = {
+    {149, "clone", Fixed<&Clone>},
+    {150, "load", Varying<&Load, 1>},
+    {151, ".load", Fixed<&DotLoad>},
+    {152, "loadimage", Fixed<&LoadImage>},
+    {153, "loadbitmap", Fixed<&LoadBitmap>},
+    {154, "loadimagelist", Varying<&LoadImageList, 1>},
+    {155, ".loadimage", Fixed<&DotLoadImage>},
+    {156, ".setloadimage", Fixed<&SetLoadImage>},
+    {157, ".setsaveoptions", Fixed<&SetSaveOptions>},
+    {158, "saveimage", Fixed<&SaveImage>},
+    {159, "savebitmap", Fixed<&SaveBitmap>},
+    {160, "appendimage", Fixed<&SaveImage>},
+    {221, "save", Varying<&Save, 1>},
+    {222, ".save", Varying<&DotSave, 1>},
+    {234, "saveprojectchooser", Fixed<&SaveProjectChooser>},
+    {265, "eraseall", Fixed<&EraseAll>},
+    {266, "loadproject", Fixed<&LoadProjectPrim>},
+};
+
+}  // namespace
+
+void RegisterProjectPrimitives(tPrimRegistrar& registrar) {
   InstallProjectHooks();
-  RegisterMain2p(table, "clone", etFun, MakeRoutine<tRoutine2p>(&Clone, o));
-  RegisterMainN(table, "load", etFun, 1, MakeRoutine<tRoutineN>(&Load, o));
-  RegisterMain1p(table, ".load", etFun, MakeRoutine<tRoutine1p>(&DotLoad, o));
-  RegisterMain1p(table, "loadimage", etFun, MakeRoutine<tRoutine1p>(&LoadImage, o));
-  RegisterMain1p(table, "loadbitmap", etFun, MakeRoutine<tRoutine1p>(&LoadBitmap, o));
-  RegisterMainN(table, "loadimagelist", etFun, 1, MakeRoutine<tRoutineN>(&LoadImageList, o));
-  RegisterMain1p(table, ".loadimage", etFun, MakeRoutine<tRoutine1p>(&DotLoadImage, o));
-  RegisterMain1p(table, ".setloadimage", etFun, MakeRoutine<tRoutine1p>(&SetLoadImage, o));
-  RegisterMain1p(table, ".setsaveoptions", etFun, MakeRoutine<tRoutine1p>(&SetSaveOptions, o));
-  RegisterMain2p(table, "saveimage", etFun, MakeRoutine<tRoutine2p>(&SaveImage, o));
-  RegisterMain2p(table, "savebitmap", etFun, MakeRoutine<tRoutine2p>(&SaveBitmap, o));
-  RegisterMain2p(table, "appendimage", etFun, MakeRoutine<tRoutine2p>(&SaveImage, o));
-  RegisterMainN(table, "save", etFun, 1, MakeRoutine<tRoutineN>(&Save, o));
-  RegisterMainN(table, ".save", etFun, 1, MakeRoutine<tRoutineN>(&DotSave, o));
-  RegisterMain0p(table, "saveprojectchooser", etFun,
-                 MakeRoutine<tRoutine0p>(&SaveProjectChooser, o));
-  RegisterMain0p(table, "eraseall", etFun, MakeRoutine<tRoutine0p>(&EraseAll, o));
-  RegisterMain1p(table, "loadproject", etFun, MakeRoutine<tRoutine1p>(&LoadProjectPrim, o));
+  registrar.Add(kProjectPrims);
 }

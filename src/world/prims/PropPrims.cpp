@@ -12,6 +12,7 @@
 #include "core/processes/ThreadState.h"
 #include "core/tables/Locals.h"
 #include "core/tables/ObjectCommands.h"
+#include "core/tables/PrimTables.h"
 #include "core/tables/SaveText.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoListPrimsBuild.h"
@@ -362,7 +363,7 @@ bool tlogotable::SetHiddenByName(const std::string& name, bool on) {
 
 tTabDesc* tlogotable::FindName(const std::string& name) {
   if (tTabDesc* d = FindNameOrNil(name)) return d;
-  throw eLogoException::CreateName(erNoProperty, name);
+  throw eLogoException::CreateValueText(erNoProperty, name);
 }
 
 tTabDesc* tlogotable::FindNameOrNil(const std::string& name) {
@@ -510,10 +511,10 @@ void PrintName(tMainLogoObject* world, void* w, const std::string& word) {
         out(VarLine(name, v) + "?");
         return;
       }
-    throw eLogoException::CreateWord(erDoNotKnowHowTo, code);
+    throw eLogoException::CreateValueWord(erDoNotKnowHowTo, code);
   }
   if (kind == dkDefine) {
-    if (!procs) throw eLogoException::CreateWord(erDoNotKnowHowTo, code);
+    if (!procs) throw eLogoException::CreateValueWord(erDoNotKnowHowTo, code);
     out(procs->Find(code)->GetText() + kCrLf + kCrLf);
     return;
   }
@@ -543,18 +544,18 @@ void EraseName(tMainLogoObject* world, void* w, const std::string& word) {
     else if (gGlobalVarTab)
       gGlobalVarTab->Erase(code);
     else
-      throw eLogoException::CreateWord(erNoVal, code);
+      throw eLogoException::CreateValueWord(erNoVal, code);
     return;
   }
   if (kind == dkNone || kind == dkDefine) {
     tlogoobject* object = CurrentObjectOrWorld(w);
     tLogoTab* procs = object->table;
-    if (!procs) throw eLogoException::CreateWord(erDoNotKnowHowTo, code);
+    if (!procs) throw eLogoException::CreateValueWord(erDoNotKnowHowTo, code);
     tTabDesc* entry = procs->Find(code);
     auto* proc = dynamic_cast<tProcDesc*>(entry);
     if (proc && proc->IsUserProc()) {
       if (!proc->CanErase(true)) {
-        throw eLogoException::CreateWord(
+        throw eLogoException::CreateValueWord(
             proc->CanErase(false) ? erCannotEraseProcIsRunning : erCannotEraseProcIsPrim, code);
       }
       procs->Erase(code);
@@ -564,7 +565,7 @@ void EraseName(tMainLogoObject* world, void* w, const std::string& word) {
       CurrentMulti(w)->EraseVar(code);
       return;
     }
-    throw eLogoException::CreateWord(erCannotEraseProcIsPrim, code);
+    throw eLogoException::CreateValueWord(erCannotEraseProcIsPrim, code);
   }
   tmultiobject* m = CurrentMulti(w);
   if (kind == dkCommon || kind == dkOwn) {
@@ -628,19 +629,27 @@ void InstallPropertyListHooks() {
   gResetPropertyListsHook = &ResetHook;
 }
 
-void RegisterPropertyPrimitives(tLogoTab* table, tlogoobject* world) {
+namespace {
+
+// Place in the world's registration order, key, shape; the routines run on the world.
+const tPrimEntry kPropertyPrims[] = {
+    {179, "primitive?", Fixed<&LogoIsPrimitive>},
+    {201, "loadtable", Fixed<&LogoLoadTable>},
+    {202, "savetable", Fixed<&LogoSaveTable>},
+    {203, "pprop", Fixed<&LogoPProp>},
+    {204, "gprop", Fixed<&LogoGProp>},
+    {205, "remprop", Fixed<&LogoRemProp>},
+    {206, "plist", Fixed<&LogoPList>},
+    {207, "setplist", Fixed<&LogoSetPList>},
+    {208, "props", Fixed<&LogoProps>},
+    {209, "po", Fixed<&LogoPo>},
+    {210, "erase", Fixed<&LogoErase>},
+    {211, "pps", Fixed<&LogoPPs>},
+};
+
+}  // namespace
+
+void RegisterPropertyPrimitives(tPrimRegistrar& registrar) {
   InstallPropertyListHooks();
-  void* w = world;
-  RegisterMain1p(table, "loadtable", etFun, MakeRoutine<tRoutine1p>(&LogoLoadTable, w));
-  RegisterMain1p(table, "savetable", etFun, MakeRoutine<tRoutine1p>(&LogoSaveTable, w));
-  RegisterMain3p(table, "pprop", etFun, MakeRoutine<tRoutine3p>(&LogoPProp, w));
-  RegisterMain2p(table, "gprop", etFun, MakeRoutine<tRoutine2p>(&LogoGProp, w));
-  RegisterMain2p(table, "remprop", etFun, MakeRoutine<tRoutine2p>(&LogoRemProp, w));
-  RegisterMain1p(table, "plist", etFun, MakeRoutine<tRoutine1p>(&LogoPList, w));
-  RegisterMain2p(table, "setplist", etFun, MakeRoutine<tRoutine2p>(&LogoSetPList, w));
-  RegisterMain0p(table, "props", etFun, MakeRoutine<tRoutine0p>(&LogoProps, w));
-  RegisterMain1p(table, "po", etFun, MakeRoutine<tRoutine1p>(&LogoPo, w));
-  RegisterMain1p(table, "erase", etFun, MakeRoutine<tRoutine1p>(&LogoErase, w));
-  RegisterMain0p(table, "pps", etFun, MakeRoutine<tRoutine0p>(&LogoPPs, w));
-  RegisterMain1p(table, "primitive?", etFun, MakeRoutine<tRoutine1p>(&LogoIsPrimitive, w));
+  registrar.Add(kPropertyPrims);
 }

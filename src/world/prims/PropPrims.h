@@ -16,14 +16,15 @@
 class TStream;
 class tLogoTab;
 class tlogoobject;
+class tPrimRegistrar;
 class tLogoList;
 class tMainLogoObject;
 class tlogotable;
 class tTableGroup;
 
-// Registers every key of the group into the table; the routines run on the world object.
-// Also installs the property-list hooks (InstallPropertyListHooks).
-void RegisterPropertyPrimitives(tLogoTab* table, tlogoobject* world);
+// The unit's table of the world's library. Also installs the property-list hooks
+// (InstallPropertyListHooks).
+void RegisterPropertyPrimitives(tPrimRegistrar& registrar);
 // Gives the world's table to bury, unbury, .hide and buried, and the setplist lines and the
 // reset to the project writer and loader. Safe to call again.
 void InstallPropertyListHooks();

@@ -21,6 +21,7 @@
 #include "core/tables/Locals.h"
 #include "core/tables/NameTables.h"
 #include "core/tables/ObjectCommands.h"
+#include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWord.h"
@@ -506,7 +507,7 @@ void DoNotSaveIn(tLogoTab* table, tNameCode code) {
 tlogoobject* DoNotSave(void*, tlogoobject* name) {
   tmultiobject* o = Current();
   auto* container = dynamic_cast<tcontainerobject*>(o);
-  if (!container) throw eLogoException::CreatePrim(erObjectContain, GetDictNameCode(".donotsave"));
+  if (!container) throw eLogoException::CreateProcWord(erObjectContain, GetDictNameCode(".donotsave"));
   DoNotSaveIn(container->namedObjects, CodeOf(name));
   return nullptr;
 }
@@ -702,7 +703,8 @@ std::string DescriptorDumpLine(tTabDesc* entry) {
   std::string line = entry->GetName();
   PadTo(line, 20);
   const size_t classStart = line.size();
-  line += Demangled(typeid(*entry));
+  const char* family = entry->FamilyName();
+  line += family ? std::string(family) : Demangled(typeid(*entry));
   if (entry->isProc) {
     auto* d = static_cast<tProcDesc*>(entry);
     PadTo(line, classStart + 20);
@@ -717,78 +719,82 @@ std::string DescriptorDumpLine(tTabDesc* entry) {
   return line;
 }
 
+namespace {
+
+const tPrimEntry kWindowCoordinatePrims[] = {
+    {0, "toscreen", Bound<&ToScreenRoutine, 1>},
+    {0, "toobject", Bound<&ToObjectRoutine, 1>},
+    {0, "mousepos", Bound<&MousePosRoutine, 0>},
+    {0, "setmousepos", Bound<&SetMousePosRoutine, 1>},
+};
+const tPrimEntry kClickedPosPrims[] = {{0, "clickedpos", Bound<&ClickedPosRoutine, 0>}};
+
+}  // namespace
+
 void RegisterWindowCoordinatePrimitives(tLogoTab* table, tlogoobject* owner) {
-  RegisterBound<tObjProcDesc>(table, "toscreen", 1, MakeRoutine(&ToScreenRoutine, owner));
-  RegisterBound<tObjProcDesc>(table, "toobject", 1, MakeRoutine(&ToObjectRoutine, owner));
-  RegisterBound<tObjProcDesc>(table, "mousepos", 0, MakeRoutine(&MousePosRoutine, owner));
-  RegisterBound<tObjProcDesc>(table, "setmousepos", 1, MakeRoutine(&SetMousePosRoutine, owner));
+  RegisterPrimTable(table, kWindowCoordinatePrims, owner);
 }
 
 void RegisterClickedPosPrimitive(tLogoTab* table, tlogoobject* owner) {
-  RegisterBound<tObjProcDesc>(table, "clickedpos", 0, MakeRoutine(&ClickedPosRoutine, owner));
+  RegisterPrimTable(table, kClickedPosPrims, owner);
 }
 
-void RegisterQueryPrimitives(tLogoTab* table, tlogoobject* world) {
-  void* w = world;
-  auto p0 = [&](const char* key, tRoutine0p r) {
-    RegisterMain0p(table, key, etFun, MakeRoutine<tRoutine0p>(r, w));
-  };
-  auto p1 = [&](const char* key, tRoutine1p r) {
-    RegisterMain1p(table, key, etFun, MakeRoutine<tRoutine1p>(r, w));
-  };
-  auto q1 = [&](const char* key, tRoutine1b r) {
-    RegisterMain1b(table, key, etFun, MakeRoutine<tRoutine1b>(r, w));
-  };
-  // The keys in their registration order.
-  p1("toscreen", &SameValue);
-  p1("toobject", &SameValue);
-  p1("toabsolute", &SameValue);
-  p1("tocartesian", &SameValue);
-  p1("name?", &AsValue<&IsName>);
-  p1("event?", &AsValue<&IsEvent>);
-  p1("myevent?", &AsValue<&IsMyEvent>);
-  p1("defined?", &AsValue<&IsDefined>);
-  p1("objname?", &AsValue<&IsObjName>);
-  p1("myobjname?", &AsValue<&IsMyObjName>);
-  p1("mydefined?", &AsValue<&IsMyDefined>);
-  p1("myprimitive?", &AsValue<&IsMyPrimitive>);
-  p1("event", &Event);
-  RegisterMain2p(table, "setevent", etFun, MakeRoutine<tRoutine2p>(&SetEvent, w));
-  p1("eraseevent", &EraseEvent);
-  p0("lastname", &LastName);
-  p0(".lastname", &DotLastName);
-  p0("myname", &MyName);
-  RegisterMain0b(table, "activetoolbutton?", etFun,
-                 MakeRoutine<tRoutine0b>(&HasActiveToolButton, w));
-  p1("setstate", &SetStatePrim);
-  p1(".setstate", &SetStateNumbered);
-  p1(".setstate.", &SetStateImages);
-  p1(".donotsave", &DoNotSave);
-  p1(".donotsaveproc", &DoNotSaveProc);
-  p1(".donotsaveevent", &DoNotSaveEvent);
-  p1(".donotsavevar", &DoNotSaveVar);
-  p0(".donotsaveallvars", &DoNotSaveAllVars);
-  p1("addBehaviour", &AddBehaviour);
-  p1(".addbehaviour", &AddBehaviourSaved);
-  p1("removeBehaviour", &RemoveBehaviour);
-  RegisterMain0b(table, "parent?", etFun, MakeRoutine<tRoutine0b>(&HasParent, w));
-  p1("bury", &Mark<tMark::kBury>);
-  p1("unbury", &Mark<tMark::kUnbury>);
-  p0("buried", &Buried);
-  p1("setbury", &SetBury);
-  q1("is?", &Is);
-  q1("object?", &IsObject);
-  q1("class?", &IsClass);
-  p0(".objects", &DotObjects);
-  p0(".procedures", &DumpProcedures);
-  p0(".variables", &DumpVariables);
-  p0("descendants", &Descendants);
-  p0("mybehaviours", &MyBehaviours);
-  p0("behaviourof", &BehaviourOf);
-  p1(".hide", &Mark<tMark::kHide>);
-  p0("names", &Names);
-  p0("variables", &Variables);
-  p0("procs", &Procs);
-  p0("events", &Events);
-  p0("objects", &Objects);
-}
+namespace {
+
+// Place in the world's registration order, key, shape; the routines run on the world.
+const tPrimEntry kQueryPrims[] = {
+    {171, "toscreen", Fixed<&SameValue>},
+    {172, "toobject", Fixed<&SameValue>},
+    {173, "toabsolute", Fixed<&SameValue>},
+    {174, "tocartesian", Fixed<&SameValue>},
+    {175, "name?", Fixed<&AsValue<&IsName>>},
+    {176, "event?", Fixed<&AsValue<&IsEvent>>},
+    {177, "myevent?", Fixed<&AsValue<&IsMyEvent>>},
+    {178, "defined?", Fixed<&AsValue<&IsDefined>>},
+    {180, "objname?", Fixed<&AsValue<&IsObjName>>},
+    {181, "myobjname?", Fixed<&AsValue<&IsMyObjName>>},
+    {182, "mydefined?", Fixed<&AsValue<&IsMyDefined>>},
+    {183, "myprimitive?", Fixed<&AsValue<&IsMyPrimitive>>},
+    {224, "event", Fixed<&Event>},
+    {225, "setevent", Fixed<&SetEvent>},
+    {226, "eraseevent", Fixed<&EraseEvent>},
+    {227, "lastname", Fixed<&LastName>},
+    {228, ".lastname", Fixed<&DotLastName>},
+    {229, "myname", Fixed<&MyName>},
+    {248, "activetoolbutton?", Fixed<&HasActiveToolButton>},
+    {252, "setstate", Fixed<&SetStatePrim>},
+    {253, ".setstate", Fixed<&SetStateNumbered>},
+    {254, ".setstate.", Fixed<&SetStateImages>},
+    {267, ".donotsave", Fixed<&DoNotSave>},
+    {268, ".donotsaveproc", Fixed<&DoNotSaveProc>},
+    {269, ".donotsaveevent", Fixed<&DoNotSaveEvent>},
+    {270, ".donotsavevar", Fixed<&DoNotSaveVar>},
+    {271, ".donotsaveallvars", Fixed<&DoNotSaveAllVars>},
+    {273, "addBehaviour", Fixed<&AddBehaviour>},
+    {274, ".addbehaviour", Fixed<&AddBehaviourSaved>},
+    {275, "removeBehaviour", Fixed<&RemoveBehaviour>},
+    {276, "parent?", Fixed<&HasParent>},
+    {309, "bury", Fixed<&Mark<tMark::kBury>>},
+    {310, "unbury", Fixed<&Mark<tMark::kUnbury>>},
+    {311, "buried", Fixed<&Buried>},
+    {312, "setbury", Fixed<&SetBury>},
+    {314, "is?", Fixed<&Is>},
+    {315, "object?", Fixed<&IsObject>},
+    {316, "class?", Fixed<&IsClass>},
+    {317, ".objects", Fixed<&DotObjects>},
+    {321, ".procedures", Fixed<&DumpProcedures>},
+    {322, ".variables", Fixed<&DumpVariables>},
+    {323, "descendants", Fixed<&Descendants>},
+    {324, "mybehaviours", Fixed<&MyBehaviours>},
+    {325, "behaviourof", Fixed<&BehaviourOf>},
+    {340, ".hide", Fixed<&Mark<tMark::kHide>>},
+    {344, "names", Fixed<&Names>},
+    {345, "variables", Fixed<&Variables>},
+    {346, "procs", Fixed<&Procs>},
+    {347, "events", Fixed<&Events>},
+    {348, "objects", Fixed<&Objects>},
+};
+
+}  // namespace
+
+void RegisterQueryPrimitives(tPrimRegistrar& registrar) { registrar.Add(kQueryPrims); }

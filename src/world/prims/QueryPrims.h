@@ -10,10 +10,11 @@ class INameTable;
 class tLogoTab;
 class tTabDesc;
 class tlogoobject;
+class tPrimRegistrar;
 class tmultiobject;
 
-// Registers every key of the group into the table; the routines run on the world object.
-void RegisterQueryPrimitives(tLogoTab* table, tlogoobject* world);
+// The unit's table of the world's library.
+void RegisterQueryPrimitives(tPrimRegistrar& registrar);
 
 // --- what the group needs of its neighbours (nil until they install it) ---
 

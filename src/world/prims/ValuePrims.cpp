@@ -13,6 +13,7 @@
 #include "core/tables/Locals.h"
 #include "core/tables/NameTables.h"
 #include "core/tables/ObjectCommands.h"
+#include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWord.h"
@@ -400,48 +401,41 @@ tlogoobject* LogoMem(void*) {
   return nullptr;
 }
 
+// Place in the world's registration order, key, shape; the routines run on the world.
+const tPrimEntry kValuePrims[] = {
+    {76, "word", Varying<&LogoWord, 2>},
+    {77, "list", Varying<&LogoList, 2>},
+    {78, "sentence", Varying<&LogoSentence, 2>},
+    {79, "image", Varying<&LogoImageN, 2>},
+    {80, "emptyimage", Fixed<&LogoEmptyImage>},
+    {81, "toanimfilm", Varying<&LogoImageN, 1>},
+    {82, "toframes", Varying<&LogoImageN, 1>},
+    {83, "equal?", Varying<&LogoEqual, 2>},
+    {84, "sum", Varying<&LogoSum, 2>},
+    {85, "product", Varying<&LogoProduct, 2>},
+    {86, "set", Fixed<&LogoSet>, etIfFun},
+    {87, "make", FixedAt<&LogoMake, &AssignEntry<0, &LogoMake>>, etIfFun},
+    {88, "havecommon", Fixed<&LogoHaveCommon>, etIfFun},
+    {89, "haveown", Fixed<&LogoHaveOwn>, etIfFun},
+    {90, "name_command", FixedAt<&LogoNameCommand, &AssignEntry<1, &LogoNameCommand>>, etIfFun},
+    {91, "thing", Fixed<&LogoThing>},
+    {92, "get", Fixed<&LogoGet>},
+    {99, "bitand", Varying<&LogoBitAnd, 2>},
+    {100, "bitor", Varying<&LogoBitOr, 2>},
+    {101, "bitxor", Varying<&LogoBitXor, 2>},
+    {102, "and", Varying<&LogoAnd, 2>, etIfFun},
+    {103, "or", Varying<&LogoOr, 2>, etIfFun},
+    {104, "xor", Varying<&LogoXor, 2>, etIfFun},
+    {105, "empty?", Fixed<&LogoIsEmpty>},
+    {106, "word?", Fixed<&LogoIsWord>},
+    {107, "list?", Fixed<&LogoIsList>},
+    {108, "image?", Fixed<&LogoIsImage>},
+    {109, "number?", Fixed<&LogoIsNumber>},
+    {110, "define", Fixed<&LogoDefine>},
+    {111, "text", Fixed<&LogoText>},
+    {114, ".mem", Fixed<&LogoMem>},
+};
+
 }  // namespace
 
-void RegisterValuePrimitives(tLogoTab* table, tlogoobject* world) {
-  void* w = world;
-  auto n = [&](const char* key, uint8_t funtype, int32_t defpar, tRoutineN r) {
-    RegisterMainN(table, key, funtype, defpar, MakeRoutine<tRoutineN>(r, w));
-  };
-  n("word", etFun, 2, &LogoWord);
-  n("list", etFun, 2, &LogoList);
-  n("sentence", etFun, 2, &LogoSentence);
-  n("image", etFun, 2, &LogoImageN);
-  RegisterMain0p(table, "emptyimage", etFun, MakeRoutine<tRoutine0p>(&LogoEmptyImage, w));
-  n("toanimfilm", etFun, 1, &LogoImageN);
-  n("toframes", etFun, 1, &LogoImageN);
-  n("equal?", etFun, 2, &LogoEqual);
-  n("sum", etFun, 2, &LogoSum);
-  n("product", etFun, 2, &LogoProduct);
-  RegisterMain2pBound<&LogoSet>(table, "set", etIfFun, w);
-  RegisterKey<tMainPasProcDesc2p>(table, "make", etIfFun, MakeRoutine<tRoutine2p>(&LogoMake, w),
-                                  &AssignEntry<0, &LogoMake>);
-  RegisterMain2pBound<&LogoHaveCommon>(table, "havecommon", etIfFun, w);
-  RegisterMain2pBound<&LogoHaveOwn>(table, "haveown", etIfFun, w);
-  RegisterKey<tMainPasProcDesc2p>(table, "name_command", etIfFun,
-                                  MakeRoutine<tRoutine2p>(&LogoNameCommand, w),
-                                  &AssignEntry<1, &LogoNameCommand>);
-  RegisterMain1pBound<&LogoThing>(table, "thing", etFun, w);
-  RegisterMain1pBound<&LogoGet>(table, "get", etFun, w);
-  n("bitand", etFun, 2, &LogoBitAnd);
-  n("bitor", etFun, 2, &LogoBitOr);
-  n("bitxor", etFun, 2, &LogoBitXor);
-  n("and", etIfFun, 2, &LogoAnd);
-  n("or", etIfFun, 2, &LogoOr);
-  n("xor", etIfFun, 2, &LogoXor);
-  auto b = [&](const char* key, tRoutine1b r) {
-    RegisterMain1b(table, key, etFun, MakeRoutine<tRoutine1b>(r, w));
-  };
-  b("empty?", &LogoIsEmpty);
-  b("word?", &LogoIsWord);
-  b("list?", &LogoIsList);
-  b("image?", &LogoIsImage);
-  b("number?", &LogoIsNumber);
-  RegisterMain2pBound<&LogoDefine>(table, "define", etFun, w);
-  RegisterMain1pBound<&LogoText>(table, "text", etFun, w);
-  RegisterMain0p(table, ".mem", etFun, MakeRoutine<tRoutine0p>(&LogoMem, w));
-}
+void RegisterValuePrimitives(tPrimRegistrar& registrar) { registrar.Add(kValuePrims); }

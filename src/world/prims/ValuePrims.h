@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <string>
 
-class tLogoTab;
-class tlogoobject;
+class tPrimRegistrar;
 
-// Registers every key of the group into the table; the routines run on the world object.
-void RegisterValuePrimitives(tLogoTab* table, tlogoobject* world);
+// The unit's table of the world's library.
+void RegisterValuePrimitives(tPrimRegistrar& registrar);
 
 // Where .mem writes its status lines; nil: the calling process's commander. Tests install
 // their own.

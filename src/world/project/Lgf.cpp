@@ -13,7 +13,7 @@ namespace {
 // zlib never expands data by more than about this factor, so a recorded size beyond it is a lie.
 constexpr int64_t kZlibMaxRatio = 1032;
 
-[[noreturn]] void Broken() { throw eLogoException::CreateName(erImageFile, ".LGF"); }
+[[noreturn]] void Broken() { throw eLogoException::CreateValueText(erImageFile, ".LGF"); }
 
 bool ReadExact(TStream& s, void* buffer, int32_t n) { return n == 0 || s.Read(buffer, n) == n; }
 
@@ -68,7 +68,7 @@ int CheckLgfHeader(TStream& s, int mode) {
       const int version = 10 * (h[3] - '0') + (h[4] - '0');
       if (version > 5) {
         if (mode == lgfImage || mode == lgfProject)
-          throw eLogoException::CreateName(erImageFileVersionPlugin,
+          throw eLogoException::CreateValueText(erImageFileVersionPlugin,
                                            mode == lgfImage ? ".LGF" : ".QVP");
       } else if (version >= 4) {
         result = version;

@@ -41,17 +41,17 @@ bool ReadProjectContainer(const std::string& bytes, tProjectContainer& container
   // Every chunk needs its header, so a count beyond that cannot be right.
   if (count <= 0 || int64_t(count) > int64_t(bytes.size() - kLgfHeaderSize) / kLgfChunkHeaderSize) {
     if (count == 0 || probe) return false;
-    throw eLogoException::CreateName(erQuorvinProject, ".LGF");
+    throw eLogoException::CreateValueText(erQuorvinProject, ".LGF");
   }
   size_t at = kLgfHeaderSize;
   for (int32_t i = 0; i < count; ++i) {
     if (bytes.size() - at < size_t(kLgfChunkHeaderSize))
-      throw eLogoException::CreateName(erQuorvinProject, ".LGF");
+      throw eLogoException::CreateValueText(erQuorvinProject, ".LGF");
     const std::string tag = bytes.substr(at, 4);
     const int32_t length = ReadInt32(bytes, at + 4);
     at += kLgfChunkHeaderSize;
     if (length < 0 || size_t(length) > bytes.size() - at)
-      throw eLogoException::CreateName(erQuorvinProject, ".LGF");
+      throw eLogoException::CreateValueText(erQuorvinProject, ".LGF");
     const std::string payload = bytes.substr(at, size_t(length));
     at += size_t(length);
     if (tag == kLgfTagLanguage && container.language.empty()) {
@@ -62,10 +62,10 @@ bool ReadProjectContainer(const std::string& bytes, tProjectContainer& container
     } else if (tag == kLgfTagTextZ && !container.hasText) {
       // The text's size, then the text as zlib data; the size is checked before anything
       // is unpacked.
-      if (payload.size() < 4) throw eLogoException::CreateName(erQuorvinProject, ".LGF");
+      if (payload.size() < 4) throw eLogoException::CreateValueText(erQuorvinProject, ".LGF");
       const int32_t size = ReadInt32(payload, 0);
       if (size < 0 || int64_t(size) > kLgfMaxUnpackedSize)
-        throw eLogoException::CreateName(erQuorvinProject, ".LGF");
+        throw eLogoException::CreateValueText(erQuorvinProject, ".LGF");
       container.hasText = true;
       container.text = LgfUncompress(reinterpret_cast<const uint8_t*>(payload.data()) + 4,
                                      payload.size() - 4, size);

@@ -166,7 +166,7 @@ void Cut(const std::string& source, bool lineModeOn,
         if (c == '\t')
           c = ' ';
         else if (static_cast<unsigned char>(c) < 32)
-          throw eLogoException::CreateName(erQuorvinProject, line);
+          throw eLogoException::CreateValueText(erQuorvinProject, line);
       }
       // A definition start.
       const bool wasInside = inside;
@@ -311,7 +311,15 @@ void RunStatement(const tCutStatement& st) {
   std::string text = st.text;
   if (gSystemMode) text = TranslateDotWords(text);
   tRefHolder list(tLogoList::CreateFromText(text, false));
-  RunValue(list.get());
+  // A statement is a top level: output there is out of place, stop ends the statement.
+  ThreadState& state = CurrentThreadState();
+  try {
+    RunValue(list.get());
+  } catch (eOutputException* carrier) {
+    EndAtTopLevel(state, carrier, false);
+    return;
+  }
+  if (state.stopFlag && !state.tailDescriptor) EndAtTopLevel(state, nullptr, false);
 }
 
 void ShowVerbose(const std::string& statement) {
@@ -409,12 +417,12 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
     const bool isContainer = ReadProjectContainer(text, container, false);
     if (!gSystemMode && isContainer && !container.language.empty() &&
         !IsCurrentLanguage(container.language))
-      throw eLogoException::CreateName(erUnsupportedLanguage, container.language);
+      throw eLogoException::CreateValueText(erUnsupportedLanguage, container.language);
     if (!gSystemMode && recordFolder) gProjectDir = FolderOf(path);
     if (isContainer) {
       // A nested load reads a container too: its bytes read as text would only fail. Its
       // "#n" then count from where it begins, as the text was written for.
-      if (!container.hasText) throw eLogoException::CreateName(erQuorvinProject, path);
+      if (!container.hasText) throw eLogoException::CreateValueText(erQuorvinProject, path);
       text = container.text;
       if (nested) {
         int32_t made = 0;
@@ -446,8 +454,6 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
           } catch (eTerminateException&) {
             throw;
           } catch (eLogoException&) {
-            extras->statementError(std::current_exception());
-          } catch (eOutputException&) {
             extras->statementError(std::current_exception());
           }
         } else {
@@ -506,7 +512,7 @@ std::string Upper(const std::string& text) {
 std::unique_ptr<TStream> OpenNamedStream(const std::string& name) {
   if (!name.empty() && name[0] == '*') {
     const tResourceEntry* r = FindResource(kLogoTextResourceType, Upper(name.substr(1)));
-    if (!r) throw eLogoException::CreateName(erFileName, name);
+    if (!r) throw eLogoException::CreateValueText(erFileName, name);
     tObjStream raw(r->data, r->size);
     tcodedstream coded(raw);
     std::string plain;
@@ -532,14 +538,15 @@ std::unique_ptr<TStream> OpenNamedStream(const std::string& name) {
     if (std::unique_ptr<TStream> s = OpenArchiveEntryOrFile(file, folder)) return s;
     if (!ArchiveEntryOrFileExists(file, folder)) {
       // Nowhere at all: the message says so, under the number of every failed open.
-      eLogoException e = eLogoException::CreateName(erFileProblem, name);
-      const std::string text = FormatUIString("ProjectNotFound", "#H");
+      eLogoException e = eLogoException::CreateValueText(erFileProblem, name);
+      // A template of the error's own placeholders, expanded as the error's message.
+      const std::string text = GetUIString("ProjectNotFound");
       if (!text.empty()) e.message = text;
       throw e;
     }
   } catch (const EStreamError&) {
   }
-  throw eLogoException::CreateName(erFileProblem, name);
+  throw eLogoException::CreateValueText(erFileProblem, name);
 }
 
 std::string ResolveProjectName(const std::string& name) {

@@ -242,14 +242,14 @@ void LoadProject(tMainLogoObject* world, tlogoobject* input) {
       // Only probed: the running world keeps its dictionary, and the runtime started again
       // loads the project's.
       if (!LoadLogoLanguage(language, true))
-        throw eLogoException::CreateName(erUnsupportedLanguage, language);
+        throw eLogoException::CreateValueText(erUnsupportedLanguage, language);
       if (!(options & kLoadStartup)) gRestartSwitches += " /L";
       std::string program = gProgramArgs.empty() ? std::string("logo") : gProgramArgs[0];
       if (gProjectServices.programPath) program = gProjectServices.programPath();
       const std::vector<std::string> args =
           RestartArguments(program, int64_t(getpid()), nameText, gRestartSwitches + " /XM");
       if (!gProjectServices.restartSelf || !gProjectServices.restartSelf(args))
-        throw eLogoException::CreateName(erSwitchLanguage, language);
+        throw eLogoException::CreateValueText(erSwitchLanguage, language);
       throw eTerminateException();
     }
     // The clean-up reports to the caller's channel, as the start-up procedure after it does: a

@@ -241,7 +241,6 @@ void InitLogoUnits() {
     if (gSpeechEnabled) Call(gStartupServices.createSpeechEngines);
     RegisterWordPrimitives();
     RegisterListPrimitives();
-    RegisterStartupPrimitives(world->table, world);
   }
   Call(gStartupServices.registerImagePrimitives);
   Call(gStartupServices.registerTurtleClass);
@@ -305,29 +304,4 @@ std::string GetProgramVersion() {
 
 void RunBye() {
   if (gExeMode && gStartupServices.closeMainForm) gStartupServices.closeMainForm();
-}
-
-namespace {
-
-// bye takes any number of inputs and removes them unread.
-tlogoobject* Bye(void*, tLogoStack& stack, int32_t count) {
-  stack.DropN(count);
-  RunBye();
-  return nullptr;
-}
-
-// Whether the world's table already has a routine of a group for the key.
-bool GroupCovers(void (*group)(tLogoTab*, tlogoobject*), tlogoobject* world,
-                 const std::string& key) {
-  tLogoTab scratch(world);
-  group(&scratch, world);
-  return scratch.Lookup(InternName(GetDictWord("dict", key))) != nullptr;
-}
-
-}  // namespace
-
-void RegisterStartupPrimitives(tLogoTab* table, tlogoobject* world) {
-  if (!table) return;
-  if (!GroupCovers(&RegisterClockPrimitives, world, "bye"))
-    RegisterMainN(table, "bye", etFun, 0, MakeRoutine<tRoutineN>(&Bye));
 }

@@ -13,7 +13,6 @@
 
 class Icommander;
 class tLogoStack;
-class tLogoTab;
 class tlogoobject;
 class tLogoList;
 
@@ -163,7 +162,3 @@ std::string FormatFileVersion(const uint16_t parts[4]);
 
 // bye: stand-alone, the GUI thread closes the main form; hosted, nothing.
 void RunBye();
-
-// The keys of the start-up unit (bye) and stand-ins for keys no group of the world covers yet,
-// registered into the world's table after it is made.
-void RegisterStartupPrimitives(tLogoTab* table, tlogoobject* world);
