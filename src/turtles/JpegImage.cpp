@@ -32,18 +32,24 @@ void OnMessage(j_common_ptr info, int level) {
   if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) OnError(info);
 }
 
+struct tProgress {
+  jpeg_progress_mgr mgr;
+  int maxScans;
+};
+
 void OnProgress(j_common_ptr info) {
   auto* d = reinterpret_cast<j_decompress_ptr>(info);
-  if (d->input_scan_number > kMaxJpegScans) {
+  const int maxScans = reinterpret_cast<tProgress*>(info->progress)->maxScans;
+  if (d->input_scan_number > maxScans) {
     auto* e = reinterpret_cast<tJpegError*>(info->err);
-    std::snprintf(e->message, sizeof e->message, "more than %d scans", kMaxJpegScans);
+    std::snprintf(e->message, sizeof e->message, "more than %d scans", maxScans);
     std::longjmp(e->jump, 1);
   }
 }
 
 // Runs the decoder; everything that must outlive a longjmp lives in the caller's frame and
 // holds no destructor of its own.
-bool DecodeInto(jpeg_decompress_struct& info, tJpegError& err, jpeg_progress_mgr& progress,
+bool DecodeInto(jpeg_decompress_struct& info, tJpegError& err, tProgress& progress,
                 const uint8_t* data, size_t size, QImage& out, std::string& problem) {
   if (setjmp(err.jump)) {
     problem = err.message;
@@ -51,8 +57,8 @@ bool DecodeInto(jpeg_decompress_struct& info, tJpegError& err, jpeg_progress_mgr
   }
   jpeg_create_decompress(&info);
   info.mem->max_memory_to_use = kMaxJpegWorkMemory;
-  progress.progress_monitor = &OnProgress;
-  info.progress = &progress;
+  progress.mgr.progress_monitor = &OnProgress;
+  info.progress = &progress.mgr;
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&info, TRUE);
   try {
@@ -103,11 +109,12 @@ bool DecodeInto(jpeg_decompress_struct& info, tJpegError& err, jpeg_progress_mgr
 
 }  // namespace
 
-QImage ReadJpeg(const uint8_t* data, size_t size) {
+QImage ReadJpeg(const uint8_t* data, size_t size, int maxScans) {
   if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) throw EInvalidGraphic("not a JPEG file");
   jpeg_decompress_struct info;
   tJpegError err;
-  jpeg_progress_mgr progress{};
+  tProgress progress{};
+  progress.maxScans = maxScans;
   info.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = &OnError;
   err.mgr.emit_message = &OnMessage;

@@ -10,4 +10,4 @@
 
 inline constexpr int kMaxJpegScans = 500;
 
-QImage ReadJpeg(const uint8_t* data, size_t size);
+QImage ReadJpeg(const uint8_t* data, size_t size, int maxScans = kMaxJpegScans);

@@ -21,7 +21,7 @@ tImageInfo JoinInfo(const tImageInfo& a, const tImageInfo& b) {
 }
 
 void RaiseImageFile(const std::string& extension) {
-  throw eLogoException::CreateName(erImageFile, extension);
+  throw eLogoException::CreateValueText(erImageFile, extension);
 }
 
 // =============================================================================================
@@ -210,13 +210,13 @@ tLogoPicture* tLogoImage::PictureAtIndex(ImageFrameIndex index) const {
 }
 
 void tLogoImage::DrawPicture(Canvas* canvas, const QRect& rect, ImageFrameIndex index) const {
-  if (!canvas) throw eLogoException::CreateName(erInternCanvas, "tLogoFrame.Draw");
+  if (!canvas) throw eLogoException::CreateValueText(erInternCanvas, "tLogoFrame.Draw");
   if (tLogoPicture* p = PictureAtIndex(index)) p->Draw(*canvas, rect, true);
 }
 
 void tLogoImage::DrawPictureRecoloured(Canvas* canvas, const QRect& rect, tColour newColour,
                                        tColour oldColour, ImageFrameIndex index) const {
-  if (!canvas) throw eLogoException::CreateName(erInternCanvas, "tLogoFrame.DrawColor");
+  if (!canvas) throw eLogoException::CreateValueText(erInternCanvas, "tLogoFrame.DrawColor");
   if (tLogoPicture* p = PictureAtIndex(index)) p->DrawRecoloured(*canvas, rect, newColour, oldColour);
 }
 

@@ -118,7 +118,25 @@ tLogoPicture* tLogoPicture::FromImages(const QImage& image, int32_t delay, QPoin
                            : image.convertToFormat(QImage::Format_RGB32));
   if (!mask.isNull() && colours) {
     const QImage m = mask.format() == QImage::Format_Mono ? mask : MaskFromImage(mask);
-    bits = new TDIB(FitMask(m, colours->Image().width(), colours->Image().height()));
+    const QImage fitted = FitMask(m, colours->Image().width(), colours->Image().height());
+    // What the mask hides is black, so drawing through the mask leaves it unseen.
+    QImage blackened = colours->Image();
+    bool changed = false;
+    for (int y = 0; y < blackened.height(); ++y) {
+      const uint8_t* row = fitted.constScanLine(y);
+      const QRgb* pixels = reinterpret_cast<const QRgb*>(blackened.constScanLine(y));
+      for (int x = 0; x < blackened.width(); ++x)
+        if (MaskBit(row, x) && pixels[x] != 0xFF000000u) {
+          reinterpret_cast<QRgb*>(blackened.scanLine(y))[x] = 0xFF000000u;
+          pixels = reinterpret_cast<const QRgb*>(blackened.constScanLine(y));
+          changed = true;
+        }
+    }
+    if (changed) {
+      delete colours;
+      colours = new TDIB(blackened);
+    }
+    bits = new TDIB(fitted);
   }
   return new tLogoPicture(colours, delay, hotspot, bits);
 }

@@ -99,7 +99,7 @@ size_t FilePartStart(const std::string& name) {
 }
 
 [[noreturn]] void RaiseNotFound(const std::string& filePart) {
-  throw eLogoException::CreateName(gExeMode ? erNoEmbeddedFileEXE : erNoEmbeddedFilePlugin,
+  throw eLogoException::CreateValueText(gExeMode ? erNoEmbeddedFileEXE : erNoEmbeddedFilePlugin,
                                    filePart);
 }
 
@@ -166,7 +166,8 @@ tImageName SplitImageName(const std::string& name) {
   const size_t dot = name.find_last_of('.');
   std::string base = name;
   if (dot != std::string::npos && dot >= file) {
-    parts.extension = Upper(name.substr(dot));
+    parts.written = name.substr(dot);
+    parts.extension = Upper(parts.written);
     base = name.substr(0, dot);
   }
   // A chunk number: ":" and digits at the end of the name without its extension.
@@ -193,16 +194,16 @@ tLogoImage* tLogoImage::CreateFromName(const std::string& name, bool defaultBmp,
   tImageName parts = SplitImageName(name);
   if (IsClipboardName(name)) return ImageFromClipboard(mode, parts.chunk);
   if (parts.extension.empty() || parts.extension == ".")
-    parts.extension = defaultBmp ? ".BMP" : ".LGF";
+    parts.extension = parts.written = defaultBmp ? ".BMP" : ".LGF";
   std::string bytes;
   if (!parts.base.empty() && parts.base[0] == '*') {
     // A built-in resource, read as it is stored.
     const std::string type = parts.extension.substr(1);
     const tResourceEntry* r = type.empty() ? nullptr : FindResource(type, parts.base.substr(1));
-    if (!r) throw eLogoException::CreateName(erFileProblem, name);
+    if (!r) throw eLogoException::CreateValueText(erFileProblem, name);
     bytes.assign(reinterpret_cast<const char*>(r->data), r->size);
   } else {
-    bytes = ReadNamedFile(parts.base.substr(FilePartStart(parts.base)) + parts.extension);
+    bytes = ReadNamedFile(parts.base.substr(FilePartStart(parts.base)) + parts.written);
   }
   const tPictureFormat* format = FindPictureFormat(parts.extension);
   try {

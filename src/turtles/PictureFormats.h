@@ -29,6 +29,7 @@ const tPictureFormat* FindPictureFormat(const std::string& extension);
 struct tImageName {
   std::string base;
   std::string extension;
+  std::string written;  // the extension as the name spells it
   int32_t chunk = 0;
 };
 tImageName SplitImageName(const std::string& name);
