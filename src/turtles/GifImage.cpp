@@ -38,6 +38,10 @@ void SkipSubBlocks(tInput& in) {
 // The image data sub-blocks gathered into one run of bytes.
 std::vector<uint8_t> GatherSubBlocks(tInput& in) {
   std::vector<uint8_t> out;
+  size_t total = 0;
+  for (size_t at = in.pos; at < in.size && in.data[at] != 0; at += size_t(in.data[at]) + 1)
+    total += in.data[at];
+  out.reserve(std::min(total, in.Left()));
   while (in.Has(1)) {
     const uint8_t n = in.Byte();
     if (n == 0) break;
@@ -65,26 +69,82 @@ struct tControl {
   uint8_t transparent = 0;
 };
 
-// Where the pixels of one image go: stream position -> row and column of the image, row through
-// the four interlace passes when asked, then into the frame bitmap when they land on it.
+// Where the pixels of one image go: the image's pixels come row by row (the rows of an
+// interlaced image through its four passes) and land on the frame bitmap where they meet it.
+// The position is kept as row and column, so a string of the table lands without any division.
 class tPixelTarget {
  public:
   tPixelTarget(QImage& frame, int left, int top, int width, int height, bool interlaced,
                const std::array<QRgb, 256>& palette, int transparent)
-      : frame_(frame), left_(left), top_(top), iw_(width), ih_(height), palette_(palette),
-        transparent_(transparent) {
-    total_ = uint64_t(width) * uint64_t(height);
+      : frame_(frame), fw_(frame.width()), fh_(frame.height()), left_(left), top_(top),
+        iw_(width), ih_(height), palette_(palette), transparent_(transparent),
+        interlaced_(interlaced) {
     if (interlaced) {
       pass_[0] = (ih_ + 7) / 8;
       pass_[1] = ih_ > 4 ? (ih_ - 4 + 7) / 8 : 0;
       pass_[2] = ih_ > 2 ? (ih_ - 2 + 3) / 4 : 0;
     }
-    interlaced_ = interlaced;
+    EnterRow();
   }
-  uint64_t Total() const { return total_; }
+  bool Done() const { return row_ >= ih_; }
 
-  // Row of the image for the r-th row of data.
-  int64_t Row(int64_t r) const {
+  // Room left in the current row.
+  int RowLeft() const { return iw_ - col_; }
+
+  // Writes n pixels of the current row, given last to first by next(): the caller spells its
+  // string backwards. Pixels off the bitmap are passed over.
+  template <class Next>
+  void PutBackwards(int n, Next&& next) {
+    if (!dst_) {
+      col_ += n;
+    } else {
+      int x = left_ + col_ + n - 1;
+      const int stop = left_ + col_;
+      if (stop >= 0 && x < fw_) {
+        for (; x >= stop; --x) {
+          const uint8_t i = next();
+          if (i != transparent_) dst_[x] = palette_[i];
+        }
+      } else {
+        for (; x >= stop; --x) {
+          const uint8_t i = next();
+          if (x >= 0 && x < fw_ && i != transparent_) dst_[x] = palette_[i];
+        }
+      }
+      col_ += n;
+    }
+    if (col_ >= iw_) {
+      col_ = 0;
+      ++row_;
+      EnterRow();
+    }
+  }
+  // One pixel.
+  void PutOne(uint8_t i) {
+    if (dst_) {
+      const int x = left_ + col_;
+      if (x < fw_ && i != transparent_) dst_[x] = palette_[i];
+    }
+    if (++col_ >= iw_) {
+      col_ = 0;
+      ++row_;
+      EnterRow();
+    }
+  }
+  // Passes n pixels of the current row without writing them.
+  void Pass(int n) {
+    col_ += n;
+    if (col_ >= iw_) {
+      col_ = 0;
+      ++row_;
+      EnterRow();
+    }
+  }
+  // The current row lies on the bitmap.
+  bool RowVisible() const { return dst_ != nullptr && left_ < fw_; }
+
+ private:
+  int64_t ImageRow(int64_t r) const {
     if (!interlaced_) return r;
     if (r < pass_[0]) return 8 * r;
     r -= pass_[0];
@@ -94,44 +154,28 @@ class tPixelTarget {
     r -= pass_[2];
     return 1 + 2 * r;
   }
-
-  // Calls f(firstIndexInRun, bitmapRow, x0, x1) for each part of the run [k, k + n) that lands
-  // on the bitmap (x1 exclusive), in order.
-  template <class F>
-  void ForEachVisible(uint64_t k, uint64_t n, F&& f) const {
-    const uint64_t end = k + n;
-    while (k < end) {
-      const int64_t r = int64_t(k / uint64_t(iw_));
-      const int64_t col = int64_t(k % uint64_t(iw_));
-      const uint64_t segEnd = std::min<uint64_t>(end, uint64_t(r + 1) * uint64_t(iw_));
-      const int64_t y = top_ + Row(r);
-      if (y < frame_.height()) {
-        const int64_t x0 = left_ + col, x1 = left_ + col + int64_t(segEnd - k);
-        const int64_t v0 = std::max<int64_t>(x0, 0), v1 = std::min<int64_t>(x1, frame_.width());
-        if (v0 < v1) f(k + uint64_t(v0 - x0), int(y), int(v0), int(v1));
-      }
-      k = segEnd;
-    }
+  void EnterRow() {
+    dst_ = nullptr;
+    if (row_ >= ih_) return;
+    const int64_t y = top_ + ImageRow(row_);
+    if (y < fh_) dst_ = reinterpret_cast<QRgb*>(frame_.scanLine(int(y)));
   }
 
-  void Put(int y, int x0, int x1, const uint8_t* indices) {
-    QRgb* row = reinterpret_cast<QRgb*>(frame_.scanLine(y));
-    for (int x = x0; x < x1; ++x, ++indices)
-      if (*indices != transparent_) row[x] = palette_[*indices];
-  }
-
- private:
   QImage& frame_;
-  int left_, top_, iw_, ih_;
+  const int fw_, fh_;
+  const int left_, top_, iw_, ih_;
   const std::array<QRgb, 256>& palette_;
-  int transparent_;
-  uint64_t total_ = 0;
+  const int transparent_;
+  const bool interlaced_;
   int64_t pass_[3] = {0, 0, 0};
-  bool interlaced_ = false;
+  int row_ = 0;
+  int col_ = 0;
+  QRgb* dst_ = nullptr;
 };
 
 // GIF LZW: clear code 2^size, end code 2^size + 1, codes from 2^size + 2, width from size + 1
-// up to 12 bits. Strings are spelled out only where they land on the bitmap.
+// up to 12 bits. A string that ends in its row is written straight from the table, last pixel
+// first; one that runs into the next rows is spelled out first.
 void DecodeLzw(const std::vector<uint8_t>& data, int minSize, tPixelTarget& target) {
   static thread_local std::array<uint16_t, kTableSize> prefix;
   static thread_local std::array<uint8_t, kTableSize> suffix, first;
@@ -144,33 +188,57 @@ void DecodeLzw(const std::vector<uint8_t>& data, int minSize, tPixelTarget& targ
     length[size_t(i)] = 1;
   }
   int next = clear + 2, width = minSize + 1, prev = -1;
-  uint64_t at = 0;
-  const uint64_t total = target.Total();
-  uint32_t bits = 0;
+  uint64_t bits = 0;
   int held = 0;
   size_t in = 0;
-  auto spell = [&](int code) {
-    uint64_t n = length[size_t(code)];
-    if (n > total - at) n = total - at;
-    bool spelledOut = false;
-    target.ForEachVisible(at, n, [&](uint64_t k, int y, int x0, int x1) {
-      if (!spelledOut) {
-        // The string written backwards from its last byte.
-        int c = code;
-        for (int i = length[size_t(code)] - 1; i >= 0; --i) {
-          spelled[size_t(i)] = suffix[size_t(c)];
-          c = prefix[size_t(c)];
-        }
-        spelledOut = true;
+  const size_t size = data.size();
+  auto write = [&](int code) {
+    const int n = length[size_t(code)];
+    if (n == 1) {
+      target.PutOne(suffix[size_t(code)]);
+      return;
+    }
+    if (n <= target.RowLeft()) {
+      if (!target.RowVisible()) {
+        target.Pass(n);
+        return;
       }
-      target.Put(y, x0, x1, spelled.data() + (k - at));
-    });
-    at += n;
+      int c = code;
+      target.PutBackwards(n, [&] {
+        const uint8_t v = suffix[size_t(c)];
+        c = prefix[size_t(c)];
+        return v;
+      });
+      return;
+    }
+    int c = code;
+    for (int i = n - 1; i >= 0; --i) {
+      spelled[size_t(i)] = suffix[size_t(c)];
+      c = prefix[size_t(c)];
+    }
+    int at = 0;
+    while (at < n && !target.Done()) {
+      const int take = std::min(n - at, target.RowLeft());
+      const uint8_t* piece = spelled.data() + at;
+      int k = take;
+      target.PutBackwards(take, [&] { return piece[--k]; });
+      at += take;
+    }
   };
-  while (at < total) {
-    while (held < width && in < data.size()) {
-      bits |= uint32_t(data[in++]) << held;
-      held += 8;
+  while (!target.Done()) {
+    if (held < width) {
+      if (size - in >= 4) {
+        bits |= uint64_t(uint32_t(data[in]) | uint32_t(data[in + 1]) << 8 |
+                         uint32_t(data[in + 2]) << 16 | uint32_t(data[in + 3]) << 24)
+                << held;
+        in += 4;
+        held += 32;
+      } else {
+        while (held < width && in < size) {
+          bits |= uint64_t(data[in++]) << held;
+          held += 8;
+        }
+      }
     }
     if (held < width) return;  // the data ends early: the rest keeps the canvas
     const int code = int(bits & ((1u << width) - 1));
@@ -185,7 +253,7 @@ void DecodeLzw(const std::vector<uint8_t>& data, int minSize, tPixelTarget& targ
     if (code == endCode) return;
     if (prev < 0) {
       if (code >= clear) Bad();
-      spell(code);
+      write(code);
       prev = code;
       continue;
     }
@@ -197,14 +265,14 @@ void DecodeLzw(const std::vector<uint8_t>& data, int minSize, tPixelTarget& targ
         length[size_t(next)] = uint16_t(length[size_t(prev)] + 1);
         ++next;
       }
-      spell(code);
+      write(code);
     } else if (code == next && next < kTableSize) {
       prefix[size_t(next)] = uint16_t(prev);
       suffix[size_t(next)] = first[size_t(prev)];
       first[size_t(next)] = first[size_t(prev)];
       length[size_t(next)] = uint16_t(length[size_t(prev)] + 1);
       ++next;
-      spell(code);
+      write(code);
     } else {
       Bad();  // a code the table does not hold yet
     }
@@ -340,32 +408,32 @@ void TGIF::LoadFromStream(const uint8_t* data, size_t size) {
   });
 }
 
-void SplitAlphaMask(const QImage& frame, QImage& image, QImage& mask) {
+void SplitAlphaMask(QImage frame, QImage& image, QImage& mask) {
   image = QImage();
   mask = QImage();
   if (frame.depth() != 32) return;
   const int w = frame.width(), h = frame.height();
-  image = QImage(w, h, QImage::Format_RGB32);
-  if (image.isNull()) throw std::bad_alloc();
   QImage bits(w, h, QImage::Format_Mono);
   if (bits.isNull()) throw std::bad_alloc();
   bits.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
   bits.fill(0);
   bool any = false;
   for (int y = 0; y < h; ++y) {
-    const QRgb* s = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
-    QRgb* d = reinterpret_cast<QRgb*>(image.scanLine(y));
+    QRgb* p = reinterpret_cast<QRgb*>(frame.scanLine(y));
     uint8_t* m = bits.scanLine(y);
     for (int x = 0; x < w; ++x) {
-      if (qAlpha(s[x]) == 255) {
-        d[x] = 0xFF000000u;
+      if (qAlpha(p[x]) == 255) {
+        p[x] = 0xFF000000u;
         m[x >> 3] |= uint8_t(0x80 >> (x & 7));
         any = true;
       } else {
-        d[x] = s[x] | 0xFF000000u;
+        p[x] |= 0xFF000000u;
       }
     }
   }
+  // Every alpha byte is 255 now: the same pixels read as RGB32.
+  if (frame.format() != QImage::Format_RGB32) frame.reinterpretAsFormat(QImage::Format_RGB32);
+  image = std::move(frame);
   if (any) mask = std::move(bits);
 }
 

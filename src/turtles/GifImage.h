@@ -52,8 +52,8 @@ class TGIF {
 
 // A composed frame as an RGB32 image (transparent pixels black) and, when at least one pixel
 // is transparent, a 1-bit mask white exactly there; a null mask when none is. Other formats
-// than 32 bits give neither.
-void SplitAlphaMask(const QImage& frame, QImage& image, QImage& mask);
+// than 32 bits give neither. The image takes over the frame's pixels when it holds them alone.
+void SplitAlphaMask(QImage frame, QImage& image, QImage& mask);
 
 // The message with its "%" replaced by the argument; without an argument the "%" goes with the
 // blanks, quotes, hyphens and colons before it and the blanks and quotes after it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/Canvas.h"
 #include "turtles/Dib.h"
@@ -122,10 +123,11 @@ tLogoPicture* tLogoPicture::FromImages(const QImage& image, int32_t delay, QPoin
     // What the mask hides is black, so drawing through the mask leaves it unseen.
     QImage blackened = colours->Image();
     bool changed = false;
-    for (int y = 0; y < blackened.height(); ++y) {
+    const int w = blackened.width(), h = blackened.height();
+    for (int y = 0; y < h; ++y) {
       const uint8_t* row = fitted.constScanLine(y);
       const QRgb* pixels = reinterpret_cast<const QRgb*>(blackened.constScanLine(y));
-      for (int x = 0; x < blackened.width(); ++x)
+      for (int x = 0; x < w; ++x)
         if (MaskBit(row, x) && pixels[x] != 0xFF000000u) {
           reinterpret_cast<QRgb*>(blackened.scanLine(y))[x] = 0xFF000000u;
           pixels = reinterpret_cast<const QRgb*>(blackened.constScanLine(y));
@@ -282,6 +284,21 @@ bool tLogoPicture::IsOpaqueAt(QPoint p) const {
 // =============================================================================================
 // Rotation and tinting.
 
+namespace {
+
+// Half away from zero, exactly: the fraction of a double below 2^53 is exact.
+inline int64_t RoundHalfAway(double x) {
+  int64_t t = int64_t(x);
+  const double f = x - double(t);
+  if (f >= 0.5)
+    ++t;
+  else if (f <= -0.5)
+    --t;
+  return t;
+}
+
+}  // namespace
+
 tLogoPicture* RotatePicture(const tLogoPicture& picture, long double angle) {
   if (!picture.HasImage()) return picture.CreateCopy();
   const double a = double(-angle * 3.14159265358979323846264338327950288L / 180.0L);
@@ -292,19 +309,31 @@ tLogoPicture* RotatePicture(const tLogoPicture& picture, long double angle) {
   const QImage& srcMask = picture.Mask();
   QImage image = NewRgbImage(w, h, qRgb(0, 0, 0));
   QImage mask = NewMaskImage(w, h, 1);
+  // d * c and d * s of every column, d the doubled offset of the pixel's centre.
+  std::vector<double> dc(static_cast<size_t>(w)), ds(static_cast<size_t>(w));
+  for (int n = 0; n < w; ++n) {
+    const double d = double(2 * (n - hx) + 1);
+    dc[size_t(n)] = d * c;
+    ds[size_t(n)] = d * s;
+  }
+  std::vector<const QRgb*> srcRows(static_cast<size_t>(h));
+  std::vector<const uint8_t*> maskRows(static_cast<size_t>(h), nullptr);
+  for (int y = 0; y < h; ++y) {
+    srcRows[size_t(y)] = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+    if (!srcMask.isNull()) maskRows[size_t(y)] = srcMask.constScanLine(y);
+  }
   for (int y = 0; y < h; ++y) {
     const double e2 = double(2 * (y - hy) + 1);
+    const double e2s = e2 * s, e2c = e2 * c;
     QRgb* di = reinterpret_cast<QRgb*>(image.scanLine(y));
     uint8_t* dm = mask.scanLine(y);
     for (int n = 0; n < w; ++n) {
-      const double d = double(2 * (n - hx) + 1);
-      const int64_t u = std::llround(d * c - e2 * s);
-      const int64_t v = std::llround(d * s + e2 * c);
-      const int64_t sx = hx + (u - 1) / 2, sy = hy + (v - 1) / 2;
-      if (sx < 0 || sx >= w || sy < 0 || sy >= h) continue;
-      di[n] = reinterpret_cast<const QRgb*>(src.constScanLine(int(sy)))[sx];
-      const bool hidden = !srcMask.isNull() && MaskBit(srcMask.constScanLine(int(sy)), int(sx));
-      if (!hidden) dm[n >> 3] &= uint8_t(~(0x80 >> (n & 7)));
+      const int64_t sx = hx + (RoundHalfAway(dc[size_t(n)] - e2s) - 1) / 2;
+      const int64_t sy = hy + (RoundHalfAway(ds[size_t(n)] + e2c) - 1) / 2;
+      if (uint64_t(sx) >= uint64_t(w) || uint64_t(sy) >= uint64_t(h)) continue;
+      di[n] = srcRows[size_t(sy)][sx];
+      const uint8_t* m = maskRows[size_t(sy)];
+      if (!m || !MaskBit(m, int(sx))) dm[n >> 3] &= uint8_t(~(0x80 >> (n & 7)));
     }
   }
   return tLogoPicture::FromImages(image, picture.delay, picture.Hotspot(), mask);

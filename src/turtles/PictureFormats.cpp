@@ -45,8 +45,7 @@ tLogoImage* ReadGifImage(const std::string& bytes, int32_t mode, int32_t) {
   tNewValue<tLogoFrame> frame(new tLogoFrame());
   TGIF::Decode(Bytes(bytes), bytes.size(), [&](tGifFrame&& f) {
     QImage colours, mask;
-    SplitAlphaMask(f.bitmap, colours, mask);
-    f.bitmap = QImage();
+    SplitAlphaMask(std::move(f.bitmap), colours, mask);
     frame->Add(tLogoPicture::FromImages(colours, f.delay, QPoint(f.hotX, f.hotY), mask));
     return mode != 1;
   });
