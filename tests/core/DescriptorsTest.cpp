@@ -45,7 +45,7 @@ std::string Text(tlogoobject* v) { return v ? v->AsText() : std::string("<nil>")
 class DescTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallHeadlessDialogs(&dialogs_);
+    gDialogServices.Install(&dialogs_);
     FreeNameCodes();
     FreeLogoDictionary();
     InstallLogoDictionary(DictFromText(kDict), "test");
@@ -65,7 +65,7 @@ class DescTest : public ::testing::Test {
     gCreatingDefaultTurtle = false;
     FreeNameCodes();
     FreeLogoDictionary();
-    InstallHeadlessDialogs(nullptr);
+    gDialogServices.Install(nullptr);
   }
 
   // Pushes texts as inputs, first deepest.

@@ -12,6 +12,7 @@
 #include "core/processes/ThreadState.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
+#include "tests/core/EvalTestSupport.h"
 
 namespace {
 
@@ -429,113 +430,70 @@ TEST_F(LogoListTest, DeeplyNestedListsNeedNoRecursion) {
 
 // ------------------------------------------------------------------ compile and foreach
 
-std::vector<std::pair<tLogoList*, uint8_t>> gCompiled;
-std::vector<tCodeBlock*> gFreedBlocks;
-int gBlockSerial = 0;
+// Compiling and foreach run through the evaluator; "keep" holds each value it is given.
+class LogoListLoopTest : public EvalKeepTest {};
 
-tCodeBlock* FakeCompile(tLogoList* list, uint8_t mode) {
-  gCompiled.emplace_back(list, mode);
-  return reinterpret_cast<tCodeBlock*>(uintptr_t(0x1000 + 16 * ++gBlockSerial));
-}
-void FakeFree(tCodeBlock* block) { gFreedBlocks.push_back(block); }
+// A compiled block holds a reference to each literal of its list: the literal's count shows
+// which blocks are alive.
+TEST_F(LogoListLoopTest, CompileCachesOneBlockPerMode) {
+  Held list(Read("keep [a b]"));
+  tRefHolder literal(list.list()->rest->first);
+  const int32_t plain = literal.get()->refCount;
+  tCodeBlock* b0 = list.list()->Compile(kCompileLine);
+  EXPECT_EQ(list.list()->Compile(kCompileLine), b0);
+  EXPECT_EQ(literal.get()->refCount, plain + 1);
+  tCodeBlock* b2 = list.list()->Compile(kCompileBody);
+  EXPECT_EQ(list.list()->codeMode, kCompileBody);
+  EXPECT_EQ(list.list()->code, b2);
+  // Back to a line: the two blocks before went, one holds the literal.
+  tCodeBlock* line = list.list()->Compile(kCompileLine);
+  EXPECT_EQ(literal.get()->refCount, plain + 1);
 
-TEST_F(LogoListTest, CompileCachesOneBlockPerMode) {
-  auto* savedCompile = gCompileListHook;
-  auto* savedFree = gFreeCodeBlockHook;
-  gCompileListHook = nullptr;
-  Held list(Read("fd 10"));
-  EXPECT_EQ(CodeOf([&] { list.list()->Compile(0); }), erUnexpected);
-
-  gCompileListHook = FakeCompile;
-  gFreeCodeBlockHook = FakeFree;
-  gCompiled.clear();
-  gFreedBlocks.clear();
-  tCodeBlock* b0 = list.list()->Compile(0);
-  EXPECT_EQ(list.list()->Compile(0), b0);
-  ASSERT_EQ(gCompiled.size(), 1u);
-  EXPECT_EQ(gCompiled[0].first, list.list());
-  tCodeBlock* b2 = list.list()->Compile(2);
-  EXPECT_NE(b2, b0);
-  EXPECT_EQ(list.list()->codeMode, 2);
-  EXPECT_EQ(gCompiled.size(), 2u);
-  EXPECT_EQ(gFreedBlocks, std::vector<tCodeBlock*>{b0});
-
-  // A detached block belongs to the caller: releasing the list leaves it alone.
-  EXPECT_EQ(list.list()->DetachCode(), b2);
+  // A detached block belongs to the caller: the list forgets it.
+  EXPECT_EQ(list.list()->DetachCode(), line);
   EXPECT_EQ(list.list()->code, nullptr);
-  {
-    Held other(Read("rt 90"));
-    tCodeBlock* kept = other.list()->Compile(0);
-    gFreedBlocks.clear();
-    other.list()->DetachCode();
-    (void)kept;
-  }
-  EXPECT_TRUE(gFreedBlocks.empty());
-  {
-    Held other(Read("rt 90"));
-    tCodeBlock* owned = other.list()->Compile(0);
-    gFreedBlocks.clear();
-    tlogoobject::AddRef(other.get());
-    tlogoobject::Release(other.get());
-    EXPECT_TRUE(gFreedBlocks.empty());
-    (void)owned;
-  }
-  EXPECT_EQ(gFreedBlocks.size(), 1u);  // freed with its list
-  gCompileListHook = savedCompile;
-  gFreeCodeBlockHook = savedFree;
+  EXPECT_EQ(literal.get()->refCount, plain + 1);
+  FreeCodeBlock(line);
+  EXPECT_EQ(literal.get()->refCount, plain);
+
+  // A list's own block goes with the list.
+  tLogoList* other = tlogoobject::AddRef(Read("keep [a b]"));
+  tRefHolder inner(other->rest->first);
+  other->Compile(kCompileLine);
+  EXPECT_EQ(inner.get()->refCount, 3);  // the list, its block and the test
+  tlogoobject::Release(other);
+  EXPECT_EQ(inner.get()->refCount, 1);
 }
 
-class tRecordingRunner : public tLoopRunner {
- public:
-  std::vector<std::string> log;
-  int stopAfter = -1;  // Step answers false at this step
-  int raiseAt = -1;    // Step raises at this step
-  int steps = 0;
-  void Begin(tNameCode name) override { log.push_back("begin " + GetCodeName(name)); }
-  bool Step(tlogoobject* value, tlogoobject* instructions) override {
-    ++steps;
-    if (steps == raiseAt) RaiseCode(erBadValue);
-    log.push_back(value->DisplayText(true) + " " + instructions->DisplayText(true));
-    return steps != stopAfter;
-  }
-  void End() override { log.push_back("end"); }
-};
-
-TEST_F(LogoListTest, ForEachRunsOncePerItem) {
-  tRecordingRunner runner;
-  tLoopRunner* saved = gLoopRunner;
-  gLoopRunner = &runner;
+TEST_F(LogoListLoopTest, ForEachRunsOncePerItem) {
   Held name(NewLogoString("x"));
-  Held body(ReadOne("[print :x]"));
+  Held body(ReadOne("[keep :x]"));
   Held list(ReadOne("[a [b c] d]"));
-
   list.get()->ForEach(name.get(), body.get());
-  EXPECT_EQ(runner.log, (std::vector<std::string>{"begin x", "a [print :x]", "[b c] [print :x]",
-                                                  "d [print :x]", "end"}));
+  EXPECT_EQ(evaltest::KeptTexts(), (std::vector<std::string>{"a", "[b c]", "d"}));
+  EXPECT_EQ(evaltest::tEvalWorld::Eval(":x"), "0");
+  evaltest::ReleaseKept();
 
-  runner.log.clear();
-  runner.steps = 0;
-  runner.stopAfter = 2;
-  list.get()->ForEach(name.get(), body.get());
-  EXPECT_EQ(runner.log,
-            (std::vector<std::string>{"begin x", "a [print :x]", "[b c] [print :x]", "end"}));
+  // A stop ends the loop; an error ends the loop's local too.
+  Held numbers(ReadOne("[1 2 3]"));
+  Held stopping(ReadOne("[keep :x if :x = 2 [stop]]"));
+  numbers.get()->ForEach(name.get(), stopping.get());
+  EXPECT_EQ(evaltest::KeptTexts(), (std::vector<std::string>{"1", "2"}));
+  CurrentThreadState().stopFlag = 0;
+  evaltest::ReleaseKept();
+  Held failing(ReadOne("[keep :x if :x = 2 [print :no]]"));
+  EXPECT_EQ(CodeOf([&] { numbers.get()->ForEach(name.get(), failing.get()); }), erNoVal);
+  EXPECT_EQ(evaltest::Kept().size(), 2u);
+  EXPECT_EQ(evaltest::tEvalWorld::Eval(":x"), "0");
+  evaltest::ReleaseKept();
 
-  runner.log.clear();
-  runner.steps = 0;
-  runner.stopAfter = -1;
-  runner.raiseAt = 2;
-  EXPECT_EQ(CodeOf([&] { list.get()->ForEach(name.get(), body.get()); }), erBadValue);
-  EXPECT_EQ(runner.log, (std::vector<std::string>{"begin x", "a [print :x]", "end"}));
-
-  runner.log.clear();
   Held empty(new tLogoList());
-  empty.get()->ForEach(name.get(), body.get());
-  EXPECT_TRUE(runner.log.empty());
+  empty.get()->ForEach(name.get(), failing.get());
+  EXPECT_TRUE(evaltest::Kept().empty());
   EXPECT_EQ(CodeOf([&] { list.get()->ForEach(body.get(), body.get()); }), erExpectWord);
-  EXPECT_TRUE(runner.log.empty());
+  EXPECT_TRUE(evaltest::Kept().empty());
   EXPECT_EQ(list.get()->refCount, 1);
   EXPECT_EQ(body.get()->refCount, 1);
-  gLoopRunner = saved;
 }
 
 }  // namespace

@@ -18,10 +18,6 @@ class FlowPrimsTest : public WorldTest {
     World()->table->Replace(new evaltest::tTestControl(InternName("output"), true));
     World()->table->Replace(new evaltest::tTestControl(InternName("stop"), false));
   }
-  void TearDown() override {
-    gCaseTableHook = nullptr;
-    WorldTest::TearDown();
-  }
   static std::string Eval(const std::string& text) { return evaltest::tEvalWorld::Eval(text); }
 };
 
@@ -246,11 +242,12 @@ class FlowPrimsProcessTest : public ProcessTest {
  protected:
   void SetUp() override {
     ProcessTest::SetUp();
+    gWorldServices.Install(&WorldModel());
     RegisterPrimUnit(W().Table(), World(), &RegisterFlowPrimitives);
   }
   void TearDown() override {
     ProcessTest::TearDown();
-    gCaseTableHook = nullptr;
+    gWorldServices.Install(nullptr);
   }
 };
 

@@ -315,10 +315,6 @@ class tLogoObjectsTab : public tLogoVarTab {
   void MarkObjectsForSave();
 };
 
-// Destroys a named object (the object model removes its entry from the container's table).
-// Nil: EraseAllExcept of the objects table just erases the entry.
-extern void (*gDestroyNamedObjectHook)(tlogoobject* object);
-
 class tLogoPagesTab : public tLogoVarTab {
  public:
   explicit tLogoPagesTab(tlogoobject* owner);

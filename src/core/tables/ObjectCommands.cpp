@@ -8,36 +8,9 @@
 #include "core/names/NameCodes.h"
 #include "core/processes/GuiCall.h"
 #include "core/processes/ThreadState.h"
-
-// --- object services ---
+#include "core/services/WorldServices.h"
 
 namespace {
-
-tlogoobject* DefaultGetVar(tlogoobject*, tNameCode code) {
-  throw eLogoException::CreateValueWord(erNoVal, code);
-}
-
-void DefaultSetVar(tlogoobject*, tNameCode code, tlogoobject*) {
-  throw eLogoException::CreateValueWord(erUndefObjVar, code);
-}
-
-tLogoVarTab* DefaultOwnVarTable(tlogoobject*) { return nullptr; }
-
-tProcDesc* DefaultLookupProc(tlogoobject* object, tNameCode code, int32_t& foundPlace) {
-  if (!object || !object->table) return nullptr;
-  tTabDesc* entry = object->table->Lookup(code);
-  if (!entry || !entry->isProc) return nullptr;
-  foundPlace = 0;
-  return static_cast<tProcDesc*>(entry);
-}
-
-tLogoTab* DefaultProcTable(tlogoobject* object) { return object ? object->table : nullptr; }
-
-tLogoVarTab* DefaultClassVarTable(tlogoobject*) { return nullptr; }
-
-constexpr tObjectServices kDefaultServices{DefaultGetVar,      DefaultSetVar,
-                                           DefaultOwnVarTable, DefaultLookupProc,
-                                           DefaultProcTable,   DefaultClassVarTable};
 
 inline void CheckCount(tProcDesc* d, int32_t count) {
   if (count != d->defpar) [[unlikely]]
@@ -57,10 +30,6 @@ class tRunCounter {
 };
 
 }  // namespace
-
-tObjectServices gObjectServices = kDefaultServices;
-
-void ResetObjectServices() { gObjectServices = kDefaultServices; }
 
 // --- output and stop ---
 
@@ -89,7 +58,7 @@ void tGetFunc::Execute(int32_t count) {
   CheckCount(this, count);
   tRunCounter running(this);
   ThreadState& state = CurrentThreadState();
-  tlogoobject* value = gObjectServices.getVar(state.currentObject, code);
+  tlogoobject* value = WorldServices().GetVar(state.currentObject, code);
   state.valueStack->Push(value);
 }
 
@@ -101,7 +70,7 @@ void tSetFunc::Execute(int32_t count) {
   tRunCounter running(this);
   ThreadState& state = CurrentThreadState();
   tRefHolder value(state.valueStack->PopDetach());
-  gObjectServices.setVar(state.currentObject, varcode, value.get());
+  WorldServices().SetVar(state.currentObject, varcode, value.get());
   state.valueStack->Push(nullptr);
 }
 
@@ -123,7 +92,7 @@ std::vector<tNameCode> RowCodesOf(const std::vector<uint8_t>& propertyIds) {
 }
 
 void ClearDoNotSaveNow(const std::vector<tNameCode>& rowcodes) {
-  tLogoVarTab* own = gObjectServices.ownVarTable(CurrentThreadState().currentObject);
+  tLogoVarTab* own = WorldServices().OwnVarTable(CurrentThreadState().currentObject);
   if (!own) return;
   for (tNameCode c : rowcodes)
     if (tTabDesc* entry = own->Lookup(c)) entry->flags &= uint8_t(~kDoNotSaveNow);
@@ -346,7 +315,7 @@ void tGrObjectProcDesc::Execute(int32_t count) {
   for (int32_t i = 0; i < n; ++i) {
     tlogoobject* object = AskEntry(state, i);
     if (!object) continue;
-    tProcDesc* d = gObjectServices.lookupProc(object, code, state.foundPlace);
+    tProcDesc* d = WorldServices().LookupProc(object, code, state.foundPlace);
     if (!d || !TakesCount(d, count)) continue;
     stack.CopyFrom(inputs, count);
     CallOnObject(d, object, count);
@@ -362,7 +331,7 @@ void tGrObjectProcDesc::RunForValueOnFirst(int32_t count) {
   for (int32_t i = 0; i < n; ++i) {
     tlogoobject* object = AskEntry(state, i);
     if (!object) continue;
-    tProcDesc* d = gObjectServices.lookupProc(object, code, state.foundPlace);
+    tProcDesc* d = WorldServices().LookupProc(object, code, state.foundPlace);
     if (!d || !TakesCount(d, count)) continue;
     CallOnObject(d, object, count);
     return;
@@ -387,7 +356,7 @@ tAskObject::~tAskObject() {
 void tAskObject::InitTable() {
   tlogoobject::InitTable();
   table = new tLogoTab(this);
-  tLogoTab* commands = gObjectServices.procTable(control);
+  tLogoTab* commands = WorldServices().ProcTable(control);
   if (!commands) return;
   commands->ForEachEntry([this](tTabDesc* entry) { AddGroupCall(entry); });
 }

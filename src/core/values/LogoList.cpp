@@ -7,6 +7,7 @@
 
 #include "core/errors/Errors.h"
 #include "core/eval/CodeBlock.h"
+#include "core/eval/Evaluator.h"
 #include "core/eval/LogoStack.h"
 #include "core/processes/ThreadState.h"
 #include "core/values/LogoListPrims.h"
@@ -268,10 +269,9 @@ std::string tLogoList::SourceText(bool withBrackets) { return Text(withBrackets,
 
 tCodeBlock* tLogoList::Compile(uint8_t mode) {
   if (code && codeMode == mode) return code;
-  if (!gCompileListHook) RaiseCode(erUnexpected);
   FreeCodeBlock(code);
   code = nullptr;
-  tCodeBlock* block = gCompileListHook(this, mode);
+  tCodeBlock* block = CompileListForMode(this, mode);
   code = block;
   codeMode = mode;
   return block;
@@ -288,16 +288,15 @@ void tLogoList::ForEach(tlogoobject* name, tlogoobject* instructions) {
   if (IsEmpty()) return;
   if (!name) RaiseCode(erExpectWord);
   tNameCode nameCode = name->NameCode();
-  if (!gLoopRunner) RaiseCode(erUnexpected);
-  gLoopRunner->Begin(nameCode);
+  LoopBegin(nameCode);
   try {
     for (tLogoList* c = this; c; c = c->rest)
-      if (!gLoopRunner->Step(c->first, instructions)) break;
+      if (!LoopStep(c->first, instructions)) break;
   } catch (...) {
-    gLoopRunner->End();
+    LoopEnd();
     throw;
   }
-  gLoopRunner->End();
+  LoopEnd();
 }
 
 // ---------------------------------------------------------------- accessors

@@ -116,7 +116,6 @@ tlogoobject* tWorldStandIn::TakeSaveImageRefs() {
 }
 
 tWorldStandIn* CreateWorldStandIn() {
-  InstallObjectModel();
   ThreadState& state = CurrentThreadState();
   if (!state.valueStack) RaiseCode(erUnexpected);
   const std::string name = GetCodeName(MainClassCode());
@@ -153,5 +152,4 @@ void DestroyWorldStandIn() {
   gMainObject = nullptr;
   tlogoobject::Release(world);
   SweepEndedObjects();
-  UninstallObjectModel();
 }

@@ -11,6 +11,7 @@
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/ThreadState.h"
+#include "core/services/TurtleServices.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/InitLists.h"
 #include "core/tables/NameTables.h"
@@ -20,9 +21,8 @@
 #include "core/values/LogoWord.h"
 #include "world/objects/Container.h"
 #include "world/objects/MultiObj.h"
+#include "world/services/WindowServices.h"
 
-tAddressScreenService gAddressScreenService;
-tmultiobject* (*gTurtleClassHook)() = nullptr;
 bool gShowTime = false;
 
 namespace {
@@ -42,7 +42,7 @@ tLogoTab* AskTableHeldBy(tmultiobject* holder) {
 
 // The group calls that serve an empty ask list: those of the Turtle class prototype.
 tLogoTab* TurtleGroupCalls() {
-  tmultiobject* turtle = gTurtleClassHook ? gTurtleClassHook() : nullptr;
+  tmultiobject* turtle = AsMultiObject(TurtleServices().TurtleClass());
   if (!turtle && gMainObject) {
     const tNameCode code = GetDictWordCode("class", "turtle");
     if (code) turtle = gMainObject->LookupChild(code);
@@ -172,8 +172,8 @@ tlogoobject* Tell(void*, tlogoobject* spec) {
   if (state.whoStack && state.whoStack->count > 0)
     throw eLogoException::CreateProcWord(erWrongPlaceAsk, GetDictNameCode("tell"));
   ResolveAddressees(spec, true, state);
-  if (state.assocWindow && gAddressScreenService.setPageTellState)
-    gAddressScreenService.setPageTellState(state.assocWindow, state.askList, state.contextTable);
+  if (state.assocWindow)
+    WindowServices().SetPageTellState(state.assocWindow, state.askList, state.contextTable);
   return nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include "core/names/NameCompare.h"
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
+#include "core/services/ImageServices.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/Locals.h"
 #include "core/tables/NameTables.h"
@@ -21,8 +22,6 @@
 #include "world/prims/Environment.h"
 #include "world/prims/MainObj.h"
 
-int32_t (*gCompactSharedBitmapsHook)() = nullptr;
-void (*gByeHook)() = nullptr;
 
 namespace {
 
@@ -169,22 +168,14 @@ tlogoobject* ResumeAll(void*) {
   return nullptr;
 }
 
-void ByeInGuiThread(void*) {
-  if (gByeHook) gByeHook();
-}
-
-// bye takes any number of inputs and removes them unread. Without a program that ends it
-// (the headless runner) it ends the program at once.
+// bye takes any number of inputs and removes them unread.
 tlogoobject* Bye(void*, tLogoStack& stack, int32_t count) {
   { tInputsOf in(stack, count); }
-  if (gByeHook) {
-    MainThreadCall(&ByeInGuiThread, nullptr);
-    return nullptr;
-  }
-  QuickExitProgram(0);
+  ProgramServices().Bye();
+  return nullptr;
 }
 
-int32_t DormantAll(void*) { return gCompactSharedBitmapsHook ? gCompactSharedBitmapsHook() : 0; }
+int32_t DormantAll(void*) { return ImageServices().CompactSharedBitmaps(); }
 
 // --- timers ---
 
@@ -418,7 +409,6 @@ const tPrimEntry kClockPrims[] = {
 }  // namespace
 
 void RegisterClockPrimitives(tPrimRegistrar& registrar) {
-  InstallEnvironmentHooks();
   if (!gPathsReady) InitFileKinds();
   registrar.Add(kClockPrims);
 }

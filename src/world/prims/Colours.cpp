@@ -18,8 +18,8 @@
 #include "core/values/LogoList.h"
 #include "core/values/LogoListPrimsBuild.h"
 #include "core/values/LogoWord.h"
+#include "world/services/WindowServices.h"
 
-tColour (*gSystemColourHook)(int32_t index) = nullptr;
 
 namespace {
 
@@ -84,8 +84,6 @@ std::vector<std::vector<std::string>> gUiNames(kHueCount + kSpecialCount);
 bool gNamesLoaded = false;
 // Raised while one element of an anycolour list is converted.
 int32_t gAnyColourDepth = 0;
-
-void (*gPreviousLanguageHook)() = nullptr;
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -195,14 +193,6 @@ bool ReadInteger(const std::string& text, int64_t& value) {
   return true;
 }
 
-void LanguageLoaded() {
-  LoadColourNames();
-  if (gPreviousLanguageHook) gPreviousLanguageHook();
-}
-
-tColour PaletteHook(int32_t index) { return PaletteColour(index); }
-tColour NameHook(const std::string& name) { return ColourNameToRGB(name); }
-
 // --- primitives ---
 
 tlogoobject* LogoQuorvinColours(void*) { return ColourNamesList(); }
@@ -221,9 +211,12 @@ tlogoobject* LogoAny(void*) {
 tColour ResolveSystemColour(tColour colour) {
   if (!IsSystemColour(colour)) return colour;
   const int32_t index = int32_t(colour & 0xFF);
-  if (gSystemColourHook) return gSystemColourHook(index) & 0xFFFFFF;
+  return WindowServices().SystemColour(index) & 0xFFFFFF;
+}
+
+tColour ClassicSystemColour(int32_t index) {
   constexpr int32_t n = int32_t(sizeof(kSystemDefaultHex) / sizeof(kSystemDefaultHex[0]));
-  return index < n ? Rgb(kSystemDefaultHex[index]) : 0;
+  return index >= 0 && index < n ? Rgb(kSystemDefaultHex[index]) : 0;
 }
 
 tColour PaletteColour(int32_t number) {
@@ -378,16 +371,6 @@ const std::vector<std::vector<std::string>>& UiColourNames() {
   return gUiNames;
 }
 
-void InstallColourHooks() {
-  gPaletteColourHook = &PaletteHook;
-  gColourNameHook = &NameHook;
-  if (gLanguageLoadedHook != &LanguageLoaded) {
-    gPreviousLanguageHook = gLanguageLoadedHook;
-    gLanguageLoadedHook = &LanguageLoaded;
-  }
-  if (gLogoDictionary) LoadColourNames();
-}
-
 namespace {
 
 // Place in the world's registration order, key, shape; the routines run on the world.
@@ -400,6 +383,5 @@ const tPrimEntry kColourPrims[] = {
 }  // namespace
 
 void RegisterColourPrimitives(tPrimRegistrar& registrar) {
-  InstallColourHooks();
   registrar.Add(kColourPrims);
 }

@@ -22,9 +22,8 @@
 #include "world/prims/Environment.h"
 #include "world/prims/MainObj.h"
 #include "world/project/Lgf.h"
+#include "world/services/ControlServices.h"
 
-void (*gPrintTextHook)(const std::string& text) = nullptr;
-std::unique_ptr<TStream> (*gTextBoxStreamHook)(tmultiobject* object) = nullptr;
 
 namespace {
 
@@ -154,7 +153,7 @@ tlogoobject* LogoPrintToTextBox(void* w, tlogoobject* name) {
   tmultiobject* from = AsMultiObject(CurrentThreadState().currentObject);
   if (!from) from = world;
   tmultiobject* box = from->FindObject(name->NameCode());
-  std::unique_ptr<TStream> stream = gTextBoxStreamHook ? gTextBoxStreamHook(box) : nullptr;
+  std::unique_ptr<TStream> stream = ControlServices().TextBoxStream(box);
   if (!stream) RaiseValue(erNoTextboxName, name);
   auto* held = new tWorldStream(std::move(stream), tWorldStream::kTextBox);
   tlogoobject::AddRef(held);
@@ -175,9 +174,8 @@ tlogoobject* LogoReadFrom(void* w, tlogoobject* name) {
   const std::string text = NameText(name, &none);
   CloseInput(world);
   if (none || !IsClipboardName(text)) return nullptr;
-  std::string contents;
-  if (gClipboardService) contents = gClipboardService->GetText();
-  SetStream(world->inputStream, new tWorldStream(MemoryStreamWith(contents), tWorldStream::kInput));
+  SetStream(world->inputStream,
+            new tWorldStream(MemoryStreamWith(ClipboardService().GetText()), tWorldStream::kInput));
   return nullptr;
 }
 
@@ -224,8 +222,8 @@ std::string TextOfValue(tlogoobject* v) {
 void WriteClipboardText(tlogoobject* name, tlogoobject* value, bool append) {
   const std::string text = TextOfValue(value);
   if (!IsClipboardName(NameText(name))) RaiseNoSave();
-  if (!gClipboardService) return;
-  gClipboardService->SetText(append ? gClipboardService->GetText() + text : text);
+  tClipboardService& clipboard = ClipboardService();
+  clipboard.SetText(append ? clipboard.GetText() + text : text);
 }
 
 tlogoobject* LogoSaveText(void*, tlogoobject* name, tlogoobject* value) {
@@ -254,9 +252,10 @@ tlogoobject* LogoLoadText(void*, tlogoobject* name) {
   std::string text = NameText(name);
   const int32_t chunk = CutChunkNumber(text);
   if (!IsClipboardName(text)) return new tLogoList();
-  if (gClipboardService && gClipboardService->HasFormat(kClipFormatImages)) {
+  tClipboardService& clipboard = ClipboardService();
+  if (clipboard.HasFormat(kClipFormatImages)) {
     std::string data;
-    gClipboardService->GetFormat(kClipFormatImages, data);
+    clipboard.GetFormat(kClipFormatImages, data);
     if (!LooksLikeLgf(data)) return WordsList(SplitTextLines(data));
     // Compressed text chunks are read as well as plain ones.
     std::unique_ptr<TMultiMemoryStream> stream = MemoryStreamWith(data);
@@ -264,8 +263,8 @@ tlogoobject* LogoLoadText(void*, tlogoobject* name) {
     if (chunk < 0 || !ReadLgfText(*stream, chunk, text)) return new tLogoList();
     return WordsList(SplitTextLines(text));
   }
-  if (!gClipboardService || !gClipboardService->HasFormat(kClipFormatText)) RaiseCode(erClipboard);
-  return WordsList(SplitTextLines(gClipboardService->GetText()));
+  if (!clipboard.HasFormat(kClipFormatText)) RaiseCode(erClipboard);
+  return WordsList(SplitTextLines(clipboard.GetText()));
 }
 
 tlogoobject* LogoParse(void*, tlogoobject* value) {
@@ -378,10 +377,6 @@ tWorldStream::tWorldStream(std::unique_ptr<TStream> stream, tKind kind)
 tWorldStream::~tWorldStream() = default;
 
 void PrintThroughCommander(const std::string& text) {
-  if (gPrintTextHook) {
-    gPrintTextHook(text);
-    return;
-  }
   tLogoprocess* process = CurrentProcess();
   if (process && process->commander)
     process->commander->PrintText(text);
@@ -414,7 +409,7 @@ void CloseOutput(tMainLogoObject* world) {
     if (zero != std::string::npos) text.resize(zero);
   }
   tlogoobject::Release(held);
-  if (toClipboard && gClipboardService) gClipboardService->SetText(text);
+  if (toClipboard) ClipboardService().SetText(text);
 }
 
 void CloseInput(tMainLogoObject* world) {

@@ -352,7 +352,7 @@ class tLoopScope {
   tLoopScope() = default;
   ~tLoopScope() {
     try {
-      gLoopRunner->End();
+      LoopEnd();
     } catch (...) {
     }
   }
@@ -379,21 +379,20 @@ tlogoobject* For(void*, tlogoobject* name, tlogoobject* range, tlogoobject* inst
     step = RangeNumber(items[2]);
     if (step == 0) RaiseValue(erBadStructure, range);
   }
-  if (!gLoopRunner) RaiseCode(erUnexpected);
   tSlot held;
-  gLoopRunner->Begin(code);
+  LoopBegin(code);
   tLoopScope scope;
   for (treal v = start; step > 0 ? v <= end : v >= end; v += step) {
     // The pass's number is changed in place only while nothing a program could keep holds it
     // (a stored value never changes).
     auto* value = static_cast<tLogoReal*>(held.get());
-    if (value && gLoopRunner->HeldOnlyByLoop(value)) {
+    if (value && LoopValueHeldOnlyByLoop(value)) {
       value->SetValue(v);
     } else {
       value = tLogoReal::Create(v);
       held.Set(value);
     }
-    if (!gLoopRunner->Step(value, instructions)) break;
+    if (!LoopStep(value, instructions)) break;
   }
   return nullptr;
 }
@@ -831,6 +830,5 @@ const tPrimEntry kFlowPrims[] = {
 }  // namespace
 
 void RegisterFlowPrimitives(tPrimRegistrar& registrar) {
-  gCaseTableHook = &ToCaseTable;
   registrar.Add(kFlowPrims);
 }

@@ -6,9 +6,9 @@ class tlogoobject;
 class tPrimRegistrar;
 class tLogoList;
 
-// The unit's table of the world's library; also installs the case-table form of the compiler.
+// The unit's table of the world's library.
 void RegisterFlowPrimitives(tPrimRegistrar& registrar);
 
-// The case table of a case primitive's list: [key action] pairs and an optional last
+// The case table of a case primitive's list (the world model gives it to the compiler): [key action] pairs and an optional last
 // [action]; erBadStructure (10) when keys have no action after them.
 tlogoobject* ToCaseTable(tLogoList* list);

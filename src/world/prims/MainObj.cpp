@@ -89,8 +89,7 @@ const tPrimEntry kWorldPrims[] = {
 
 void RegisterWorldPrimitives(tPrimRegistrar& registrar) { registrar.Add(kWorldPrims); }
 
-// The units of the world's library, in the order in which they install their hooks; where
-// their keys go comes from the places of their rows.
+// The units of the world's library; where their keys go comes from the places of their rows.
 constexpr tPrimUnit kWorldUnits[] = {
     &RegisterWorldPrimitives,  &RegisterValueClassKeys,     &RegisterNotBuiltKeys,
     &RegisterErrorPrimitives,  &RegisterCriticalPrimitives, &RegisterValuePrimitives,
@@ -181,7 +180,6 @@ void tMainLogoObject::SaveToStream(TStream& stream, int32_t level) {
 }
 
 tMainLogoObject* CreateMainObject() {
-  InstallObjectModel();
   ThreadState& state = CurrentThreadState();
   if (!state.valueStack) RaiseCode(erUnexpected);
   const std::string name = GetCodeName(MainClassCode());

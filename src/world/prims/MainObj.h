@@ -16,7 +16,7 @@ struct timerdesc {
   uint32_t start = 0;  // millisecond tick count
 };
 
-// Builds on the stand-in world so every hook installed for it (save state, globals, creation
+// Builds on the stand-in world so everything installed for it (save state, globals, creation
 // parameters) keeps working unchanged.
 class tMainLogoObject : public tWorldStandIn {
  public:
@@ -45,8 +45,7 @@ class tMainLogoObject : public tWorldStandIn {
 // place in the registration order. A unit that builds keys of the world adds its registration
 // function to kWorldUnits (MainObj.cpp) and takes their rows out of the not-built table.
 //
-// Every entry of the world's units in place order. Runs the units' registration functions,
-// and with them whatever hooks they install.
+// Every entry of the world's units in place order (the units' registration functions run).
 std::vector<const tPrimEntry*> WorldPrimEntries();
 // The keys the value classes answer and the keys whose routine is not built yet: they raise
 // erDoNotKnowHowTo naming the key (MainObjKeys.cpp).
@@ -57,10 +56,11 @@ void RegisterNotBuiltKeys(tPrimRegistrar& registrar);
 // tlogoobject* as their void* object).
 void RegisterMainPrimitives(tMainLogoObject* world);
 
-// Creates the world on the calling thread's value stack and installs it as gMainObject (the
-// same hooks the stand-in installs).
+// Creates the world on the calling thread's value stack and installs it as gMainObject (as the
+// stand-in does). The core reaches it through the world model (world/services/WorldModel.h),
+// which the wiring installs.
 tMainLogoObject* CreateMainObject();
-// Ends the world made by CreateMainObject and puts the hooks back.
+// Ends the world made by CreateMainObject.
 void DestroyMainObject();
 
 // World variables named by the first synonym of "name"/key.

@@ -604,29 +604,11 @@ tlogoobject* LogoSaveTable(void*, tlogoobject* name) {
   return nullptr;
 }
 
-tMainLogoObject* MainWorld() { return dynamic_cast<tMainLogoObject*>(gMainObject); }
-
-INameTable* TableHook() {
-  tMainLogoObject* world = MainWorld();
-  return world ? WorldPropertyTable(world) : nullptr;
-}
-
-tlogoobject* BuriedNamesHook() {
-  tMainLogoObject* world = MainWorld();
-  auto* t = world ? dynamic_cast<tlogotable*>(world->propertyLists) : nullptr;
-  return t ? t->BuriedNames() : nullptr;
-}
-
-void SaveHook(TStream& stream) { SavePropertyLists(MainWorld(), stream); }
-void ResetHook() { ClearPropertyLists(MainWorld()); }
-
 }  // namespace
 
-void InstallPropertyListHooks() {
-  gPropertyListTableHook = &TableHook;
-  gBuriedPropertyListNamesHook = &BuriedNamesHook;
-  gSavePropertyListsHook = &SaveHook;
-  gResetPropertyListsHook = &ResetHook;
+tlogoobject* BuriedPropertyListNames(tMainLogoObject* world) {
+  auto* t = world ? dynamic_cast<tlogotable*>(world->propertyLists) : nullptr;
+  return t ? t->BuriedNames() : nullptr;
 }
 
 namespace {
@@ -650,6 +632,5 @@ const tPrimEntry kPropertyPrims[] = {
 }  // namespace
 
 void RegisterPropertyPrimitives(tPrimRegistrar& registrar) {
-  InstallPropertyListHooks();
   registrar.Add(kPropertyPrims);
 }

@@ -22,14 +22,10 @@ class tMainLogoObject;
 class tlogotable;
 class tTableGroup;
 
-// The unit's table of the world's library. Also installs the property-list hooks
-// (InstallPropertyListHooks).
+// The unit's table of the world's library.
 void RegisterPropertyPrimitives(tPrimRegistrar& registrar);
-// Gives the world's table to bury, unbury, .hide and buried, and the setplist lines and the
-// reset to the project writer and loader. Safe to call again.
-void InstallPropertyListHooks();
 
-// --- what the project writer and the world reset use ---
+// --- what the project writer, the world reset and the listings use ---
 
 // The "setplist" statements of every non-empty property list, each preceded by an empty line,
 // as project text (CR LF line ends). Images inside the values go through gSaveWorld.
@@ -41,6 +37,8 @@ std::string PropertyListsText(tMainLogoObject* world);
 void ClearPropertyLists(tMainLogoObject* world);
 // The world's table, made empty when the world has none yet.
 tlogotable* WorldPropertyTable(tMainLogoObject* world);
+// The names of the buried property lists as a list of words; nil without a table.
+tlogoobject* BuriedPropertyListNames(tMainLogoObject* world);
 
 // ---------------------------------------------------------------------------------------------
 // The table.

@@ -29,11 +29,9 @@
 #include "world/objects/MultiObj.h"
 #include "world/prims/FilePrims.h"
 #include "world/prims/MainObj.h"
+#include "world/prims/PropPrims.h"
+#include "world/services/WindowServices.h"
 
-void (*gWorldOutputWriteHook)(const std::string& text) = nullptr;
-INameTable* (*gPropertyListTableHook)() = nullptr;
-tlogoobject* (*gBuriedPropertyListNamesHook)() = nullptr;
-tCoordinateService gCoordinateService;
 
 namespace {
 
@@ -237,7 +235,7 @@ tlogoobject* Buried(void*) {
   AppendEntries(NamedObjects(o), out, BuriedShown);
   if (o != gMainObject) return ListOfWords(out);
   AppendGlobals(out, true);
-  tlogoobject* lists = gBuriedPropertyListNamesHook ? gBuriedPropertyListNamesHook() : nullptr;
+  tlogoobject* lists = BuriedPropertyListNames(dynamic_cast<tMainLogoObject*>(gMainObject));
   if (!lists) return ListOfWords(out);
   tRefHolder holdLists(lists);
   tRefHolder first(ListOfWords(out));
@@ -430,13 +428,9 @@ tlogoobject* SetStateImages(void*, tlogoobject* list) {
 enum class tMark { kBury, kUnbury, kHide };
 
 INameTable* PropertyLists(tlogoobject* word) {
-  INameTable* t = gPropertyListTableHook ? gPropertyListTableHook() : nullptr;
-  // The world's own table of property lists answers by the same interface.
-  if (!t)
-    if (auto* world = dynamic_cast<tMainLogoObject*>(gMainObject))
-      t = dynamic_cast<INameTable*>(world->propertyLists);
-  if (!t) RaiseValue(erNoProperty, word);
-  return t;
+  auto* world = dynamic_cast<tMainLogoObject*>(gMainObject);
+  if (!world) RaiseValue(erNoProperty, word);
+  return WorldPropertyTable(world);
 }
 
 INameTable* MarkTarget(tmultiobject* o, int32_t kind, const std::string& rest, tlogoobject* word) {
@@ -546,12 +540,7 @@ void Dump(tLogoTab* table) {
   // The lines are made first: writing may run code that changes the table.
   std::vector<std::string> lines;
   table->ForEachEntry([&](tTabDesc* e) { lines.push_back(DescriptorDumpLine(e)); });
-  for (const std::string& line : lines) {
-    if (gWorldOutputWriteHook)
-      gWorldOutputWriteHook(line);
-    else
-      WriteOutput(world, line);
-  }
+  for (const std::string& line : lines) WriteOutput(world, line);
 }
 
 tlogoobject* DumpProcedures(void*) {
@@ -580,8 +569,6 @@ void TwoReals(tlogoobject* v, treal& x, treal& y) {
   y = ItemReal(l->rest->first);
 }
 
-[[noreturn]] void RaiseNoScreen() { RaiseCode(erNotInsideWin); }
-
 // A bound object routine: its inputs stay on the stack while it reads them, then the one
 // result replaces them.
 template <class F>
@@ -599,9 +586,8 @@ void ToScreenRoutine(void*, int32_t count) {
   WithInputs(count, 1, [](tlogoobject* in) -> tlogoobject* {
     treal x, y;
     TwoReals(in, x, y);
-    if (!gCoordinateService.logoToScreen) RaiseNoScreen();
     int32_t sx = 0, sy = 0;
-    gCoordinateService.logoToScreen(CurrentThreadState().currentObject, x, y, sx, sy);
+    WindowServices().LogoToScreen(CurrentThreadState().currentObject, x, y, sx, sy);
     return MakePointList(sx, sy);
   });
 }
@@ -617,18 +603,16 @@ void ToObjectRoutine(void*, int32_t count) {
     CheckTwoItemList(in);
     auto* l = static_cast<tLogoList*>(in);
     const int32_t sx = ItemInt(l->first), sy = ItemInt(l->rest->first);
-    if (!gCoordinateService.screenToLogo) RaiseNoScreen();
     treal x = 0, y = 0;
-    gCoordinateService.screenToLogo(CurrentThreadState().currentObject, sx, sy, x, y);
+    WindowServices().ScreenToLogo(CurrentThreadState().currentObject, sx, sy, x, y);
     return MakeRealPointList(x, y);
   });
 }
 
 void MousePosRoutine(void*, int32_t count) {
   WithInputs(count, 0, [](tlogoobject*) -> tlogoobject* {
-    if (!gCoordinateService.mousePos) RaiseNoScreen();
     treal x = 0, y = 0;
-    gCoordinateService.mousePos(CurrentThreadState().currentObject, x, y);
+    WindowServices().MousePos(CurrentThreadState().currentObject, x, y);
     return MakeRealPointList(x, y);
   });
 }
@@ -640,17 +624,15 @@ void SetMousePosRoutine(void*, int32_t count) {
         (l->rest->rest && l->rest->rest->first))
       RaiseValue(erExpectList2, in);
     const treal x = ItemReal(l->first), y = ItemReal(l->rest->first);
-    if (!gCoordinateService.setMousePos) RaiseNoScreen();
-    gCoordinateService.setMousePos(CurrentThreadState().currentObject, x, y);
+    WindowServices().SetMousePos(CurrentThreadState().currentObject, x, y);
     return nullptr;
   });
 }
 
 void ClickedPosRoutine(void*, int32_t count) {
   WithInputs(count, 0, [](tlogoobject*) -> tlogoobject* {
-    if (!gCoordinateService.clickedPos) RaiseNoScreen();
     int32_t x = 0, y = 0;
-    gCoordinateService.clickedPos(CurrentThreadState().currentObject, x, y);
+    WindowServices().ClickedPos(CurrentThreadState().currentObject, x, y);
     return MakePointList(x, y == INT32_MIN ? INT32_MAX : -y);
   });
 }

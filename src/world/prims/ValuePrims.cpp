@@ -9,6 +9,8 @@
 #include "core/names/NameCodes.h"
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
+#include "core/services/ImageServices.h"
+#include "core/services/WorldServices.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/Locals.h"
 #include "core/tables/NameTables.h"
@@ -19,8 +21,6 @@
 #include "core/values/LogoWord.h"
 #include "world/objects/MultiObj.h"
 
-void (*gMemStatusHook)(const std::string& line) = nullptr;
-int32_t (*gSharedBitmapCountHook)() = nullptr;
 
 namespace {
 
@@ -155,7 +155,7 @@ tlogoobject* LogoSet(void*, tlogoobject* name, tlogoobject* value) {
   if (tmultiobject* m = AsMultiObject(object))
     m->SetVar(code, value);
   else
-    gObjectServices.setVar(object, code, value);
+    WorldServices().SetVar(object, code, value);
   return nullptr;
 }
 
@@ -163,7 +163,7 @@ tlogoobject* LogoGet(void*, tlogoobject* name) {
   const tNameCode code = VarCode(name);
   tlogoobject* object = CurrentObject();
   if (tmultiobject* m = AsMultiObject(object)) return m->GetVar(code);
-  return gObjectServices.getVar(object, code);
+  return WorldServices().GetVar(object, code);
 }
 
 tlogoobject* LogoHaveOwn(void*, tlogoobject* name, tlogoobject* value) {
@@ -373,17 +373,13 @@ tlogoobject* LogoDefine(void*, tlogoobject* name, tlogoobject* definition) {
 
 void MemLine(const std::string& label, uint64_t value) {
   const std::string line = label + std::to_string(value);
-  if (gMemStatusHook) {
-    gMemStatusHook(line);
-    return;
-  }
   tLogoprocess* process = CurrentProcess();
   if (!process || !process->commander) RaiseCode(erUnexpected);
   process->commander->ShowStatus(line);
 }
 
 tlogoobject* LogoMem(void*) {
-  if (!gMemStatusHook && !CurrentProcess()) RaiseCode(erUnexpected);
+  if (!CurrentProcess()) RaiseCode(erUnexpected);
   const uint64_t inPool = uint64_t(kListPoolSize - gListPoolCount);
   const uint64_t alive = gListCellsAllocatedOutside - gListCellsFreedOutside + inPool;
   MemLine("used listboxes=  ", inPool);
@@ -396,7 +392,7 @@ tlogoobject* LogoMem(void*) {
   MemLine("free boolboxes=     ", gFreeBoolBoxes);
   MemLine("active wordboxes =  ", uint64_t(gActiveWordBoxes < 0 ? 0 : gActiveWordBoxes));
   MemLine("stack=           ", uint64_t(CurrentValueStack().count));
-  const int32_t bitmaps = gSharedBitmapCountHook ? gSharedBitmapCountHook() : 0;
+  const int32_t bitmaps = ImageServices().SharedBitmapCount();
   MemLine("used bitmaps=    ", uint64_t(bitmaps < 0 ? 0 : bitmaps));
   return nullptr;
 }
