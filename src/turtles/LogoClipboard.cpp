@@ -25,7 +25,7 @@ const tClipboardItem* FindItem(const std::vector<tClipboardItem>& items, const s
 
 }  // namespace
 
-tClipboardService* TClipboard::Service() const { return gClipboardService; }
+tClipboardService& TClipboard::Service() const { return ClipboardService(); }
 
 void TClipboard::Open() {
   if (openCount_ == 0) {
@@ -42,7 +42,7 @@ void TClipboard::Close() {
   std::vector<tClipboardItem> items = std::move(pending_);
   pending_.clear();
   emptied_ = false;
-  if (tClipboardService* s = Service()) s->SetFormats(items);
+  Service().SetFormats(items);
 }
 
 void TClipboard::Clear() {
@@ -78,8 +78,7 @@ std::string TClipboard::GetAsText() {
 
 bool TClipboard::HasFormat(const std::string& format) {
   if (emptied_) return FindItem(pending_, format) != nullptr;
-  tClipboardService* s = Service();
-  return s && s->HasFormat(format);
+  return Service().HasFormat(format);
 }
 
 bool TClipboard::HasImageData() {
@@ -105,9 +104,8 @@ bool TClipboard::GetAsStream(const std::string& format, std::string& bytes) {
     bytes = item->data;
     return true;
   }
-  tClipboardService* s = Service();
   std::string data;
-  if (!s || !s->GetFormat(format, data)) return false;
+  if (!Service().GetFormat(format, data)) return false;
   bytes = std::move(data);
   return true;
 }

@@ -45,7 +45,7 @@ class TClipboard {
   bool GetBitmap(QImage& bitmap);
 
  private:
-  tClipboardService* Service() const;
+  tClipboardService& Service() const;
   int32_t openCount_ = 0;
   bool emptied_ = false;
   std::vector<tClipboardItem> pending_;

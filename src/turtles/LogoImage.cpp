@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/errors/Errors.h"
+#include "core/eval/Evaluator.h"
 #include "core/eval/LogoStack.h"
 #include "core/names/LangUI.h"
 #include "core/values/LogoList.h"
@@ -160,18 +161,17 @@ void tLogoImage::ForEach(tlogoobject* name, tlogoobject* instructions) {
   if (IsEmpty()) return;
   if (!name) RaiseCode(erExpectWord);
   const tNameCode code = name->NameCode();
-  if (!gLoopRunner) RaiseCode(erUnexpected);
-  gLoopRunner->Begin(code);
+  LoopBegin(code);
   try {
     for (int32_t i = 1; i <= Count(); ++i) {
       tRefHolder element(FrameSetImage(i));
-      if (!gLoopRunner->Step(element.get(), instructions)) break;
+      if (!LoopStep(element.get(), instructions)) break;
     }
   } catch (...) {
-    gLoopRunner->End();
+    LoopEnd();
     throw;
   }
-  gLoopRunner->End();
+  LoopEnd();
 }
 
 tLogoFrame* tLogoImage::FrameSetAt(int32_t i) const {

@@ -88,25 +88,25 @@ TEST_F(QtClipboardTest, ABitmapIsTheClipboardsImageBothWays) {
   QBuffer buffer(&bmp);
   buffer.open(QIODevice::WriteOnly);
   picture.save(&buffer, "BMP");
-  gClipboardService->SetFormats({{kClipFormatBitmap, std::string(bmp.constData(), size_t(bmp.size()))},
+  ClipboardService().SetFormats({{kClipFormatBitmap, std::string(bmp.constData(), size_t(bmp.size()))},
                                  {kClipFormatImages, "LGF04"}});
   const QImage seen = QGuiApplication::clipboard()->image();
   ASSERT_EQ(seen.size(), QSize(3, 2));
   EXPECT_EQ(seen.pixel(2, 1) & 0xFFFFFF, 0xFF0000u);
-  EXPECT_TRUE(gClipboardService->HasFormat(kClipFormatImages));
+  EXPECT_TRUE(ClipboardService().HasFormat(kClipFormatImages));
   // Another program's image, transparent where its alpha is 0, comes back as a bitmap file.
   QImage theirs(2, 1, QImage::Format_ARGB32);
   theirs.setPixel(0, 0, qRgba(0, 0, 255, 255));
   theirs.setPixel(1, 0, qRgba(0, 0, 0, 0));
   QGuiApplication::clipboard()->setImage(theirs);
-  ASSERT_TRUE(gClipboardService->HasFormat(kClipFormatBitmap));
+  ASSERT_TRUE(ClipboardService().HasFormat(kClipFormatBitmap));
   std::string data;
-  ASSERT_TRUE(gClipboardService->GetFormat(kClipFormatBitmap, data));
+  ASSERT_TRUE(ClipboardService().GetFormat(kClipFormatBitmap, data));
   const QImage back = QImage::fromData(reinterpret_cast<const uchar*>(data.data()), int(data.size()), "BMP");
   ASSERT_EQ(back.size(), QSize(2, 1));
   EXPECT_EQ(back.pixel(0, 0) & 0xFFFFFF, 0x0000FFu);
   EXPECT_EQ(back.pixel(1, 0) & 0xFFFFFF, 0xFFFFFFu);
-  EXPECT_FALSE(gClipboardService->HasFormat(kClipFormatImages));
+  EXPECT_FALSE(ClipboardService().HasFormat(kClipFormatImages));
 }
 
 }  // namespace
