@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "app/ConsoleText.h"
+#include "app/ImageModule.h"
 #include "core/errors/Errors.h"
 #include "core/eval/Evaluator.h"
 #include "core/names/LangDict.h"
@@ -73,13 +74,14 @@ class tRunnerProcess : public tLogoprocess {
   std::string source_;
 };
 
-// logo-run's wiring: the world model and, without a window system, a clipboard in memory for
-// the run. The neighbours above the world are absent: their primitives name themselves in an
-// error, bye ends the run at once.
+// logo-run's wiring: the world model, without a window system a clipboard in memory for the
+// run, and the image layer as a module loaded on first use. The other neighbours above the
+// world are absent: their primitives name themselves in an error, bye ends the run at once.
 void InstallRunnerServices() {
   gWorldServices.Install(&WorldModel());
   static auto* clipboard = new tMemoryClipboardService;
   gClipboardService.Install(clipboard);
+  gImageServices.Install(&LazyImageServices());
 }
 
 }  // namespace

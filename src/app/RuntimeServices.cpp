@@ -11,10 +11,12 @@
 #include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
 #include "core/services/ClipboardService.h"
+#include "core/services/ImageServices.h"
 #include "core/services/LogoDialogs.h"
 #include "core/streams/Streams.h"
 #include "platform/MessageForm.h"
 #include "platform/QtClipboard.h"
+#include "turtles/LogoImageServices.h"
 #include "world/project/Archive.h"
 #include "world/project/Startup.h"
 #include "world/services/ProgramServices.h"
@@ -76,6 +78,7 @@ void InstallRuntimeServices() {
   gWorldServices.Install(&WorldModel());
   // The clipboard is the one place a program saves to: it is there before any project runs.
   gClipboardService.Install(&QtClipboard());
+  gImageServices.Install(&LogoImageServices());
   if (gRuntimeDialogs) gDialogServices.Install(&QtDialogs());
 }
 

@@ -214,8 +214,14 @@ tLogoImage* tLogoImage::CreateFromName(const std::string& name, bool defaultBmp,
   }
 }
 
+namespace {
+tLogoImage* gDefaultTurtle = nullptr;  // one reference, kept for the whole run
+}  // namespace
+
 tLogoImage* DefaultTurtleImage() {
-  static tLogoImage* turtle = nullptr;
-  if (!turtle) turtle = tlogoobject::AddRef(tLogoImage::CreateFromName("*turtle", false, 0));
-  return turtle;
+  if (!gDefaultTurtle)
+    gDefaultTurtle = tlogoobject::AddRef(tLogoImage::CreateFromName("*turtle", false, 0));
+  return gDefaultTurtle;
 }
+
+tLogoImage* LoadedDefaultTurtleImage() { return gDefaultTurtle; }

@@ -37,6 +37,8 @@ tImageName SplitImageName(const std::string& name);
 // The built-in turtle: the resource TURTLE of type LGF, loaded on first use and kept for the
 // whole run (always the same value).
 tLogoImage* DefaultTurtleImage();
+// The built-in turtle when it has been loaded, else nil (nothing can be it yet).
+tLogoImage* LoadedDefaultTurtleImage();
 
 // A single picture from a picture file: no mask, delay 0, hot spot at its centre, style frame.
 tLogoImage* ImageOfPicture(const class QImage& picture);
