@@ -257,25 +257,18 @@ void DecodeLzw(const std::vector<uint8_t>& data, int minSize, tPixelTarget& targ
       prev = code;
       continue;
     }
-    if (code < next) {
-      if (next < kTableSize) {
-        prefix[size_t(next)] = uint16_t(prev);
-        suffix[size_t(next)] = first[size_t(code)];
-        first[size_t(next)] = first[size_t(prev)];
-        length[size_t(next)] = uint16_t(length[size_t(prev)] + 1);
-        ++next;
-      }
-      write(code);
-    } else if (code == next && next < kTableSize) {
+    // A code the table does not hold yet, but the one it is about to make, is damage.
+    if (code > next || (code == next && next >= kTableSize)) Bad();
+    if (next < kTableSize) {
+      // The new string: the previous one and the first pixel of this one (of the previous
+      // one itself when this is the string being made).
       prefix[size_t(next)] = uint16_t(prev);
-      suffix[size_t(next)] = first[size_t(prev)];
+      suffix[size_t(next)] = code < next ? first[size_t(code)] : first[size_t(prev)];
       first[size_t(next)] = first[size_t(prev)];
       length[size_t(next)] = uint16_t(length[size_t(prev)] + 1);
       ++next;
-      write(code);
-    } else {
-      Bad();  // a code the table does not hold yet
     }
+    write(code);
     if (next == (1 << width) && width < 12) ++width;
     prev = code;
   }

@@ -105,43 +105,44 @@ tLogoImage* tLogoImage::CreateFromPicture(tLogoPicture* picture, uint8_t style) 
   return b.Take();
 }
 
-tLogoImage* tLogoImage::CreateByJoining(tLogoStack& stack, int32_t n) {
+namespace {
+
+// A new image of the top n values, each image added by add(result, input); the info joined
+// from the defaults; the values dropped.
+template <class F>
+tLogoImage* JoinStack(tLogoStack& stack, int32_t n, F&& add) {
   tBuilding b;
   tImageInfo info;
   for (tLogoImage* image : StackImages(stack, n, erBadStructure)) {
     info = JoinInfo(info, image->info);
-    for (tLogoFrame* f : image->frameSets) b.image->AddFrameSet(f);
+    add(b.image, image);
   }
   b.image->info = info;
   stack.DropN(n);
   return b.Take();
+}
+
+}  // namespace
+
+tLogoImage* tLogoImage::CreateByJoining(tLogoStack& stack, int32_t n) {
+  return JoinStack(stack, n, [](tLogoImage* into, tLogoImage* image) {
+    for (tLogoFrame* f : image->frameSets) into->AddFrameSet(f);
+  });
 }
 
 tLogoImage* tLogoImage::CreateAsAnimation(tLogoStack& stack, int32_t n) {
-  tBuilding b;
-  tImageInfo info;
-  for (tLogoImage* image : StackImages(stack, n, erBadStructure)) {
-    info = JoinInfo(info, image->info);
-    tLogoFrame* frame = NewFrame(b.image);
+  return JoinStack(stack, n, [](tLogoImage* into, tLogoImage* image) {
+    tLogoFrame* frame = NewFrame(into);
     for (tLogoFrame* f : image->frameSets)
       for (tLogoPicture* p : f->pictures) frame->Add(p->CreateCopy());
-  }
-  b.image->info = info;
-  stack.DropN(n);
-  return b.Take();
+  });
 }
 
 tLogoImage* tLogoImage::CreateAsFrames(tLogoStack& stack, int32_t n) {
-  tBuilding b;
-  tImageInfo info;
-  for (tLogoImage* image : StackImages(stack, n, erBadStructure)) {
-    info = JoinInfo(info, image->info);
+  return JoinStack(stack, n, [](tLogoImage* into, tLogoImage* image) {
     for (tLogoFrame* f : image->frameSets)
-      for (tLogoPicture* p : f->pictures) NewFrame(b.image)->Add(p->CreateCopy());
-  }
-  b.image->info = info;
-  stack.DropN(n);
-  return b.Take();
+      for (tLogoPicture* p : f->pictures) NewFrame(into)->Add(p->CreateCopy());
+  });
 }
 
 std::string tLogoImage::DisplayText(bool) {
