@@ -130,7 +130,7 @@ TEST(Jpeg, ColourGreyCmykAndProgressive) {
 
 TEST(Jpeg, TruncatedAndDamagedStreamsAreRefused) {
   const std::string file = Jpeg(Pattern(24, 16));
-  for (size_t n = 0; n < file.size(); n += 7)
+  for (size_t n = 0; n < file.size(); ++n)
     EXPECT_THROW(ReadJpeg(U8(file), n), EInvalidGraphic) << n;
   std::string garbage = file;
   for (size_t i = 200; i < garbage.size() - 2; ++i) garbage[i] = char(0xFF);
