@@ -135,13 +135,19 @@ QImage ReadIcon(const uint8_t* data, size_t size) {
     if (!Describe(e)) Bad("bad icon entry");
     entries.push_back(e);
   }
+  // Entries of a size no picture can have are no candidates.
+  auto fits = [](const tEntry& e) {
+    return e.width >= 1 && e.height >= 1 && e.width <= kMaxPictureSide &&
+           e.height <= kMaxPictureSide && e.width * e.height <= kMaxPictureArea;
+  };
   const tEntry* best = nullptr;
   for (const tEntry& e : entries)
     if (e.width == 32 && e.height == 32 && (!best || e.depth > best->depth)) best = &e;
   if (!best)
     for (const tEntry& e : entries)
-      if (!best || e.width * e.height > best->width * best->height ||
-          (e.width * e.height == best->width * best->height && e.depth > best->depth))
+      if (fits(e) && (!best || e.width * e.height > best->width * best->height ||
+                      (e.width * e.height == best->width * best->height && e.depth > best->depth)))
         best = &e;
+  if (!best) Bad("no icon entry of a usable size");
   return IsPng(best->data, best->size) ? PngOverWhite(*best) : BitmapOverWhite(*best);
 }

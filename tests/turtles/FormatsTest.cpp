@@ -101,6 +101,11 @@ TEST(Icon, DamagedIconsAreRefused) {
   std::string huge = Icon({{Art({"rr", "rr"})}});
   huge.replace(6 + 16 + 4, 4, Le32(100000));  // the entry's own header says 100000 wide
   EXPECT_THROW(ReadIcon(U8(huge), huge.size()), EInvalidGraphic);
+  // An entry claiming billions of pixels is no candidate beside one that can be read.
+  std::string two = Icon({{Art({"rr", "rr"})}, {Art({"bbb", "bbb", "bbb"})}});
+  const size_t second = uint8_t(two[6 + 16 + 12]) | uint8_t(two[6 + 16 + 13]) << 8;  // its offset
+  two.replace(second + 4, 8, Le32(-4) + Le32(2000000000));
+  EXPECT_EQ(ReadIcon(U8(two), two.size()).size(), QSize(2, 2));
 }
 
 // --- JPEG ---
