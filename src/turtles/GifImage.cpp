@@ -377,7 +377,9 @@ void TGIF::Decode(const uint8_t* data, size_t size, const tFrameSink& sink) {
     const int x1 = std::min(left + iw, w), y1 = std::min(top + ih, h);
     if (control.present) {
       const int disposal = (control.packed >> 2) & 7;
-      if (disposal == 0 || disposal == 1)
+      if ((disposal == 0 || disposal == 1) && x0 == 0 && y0 == 0 && x1 == w && y1 == h)
+        canvas = frame;  // the whole canvas: shared, not copied
+      else if (disposal == 0 || disposal == 1)
         CopyRect(canvas, frame, x0, y0, x1, y1);
       else if (disposal == 2)
         FillRect(canvas, x0, y0, x1, y1, kUnpainted);
@@ -410,23 +412,34 @@ void SplitAlphaMask(QImage frame, QImage& image, QImage& mask) {
   if (bits.isNull()) throw std::bad_alloc();
   bits.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
   bits.fill(0);
+  // A frame held alone is turned into the image in place; one the canvas shares is read into
+  // a new image.
+  QImage out;
+  if (frame.isDetached())
+    out = std::move(frame);
+  else
+    out = QImage(w, h, QImage::Format_RGB32);
+  if (out.isNull()) throw std::bad_alloc();
+  const QImage& source = frame.isNull() ? out : frame;
   bool any = false;
   for (int y = 0; y < h; ++y) {
-    QRgb* p = reinterpret_cast<QRgb*>(frame.scanLine(y));
+    QRgb* p = reinterpret_cast<QRgb*>(out.scanLine(y));
+    const QRgb* s = reinterpret_cast<const QRgb*>(source.constScanLine(y));
     uint8_t* m = bits.scanLine(y);
     for (int x = 0; x < w; ++x) {
-      if (qAlpha(p[x]) == 255) {
+      if (qAlpha(s[x]) == 255) {
         p[x] = 0xFF000000u;
         m[x >> 3] |= uint8_t(0x80 >> (x & 7));
         any = true;
       } else {
-        p[x] |= 0xFF000000u;
+        p[x] = s[x] | 0xFF000000u;
       }
     }
   }
   // Every alpha byte is 255 now: the same pixels read as RGB32.
-  if (frame.format() != QImage::Format_RGB32) frame.reinterpretAsFormat(QImage::Format_RGB32);
-  image = std::move(frame);
+  frame = QImage();
+  if (out.format() != QImage::Format_RGB32) out.reinterpretAsFormat(QImage::Format_RGB32);
+  image = std::move(out);
   if (any) mask = std::move(bits);
 }
 

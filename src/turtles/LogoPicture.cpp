@@ -127,12 +127,15 @@ tLogoPicture* tLogoPicture::FromImages(const QImage& image, int32_t delay, QPoin
     for (int y = 0; y < h; ++y) {
       const uint8_t* row = fitted.constScanLine(y);
       const QRgb* pixels = reinterpret_cast<const QRgb*>(blackened.constScanLine(y));
-      for (int x = 0; x < w; ++x)
-        if (MaskBit(row, x) && pixels[x] != 0xFF000000u) {
-          reinterpret_cast<QRgb*>(blackened.scanLine(y))[x] = 0xFF000000u;
-          pixels = reinterpret_cast<const QRgb*>(blackened.constScanLine(y));
-          changed = true;
-        }
+      for (int x0 = 0; x0 < w; x0 += 8) {
+        if (!row[x0 >> 3]) continue;  // eight opaque pixels
+        for (int x = x0; x < std::min(x0 + 8, w); ++x)
+          if (MaskBit(row, x) && pixels[x] != 0xFF000000u) {
+            reinterpret_cast<QRgb*>(blackened.scanLine(y))[x] = 0xFF000000u;
+            pixels = reinterpret_cast<const QRgb*>(blackened.constScanLine(y));
+            changed = true;
+          }
+      }
     }
     if (changed) {
       delete colours;
