@@ -24,7 +24,7 @@ tLogoImage* Frames(int n) {
   return image.Take();
 }
 
-// Runs the image table's key on the receiver with the inputs; answers the result, held.
+// Runs the image table's key on the receiver with the inputs; answers the result, unowned.
 tlogoobject* RunKey(const char* key, tlogoobject* receiver, std::vector<tlogoobject*> inputs) {
   tLogoStack& stack = *CurrentThreadState().valueStack;
   tProcDesc* d = static_cast<tProcDesc*>(gImagePrimTable->Lookup(GetDictNameCode(key)));
@@ -37,7 +37,7 @@ tlogoobject* RunKey(const char* key, tlogoobject* receiver, std::vector<tlogoobj
     stack.DropTo(height);
     throw;
   }
-  return stack.PopKeep();
+  return stack.PopDetach();
 }
 
 std::vector<int> Delays(tlogoobject* image) {
