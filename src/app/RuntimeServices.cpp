@@ -16,6 +16,7 @@
 #include "core/streams/Streams.h"
 #include "platform/MessageForm.h"
 #include "platform/QtClipboard.h"
+#include "screens/LogoPaneServices.h"
 #include "turtles/LogoImageServices.h"
 #include "world/project/Archive.h"
 #include "world/project/Startup.h"
@@ -76,6 +77,7 @@ void InstallRuntimeServices() {
   static tRuntimeServices* program = new tRuntimeServices;
   gProgramServices.Install(program);
   gWorldServices.Install(&WorldModel());
+  InstallWindowServices(&PaneWindowServices());
   // The clipboard is the one place a program saves to: it is there before any project runs.
   gClipboardService.Install(&QtClipboard());
   gImageServices.Install(&LogoImageServices());
