@@ -149,7 +149,10 @@ int main(int argc, char** argv) {
       EndTextChunk(s, kLgfHeaderSize + 2 * kLgfChunkHeaderSize + 5, false);
       Seed("lgf", "project-header", s.ToString());
     }
-    Seed("lgf_project", "text-image", WriteProjectContainer(demo, "", {image}));
+    // The container keeps its image chunks whole: tag, length, payload.
+    const std::string imageChunk =
+        kLgfTagImage + std::string{char(image.size()), '\0', '\0', '\0'} + image;
+    Seed("lgf_project", "text-image", WriteProjectContainer(demo, "", {imageChunk}));
     Seed("lgf_project", "language", WriteProjectContainer(langapp, "polish", {}));
     Seed("lgf_project", "packed", MakeLgfText(savedText, "", true));
     Seed("lgf_project", "saved", savedContainer);

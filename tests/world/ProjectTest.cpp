@@ -351,6 +351,22 @@ TEST_F(ProjectTest, AContainerWithoutTextIsNoProject) {
   }
 }
 
+// The image chunks are kept whole, plain or packed, and written back as they stand.
+TEST_F(ProjectTest, ImageChunksRoundTripThroughTheContainer) {
+  const std::string plain = "IM 1" + std::string("\x03\0\0\0", 4) + "abc";
+  const std::string packed = "IMZ1" + std::string("\x02\0\0\0", 4) + "xy";
+  const std::string bytes = WriteProjectContainer("make \"z 7\r\n", "polish", {plain, packed});
+  tProjectContainer container;
+  ASSERT_TRUE(ReadProjectContainer(bytes, container, false));
+  EXPECT_EQ(container.language, "polish");
+  EXPECT_EQ(container.images, (std::vector<std::string>{plain, packed}));
+  tProjectContainer again;
+  ASSERT_TRUE(ReadProjectContainer(WriteProjectContainer(container.text, container.language,
+                                                         container.images),
+                                   again, false));
+  EXPECT_EQ(again.images, container.images);
+}
+
 TEST_F(ProjectTest, AContainerCountThatCannotBeRightIsRefused) {
   const std::string head = CorpusFile("lgf", "chunk_count_overflow");
   tProjectContainer container;

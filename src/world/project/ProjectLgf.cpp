@@ -74,7 +74,8 @@ bool ReadProjectContainer(const std::string& bytes, tProjectContainer& container
       container.text = LgfUncompress(reinterpret_cast<const uint8_t*>(payload.data()) + 4,
                                      payload.size() - 4, size);
     } else if (tag == kLgfTagImage || tag == kLgfTagImageZ) {
-      container.images.push_back(payload);
+      container.images.push_back(bytes.substr(at - size_t(length) - kLgfChunkHeaderSize,
+                                              size_t(length) + kLgfChunkHeaderSize));
     }
   }
   return true;
@@ -88,7 +89,12 @@ std::string WriteProjectContainer(const std::string& text, const std::string& la
   int32_t count = 0;
   if (withLanguage) AddChunk(b, kLgfTagLanguage, language, count);
   AddChunk(b, kLgfTagText, text, count);
-  for (const std::string& image : images) AddChunk(b, kLgfTagImage, image, count);
+  // Each image is a whole chunk as the reader keeps it, written as it stands.
+  for (const std::string& image : images) {
+    if (count == INT32_MAX) throw EStreamError("Stream write error");
+    b += image;
+    ++count;
+  }
   const uint32_t v = static_cast<uint32_t>(count);
   for (int i = 0; i < 4; ++i)
     b[size_t(kLgfCountOffset + i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
