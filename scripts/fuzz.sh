@@ -33,7 +33,7 @@ if ! command -v clang++ > /dev/null; then
 fi
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DLOGO_FUZZ=ON > /dev/null
-cmake --build build-fuzz --target logo_fuzzers -j "$(nproc)"
+cmake --build build-fuzz --target logo_fuzzers -j "${LOGO_JOBS:-$(nproc)}"
 
 mkdir -p build-fuzz/logs build-fuzz/findings build-fuzz/corpus
 # Each line of fuzz-targets.txt is name=program.

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-all}
-jobs=$(nproc)
+jobs=${LOGO_JOBS:-$(nproc)}
 root=$PWD
 
 if [ "$what" = all ] || [ "$what" = asan ]; then
