@@ -15,6 +15,7 @@
 #include "core/streams/Streams.h"
 #include "platform/MessageForm.h"
 #include "platform/QtClipboard.h"
+#include "platform/QtPointer.h"
 #include "world/project/Archive.h"
 #include "world/project/Startup.h"
 #include "world/services/ProgramServices.h"
@@ -76,6 +77,7 @@ void InstallRuntimeServices() {
   gWorldServices.Install(&WorldModel());
   // The clipboard is the one place a program saves to: it is there before any project runs.
   gClipboardService.Install(&QtClipboard());
+  gPointerServices.Install(&QtPointer());
   if (gRuntimeDialogs) gDialogServices.Install(&QtDialogs());
 }
 

@@ -101,7 +101,7 @@ struct tBuiltinCodes {
   tNameCode defaultaction = 0, output = 0, stop = 0;
   tNameCode minus = 0, plus = 0, askobj = 0, childdestination = 0, unaryMinus = 0, unaryPlus = 0;
   tNameCode classMain = 0, initList = 0, namePrefix = 0, savePicture = 0, voiceCommand = 0,
-            fileName = 0, classWindow = 0;
+            fileName = 0, classWindow = 0, acceptsTools = 0;
   tNameCode onCreate = 0, onClean = 0, onClick = 0, onDoubleClick = 0, onLeftDown = 0,
             onRightDown = 0, onMiddleDown = 0, onLeftUp = 0, onRightUp = 0, onMiddleUp = 0,
             onDrag = 0, onPush = 0, onRelease = 0, onTool = 0, onChange = 0, onChanged = 0,

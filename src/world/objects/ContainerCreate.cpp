@@ -435,6 +435,13 @@ tlogoobject* GetWhoParams(tNameCode variable, errorConst error) {
   }
 }
 
+tWindowControl* GetWhoControl(tNameCode variable, errorConst error) {
+  auto* params = dynamic_cast<tLogoGrObject*>(GetWhoParams(variable, error));
+  tWindowControl* control = params ? params->Control() : nullptr;
+  if (!control) RaiseCode(error);
+  return control;
+}
+
 void FreeAndNilObject(tmultiobject*& object) {
   tmultiobject* o = object;
   if (!o) return;

@@ -195,7 +195,6 @@ const tPrimEntry kNotBuiltPrims[] = {
     {278, "dialogbox", V1},
     {279, "changeme", P0},
     {280, "edit", V1},
-    {281, "runevent", P1},
     {282, "systemmetrics", P1},
     {283, "runprogram", V1},
     {284, "showdocument", V1},

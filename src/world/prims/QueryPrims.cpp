@@ -288,6 +288,12 @@ tlogoobject* EraseEvent(void*, tlogoobject* name) {
   return nullptr;
 }
 
+// The current object's handler of the event runs at once, in this process.
+tlogoobject* RunEventPrim(void*, tlogoobject* name) {
+  Current()->RunEventNow(CodeOf(name));
+  return nullptr;
+}
+
 tmultiobject* Behaviour(tlogoobject* path) {
   tmultiobject* b = ResolvePathValue(path);
   if (!b) RaiseValue(erNoObject, path);
@@ -629,14 +635,6 @@ void SetMousePosRoutine(void*, int32_t count) {
   });
 }
 
-void ClickedPosRoutine(void*, int32_t count) {
-  WithInputs(count, 0, [](tlogoobject*) -> tlogoobject* {
-    int32_t x = 0, y = 0;
-    WindowServices().ClickedPos(CurrentThreadState().currentObject, x, y);
-    return MakePointList(x, y == INT32_MIN ? INT32_MAX : -y);
-  });
-}
-
 std::string Demangled(const std::type_info& type) {
   int status = 0;
   std::unique_ptr<char, void (*)(void*)> text(
@@ -709,7 +707,6 @@ const tPrimEntry kWindowCoordinatePrims[] = {
     {0, "mousepos", Bound<&MousePosRoutine, 0>},
     {0, "setmousepos", Bound<&SetMousePosRoutine, 1>},
 };
-const tPrimEntry kClickedPosPrims[] = {{0, "clickedpos", Bound<&ClickedPosRoutine, 0>}};
 
 }  // namespace
 
@@ -717,9 +714,6 @@ void RegisterWindowCoordinatePrimitives(tLogoTab* table, tlogoobject* owner) {
   RegisterPrimTable(table, kWindowCoordinatePrims, owner);
 }
 
-void RegisterClickedPosPrimitive(tLogoTab* table, tlogoobject* owner) {
-  RegisterPrimTable(table, kClickedPosPrims, owner);
-}
 
 namespace {
 
@@ -756,6 +750,7 @@ const tPrimEntry kQueryPrims[] = {
     {274, ".addbehaviour", Fixed<&AddBehaviourSaved>},
     {275, "removeBehaviour", Fixed<&RemoveBehaviour>},
     {276, "parent?", Fixed<&HasParent>},
+    {281, "runevent", Fixed<&RunEventPrim>},
     {309, "bury", Fixed<&Mark<tMark::kBury>>},
     {310, "unbury", Fixed<&Mark<tMark::kUnbury>>},
     {311, "buried", Fixed<&Buried>},

@@ -69,6 +69,11 @@ class tWorldModel final : public tWorldServices {
       if (static_cast<tlogoobject*>(o) == object) return o->name;
     return std::string();
   }
+  // An object that has ended, or is ending, runs no more handlers.
+  tlogoobject* EventHandler(tlogoobject* object, tNameCode event) override {
+    tmultiobject* o = AsMultiObject(object);
+    return o && o->Alive() ? o->GetEventHandler(event) : nullptr;
+  }
   void DestroyNamedObject(tlogoobject* object) override { FreeObject(AsMultiObject(object)); }
 
   tlogoobject* CaseTable(tLogoList* list) override { return ToCaseTable(list); }

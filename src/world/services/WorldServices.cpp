@@ -12,13 +12,16 @@
 #include "world/prims/Colours.h"
 #include "world/project/Project.h"
 #include "world/project/Startup.h"
+#include "world/objects/Container.h"
 #include "world/services/ControlServices.h"
+#include "world/services/PointerServices.h"
 #include "world/services/ProgramServices.h"
 #include "world/services/WindowServices.h"
 
 constinit tServiceSlot<tWindowServices> gWindowServices;
 constinit tServiceSlot<tControlServices> gControlServices;
 constinit tServiceSlot<tProgramServices> gProgramServices;
+constinit tServiceSlot<tPointerServices> gPointerServices;
 
 tWindowServices* InstallWindowServices(tWindowServices* services) {
   gCoreWindowServices.Install(services);
@@ -41,12 +44,16 @@ void tWindowServices::ScreenToLogo(tlogoobject*, int32_t, int32_t, treal&, treal
 }
 void tWindowServices::MousePos(tlogoobject*, treal&, treal&) { RaiseCode(erNotInsideWin); }
 void tWindowServices::SetMousePos(tlogoobject*, treal, treal) { RaiseCode(erNotInsideWin); }
-void tWindowServices::ClickedPos(tlogoobject*, int32_t&, int32_t&) { RaiseCode(erNotInsideWin); }
 
 tColour tWindowServices::SystemColour(int32_t index) { return ClassicSystemColour(index); }
 void tWindowServices::KeyMenuTable(tmultiobject*, const tKeyMenuTable*) {}
 void tWindowServices::VoiceMenuPost(tcontainerobject*, int32_t, std::vector<std::string>) {}
 void tWindowServices::StartClearToolButton(tmultiobject*) {}
+tlogoobject* tWindowServices::ActiveToolButton() { return gActiveToolButton; }
+void tWindowServices::SetActiveToolButton(tlogoobject* button) {
+  ::SetActiveToolButton(AsMultiObject(button));
+}
+void tWindowServices::ForceForeground() {}
 
 tlogoobject* tWindowServices::CreateMainWindow(const std::string&, int64_t) { return nullptr; }
 tmultiobject* tWindowServices::MainWindow() { return AsMultiObject(gMainWindowObject); }
@@ -64,6 +71,14 @@ void tWindowServices::RunEventAndWait(tmultiobject* object, tNameCode event) {
 }
 void tWindowServices::RegisterPaneClasses() {}
 void tWindowServices::RegisterWindowClasses() {}
+
+// --- the mouse pointer ---
+
+int16_t tPointerServices::ScreenCursor() { return cursor_; }
+void tPointerServices::SetScreenCursor(int16_t number) { cursor_ = number; }
+void tPointerServices::CursorPos(int32_t& x, int32_t& y) { x = y = 0; }
+void tPointerServices::SetCursorPos(int32_t, int32_t) {}
+uint8_t tPointerServices::ButtonsDown() { return 0; }
 
 // --- controls ---
 

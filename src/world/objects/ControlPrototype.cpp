@@ -1,0 +1,554 @@
+// Control prototypes: the properties and commands every visible kind inherits (position in
+// two coordinate systems, size, hint, enabled, shown, frozen), the routines the kinds register
+// (startMove, startDrag, toFront, toBack, toabsolute, tocartesian, autoDrag), and the helpers
+// on control objects.
+//
+// The routines run on the calling process: they read and make Logo values there and hand only
+// numbers and text to the GUI thread, where every call of a window control runs.
+#include <algorithm>
+
+#include "core/errors/Errors.h"
+#include "core/eval/LogoStack.h"
+#include "core/names/NameCodes.h"
+#include "core/processes/GuiCall.h"
+#include "core/processes/ThreadState.h"
+#include "core/tables/InitLists.h"
+#include "core/tables/ObjectCommands.h"
+#include "core/tables/PrimTables.h"
+#include "core/values/LogoList.h"
+#include "core/values/LogoWord.h"
+#include "world/objects/Container.h"
+
+namespace {
+
+constexpr uint8_t kRowAPos = 1;
+constexpr uint8_t kRowPos = 4;
+constexpr uint8_t kRowSize = 5;
+constexpr uint8_t kRowHint = 8;
+constexpr uint8_t kRowEnabled = 9;
+constexpr uint8_t kRowShown = 10;
+constexpr uint8_t kRowAutoDrag = 64;
+constexpr uint8_t kRowFrozen = 178;
+
+// A window never asks Qt for more than this: a typo stays a typo.
+constexpr int32_t kMinPosition = -32768, kMaxPosition = 32767;
+constexpr int32_t kMaxSize = 32767;
+
+// Moves the object under the mouse so that the clicked point follows it, then its onDrag.
+const char kDragStepText[] =
+    "\xB7.setpos \xB7myplace'\xB7mousepos - \xB7"
+    "clickedpos \xB7runevent \"\xB7ondrag";
+
+tmultiobject* CurrentObject() { return AsMultiObject(CurrentThreadState().currentObject); }
+
+// A bound routine's input stays on the stack while it is read; then the result replaces it.
+template <class F>
+void WithInput(int32_t count, int32_t wanted, F&& body) {
+  tLogoStack& stack = CurrentValueStack();
+  if (count < wanted || count > stack.count) RaiseCode(erNotEnoughInputs);
+  if (count > wanted) RaiseCode(erTooManyInputs);
+  tlogoobject* input = wanted > 0 ? stack.Peek(0) : nullptr;
+  tlogoobject* result = body(input);
+  stack.DropN(count);
+  stack.Push(result);
+}
+
+// The prototype's operations read their input on top of the stack and leave their result
+// there: only the count needs checking.
+void RequireCount(int32_t count, int32_t wanted) {
+  if (count < wanted || count > CurrentValueStack().count) RaiseCode(erNotEnoughInputs);
+  if (count > wanted) RaiseCode(erTooManyInputs);
+}
+
+// The two items of a position, size or coordinate input; erExpectList2 (13) for anything but a
+// list of exactly two items.
+void TwoItems(tlogoobject* v, tlogoobject*& a, tlogoobject*& b) {
+  tLogoList* list = tLogoList::Cast(v);
+  if (!list || list->IsEmpty() || !list->rest || list->rest->IsEmpty() ||
+      (list->rest->rest && !list->rest->rest->IsEmpty()))
+    RaiseValue(erExpectList2, v);
+  a = list->first;
+  b = list->rest->first;
+}
+
+// An item read as an integer in the range; the item's own error when it is no number.
+int32_t IntegerIn(tlogoobject* item, int32_t lo, int32_t hi) {
+  if (!item) RaiseCode(erExpectNumber);
+  const treal r = item->AsReal();
+  if (!(r >= treal(lo) - 0.5L && r < treal(hi) + 0.5L)) RaiseMinMax(item, lo, hi);
+  return int32_t(RoundHalfAway(double(r)));
+}
+
+// Pixels converted from Logo coordinates must stand on a screen.
+void CheckPixels(tlogoobject* input, int32_t px, int32_t py) {
+  if (px < kMinPosition || px > kMaxPosition || py < kMinPosition || py > kMaxPosition)
+    RaiseMinMax(input, kMinPosition, kMaxPosition);
+}
+
+// Logo coordinates of the object's place to control pixels; without a place, or a place that
+// converts nothing, the numbers are pixels.
+void PlaceLogoToControl(tmultiobject* object, treal x, treal y, int32_t& px, int32_t& py) {
+  tLogoGrObject* d = object && object->place ? ChildDestinationParams(object->place) : nullptr;
+  if (d) {
+    d->LogoToControl(x, y, px, py);
+    return;
+  }
+  tLogoGrObject::RoundedPixels(x, y, px, py);
+}
+
+tControlBounds BoundsOf(tLogoGrObject* params) {
+  tControlBounds b;
+  CallInGuiThread([&] { b = params->GetBounds(); });
+  return b;
+}
+
+tLogoControlPrototype* Proto(void* self) { return static_cast<tLogoControlPrototype*>(self); }
+
+// --- the property routines ---
+
+void APosGet(void* self, int32_t count) {
+  WithInput(count, 0, [self](tlogoobject*) -> tlogoobject* {
+    const tControlBounds b = BoundsOf(CurrentParams(Proto(self)));
+    return MakePointList(b.left, b.top);
+  });
+}
+
+void APosSet(void* self, int32_t count) {
+  WithInput(count, 1, [self](tlogoobject* v) -> tlogoobject* {
+    tLogoGrObject* params = CurrentParams(Proto(self));
+    tlogoobject *a, *b;
+    TwoItems(v, a, b);
+    const int32_t left = IntegerIn(a, kMinPosition, kMaxPosition);
+    const int32_t top = IntegerIn(b, kMinPosition, kMaxPosition);
+    CallInGuiThread([&] {
+      tControlBounds r = params->GetBounds();
+      r.left = left;
+      r.top = top;
+      params->SetBounds(r);
+    });
+    return nullptr;
+  });
+}
+
+void SizeGet(void* self, int32_t count) {
+  WithInput(count, 0, [self](tlogoobject*) -> tlogoobject* {
+    const tControlBounds b = BoundsOf(CurrentParams(Proto(self)));
+    return MakePointList(b.width, b.height);
+  });
+}
+
+void SizeSet(void* self, int32_t count) {
+  WithInput(count, 1, [self](tlogoobject* v) -> tlogoobject* {
+    tLogoGrObject* params = CurrentParams(Proto(self));
+    tlogoobject *a, *b;
+    TwoItems(v, a, b);
+    const int32_t width = IntegerIn(a, 0, kMaxSize);
+    const int32_t height = IntegerIn(b, 0, kMaxSize);
+    CallInGuiThread([&] {
+      tControlBounds r = params->GetBounds();
+      r.width = width;
+      r.height = height;
+      params->SetBounds(r);
+    });
+    return nullptr;
+  });
+}
+
+void PosGet(void* self, int32_t count) {
+  RequireCount(count, 0);
+  Proto(self)->GetPos();
+}
+
+void PosSet(void* self, int32_t count) {
+  RequireCount(count, 1);
+  Proto(self)->SetPos();
+}
+
+void HintGet(void* self, int32_t count) {
+  WithInput(count, 0, [self](tlogoobject*) -> tlogoobject* {
+    tWindowControl* control = CurrentControl(Proto(self));
+    std::string text;
+    CallInGuiThread([&] {
+      if (control->HintEnabled()) text = control->HintText();
+    });
+    return tLogoString::Create(text);
+  });
+}
+
+void HintSet(void* self, int32_t count) {
+  RequireCount(count, 1);
+  Proto(self)->SetHint();
+}
+
+void EnabledGet(void* self, int32_t count) {
+  WithInput(count, 0, [self](tlogoobject*) -> tlogoobject* {
+    tWindowControl* control = CurrentControl(Proto(self));
+    bool enabled = false;
+    CallInGuiThread([&] { enabled = control->Enabled(); });
+    return tLogoBool::Create(enabled);
+  });
+}
+
+void SetEnabledOf(tLogoControlPrototype* proto, bool enabled) {
+  tWindowControl* control = CurrentControl(proto);
+  CallInGuiThread([&] { control->SetEnabled(enabled); });
+}
+
+void EnabledSet(void* self, int32_t count) {
+  WithInput(count, 1, [self](tlogoobject* v) -> tlogoobject* {
+    if (!v) RaiseCode(erExpectWord);
+    SetEnabledOf(Proto(self), v->AsBool());
+    return nullptr;
+  });
+}
+
+void ShownGet(void* self, int32_t count) {
+  WithInput(count, 0, [self](tlogoobject*) -> tlogoobject* {
+    return tLogoBool::Create(Proto(self)->IsVisible());
+  });
+}
+
+void ShownSet(void* self, int32_t count) {
+  WithInput(count, 1, [self](tlogoobject* v) -> tlogoobject* {
+    if (!v) RaiseCode(erExpectWord);
+    Proto(self)->SetVisible(v->AsBool());
+    return nullptr;
+  });
+}
+
+void FrozenGet(void* self, int32_t count) {
+  WithInput(count, 0, [self](tlogoobject*) -> tlogoobject* {
+    return tLogoBool::Create(CurrentParams(Proto(self))->Frozen());
+  });
+}
+
+void FrozenSet(void* self, int32_t count) {
+  RequireCount(count, 1);
+  Proto(self)->SetFrozen();
+}
+
+// --- the commands ---
+
+// A command that changes what the rows save: saved again even after .donotsave.
+void Changes(std::initializer_list<uint8_t> rows) { ClearDoNotSaveNow(RowCodesOf(rows)); }
+
+void ClickedPosRoutine(void* self, int32_t count) {
+  WithInput(count, 0, [self](tlogoobject*) -> tlogoobject* {
+    int32_t x = 0, y = 0;
+    CurrentParams(Proto(self))->ClickPos(x, y);
+    return MakePointList(x, y == INT32_MIN ? INT32_MAX : -y);
+  });
+}
+
+void ShowMe(void* self, int32_t count) {
+  WithInput(count, 0, [self](tlogoobject*) -> tlogoobject* {
+    Changes({kRowShown});
+    Proto(self)->SetVisible(true);
+    return nullptr;
+  });
+}
+
+void HideMe(void* self, int32_t count) {
+  WithInput(count, 0, [self](tlogoobject*) -> tlogoobject* {
+    Changes({kRowShown});
+    Proto(self)->SetVisible(false);
+    return nullptr;
+  });
+}
+
+void EnableRoutine(void* self, int32_t count) {
+  WithInput(count, 0, [self](tlogoobject*) -> tlogoobject* {
+    Changes({kRowEnabled});
+    SetEnabledOf(Proto(self), true);
+    return nullptr;
+  });
+}
+
+void DisableRoutine(void* self, int32_t count) {
+  WithInput(count, 0, [self](tlogoobject*) -> tlogoobject* {
+    Changes({kRowEnabled});
+    SetEnabledOf(Proto(self), false);
+    return nullptr;
+  });
+}
+
+void SetAPosRoutine(void* self, int32_t count) {
+  Changes({kRowPos, kRowAPos});
+  APosSet(self, count);
+}
+
+void PushAndSetFrozen(void* self, int32_t count, bool frozen) {
+  RequireCount(count, 0);
+  Changes({kRowFrozen});
+  CurrentValueStack().Push(tLogoBool::Create(frozen));
+  Proto(self)->SetFrozen();
+}
+
+void FreezeMe(void* self, int32_t count) { PushAndSetFrozen(self, count, true); }
+void UnfreezeMe(void* self, int32_t count) { PushAndSetFrozen(self, count, false); }
+
+void SetPosRoutine(void* self, int32_t count) {
+  RequireCount(count, 1);
+  Changes({kRowPos, kRowAPos});
+  Proto(self)->SetPos();
+}
+
+void IsFrozenRoutine(void*, int32_t count) {
+  WithInput(count, 0, [](tlogoobject*) -> tlogoobject* {
+    return tLogoBool::Create(IsFrozenChain(CurrentObject()));
+  });
+}
+
+// --- the routines of the kinds ---
+
+void InGuiWithParams(void* self, int32_t count, void (tLogoGrObject::*op)()) {
+  WithInput(count, 0, [self, op](tlogoobject*) -> tlogoobject* {
+    tLogoGrObject* params = CurrentParams(Proto(self));
+    CallInGuiThread([&] { (params->*op)(); });
+    return nullptr;
+  });
+}
+
+void StartMoveRoutine(void* self, int32_t count) {
+  InGuiWithParams(self, count, &tLogoGrObject::StartMove);
+}
+void StartDragRoutine(void* self, int32_t count) {
+  InGuiWithParams(self, count, &tLogoGrObject::StartAutoDrag);
+}
+void ToFrontRoutine(void* self, int32_t count) {
+  InGuiWithParams(self, count, &tLogoGrObject::BringToFront);
+}
+void ToBackRoutine(void* self, int32_t count) {
+  InGuiWithParams(self, count, &tLogoGrObject::SendToBack);
+}
+
+tLogoGrObject* OwnChildDestination() {
+  tLogoGrObject* d = ChildDestinationParams(CurrentObject());
+  if (!d) RaiseCode(erInitGraphic);
+  return d;
+}
+
+void ToAbsoluteRoutine(void*, int32_t count) {
+  WithInput(count, 1, [](tlogoobject* v) -> tlogoobject* {
+    tlogoobject *a, *b;
+    TwoItems(v, a, b);
+    const treal x = a->AsReal(), y = b->AsReal();
+    int32_t px = 0, py = 0;
+    OwnChildDestination()->LogoToControl(x, y, px, py);
+    return MakePointList(px, py);
+  });
+}
+
+void ToCartesianRoutine(void*, int32_t count) {
+  WithInput(count, 1, [](tlogoobject* v) -> tlogoobject* {
+    tlogoobject *a, *b;
+    TwoItems(v, a, b);
+    const int32_t px = a->AsInteger(), py = b->AsInteger();
+    treal x = 0, y = 0;
+    OwnChildDestination()->ControlToLogo(px, py, x, y);
+    return MakeRealPointList(x, y);
+  });
+}
+
+void AutoDragGet(void* self, int32_t count) {
+  WithInput(count, 0, [self](tlogoobject*) -> tlogoobject* {
+    return tLogoBool::Create(CurrentParams(Proto(self))->autoDrag.load());
+  });
+}
+
+void AutoDragSet(void* self, int32_t count) {
+  WithInput(count, 1, [self](tlogoobject* v) -> tlogoobject* {
+    if (!v) RaiseCode(erExpectWord);
+    CurrentParams(Proto(self))->autoDrag.store(v->AsBool());
+    return nullptr;
+  });
+}
+
+const tPrimEntry kControlCommands[] = {
+    {0, "clickedpos", Bound<&ClickedPosRoutine, 0>},
+    {0, "showme", Bound<&ShowMe, 0>},
+    {0, "hideme", Bound<&HideMe, 0>},
+    {0, "enable", Bound<&EnableRoutine, 0>},
+    {0, "disable", Bound<&DisableRoutine, 0>},
+    {0, ".setapos", Bound<&SetAPosRoutine, 1>},
+    {0, "freezeme", Bound<&FreezeMe, 0>},
+    {0, "unfreezeme", Bound<&UnfreezeMe, 0>},
+    {0, ".setpos", Bound<&SetPosRoutine, 1>},
+    {0, "isfrozen?", Bound<&IsFrozenRoutine, 0>},
+};
+
+const tPrimEntry kKindRoutines[] = {
+    {0, "startMove", Bound<&StartMoveRoutine, 0>},
+    {0, "startDrag", Bound<&StartDragRoutine, 0>},
+    {0, "toFront", Bound<&ToFrontRoutine, 0>},
+    {0, "toBack", Bound<&ToBackRoutine, 0>},
+};
+
+const tPrimEntry kCoordinateRoutines[] = {
+    {0, "toabsolute", Bound<&ToAbsoluteRoutine, 1>},
+    {0, "tocartesian", Bound<&ToCartesianRoutine, 1>},
+};
+
+}  // namespace
+
+// ============================================================================================
+// Helpers on control objects.
+
+tLogoGrObject* CurrentParams(tmultiobject* cls) {
+  auto* kind = dynamic_cast<tControlObject*>(cls);
+  if (!kind || !kind->paramsCode) RaiseCode(erInitGraphic);
+  auto* params = dynamic_cast<tLogoGrObject*>(GetWhoParams(kind->paramsCode, erInitGraphic));
+  if (!params) RaiseCode(erInitGraphic);
+  return params;
+}
+
+tWindowControl* CurrentControl(tmultiobject* cls) {
+  auto* kind = dynamic_cast<tControlObject*>(cls);
+  if (!kind || !kind->paramsCode) RaiseCode(erInitGraphic);
+  return GetWhoControl(kind->paramsCode, erInitGraphic);
+}
+
+tLogoGrObject* ChildDestinationParams(tmultiobject* object) {
+  if (!object || !gBuiltinCodes.childdestination) return nullptr;
+  tlogoobject* holder = object->GetVarOrNil(gBuiltinCodes.childdestination);
+  const int32_t code = holder && holder->IsInteger() ? holder->AsInteger() : 0;
+  if (code <= 0) return nullptr;
+  return dynamic_cast<tLogoGrObject*>(object->GetVarOrNil(tNameCode(code)));
+}
+
+bool IsFrozenChain(tmultiobject* object) {
+  const tNameCode frozen = gPropertyRows[kRowFrozen].mainCode;
+  bool answer = false;
+  // Places never loop; the bound only keeps a damaged chain from hanging the call.
+  int steps = 0;
+  for (tmultiobject* x = object; x && !answer && steps < 100000; x = x->place, ++steps) {
+    if (!frozen || !x->HasVar(frozen)) break;
+    tlogoobject* v = x->GetVarOrNil(frozen);
+    answer = v && v->AsBool();
+  }
+  return answer;
+}
+
+void tControlObject::InitialPosition(int32_t& x, int32_t& y) {
+  x = y = 0;
+  int32_t which = 0;
+  tlogoobject* v = TakeFirstRowValue({kRowAPos, kRowPos}, which);
+  tRefHolder hold(v);
+  tlogoobject *a = nullptr, *b = nullptr;
+  if (v) TwoItems(v, a, b);
+  if (v && which == 1) {
+    x = IntegerIn(a, kMinPosition, kMaxPosition);
+    y = IntegerIn(b, kMinPosition, kMaxPosition);
+    return;
+  }
+  const treal rx = v ? a->AsReal() : 0, ry = v ? b->AsReal() : 0;
+  PlaceLogoToControl(this, rx, ry, x, y);
+  CheckPixels(v, x, y);
+}
+
+// ============================================================================================
+// Control prototypes.
+
+void tLogoControlPrototype::Create(tLogoStack& stack, const std::string& aName, int32_t n) {
+  hintAlwaysShown = false;
+  tControlObject::Create(stack, aName, n);
+  const tNameCode askobj = gBuiltinCodes.askobj ? gBuiltinCodes.askobj : InternName("@askobj");
+  ownVarTable->Define(askobj, new tAskObject(this));
+  hasInheritedProperties = true;
+}
+
+void tLogoControlPrototype::InitTable() {
+  tControlObject::InitTable();
+  instanceClass = &NewOfClass<tControlObject>;
+  SetRef(dragStepCode, tLogoString::Create(kDragStepText));
+  auto property = [this](uint8_t row, std::vector<uint8_t> rows, uint8_t flags, tBoundRoutine get,
+                         tBoundRoutine set) {
+    AddObjectRoutineProperty(rows, flags, row, tBoundMethod{get, this}, tBoundMethod{set, this},
+                             true);
+  };
+  property(kRowAPos, {kRowAPos, kRowPos}, 0, &APosGet, &APosSet);
+  property(kRowPos, {kRowAPos, kRowPos}, kDoNotSavePerm, &PosGet, &PosSet);
+  property(kRowSize, {kRowSize}, 0, &SizeGet, &SizeSet);
+  property(kRowHint, {kRowHint}, 0, &HintGet, &HintSet);
+  property(kRowEnabled, {kRowEnabled}, 0, &EnabledGet, &EnabledSet);
+  property(kRowShown, {kRowShown}, 0, &ShownGet, &ShownSet);
+  property(kRowFrozen, {kRowFrozen}, 0, &FrozenGet, &FrozenSet);
+  RegisterPrimTable(table, kControlCommands, this);
+}
+
+void tLogoControlPrototype::Teardown(tErrorKeeper& errors) {
+  tlogoobject* code = dragStepCode;
+  dragStepCode = nullptr;
+  tlogoobject::Release(code);
+  tControlObject::Teardown(errors);
+}
+
+void tLogoControlPrototype::GetPos() {
+  WithInput(0, 0, [this](tlogoobject*) -> tlogoobject* {
+    const tControlBounds b = BoundsOf(CurrentParams(this));
+    tmultiobject* current = CurrentObject();
+    tLogoGrObject* d = current && current->place ? ChildDestinationParams(current->place) : nullptr;
+    treal x = b.left, y = b.top;
+    if (d) d->ControlToLogo(b.left, b.top, x, y);
+    return MakeRealPointList(x, y);
+  });
+}
+
+void tLogoControlPrototype::SetPos() {
+  WithInput(1, 1, [this](tlogoobject* v) -> tlogoobject* {
+    tlogoobject *a, *b;
+    TwoItems(v, a, b);
+    const treal x = a->AsReal(), y = b->AsReal();
+    int32_t px = 0, py = 0;
+    PlaceLogoToControl(CurrentObject(), x, y, px, py);
+    CheckPixels(v, px, py);
+    tLogoGrObject* params = CurrentParams(this);
+    CallInGuiThread([&] {
+      tControlBounds r = params->GetBounds();
+      r.left = px;
+      r.top = py;
+      params->SetBounds(r);
+    });
+    return nullptr;
+  });
+}
+
+void tLogoControlPrototype::SetHint() {
+  WithInput(1, 1, [this](tlogoobject* v) -> tlogoobject* {
+    tWindowControl* control = CurrentControl(this);
+    std::string text = v ? v->DisplayText(false) : std::string();
+    if (!text.empty() && text.back() == '\0') text.pop_back();
+    const bool enabled = hintAlwaysShown || !text.empty();
+    CallInGuiThread([&] { control->SetHint(text, enabled); });
+    return nullptr;
+  });
+}
+
+void tLogoControlPrototype::SetVisible(bool shown) {
+  tWindowControl* control = CurrentControl(this);
+  CallInGuiThread([&] { control->SetOwnVisible(shown); });
+}
+
+bool tLogoControlPrototype::IsVisible() {
+  tWindowControl* control = CurrentControl(this);
+  bool shown = false;
+  CallInGuiThread([&] { shown = control->OwnVisible(); });
+  return shown;
+}
+
+void tLogoControlPrototype::SetFrozen() {
+  WithInput(1, 1, [this](tlogoobject* v) -> tlogoobject* {
+    if (!v) RaiseCode(erExpectWord);
+    CurrentParams(this)->SetFrozenFlag(v->AsBool());
+    return nullptr;
+  });
+}
+
+void RegisterControlRoutines(tLogoControlPrototype* prototype, bool withCoordinates) {
+  RegisterPrimTable(prototype->table, kKindRoutines, prototype);
+  if (!withCoordinates) return;
+  RegisterPrimTable(prototype->table, kCoordinateRoutines, prototype);
+  prototype->AddObjectRoutineProperty({kRowAutoDrag}, 0, kRowAutoDrag,
+                                      tBoundMethod{&AutoDragGet, prototype},
+                                      tBoundMethod{&AutoDragSet, prototype}, true);
+}
