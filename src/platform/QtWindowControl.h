@@ -15,8 +15,8 @@ class QMouseEvent;
 class tQtWindowControl : public QObject, public tWindowControl {
   Q_OBJECT
  public:
-  // The control takes the widget and frees it (Free); a widget its parent ended meanwhile is
-  // simply gone.
+  // On the GUI thread. The control takes the widget and frees it (Free); a widget its parent
+  // ended meanwhile is simply gone.
   explicit tQtWindowControl(QWidget* widget);
   ~tQtWindowControl() override;
 

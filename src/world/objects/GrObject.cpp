@@ -465,9 +465,13 @@ void tLogoGrObject::ForgetObject() {
 }
 
 void tLogoGrObject::RefreshPlaceLink() {
+  // The first place up the chain that has a parameter object: the places between lend its
+  // frozen property.
   std::shared_ptr<tGrChainNode> link;
-  if (tmultiobject* o = object)
-    if (auto* place = dynamic_cast<tControlObject*>(o->place))
+  int steps = 0;
+  for (tmultiobject* at = object ? object->place : nullptr; at && !link && steps < 100000;
+       at = at->place, ++steps)
+    if (auto* place = dynamic_cast<tControlObject*>(at))
       if (auto* params = dynamic_cast<tLogoGrObject*>(place->OwnParams()); params && params != this)
         link = params->node_;
   node_->place.store(std::move(link));
