@@ -9,6 +9,8 @@
 tQtWindowControl::tQtWindowControl(QWidget* widget) : widget_(widget) {
   if (!widget) return;
   widget->setMouseTracking(true);
+  // The control's mouse events are its own: the control it stands on must not get them too.
+  widget->setAttribute(Qt::WA_NoMousePropagation);
   widget->installEventFilter(this);
 }
 

@@ -130,4 +130,381 @@ TEST_F(ControlsTest, ToAbsoluteAndToCartesianUseTheObjectsOwnCoordinates) {
   EXPECT_EQ(Run("ask \"k2 [ignore toabsolute [1 2]]"), erInitGraphic);
 }
 
+// --- events: one process at a time, the rest replayed or dropped ---
+
+class ControlEventsTest : public ControlsTest {
+ protected:
+  void SetUp() override {
+    ControlsTest::SetUp();
+    k1_ = MakeKnob("k1", "aPos [100 100]");
+    ASSERT_NE(k1_, nullptr);
+  }
+  // The knob's handler of the event notes text (a list of Logo words run first).
+  void On(const std::string& event, const std::string& code) {
+    Ok("ask \"k1 [setevent \"" + event + " [" + code + "]]");
+  }
+  void Press(Qt::MouseButton b, QPoint p, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    Mouse(k1_, QEvent::MouseButtonPress, p, Global(k1_, p), b, b, keys);
+  }
+  void Release(Qt::MouseButton b, QPoint p, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+    Mouse(k1_, QEvent::MouseButtonRelease, p, Global(k1_, p), b, Qt::NoButton, keys);
+  }
+  void Click(QPoint p = {5, 5}) {
+    Press(Qt::LeftButton, p);
+    Release(Qt::LeftButton, p);
+  }
+  static std::vector<std::string>& BridgeLog() { return controltest::Signals().bridgeLog; }
+  tLogoGrObject* Bridge() { return KnobParams("k1"); }
+
+  QWidget* k1_ = nullptr;
+};
+
+TEST_F(ControlEventsTest, AMouseUpWhileBusyComesAfterTheHandlerOnlyTheLastOne) {
+  On("onLeftDown", "note \"down waitflag 0 note \"downend");
+  On("onLeftUp", "note \"up");
+  QTest::mousePress(k1_, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  WaitNotes(1);
+  // While onLeftDown runs: three ups, the presses between them dropped.
+  QTest::mouseRelease(k1_, Qt::LeftButton, Qt::NoModifier, QPoint(6, 6));
+  QTest::mousePress(k1_, Qt::LeftButton, Qt::NoModifier, QPoint(7, 7));
+  QTest::mouseRelease(k1_, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
+  QTest::mousePress(k1_, Qt::LeftButton, Qt::NoModifier, QPoint(9, 9));
+  QTest::mouseRelease(k1_, Qt::LeftButton, Qt::NoModifier, QPoint(10, 11));
+  EXPECT_TRUE(BridgeLog().empty());
+  RaiseFlag(0);
+  WaitIdle();
+  EXPECT_EQ(Notes(), (Strings{"down", "downend", "up"}));
+  EXPECT_EQ(BridgeLog(), (Strings{"up 10 11"}));
+}
+
+TEST_F(ControlEventsTest, EnterAndLeaveWhileBusyCancelOutAndALoneOneIsReplayed) {
+  On("onLeftDown", "note \"down waitflag 0");
+  On("onMouseEnter", "note \"enter");
+  On("onMouseLeave", "note \"leave");
+  Press(Qt::LeftButton, {5, 5});
+  WaitNotes(1);
+  Enter(k1_);
+  Leave(k1_);
+  Leave(k1_);
+  Enter(k1_);
+  RaiseFlag(0);
+  WaitIdle();
+  Release(Qt::LeftButton, {5, 5});
+  WaitIdle();
+  EXPECT_EQ(Notes(), (Strings{"down"}));
+  // One enter while busy runs once the handler has ended.
+  controltest::Signals().flags[0].Reset();
+  Press(Qt::LeftButton, {5, 5});
+  WaitNotes(2);
+  Enter(k1_);
+  RaiseFlag(0);
+  WaitIdle();
+  Release(Qt::LeftButton, {5, 5});
+  WaitIdle();
+  EXPECT_EQ(Notes(), (Strings{"down", "down", "enter"}));
+}
+
+TEST_F(ControlEventsTest, AClickAPressAndAMoveWhileBusyAreDropped) {
+  On("onLeftDown", "note \"down waitflag 0 note \"downend");
+  On("onClick", "note \"click");
+  On("onRightDown", "note \"right");
+  On("onMouseMove", "note \"move");
+  On("onLeftUp", "note \"up");
+  Press(Qt::LeftButton, {5, 5});
+  WaitNotes(1);
+  Press(Qt::RightButton, {6, 6});
+  MoveTo(k1_, Global(k1_, {7, 7}), Qt::LeftButton);
+  MoveTo(k1_, Global(k1_, {8, 8}), Qt::NoButton);
+  Release(Qt::LeftButton, {9, 9});
+  RaiseFlag(0);
+  WaitIdle();
+  EXPECT_EQ(Notes(), (Strings{"down", "downend", "up"}));
+  // Idle again, a move without a button is reported.
+  MoveTo(k1_, Global(k1_, {10, 10}), Qt::NoButton);
+  WaitIdle();
+  EXPECT_EQ(Notes(), (Strings{"down", "downend", "up", "move"}));
+}
+
+TEST_F(ControlEventsTest, TheClickAfterAToolActionIsNoClickTheNextIs) {
+  Ok("new \"main [name tool onTool [noteprocess]]");
+  Ok("ask \"k1 [haveown \"acceptsTools \"true]");
+  On("onClick", "note \"click");
+  {
+    tInterpreterLockGuard lock;
+    SetActiveToolButton(Obj("tool"));
+  }
+  QTest::mouseClick(k1_, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  WaitIdle();
+  EXPECT_EQ(Notes(), (Strings{"@toolaction"}));
+  {
+    tInterpreterLockGuard lock;
+    SetActiveToolButton(nullptr);
+  }
+  QTest::mouseClick(k1_, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  WaitIdle();
+  EXPECT_EQ(Notes(), (Strings{"@toolaction", "click"}));
+  // An object that does not accept tools is clicked as always.
+  Ok("ask \"k1 [setacceptsTools \"false]");
+  {
+    tInterpreterLockGuard lock;
+    SetActiveToolButton(Obj("tool"));
+  }
+  QTest::mouseClick(k1_, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  WaitIdle();
+  EXPECT_EQ(Notes(), (Strings{"@toolaction", "click", "click"}));
+}
+
+TEST_F(ControlEventsTest, ADoubleClickWithoutItsHandlerIsAClick) {
+  On("onClick", "note \"click");
+  auto doubleClick = [&] {
+    Click();
+    WaitIdle();
+    const QPoint p(5, 5);
+    Mouse(k1_, QEvent::MouseButtonDblClick, p, Global(k1_, p), Qt::LeftButton, Qt::LeftButton);
+    Release(Qt::LeftButton, p);
+    WaitIdle();
+  };
+  doubleClick();
+  EXPECT_EQ(Notes(), (Strings{"click", "click"}));
+  On("onDoubleClick", "note \"double");
+  doubleClick();
+  EXPECT_EQ(Notes(), (Strings{"click", "click", "click", "double"}));
+}
+
+TEST_F(ControlEventsTest, AFailingHandlerStopsNoLaterEvent) {
+  On("onClick", "note \"click nosuchprocedure");
+  Click();
+  WaitIdle();
+  Click();
+  WaitIdle();
+  EXPECT_EQ(Notes(), (Strings{"click", "click"}));
+}
+
+TEST_F(ControlEventsTest, ABusyObjectsEventsWaitWhileAnotherObjectRunsItsOwn) {
+  QWidget* k2 = MakeKnob("k2", "aPos [200 100]");
+  On("onLeftDown", "note \"down waitflag 0");
+  Ok("ask \"k2 [setevent \"onClick [note \"k2click]]");
+  Press(Qt::LeftButton, {5, 5});
+  WaitNotes(1);
+  // Each control has its own turn: k2 is not busy while k1 is.
+  QTest::mouseClick(k2, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  WaitNotes(2);
+  RaiseFlag(0);
+  Release(Qt::LeftButton, {5, 5});
+  WaitIdle();
+  EXPECT_EQ(Notes(), (Strings{"down", "k2click"}));
+}
+
+// --- move, resize and drag ---
+
+TEST(ControlGrip, TheGripIsATenthOfTheSideBetween8And24Pixels) {
+  struct tCase {
+    int w, h, x, y;
+    bool in;
+  };
+  const tCase cases[] = {
+      {50, 50, 42, 42, true},     {50, 50, 49, 49, true},    {50, 50, 41, 45, false},
+      {50, 50, 45, 41, false},    {50, 50, 50, 45, false},   {50, 50, 45, 50, false},
+      {400, 300, 376, 276, true}, {400, 300, 399, 299, true}, {400, 300, 375, 290, false},
+      {400, 300, 390, 275, false}, {100, 100, 90, 90, true},  {100, 100, 89, 95, false},
+      // Never more than 24 pixels, never less than 8.
+      {1000, 1000, 976, 976, true}, {1000, 1000, 975, 990, false}, {10, 10, 2, 2, true},
+      {10, 10, 1, 5, false},
+  };
+  for (const tCase& c : cases)
+    EXPECT_EQ(tLogoGrObject::InGrip(c.w, c.h, c.x, c.y), c.in)
+        << c.w << "x" << c.h << " at " << c.x << "," << c.y;
+}
+
+TEST_F(ControlEventsTest, ShiftRightMovesByTheMouseAndCtrlRightResizesInTheGrip) {
+  On("onRightDown", "note \"right");
+  QtPointer().SetScreenCursor(kCursorCross);
+  // Shift and the right button: the control follows the mouse's screen position.
+  const QPoint g = Global(k1_, {5, 5});
+  Mouse(k1_, QEvent::MouseButtonPress, {5, 5}, g, Qt::RightButton, Qt::RightButton,
+        Qt::ShiftModifier);
+  EXPECT_TRUE(Bridge()->moving);
+  EXPECT_EQ(PointerServices().ScreenCursor(), kCursorHand);
+  MoveTo(k1_, g + QPoint(30, 20), Qt::RightButton, Qt::ShiftModifier);
+  EXPECT_EQ(k1_->pos(), QPoint(130, 120));
+  MoveTo(k1_, g + QPoint(-5, 7), Qt::RightButton, Qt::ShiftModifier);
+  EXPECT_EQ(k1_->pos(), QPoint(95, 107));
+  Mouse(k1_, QEvent::MouseButtonRelease, k1_->mapFromGlobal(g + QPoint(-5, 7)), g + QPoint(-5, 7),
+        Qt::RightButton, Qt::NoButton, Qt::ShiftModifier);
+  EXPECT_FALSE(Bridge()->moving);
+  EXPECT_EQ(PointerServices().ScreenCursor(), kCursorCross);
+  EXPECT_EQ(gProjectChanged.load(), 1);
+  // Ctrl and the right button in the grip: the size follows, never below 4 by 4.
+  gProjectChanged = 0;
+  const QPoint grip = Global(k1_, {45, 45});
+  Mouse(k1_, QEvent::MouseButtonPress, {45, 45}, grip, Qt::RightButton, Qt::RightButton,
+        Qt::ControlModifier);
+  EXPECT_TRUE(Bridge()->resizing);
+  EXPECT_EQ(PointerServices().ScreenCursor(), kCursorSizeNWSE);
+  MoveTo(k1_, grip + QPoint(10, -100), Qt::RightButton, Qt::ControlModifier);
+  EXPECT_EQ(k1_->geometry(), QRect(95, 107, 60, 4));
+  MoveTo(k1_, grip + QPoint(-200, 5), Qt::RightButton, Qt::ControlModifier);
+  EXPECT_EQ(k1_->geometry(), QRect(95, 107, 4, 55));
+  Release(Qt::RightButton, {0, 0}, Qt::ControlModifier);
+  EXPECT_FALSE(Bridge()->resizing);
+  EXPECT_EQ(PointerServices().ScreenCursor(), kCursorCross);
+  EXPECT_EQ(gProjectChanged.load(), 1);
+  WaitIdle();
+  EXPECT_TRUE(Notes().empty());
+  // Outside the grip Ctrl and the right button is a press like any other.
+  Ok("ask \"k1 [setsize [50 50]]");
+  Press(Qt::RightButton, {41, 45}, Qt::ControlModifier);
+  EXPECT_FALSE(Bridge()->resizing);
+  Release(Qt::RightButton, {41, 45}, Qt::ControlModifier);
+  WaitIdle();
+  EXPECT_EQ(Notes(), (Strings{"right"}));
+}
+
+TEST_F(ControlEventsTest, AFrozenOrFixedControlMakesNoGestureButItsEventsRun) {
+  On("onRightDown", "note \"right");
+  MakeKnob("k2", "aPos [10 10]");
+  struct tCase {
+    const char* setup;
+    const char* undo;
+    std::atomic<bool> tLogoGrObject::*fixed;
+  };
+  const tCase cases[] = {
+      {"ask \"k1 [freezeme]", "ask \"k1 [unfreezeme]", nullptr},
+      {"ask \"p1 [freezeme]", "ask \"p1 [unfreezeme]", nullptr},
+      {nullptr, nullptr, &tLogoGrObject::movable},
+      {nullptr, nullptr, &tLogoGrObject::resizable},
+  };
+  size_t right = 0;
+  for (const tCase& c : cases) {
+    if (c.setup) Ok(c.setup);
+    if (c.fixed) (Bridge()->*c.fixed) = false;
+    const QRect before = k1_->geometry();
+    const bool moves = c.fixed == &tLogoGrObject::resizable;
+    const bool resizes = c.fixed == &tLogoGrObject::movable;
+    // Shift: a move unless frozen or not movable.
+    const QPoint g = Global(k1_, {5, 5});
+    Press(Qt::RightButton, {5, 5}, Qt::ShiftModifier);
+    MoveTo(k1_, g + QPoint(10, 10), Qt::RightButton, Qt::ShiftModifier);
+    Release(Qt::RightButton, {5, 5}, Qt::ShiftModifier);
+    WaitIdle();
+    EXPECT_EQ(k1_->geometry() != before, moves) << (c.setup ? c.setup : "fixed");
+    if (!moves) ++right;
+    k1_->setGeometry(before);
+    // Ctrl in the grip: a resize unless frozen or not resizable.
+    const QPoint grip = Global(k1_, {45, 45});
+    Press(Qt::RightButton, {45, 45}, Qt::ControlModifier);
+    MoveTo(k1_, grip + QPoint(10, 10), Qt::RightButton, Qt::ControlModifier);
+    Release(Qt::RightButton, {45, 45}, Qt::ControlModifier);
+    WaitIdle();
+    EXPECT_EQ(k1_->geometry() != before, resizes) << (c.setup ? c.setup : "fixed");
+    if (!resizes) ++right;
+    k1_->setGeometry(before);
+    if (c.undo) Ok(c.undo);
+    if (c.fixed) (Bridge()->*c.fixed) = true;
+    EXPECT_EQ(Notes().size(), right) << (c.setup ? c.setup : "fixed");
+  }
+  // Another control on the same page is not frozen by k1's own flag.
+  Ok("ask \"k1 [freezeme]");
+  EXPECT_FALSE(KnobParams("k2")->IsFrozen());
+}
+
+TEST_F(ControlEventsTest, AutoDragStepsKeepTheClickedPointUnderTheMouse) {
+  Ok("ask \"k1 [setautoDrag \"true]");
+  EXPECT_EQ(Print("ask \"k1 [autoDrag]"), "true");
+  On("onLeftDown", "note \"down");
+  On("onDrag", "noteprocess");
+  const QPoint clicked(10, 12);
+  const QPoint start = Global(k1_, clicked);
+  QCursor::setPos(start);
+  QTest::mousePress(k1_, Qt::LeftButton, Qt::NoModifier, clicked);
+  WaitIdle();
+  EXPECT_TRUE(Bridge()->autoDragPending);
+  for (int i = 1; i <= 3; ++i) {
+    const QPoint to = start + QPoint(15 * i, 10 * i);
+    MoveTo(k1_, to, Qt::LeftButton);
+    WaitIdle();
+    EXPECT_EQ(k1_->mapToGlobal(clicked), to) << "step " << i;
+  }
+  EXPECT_EQ(Notes(), (Strings{"down", "@drag", "@drag", "@drag"}));
+  QTest::mouseRelease(k1_, Qt::LeftButton, Qt::NoModifier, k1_->mapFromGlobal(QCursor::pos()));
+  WaitIdle();
+  EXPECT_FALSE(Bridge()->autoDragPending);
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
+TEST_F(ControlEventsTest, StartDragFromAHandlerTakesTheControlToTheMouse) {
+  On("onLeftDown", "startDrag");
+  const QPoint at = Global(k1_, {20, 30});
+  QCursor::setPos(at);
+  QTest::mousePress(k1_, Qt::LeftButton, Qt::NoModifier, QPoint(20, 30));
+  WaitIdle();
+  // The first step puts the control's corner under the mouse.
+  EXPECT_EQ(k1_->mapToGlobal(QPoint(0, 0)), at);
+  QTest::mouseRelease(k1_, Qt::LeftButton, Qt::NoModifier, QPoint(0, 0));
+  WaitIdle();
+  EXPECT_FALSE(Bridge()->autoDragPending);
+  // Without the left button held startDrag does nothing.
+  Ok("ask \"k1 [startDrag]");
+  EXPECT_FALSE(Bridge()->autoDragPending);
+}
+
+TEST_F(ControlEventsTest, StartMoveEndsAtTheNextMouseUpWhichIsNoClick) {
+  On("onClick", "note \"click");
+  QtPointer().SetScreenCursor(kCursorIBeam);
+  Ok("ask \"k1 [startMove]");
+  EXPECT_TRUE(Bridge()->moving);
+  // The pointer stands at the control's centre.
+  EXPECT_EQ(QCursor::pos(), k1_->mapToGlobal(QPoint(25, 25)));
+  MoveTo(k1_, QCursor::pos() + QPoint(-40, 3), Qt::NoButton);
+  EXPECT_EQ(k1_->pos(), QPoint(60, 103));
+  Click({25, 25});
+  WaitIdle();
+  EXPECT_FALSE(Bridge()->moving);
+  EXPECT_EQ(PointerServices().ScreenCursor(), kCursorIBeam);
+  EXPECT_TRUE(Notes().empty());
+}
+
+TEST_F(ControlEventsTest, HidingTheControlEndsAMoveSoNothingStaysStuck) {
+  QtPointer().SetScreenCursor(kCursorCross);
+  QTest::mouseMove(k1_, QPoint(5, 5));
+  Press(Qt::RightButton, {5, 5}, Qt::ShiftModifier);
+  ASSERT_TRUE(Bridge()->moving);
+  EXPECT_EQ(QWidget::mouseGrabber(), k1_);
+  Ok("ask \"k1 [hideme]");
+  EXPECT_FALSE(Bridge()->moving);
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+  EXPECT_EQ(PointerServices().ScreenCursor(), kCursorCross);
+}
+
+// --- erasing while a handler runs ---
+
+TEST_F(ControlEventsTest, ErasingTheObjectFromItsOwnHandlerEndsThatHandler) {
+  On("onLeftDown", "note \"down eraseobject \"k1 note \"after");
+  QPointer<QWidget> widget(k1_);
+  Press(Qt::LeftButton, {5, 5});
+  WaitNotes(1);
+  WaitIdle();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(widget.isNull());
+  EXPECT_EQ(Obj("k1"), nullptr);
+  EXPECT_EQ(Notes(), (Strings{"down"}));
+  std::lock_guard<std::mutex> guard(controltest::Signals().lock);
+  EXPECT_TRUE(controltest::Signals().knobs.empty());
+}
+
+TEST_F(ControlEventsTest, ErasingTheObjectWhileItsHandlerWaitsStopsTheHandler) {
+  On("onLeftDown", "note \"down waitflag 0 note \"after");
+  On("onLeftUp", "note \"up");
+  Press(Qt::LeftButton, {5, 5});
+  WaitNotes(1);
+  // A mouse-up waits for the handler's end, which never reports to the freed bridge.
+  Release(Qt::LeftButton, {5, 5});
+  Ok("eraseobject \"k1");
+  WaitIdle();
+  EXPECT_EQ(Obj("k1"), nullptr);
+  RaiseFlag(0);
+  WaitIdle();
+  EXPECT_EQ(Notes(), (Strings{"down"}));
+}
+
 }  // namespace
