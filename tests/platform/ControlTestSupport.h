@@ -22,12 +22,12 @@
 
 #include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
-#include "core/values/LogoWordPrims.h"
 #include "platform/QtGuiCalls.h"
 #include "platform/QtPointer.h"
 #include "platform/QtWindowControl.h"
+#include "tests/core/ProcessTestSupport.h"
 #include "tests/platform/QtTestApp.h"
-#include "tests/world/WorldTestSupport.h"
+#include "tests/world/MainWorldTestSupport.h"
 #include "world/objects/Container.h"
 #include "world/prims/MainObj.h"
 #include "world/project/Project.h"
@@ -202,48 +202,11 @@ inline void PlaceMousePos(void* self, int32_t count) {
   stack.Push(MakeRealPointList(x, y));
 }
 
-// Records what the test's own processes print and the errors they report.
-class tRecordingCommander : public Icommander {
- public:
-  void ShowError(const std::exception& e) override {
-    std::lock_guard<std::mutex> guard(lock_);
-    auto* logo = dynamic_cast<const eLogoException*>(&e);
-    errors_.push_back(logo ? logo->code : -1);
-  }
-  void PrintText(const std::string& text) override {
-    std::lock_guard<std::mutex> guard(lock_);
-    printed_ += text;
-  }
-  void ShowStatus(const std::string&) override {}
-  void ReadLine(int, std::string&, void (*)(tlogoobject*), tlogoobject*) override {}
-  void ClearText() override {}
-  bool HidesProgress() override { return true; }
-  void AbortInput() override {}
-  // What was printed and the first error since the last take (-1: none).
-  std::string TakePrinted(int& error) {
-    std::lock_guard<std::mutex> guard(lock_);
-    std::string out = std::move(printed_);
-    printed_.clear();
-    error = errors_.empty() ? -1 : errors_.front();
-    errors_.clear();
-    return out;
-  }
-
- private:
-  std::mutex lock_;
-  std::string printed_;
-  std::vector<int> errors_;
-};
-
 }  // namespace controltest
 
 class ControlsTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    worldtest::LoadEnglishForObjects();
-    RegisterWordPrimitives();
-    RegisterListPrimitives();
-  }
+  static void SetUpTestSuite() { worldtest::PrepareMainWorldSuite(); }
 
   void SetUp() override {
     calls_ = new TQtGuiCalls(TestApplication());
@@ -406,7 +369,7 @@ class ControlsTest : public ::testing::Test {
     QCoreApplication::sendEvent(w, &e);
   }
 
-  controltest::tRecordingCommander commander_;
+  proctest::tRecordingCommander commander_;
   TQtGuiCalls* calls_ = nullptr;
   tMainLogoObject* world_ = nullptr;
   tLogoControlPrototype* place_ = nullptr;

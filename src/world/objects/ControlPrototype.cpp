@@ -41,18 +41,6 @@ const char kDragStepText[] =
 
 tmultiobject* CurrentObject() { return AsMultiObject(CurrentThreadState().currentObject); }
 
-// A bound routine's input stays on the stack while it is read; then the result replaces it.
-template <class F>
-void WithInput(int32_t count, int32_t wanted, F&& body) {
-  tLogoStack& stack = CurrentValueStack();
-  if (count < wanted || count > stack.count) RaiseCode(erNotEnoughInputs);
-  if (count > wanted) RaiseCode(erTooManyInputs);
-  tlogoobject* input = wanted > 0 ? stack.Peek(0) : nullptr;
-  tlogoobject* result = body(input);
-  stack.DropN(count);
-  stack.Push(result);
-}
-
 // The prototype's operations read their input on top of the stack and leave their result
 // there: only the count needs checking.
 void RequireCount(int32_t count, int32_t wanted) {
@@ -102,57 +90,49 @@ tControlBounds BoundsOf(tLogoGrObject* params) {
   return b;
 }
 
+// In the GUI thread: two of the parameter object's bounds become a and b, the others stay.
+void SetTwoBounds(tLogoGrObject* params, int32_t tControlBounds::*fa,
+                  int32_t tControlBounds::*fb, int32_t a, int32_t b) {
+  CallInGuiThread([&] {
+    tControlBounds r = params->GetBounds();
+    r.*fa = a;
+    r.*fb = b;
+    params->SetBounds(r);
+  });
+}
+
 tLogoControlPrototype* Proto(void* self) { return static_cast<tLogoControlPrototype*>(self); }
 
 // --- the property routines ---
 
-void APosGet(void* self, int32_t count) {
-  WithInput(count, 0, [self](tlogoobject*) -> tlogoobject* {
+// Two of the bounds as one property: left and top (aPos), width and height (size).
+using tBoundsField = int32_t tControlBounds::*;
+
+template <tBoundsField A, tBoundsField B>
+void BoundsGet(void* self, int32_t count) {
+  WithBoundInputs(count, 0, [self](tlogoobject*) -> tlogoobject* {
     const tControlBounds b = BoundsOf(CurrentParams(Proto(self)));
-    return MakePointList(b.left, b.top);
+    return MakePointList(b.*A, b.*B);
   });
 }
 
-void APosSet(void* self, int32_t count) {
-  WithInput(count, 1, [self](tlogoobject* v) -> tlogoobject* {
+template <tBoundsField A, tBoundsField B, int32_t kLow, int32_t kHigh>
+void BoundsSet(void* self, int32_t count) {
+  WithBoundInputs(count, 1, [self](tlogoobject* v) -> tlogoobject* {
     tLogoGrObject* params = CurrentParams(Proto(self));
     tlogoobject *a, *b;
     TwoItems(v, a, b);
-    const int32_t left = IntegerIn(a, kMinPosition, kMaxPosition);
-    const int32_t top = IntegerIn(b, kMinPosition, kMaxPosition);
-    CallInGuiThread([&] {
-      tControlBounds r = params->GetBounds();
-      r.left = left;
-      r.top = top;
-      params->SetBounds(r);
-    });
+    SetTwoBounds(params, A, B, IntegerIn(a, kLow, kHigh), IntegerIn(b, kLow, kHigh));
     return nullptr;
   });
 }
 
-void SizeGet(void* self, int32_t count) {
-  WithInput(count, 0, [self](tlogoobject*) -> tlogoobject* {
-    const tControlBounds b = BoundsOf(CurrentParams(Proto(self)));
-    return MakePointList(b.width, b.height);
-  });
-}
-
-void SizeSet(void* self, int32_t count) {
-  WithInput(count, 1, [self](tlogoobject* v) -> tlogoobject* {
-    tLogoGrObject* params = CurrentParams(Proto(self));
-    tlogoobject *a, *b;
-    TwoItems(v, a, b);
-    const int32_t width = IntegerIn(a, 0, kMaxSize);
-    const int32_t height = IntegerIn(b, 0, kMaxSize);
-    CallInGuiThread([&] {
-      tControlBounds r = params->GetBounds();
-      r.width = width;
-      r.height = height;
-      params->SetBounds(r);
-    });
-    return nullptr;
-  });
-}
+constexpr tBoundRoutine APosGet = &BoundsGet<&tControlBounds::left, &tControlBounds::top>;
+constexpr tBoundRoutine APosSet =
+    &BoundsSet<&tControlBounds::left, &tControlBounds::top, kMinPosition, kMaxPosition>;
+constexpr tBoundRoutine SizeGet = &BoundsGet<&tControlBounds::width, &tControlBounds::height>;
+constexpr tBoundRoutine SizeSet =
+    &BoundsSet<&tControlBounds::width, &tControlBounds::height, 0, kMaxSize>;
 
 void PosGet(void* self, int32_t count) {
   RequireCount(count, 0);
@@ -165,7 +145,7 @@ void PosSet(void* self, int32_t count) {
 }
 
 void HintGet(void* self, int32_t count) {
-  WithInput(count, 0, [self](tlogoobject*) -> tlogoobject* {
+  WithBoundInputs(count, 0, [self](tlogoobject*) -> tlogoobject* {
     tWindowControl* control = CurrentControl(Proto(self));
     std::string text;
     CallInGuiThread([&] {
@@ -181,7 +161,7 @@ void HintSet(void* self, int32_t count) {
 }
 
 void EnabledGet(void* self, int32_t count) {
-  WithInput(count, 0, [self](tlogoobject*) -> tlogoobject* {
+  WithBoundInputs(count, 0, [self](tlogoobject*) -> tlogoobject* {
     tWindowControl* control = CurrentControl(Proto(self));
     bool enabled = false;
     CallInGuiThread([&] { enabled = control->Enabled(); });
@@ -195,7 +175,7 @@ void SetEnabledOf(tLogoControlPrototype* proto, bool enabled) {
 }
 
 void EnabledSet(void* self, int32_t count) {
-  WithInput(count, 1, [self](tlogoobject* v) -> tlogoobject* {
+  WithBoundInputs(count, 1, [self](tlogoobject* v) -> tlogoobject* {
     if (!v) RaiseCode(erExpectWord);
     SetEnabledOf(Proto(self), v->AsBool());
     return nullptr;
@@ -203,13 +183,13 @@ void EnabledSet(void* self, int32_t count) {
 }
 
 void ShownGet(void* self, int32_t count) {
-  WithInput(count, 0, [self](tlogoobject*) -> tlogoobject* {
+  WithBoundInputs(count, 0, [self](tlogoobject*) -> tlogoobject* {
     return tLogoBool::Create(Proto(self)->IsVisible());
   });
 }
 
 void ShownSet(void* self, int32_t count) {
-  WithInput(count, 1, [self](tlogoobject* v) -> tlogoobject* {
+  WithBoundInputs(count, 1, [self](tlogoobject* v) -> tlogoobject* {
     if (!v) RaiseCode(erExpectWord);
     Proto(self)->SetVisible(v->AsBool());
     return nullptr;
@@ -217,7 +197,7 @@ void ShownSet(void* self, int32_t count) {
 }
 
 void FrozenGet(void* self, int32_t count) {
-  WithInput(count, 0, [self](tlogoobject*) -> tlogoobject* {
+  WithBoundInputs(count, 0, [self](tlogoobject*) -> tlogoobject* {
     return tLogoBool::Create(CurrentParams(Proto(self))->Frozen());
   });
 }
@@ -233,7 +213,7 @@ void FrozenSet(void* self, int32_t count) {
 void Changes(std::initializer_list<uint8_t> rows) { ClearDoNotSaveNow(RowCodesOf(rows)); }
 
 void ClickedPosRoutine(void* self, int32_t count) {
-  WithInput(count, 0, [self](tlogoobject*) -> tlogoobject* {
+  WithBoundInputs(count, 0, [self](tlogoobject*) -> tlogoobject* {
     int32_t x = 0, y = 0;
     CurrentParams(Proto(self))->ClickPos(x, y);
     return MakePointList(x, y == INT32_MIN ? INT32_MAX : -y);
@@ -241,7 +221,7 @@ void ClickedPosRoutine(void* self, int32_t count) {
 }
 
 void ShowMe(void* self, int32_t count) {
-  WithInput(count, 0, [self](tlogoobject*) -> tlogoobject* {
+  WithBoundInputs(count, 0, [self](tlogoobject*) -> tlogoobject* {
     Changes({kRowShown});
     Proto(self)->SetVisible(true);
     return nullptr;
@@ -249,7 +229,7 @@ void ShowMe(void* self, int32_t count) {
 }
 
 void HideMe(void* self, int32_t count) {
-  WithInput(count, 0, [self](tlogoobject*) -> tlogoobject* {
+  WithBoundInputs(count, 0, [self](tlogoobject*) -> tlogoobject* {
     Changes({kRowShown});
     Proto(self)->SetVisible(false);
     return nullptr;
@@ -257,7 +237,7 @@ void HideMe(void* self, int32_t count) {
 }
 
 void EnableRoutine(void* self, int32_t count) {
-  WithInput(count, 0, [self](tlogoobject*) -> tlogoobject* {
+  WithBoundInputs(count, 0, [self](tlogoobject*) -> tlogoobject* {
     Changes({kRowEnabled});
     SetEnabledOf(Proto(self), true);
     return nullptr;
@@ -265,7 +245,7 @@ void EnableRoutine(void* self, int32_t count) {
 }
 
 void DisableRoutine(void* self, int32_t count) {
-  WithInput(count, 0, [self](tlogoobject*) -> tlogoobject* {
+  WithBoundInputs(count, 0, [self](tlogoobject*) -> tlogoobject* {
     Changes({kRowEnabled});
     SetEnabledOf(Proto(self), false);
     return nullptr;
@@ -294,7 +274,7 @@ void SetPosRoutine(void* self, int32_t count) {
 }
 
 void IsFrozenRoutine(void*, int32_t count) {
-  WithInput(count, 0, [](tlogoobject*) -> tlogoobject* {
+  WithBoundInputs(count, 0, [](tlogoobject*) -> tlogoobject* {
     return tLogoBool::Create(IsFrozenChain(CurrentObject()));
   });
 }
@@ -302,7 +282,7 @@ void IsFrozenRoutine(void*, int32_t count) {
 // --- the routines of the kinds ---
 
 void InGuiWithParams(void* self, int32_t count, void (tLogoGrObject::*op)()) {
-  WithInput(count, 0, [self, op](tlogoobject*) -> tlogoobject* {
+  WithBoundInputs(count, 0, [self, op](tlogoobject*) -> tlogoobject* {
     tLogoGrObject* params = CurrentParams(Proto(self));
     CallInGuiThread([&] { (params->*op)(); });
     return nullptr;
@@ -329,7 +309,7 @@ tLogoGrObject* OwnChildDestination() {
 }
 
 void ToAbsoluteRoutine(void*, int32_t count) {
-  WithInput(count, 1, [](tlogoobject* v) -> tlogoobject* {
+  WithBoundInputs(count, 1, [](tlogoobject* v) -> tlogoobject* {
     tlogoobject *a, *b;
     TwoItems(v, a, b);
     const treal x = a->AsReal(), y = b->AsReal();
@@ -340,7 +320,7 @@ void ToAbsoluteRoutine(void*, int32_t count) {
 }
 
 void ToCartesianRoutine(void*, int32_t count) {
-  WithInput(count, 1, [](tlogoobject* v) -> tlogoobject* {
+  WithBoundInputs(count, 1, [](tlogoobject* v) -> tlogoobject* {
     tlogoobject *a, *b;
     TwoItems(v, a, b);
     const int32_t px = a->AsInteger(), py = b->AsInteger();
@@ -351,13 +331,13 @@ void ToCartesianRoutine(void*, int32_t count) {
 }
 
 void AutoDragGet(void* self, int32_t count) {
-  WithInput(count, 0, [self](tlogoobject*) -> tlogoobject* {
+  WithBoundInputs(count, 0, [self](tlogoobject*) -> tlogoobject* {
     return tLogoBool::Create(CurrentParams(Proto(self))->autoDrag.load());
   });
 }
 
 void AutoDragSet(void* self, int32_t count) {
-  WithInput(count, 1, [self](tlogoobject* v) -> tlogoobject* {
+  WithBoundInputs(count, 1, [self](tlogoobject* v) -> tlogoobject* {
     if (!v) RaiseCode(erExpectWord);
     CurrentParams(Proto(self))->autoDrag.store(v->AsBool());
     return nullptr;
@@ -466,9 +446,9 @@ void tLogoControlPrototype::InitTable() {
     AddObjectRoutineProperty(rows, flags, row, tBoundMethod{get, this}, tBoundMethod{set, this},
                              true);
   };
-  property(kRowAPos, {kRowAPos, kRowPos}, 0, &APosGet, &APosSet);
+  property(kRowAPos, {kRowAPos, kRowPos}, 0, APosGet, APosSet);
   property(kRowPos, {kRowAPos, kRowPos}, kDoNotSavePerm, &PosGet, &PosSet);
-  property(kRowSize, {kRowSize}, 0, &SizeGet, &SizeSet);
+  property(kRowSize, {kRowSize}, 0, SizeGet, SizeSet);
   property(kRowHint, {kRowHint}, 0, &HintGet, &HintSet);
   property(kRowEnabled, {kRowEnabled}, 0, &EnabledGet, &EnabledSet);
   property(kRowShown, {kRowShown}, 0, &ShownGet, &ShownSet);
@@ -484,7 +464,7 @@ void tLogoControlPrototype::Teardown(tErrorKeeper& errors) {
 }
 
 void tLogoControlPrototype::GetPos() {
-  WithInput(0, 0, [this](tlogoobject*) -> tlogoobject* {
+  WithBoundInputs(0, 0, [this](tlogoobject*) -> tlogoobject* {
     const tControlBounds b = BoundsOf(CurrentParams(this));
     tmultiobject* current = CurrentObject();
     tLogoGrObject* d = current && current->place ? ChildDestinationParams(current->place) : nullptr;
@@ -495,26 +475,20 @@ void tLogoControlPrototype::GetPos() {
 }
 
 void tLogoControlPrototype::SetPos() {
-  WithInput(1, 1, [this](tlogoobject* v) -> tlogoobject* {
+  WithBoundInputs(1, 1, [this](tlogoobject* v) -> tlogoobject* {
     tlogoobject *a, *b;
     TwoItems(v, a, b);
     const treal x = a->AsReal(), y = b->AsReal();
     int32_t px = 0, py = 0;
     PlaceLogoToControl(CurrentObject(), x, y, px, py);
     CheckPixels(v, px, py);
-    tLogoGrObject* params = CurrentParams(this);
-    CallInGuiThread([&] {
-      tControlBounds r = params->GetBounds();
-      r.left = px;
-      r.top = py;
-      params->SetBounds(r);
-    });
+    SetTwoBounds(CurrentParams(this), &tControlBounds::left, &tControlBounds::top, px, py);
     return nullptr;
   });
 }
 
 void tLogoControlPrototype::SetHint() {
-  WithInput(1, 1, [this](tlogoobject* v) -> tlogoobject* {
+  WithBoundInputs(1, 1, [this](tlogoobject* v) -> tlogoobject* {
     tWindowControl* control = CurrentControl(this);
     std::string text = v ? v->DisplayText(false) : std::string();
     if (!text.empty() && text.back() == '\0') text.pop_back();
@@ -537,7 +511,7 @@ bool tLogoControlPrototype::IsVisible() {
 }
 
 void tLogoControlPrototype::SetFrozen() {
-  WithInput(1, 1, [this](tlogoobject* v) -> tlogoobject* {
+  WithBoundInputs(1, 1, [this](tlogoobject* v) -> tlogoobject* {
     if (!v) RaiseCode(erExpectWord);
     CurrentParams(this)->SetFrozenFlag(v->AsBool());
     return nullptr;

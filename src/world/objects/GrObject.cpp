@@ -345,34 +345,28 @@ void tLogoGrObject::MouseUpEvent(const tMouseInput& in) {
   }
 }
 
-void tLogoGrObject::MouseLeaveEvent() {
+void tLogoGrObject::Crossing(bool& pendingThis, bool& pendingOther, tNameCode event) {
   bool start = false;
   {
     std::lock_guard<std::mutex> guard(gGrObjectEventLock);
     if (!busy) {
       busy = start = true;
-    } else if (pendingEnter) {
-      pendingEnter = false;
+    } else if (pendingOther) {
+      // An enter and a leave while busy cancel out.
+      pendingOther = false;
     } else {
-      pendingLeave = true;
+      pendingThis = true;
     }
   }
-  if (start) StartEvent(gBuiltinCodes.onMouseLeave);
+  if (start) StartEvent(event);
+}
+
+void tLogoGrObject::MouseLeaveEvent() {
+  Crossing(pendingLeave, pendingEnter, gBuiltinCodes.onMouseLeave);
 }
 
 void tLogoGrObject::MouseEnterEvent() {
-  bool start = false;
-  {
-    std::lock_guard<std::mutex> guard(gGrObjectEventLock);
-    if (!busy) {
-      busy = start = true;
-    } else if (pendingLeave) {
-      pendingLeave = false;
-    } else {
-      pendingEnter = true;
-    }
-  }
-  if (start) StartEvent(gBuiltinCodes.onMouseEnter);
+  Crossing(pendingEnter, pendingLeave, gBuiltinCodes.onMouseEnter);
 }
 
 void tLogoGrObject::EventDone() {

@@ -194,6 +194,8 @@ class tLogoGrObject : public tlogoobject {
   // once).
   void StartEvent(tNameCode event);
   void StartProcess(tStartKind kind, tNameCode event);
+  // The mouse entered or left: the event starts, or waits in its pending flag.
+  void Crossing(bool& pendingThis, bool& pendingOther, tNameCode event);
   void BeginTracking(bool& flag, const tMouseInput* at, int16_t cursor, bool withCursor);
   void EndTracking();
   static void DoneRoutine(void* target, void* sender);
