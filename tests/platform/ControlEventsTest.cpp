@@ -62,6 +62,15 @@ TEST_F(ControlsTest, PositionsSizesAndTheirErrors) {
   EXPECT_EQ(Print("ask \"k1 [myname]"), "k1");
 }
 
+TEST_F(ControlsTest, WithoutAPlaceThatConvertsPositionsArePixels) {
+  // A knob in the world (a window of its own): the world converts nothing, so Logo numbers
+  // are pixels, rounded half away from zero.
+  Ok("new \"Knob [name k1 pos [10.5 20.4]]");
+  EXPECT_EQ(Print("ask \"k1 [aPos]"), "11 20");
+  Ok("ask \"k1 [setpos [2.5 3.5]]");
+  EXPECT_EQ(Print("ask \"k1 [list aPos pos]"), "[3 4] [3 4]");
+}
+
 TEST_F(ControlsTest, HintsEnabledShownAndFrozen) {
   QWidget* k1 = MakeKnob("k1");
   ASSERT_NE(k1, nullptr);
@@ -464,7 +473,7 @@ TEST_F(ControlEventsTest, StartMoveEndsAtTheNextMouseUpWhichIsNoClick) {
   EXPECT_TRUE(Notes().empty());
 }
 
-TEST_F(ControlEventsTest, HidingTheControlEndsAMoveSoNothingStaysStuck) {
+TEST_F(ControlEventsTest, HidingTheControlOrLeavingTheWindowEndsTrackingSoNothingStaysStuck) {
   QtPointer().SetScreenCursor(kCursorCross);
   QTest::mouseMove(k1_, QPoint(5, 5));
   Press(Qt::RightButton, {5, 5}, Qt::ShiftModifier);
@@ -472,6 +481,15 @@ TEST_F(ControlEventsTest, HidingTheControlEndsAMoveSoNothingStaysStuck) {
   EXPECT_EQ(QWidget::mouseGrabber(), k1_);
   Ok("ask \"k1 [hideme]");
   EXPECT_FALSE(Bridge()->moving);
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+  EXPECT_EQ(PointerServices().ScreenCursor(), kCursorCross);
+  // So does the window's losing the focus during a resize.
+  Ok("ask \"k1 [showme]");
+  Press(Qt::RightButton, {45, 45}, Qt::ControlModifier);
+  ASSERT_TRUE(Bridge()->resizing);
+  QEvent deactivate(QEvent::WindowDeactivate);
+  QCoreApplication::sendEvent(k1_, &deactivate);
+  EXPECT_FALSE(Bridge()->resizing);
   EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
   EXPECT_EQ(PointerServices().ScreenCursor(), kCursorCross);
 }
