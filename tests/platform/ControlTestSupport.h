@@ -250,7 +250,7 @@ class ControlsTest : public ::testing::Test {
     }
     EXPECT_TRUE(controltest::Signals().knobs.empty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (QGuiApplication::overrideCursor()) QtPointer().SetScreenCursor(kCursorDefault);
+    QtPointer().SetScreenCursor(kCursorDefault);
     DoneThreadState();
     gPointerServices.Install(nullptr);
     gWorldServices.Install(nullptr);
