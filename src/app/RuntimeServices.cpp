@@ -16,6 +16,7 @@
 #include "platform/MessageForm.h"
 #include "platform/QtClipboard.h"
 #include "platform/QtPointer.h"
+#include "screens/LogoPaneServices.h"
 #include "world/project/Archive.h"
 #include "world/project/Startup.h"
 #include "world/services/ProgramServices.h"
@@ -75,6 +76,7 @@ void InstallRuntimeServices() {
   static tRuntimeServices* program = new tRuntimeServices;
   gProgramServices.Install(program);
   gWorldServices.Install(&WorldModel());
+  InstallWindowServices(&PaneWindowServices());
   // The clipboard is the one place a program saves to: it is there before any project runs.
   gClipboardService.Install(&QtClipboard());
   gPointerServices.Install(&QtPointer());

@@ -6,7 +6,8 @@
 
 #include "platform/CodePage.h"
 
-tQtWindowControl::tQtWindowControl(QWidget* widget) : widget_(widget) {
+tQtWindowControl::tQtWindowControl(QWidget* widget, tReports reports)
+    : widget_(widget), reports_(reports) {
   if (!widget) return;
   widget->setMouseTracking(true);
   // The control's mouse events are its own: the control it stands on must not get them too.
@@ -120,6 +121,11 @@ tMouseInput tQtWindowControl::MouseInput(const QMouseEvent& e) {
 bool tQtWindowControl::eventFilter(QObject* watched, QEvent* event) {
   tLogoGrObject* bridge = bridge_;
   if (!bridge || watched != widget_) return false;
+  if (reports_ == kTrackingEnds) {
+    if (event->type() == QEvent::Hide || event->type() == QEvent::WindowDeactivate)
+      bridge->CancelTracking();
+    return false;
+  }
   auto mouse = [event] { return MouseInput(*static_cast<QMouseEvent*>(event)); };
   auto handled = [event] {
     const Qt::MouseButton b = static_cast<QMouseEvent*>(event)->button();

@@ -15,9 +15,13 @@ class QMouseEvent;
 class tQtWindowControl : public QObject, public tWindowControl {
   Q_OBJECT
  public:
+  // What the control reports to its bridge: every mouse event, or only what ends a move,
+  // resize or drag (a widget that routes its own mouse events to the bridge).
+  enum tReports : uint8_t { kAllEvents, kTrackingEnds };
+
   // On the GUI thread. The control takes the widget and frees it (Free); a widget its parent
   // ended meanwhile is simply gone.
-  explicit tQtWindowControl(QWidget* widget);
+  explicit tQtWindowControl(QWidget* widget, tReports reports = kAllEvents);
   ~tQtWindowControl() override;
 
   QWidget* Widget() const { return widget_; }
@@ -49,6 +53,7 @@ class tQtWindowControl : public QObject, public tWindowControl {
 
  private:
   QPointer<QWidget> widget_;
+  tReports reports_;
   tLogoGrObject* bridge_ = nullptr;
   std::string hint_;
   bool hintEnabled_ = false;

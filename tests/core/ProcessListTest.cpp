@@ -187,7 +187,7 @@ TEST_F(ProcessListTest, RunEventNamesTheProcessAfterObjectAndEvent) {
 }
 
 TEST_F(ProcessListTest, AProcessTheGuiThreadStartsFindsItsNameAndHandlerUnderTheLock) {
-  tlogoobject* object = ObjectWithHandler(1, "mark 1 probestate waitgate 0");
+  tlogoobject* object = ObjectWithHandler(1, "probestate mark 1 waitgate 0");
   ObjectWithHandler(2, "");
   tGuiStart start;
   start.resolve = &ResolveEventHandler;

@@ -38,9 +38,12 @@ struct tEventSprite : tScreenSprite {
 struct tEventParams : tLogoScreenParams {
   tEventParams(int w, int h, bool centred = false, QWidget* parent = nullptr)
       : tLogoScreenParams(parent, false, centred, false, nullptr, h, w, 0, 0) {}
-  void MouseDown(Qt::MouseButton, QPoint, Qt::KeyboardModifiers) override { log += "pagedown "; }
-  void MouseUp(Qt::MouseButton, QPoint, Qt::KeyboardModifiers) override { log += "pageup "; }
-  void Click() override { log += "pageclick "; }
+  // The page's own events reach the bridge.
+  void MouseDownEvent(const tMouseInput& in) override {
+    log += "pagedown" + std::string(in.shift & kDoubleClick ? "2 " : " ");
+  }
+  void MouseUpEvent(const tMouseInput&) override { log += "pageup "; }
+  void ClickEvent() override { log += "pageclick "; }
   std::string log;
 };
 
@@ -56,7 +59,7 @@ struct ScreenEventsFixture : ::testing::Test {
 
 TEST_F(ScreenEventsFixture, ASpriteHitByMouseDownKeepsTheMouseUntilRelease) {
   tEventParams params(100, 100);
-  tgrScreen* s = params.Control();
+  tgrScreen* s = params.Screen();
   tEventSprite a(QRect(10, 10, 20, 20));
   s->AddSprite(&a);
   Send(s, QEvent::MouseButtonPress, {15, 16}, Qt::LeftButton, Qt::LeftButton);
@@ -66,16 +69,21 @@ TEST_F(ScreenEventsFixture, ASpriteHitByMouseDownKeepsTheMouseUntilRelease) {
   EXPECT_EQ(a.log, "down(5,6) move(50,50) up(2,2) click ");
   EXPECT_EQ(s->CapturedSprite(), nullptr);
   EXPECT_EQ(params.log, "");
-  // Away from the sprite the page gets the events.
+  // Away from the sprite the page gets the events, the click before the release.
   Send(s, QEvent::MouseButtonPress, {80, 80}, Qt::LeftButton, Qt::LeftButton);
   Send(s, QEvent::MouseButtonRelease, {80, 80}, Qt::LeftButton, Qt::NoButton);
-  EXPECT_EQ(params.log, "pagedown pageup pageclick ");
+  EXPECT_EQ(params.log, "pagedown pageclick pageup ");
+  // The second press of a double click says so, and its release is no click.
+  params.log.clear();
+  Send(s, QEvent::MouseButtonDblClick, {80, 80}, Qt::LeftButton, Qt::LeftButton);
+  Send(s, QEvent::MouseButtonRelease, {80, 80}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(params.log, "pagedown2 pageup ");
   s->RemoveSprite(&a);
 }
 
 TEST_F(ScreenEventsFixture, HoverFollowsTheMouseOverShownSprites) {
   tEventParams params(100, 100);
-  tgrScreen* s = params.Control();
+  tgrScreen* s = params.Screen();
   tEventSprite a(QRect(10, 10, 20, 20)), hidden(QRect(50, 50, 20, 20));
   hidden.shown = false;
   s->AddSprite(&a);
@@ -92,7 +100,7 @@ TEST_F(ScreenEventsFixture, HoverFollowsTheMouseOverShownSprites) {
 
 TEST_F(ScreenEventsFixture, SpritesPaintBottomFirst) {
   tEventParams params(40, 40);
-  tgrScreen* s = params.Control();
+  tgrScreen* s = params.Screen();
   tEventSprite low(QRect(0, 0, 20, 20), qRgb(255, 0, 0)),
       high(QRect(10, 10, 20, 20), qRgb(0, 0, 255));
   s->AddSprite(&low);
@@ -112,7 +120,7 @@ TEST_F(ScreenEventsFixture, RecentreKeepsTheScreenInTheMiddleOfItsParent) {
   QWidget parent;
   parent.resize(300, 200);
   tEventParams params(100, 80, true, &parent);
-  tgrScreen* s = params.Control();
+  tgrScreen* s = params.Screen();
   s->RecentreInParent();
   EXPECT_EQ(s->pos(), QPoint(100, 60));
   s->resize(400, 100);
@@ -122,7 +130,7 @@ TEST_F(ScreenEventsFixture, RecentreKeepsTheScreenInTheMiddleOfItsParent) {
 
 TEST_F(ScreenEventsFixture, HomeAllSpritesOnAProcessThread) {
   tEventParams params(40, 40);
-  tgrScreen* s = params.Control();
+  tgrScreen* s = params.Screen();
   tEventSprite a(QRect(0, 0, 5, 5)), b(QRect(0, 0, 5, 5));
   s->AddSprite(&a);
   s->AddSprite(&b);
@@ -137,7 +145,7 @@ TEST_F(ScreenEventsFixture, HomeAllSpritesOnAProcessThread) {
 
 TEST_F(ScreenEventsFixture, MouseStateIsButtonsKeysAndALogoPoint) {
   tEventParams params(40, 40);
-  tRefHolder state(params.Control()->MouseState());
+  tRefHolder state(params.Screen()->MouseState());
   tLogoList* list = tLogoList::Cast(state.get());
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(ListCount(list), 3);
@@ -151,7 +159,7 @@ TEST_F(ScreenEventsFixture, FreeScreenObjectsDestroysEachOwnerOnce) {
   static std::vector<tEventSprite*> sprites;
   static int destroyed;
   tEventParams params(40, 40);
-  screen = params.Control();
+  screen = params.Screen();
   tEventSprite a(QRect(0, 0, 5, 5)), b(QRect(0, 0, 5, 5)), stuck(QRect(0, 0, 5, 5)),
       free(QRect(0, 0, 5, 5));
   tRefHolder oa(NewLogoInt(1)), ob(NewLogoInt(2)), os(NewLogoInt(3));
@@ -174,7 +182,7 @@ TEST_F(ScreenEventsFixture, FreeScreenObjectsDestroysEachOwnerOnce) {
 
 TEST_F(ScreenEventsFixture, ProcessDrawingWhileTheGuiThreadPaints) {
   tEventParams params(60, 60);
-  tgrScreen* s = params.Control();
+  tgrScreen* s = params.Screen();
   s->SetReady(true);
   s->SetPenColour(0x0000FF);
   std::atomic<bool> done{false};

@@ -124,6 +124,22 @@ class tcontainerobject : public tcontainingcontrol {
   void SetVoiceMenu(tlogoobject* list);
 };
 
+// The container's creation and erasure procedures: what they make is named in the container
+// they are bound to. The world's library rows and the containers that enter the procedures in
+// their own table (pages, windows, tool windows) share these routines; each takes its
+// container as a value (a tlogoobject*).
+tlogoobject* ContainerNew(void* container, tlogoobject* cls, tlogoobject* params);
+tlogoobject* ContainerNewSaved(void* container, tlogoobject* cls, tlogoobject* params);
+tlogoobject* ContainerNewSavedImages(void* container, tlogoobject* cls, tlogoobject* params);
+tlogoobject* ContainerNewClass(void* container, tlogoobject* cls, tlogoobject* name,
+                               tlogoobject* params);
+tlogoobject* ContainerNewObject(void* container, tLogoStack& stack, int32_t count);
+tlogoobject* ContainerEraseObject(void* container, tLogoStack& stack, int32_t count);
+tlogoobject* ContainerEraseComplete(void* container, tlogoobject* name);
+// newobject, new, newclass, eraseobject, erasecomplete, .new and .new. into the table, bound
+// to the container.
+void RegisterContainerPrimitives(tLogoTab* table, tcontainerobject* container);
+
 // Set while the system builds its world (start-up, world reset): built-in objects may then be
 // erased.
 extern bool gSystemMode;
@@ -140,6 +156,9 @@ extern std::mutex gGrObjectEventLock;
 class tLogoControlPrototype : public tControlObject {
  public:
   bool hintAlwaysShown = false;  // pages and panes: the hint window shows even for no hint
+  // The sides the property size accepts (erMinMax, 26, outside): a typo never asks for a giant
+  // window.
+  int32_t minSide = 0, maxSide = 32767;
   // The code of a drag step (one reference), made once with the kind: the GUI thread starts
   // drag steps and never makes a Logo value.
   tlogoobject* dragStepCode = nullptr;

@@ -32,7 +32,6 @@ constexpr uint8_t kRowFrozen = 178;
 
 // A window never asks Qt for more than this: a typo stays a typo.
 constexpr int32_t kMinPosition = -32768, kMaxPosition = 32767;
-constexpr int32_t kMaxSize = 32767;
 
 // Moves the object under the mouse so that the clicked point follows it, then its onDrag.
 const char kDragStepText[] =
@@ -116,23 +115,26 @@ void BoundsGet(void* self, int32_t count) {
   });
 }
 
-template <tBoundsField A, tBoundsField B, int32_t kLow, int32_t kHigh>
+// Positions in -32768..32767, sides in the kind's range.
+template <tBoundsField A, tBoundsField B, bool kSides>
 void BoundsSet(void* self, int32_t count) {
   WithBoundInputs(count, 1, [self](tlogoobject* v) -> tlogoobject* {
-    tLogoGrObject* params = CurrentParams(Proto(self));
+    tLogoControlPrototype* kind = Proto(self);
+    tLogoGrObject* params = CurrentParams(kind);
     tlogoobject *a, *b;
     TwoItems(v, a, b);
-    SetTwoBounds(params, A, B, IntegerIn(a, kLow, kHigh), IntegerIn(b, kLow, kHigh));
+    const int32_t low = kSides ? kind->minSide : kMinPosition;
+    const int32_t high = kSides ? kind->maxSide : kMaxPosition;
+    SetTwoBounds(params, A, B, IntegerIn(a, low, high), IntegerIn(b, low, high));
     return nullptr;
   });
 }
 
 constexpr tBoundRoutine APosGet = &BoundsGet<&tControlBounds::left, &tControlBounds::top>;
-constexpr tBoundRoutine APosSet =
-    &BoundsSet<&tControlBounds::left, &tControlBounds::top, kMinPosition, kMaxPosition>;
+constexpr tBoundRoutine APosSet = &BoundsSet<&tControlBounds::left, &tControlBounds::top, false>;
 constexpr tBoundRoutine SizeGet = &BoundsGet<&tControlBounds::width, &tControlBounds::height>;
 constexpr tBoundRoutine SizeSet =
-    &BoundsSet<&tControlBounds::width, &tControlBounds::height, 0, kMaxSize>;
+    &BoundsSet<&tControlBounds::width, &tControlBounds::height, true>;
 
 void PosGet(void* self, int32_t count) {
   RequireCount(count, 0);

@@ -63,16 +63,17 @@ class tWorldModel final : public tWorldServices {
     tmultiobject* o = AsMultiObject(object);
     return o ? o->name : std::string();
   }
+  // The handler an event process of the object runs: its own, else its classes' or behaviours'.
+  // An object that has ended, or is ending, runs no more handlers.
+  tlogoobject* EventHandler(tlogoobject* object, tNameCode event) override {
+    tmultiobject* o = AsMultiObject(object);
+    return o && o->Alive() ? o->GetEventHandler(event) : nullptr;
+  }
   std::string PlaceObjectName(tlogoobject* object) override {
     if (!object || object == gMainObject) return std::string();
     for (tmultiobject* o = gFirstObject; o; o = o->next)
       if (static_cast<tlogoobject*>(o) == object) return o->name;
     return std::string();
-  }
-  // An object that has ended, or is ending, runs no more handlers.
-  tlogoobject* EventHandler(tlogoobject* object, tNameCode event) override {
-    tmultiobject* o = AsMultiObject(object);
-    return o && o->Alive() ? o->GetEventHandler(event) : nullptr;
   }
   void DestroyNamedObject(tlogoobject* object) override { FreeObject(AsMultiObject(object)); }
 
