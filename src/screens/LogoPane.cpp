@@ -20,15 +20,6 @@
 
 namespace {
 
-constexpr uint8_t kRowAPos = 1;
-constexpr uint8_t kRowPos = 4;
-constexpr uint8_t kRowSize = 5;
-constexpr uint8_t kRowWidth = 6;
-constexpr uint8_t kRowHeight = 7;
-constexpr uint8_t kRowHint = 8;
-constexpr uint8_t kRowShown = 10;
-constexpr uint8_t kRowPageWho = 38;
-constexpr uint8_t kRowBgColour = 39;
 // The page's voice menu goes to the window form with this message.
 constexpr int32_t kPageVoiceMenuMessage = 1027;
 

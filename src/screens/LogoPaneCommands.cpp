@@ -19,13 +19,6 @@
 
 namespace {
 
-constexpr uint8_t kRowOrigin = 34;
-constexpr uint8_t kRowBgLineColour = 35;
-constexpr uint8_t kRowBgLineWidth = 36;
-constexpr uint8_t kRowBgColour = 39;
-constexpr uint8_t kRowVoiceMenu = 61;
-constexpr uint8_t kRowBgLinePattern = 123;
-
 // The Windows pen styles of the pen patterns 0 to 6: inside-frame solid, dash, dot, dash-dot,
 // dash-dot-dot, solid, none.
 constexpr uint8_t kPatternStyles[7] = {6, 1, 2, 3, 4, 0, 5};

@@ -81,6 +81,31 @@ struct pcrecord {
 };
 constexpr int kPropertyRowCount = 195;
 extern pcrecord gPropertyRows[kPropertyRowCount];
+// The property ids the code names.
+enum tPropertyId : uint8_t {
+  kRowName = 0,
+  kRowAPos = 1,
+  kRowPos = 4,
+  kRowSize = 5,
+  kRowWidth = 6,
+  kRowHeight = 7,
+  kRowHint = 8,
+  kRowEnabled = 9,
+  kRowShown = 10,
+  kRowDown = 24,
+  kRowOrigin = 34,
+  kRowBgLineColour = 35,
+  kRowBgLineWidth = 36,
+  kRowPageWho = 38,
+  kRowBgColour = 39,
+  kRowVoiceMenu = 61,
+  kRowAutoDrag = 64,
+  kRowBgLinePattern = 123,
+  kRowDotName = 132,
+  kRowMyPlace = 171,
+  kRowKeyMenu = 176,
+  kRowFrozen = 178,
+};
 // Dictionary key of each row (nullptr for the empty rows 29 and 185 to 194).
 const char* PropertyRowKey(int id);
 void FillPropertyRow(int id, const std::string& key);

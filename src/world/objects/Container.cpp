@@ -24,10 +24,6 @@ std::mutex gGrObjectEventLock;
 
 namespace {
 
-constexpr uint8_t kRowName = 0;
-constexpr uint8_t kRowDotName = 132;
-constexpr uint8_t kRowMyPlace = 171;
-
 // Keeps the lists made while parameters are taken out, so the values taken stay alive.
 class tListKeeper {
  public:

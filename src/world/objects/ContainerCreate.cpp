@@ -21,10 +21,6 @@ bool gHostAskedToClose = false;
 
 namespace {
 
-constexpr uint8_t kRowShown = 10;
-constexpr uint8_t kRowDown = 24;
-constexpr uint8_t kRowKeyMenu = 176;
-
 tLogoLocaltab& Locals() {
   ThreadState& state = CurrentThreadState();
   if (!state.locals) RaiseCode(erUnexpected);

@@ -21,15 +21,6 @@
 
 namespace {
 
-constexpr uint8_t kRowAPos = 1;
-constexpr uint8_t kRowPos = 4;
-constexpr uint8_t kRowSize = 5;
-constexpr uint8_t kRowHint = 8;
-constexpr uint8_t kRowEnabled = 9;
-constexpr uint8_t kRowShown = 10;
-constexpr uint8_t kRowAutoDrag = 64;
-constexpr uint8_t kRowFrozen = 178;
-
 // A window never asks Qt for more than this: a typo stays a typo.
 constexpr int32_t kMinPosition = -32768, kMaxPosition = 32767;
 
