@@ -11,7 +11,7 @@
 #include "core/values/LogoWord.h"
 #include "world/objects/Container.h"
 #include "world/project/Project.h"
-#include "world/services/PointerServices.h"
+#include "world/services/DesktopServices.h"
 #include "world/services/WindowServices.h"
 
 namespace {
@@ -229,7 +229,7 @@ void tLogoGrObject::MouseDownEvent(const tMouseInput& in) {
   if (in.button == kRightButton && (in.shift & kShiftHeld)) {
     if (movable.load() && !IsFrozen()) {
       gProjectChanged = 1;
-      BeginTracking(moving, &in, kCursorHand, true);
+      BeginTracking(moving, &in, kMoveCursor, true);
       return;
     }
   } else if (in.button == kRightButton && (in.shift & kCtrlHeld)) {
@@ -242,8 +242,8 @@ void tLogoGrObject::MouseDownEvent(const tMouseInput& in) {
       startCursorY = in.screenY;
       startA = b.width;
       startB = b.height;
-      savedCursor = PointerServices().ScreenCursor();
-      PointerServices().SetScreenCursor(kCursorSizeNWSE);
+      savedCursor = int16_t(DesktopServices().ScreenCursor());
+      DesktopServices().SetScreenCursor(kResizeCursor);
       return;
     }
   }
@@ -269,14 +269,14 @@ void tLogoGrObject::BeginTracking(bool& flag, const tMouseInput* at, int16_t cur
     startCursorX = at->screenX;
     startCursorY = at->screenY;
   } else {
-    PointerServices().CursorPos(startCursorX, startCursorY);
+    DesktopServices().PointerPos(startCursorX, startCursorY);
   }
   const tControlBounds b = GetBounds();
   startA = b.left;
   startB = b.top;
   if (withCursor) {
-    savedCursor = PointerServices().ScreenCursor();
-    PointerServices().SetScreenCursor(cursor);
+    savedCursor = int16_t(DesktopServices().ScreenCursor());
+    DesktopServices().SetScreenCursor(cursor);
   }
 }
 
@@ -285,7 +285,7 @@ void tLogoGrObject::EndTracking() {
   moving = resizing = false;
   autoDragPending = false;
   ReleaseMouse();
-  if (restoreCursor) PointerServices().SetScreenCursor(savedCursor);
+  if (restoreCursor) DesktopServices().SetScreenCursor(savedCursor);
 }
 
 void tLogoGrObject::CancelTracking() {
@@ -422,15 +422,15 @@ void tLogoGrObject::StartMove() {
   ControlToLogo(b.width / 2, b.height / 2, x, y);
   int32_t sx = 0, sy = 0;
   LogoToScreen(x, y, sx, sy);
-  PointerServices().SetCursorPos(sx, sy);
+  DesktopServices().SetPointerPos(sx, sy);
   tMouseInput at;
   at.screenX = sx;
   at.screenY = sy;
-  BeginTracking(moving, &at, kCursorHand, true);
+  BeginTracking(moving, &at, kMoveCursor, true);
 }
 
 void tLogoGrObject::StartAutoDrag() {
-  if (!movable.load() || !(PointerServices().ButtonsDown() & 1)) return;
+  if (!movable.load() || !(DesktopServices().ButtonsDown() & 1)) return;
   SetClickPos(0, 0);
   BeginTracking(autoDragPending, nullptr, 0, false);
   // This first step leaves busy as it is.

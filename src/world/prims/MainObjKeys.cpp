@@ -144,15 +144,7 @@ constexpr tPrimShape NotBuiltShape(tInputForm form, int inputs) {
 }
 // The short forms of the world's key list.
 constexpr tPrimShape V0 = NotBuiltShape(tInputForm::kVarying, 0);
-constexpr tPrimShape V1 = NotBuiltShape(tInputForm::kVarying, 1);
-constexpr tPrimShape V2 = NotBuiltShape(tInputForm::kVarying, 2);
-constexpr tPrimShape V3 = NotBuiltShape(tInputForm::kVarying, 3);
 constexpr tPrimShape P0 = NotBuiltShape(tInputForm::kFixed, 0);
-constexpr tPrimShape P1 = NotBuiltShape(tInputForm::kFixed, 1);
-constexpr tPrimShape P2 = NotBuiltShape(tInputForm::kFixed, 2);
-constexpr tPrimShape P3 = NotBuiltShape(tInputForm::kFixed, 3);
-constexpr tPrimShape B0 = NotBuiltShape(tInputForm::kFixedBool, 0);
-constexpr tPrimShape I0 = NotBuiltShape(tInputForm::kFixedInt, 0);
 
 // A unit that builds some of these takes their rows into its own table, with their places.
 const tPrimEntry kNotBuiltPrims[] = {
@@ -161,87 +153,6 @@ const tPrimEntry kNotBuiltPrims[] = {
     {137, "key", P0},
     {138, "key?", P0},
     {139, "readchar", P0},
-    {170, "popup", P2},
-    {214, "mousepos", P0},
-    {215, "setmousepos", P1},
-    {216, "randomize", P0},
-    {217, "playwave", V1},
-    {220, "explore", P1},
-    {230, "openchooser", P3},
-    {231, "URLchooser", P1},
-    {232, "openprojectchooser", P0},
-    {233, "savechooser", P3},
-    {235, "savehtmlchooser", P3},
-    {236, "colourchooser", P1},
-    {237, "printersetup", P0},
-    {238, "savepicturechooser", P1},
-    {239, "loadpicturechooser", P1},
-    {240, "loadpicturechooser1", P1},
-    {241, "loadimagechooser", P1},
-    {242, "wavechooser", P1},
-    {251, ".planned", P0},
-    {255, "linepatternchooser", P1},
-    {256, "fillpatternchooser", P1},
-    {257, "linewidthchooser", P1},
-    {258, "playfile", P1},
-    {259, "play", V1},
-    {260, "note", P2},
-    {261, "rest", P1},
-    {262, "setinstrument", P1},
-    {263, "setmousecursor", P1},
-    {264, "say", V1},
-    {272, "finishselection", P1},
-    {277, "setvoice", P1},
-    {278, "dialogbox", V1},
-    {279, "changeme", P0},
-    {280, "edit", V1},
-    {282, "systemmetrics", P1},
-    {283, "runprogram", V1},
-    {284, "showdocument", V1},
-    {285, "browseDocument", V1},
-    {286, "setoption", P1},
-    {287, "option", P1},
-    {288, "editimage", P1},
-    {289, "chooser", V1},
-    {290, "setbuttons", V1},
-    {291, "buttons", V0},
-    {292, "setbuttonssize", P1},
-    {293, "buttonssize", P0},
-    {294, "showbuttons", P0},
-    {295, "hidebuttons", P0},
-    {296, ".bubblewindow", P0},
-    {297, ".setbubblewindow", P1},
-    {306, "saveforweb", V3},
-    {313, "mci", V1},
-    {318, "closevideo", P1},
-    {319, "openvideo", P3},
-    {328, ".clpaint", P0},
-    {329, ".paintcnt", P0},
-    {330, "explorer?", B0},
-    {331, "closeExplorer", P0},
-    {332, "numJoysticks", I0},
-    {333, "activeJoysticks", P0},
-    {334, "clipboard", P0},
-    {343, "voiceChooser", P0},
-    {349, "playChooser", P1},
-    {350, ".translate", V2},
-    {351, "readlistdialog", V0},
-    {352, "readworddialog", V0},
-    {353, "messagebox", V1},
-    {354, ".paintrc", P0},
-    {355, "reducepath", P2},
-    {356, ".changed?", P0},
-    {357, ".setchanged", P1},
-    {358, ".keyword?", P3},
-    {360, "unpackwebproject", P1},
-    {361, "in", P1, etFun, kAsWritten},
-    {362, "inW", P1, etFun, kAsWritten},
-    {363, "inD", P1, etFun, kAsWritten},
-    {364, "out", P2, etFun, kAsWritten},
-    {365, "outW", P2, etFun, kAsWritten},
-    {366, "outD", P2, etFun, kAsWritten},
-    {367, "startPrintJob", V0, etFun, kAsWritten},
-    {368, "endPrintJob", P0, etFun, kAsWritten},
 };
 
 }  // namespace

@@ -288,12 +288,6 @@ tlogoobject* EraseEvent(void*, tlogoobject* name) {
   return nullptr;
 }
 
-// The current object's handler of the event runs at once, in this process.
-tlogoobject* RunEventPrim(void*, tlogoobject* name) {
-  Current()->RunEventNow(CodeOf(name));
-  return nullptr;
-}
-
 tmultiobject* Behaviour(tlogoobject* path) {
   tmultiobject* b = ResolvePathValue(path);
   if (!b) RaiseValue(erNoObject, path);
@@ -737,7 +731,6 @@ const tPrimEntry kQueryPrims[] = {
     {274, ".addbehaviour", Fixed<&AddBehaviourSaved>},
     {275, "removeBehaviour", Fixed<&RemoveBehaviour>},
     {276, "parent?", Fixed<&HasParent>},
-    {281, "runevent", Fixed<&RunEventPrim>},
     {309, "bury", Fixed<&Mark<tMark::kBury>>},
     {310, "unbury", Fixed<&Mark<tMark::kUnbury>>},
     {311, "buried", Fixed<&Buried>},

@@ -1,7 +1,8 @@
-// The answers of the absent window layer, controls and program.
+// The answers of the absent window layer, controls, program and desktop.
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 
 #include "core/errors/Errors.h"
 #include "core/processes/Processes.h"
@@ -14,14 +15,12 @@
 #include "world/project/Startup.h"
 #include "world/objects/Container.h"
 #include "world/services/ControlServices.h"
-#include "world/services/PointerServices.h"
 #include "world/services/ProgramServices.h"
 #include "world/services/WindowServices.h"
 
 constinit tServiceSlot<tWindowServices> gWindowServices;
 constinit tServiceSlot<tControlServices> gControlServices;
 constinit tServiceSlot<tProgramServices> gProgramServices;
-constinit tServiceSlot<tPointerServices> gPointerServices;
 
 tWindowServices* InstallWindowServices(tWindowServices* services) {
   gCoreWindowServices.Install(services);
@@ -54,6 +53,10 @@ void tWindowServices::SetActiveToolButton(tlogoobject* button) {
   ::SetActiveToolButton(AsMultiObject(button));
 }
 void tWindowServices::ForceForeground() {}
+void tWindowServices::SetVoiceMenusPaused(bool) {}
+int32_t tWindowServices::PaintCount() { return 0; }
+void tWindowServices::ResetPaintCount() {}
+void tWindowServices::EndFloatingPicture(bool) {}
 
 tlogoobject* tWindowServices::CreateMainWindow(const std::string&, int64_t) { return nullptr; }
 tmultiobject* tWindowServices::MainWindow() { return AsMultiObject(gMainWindowObject); }
@@ -72,18 +75,27 @@ void tWindowServices::RunEventAndWait(tmultiobject* object, tNameCode event) {
 void tWindowServices::RegisterPaneClasses() {}
 void tWindowServices::RegisterWindowClasses() {}
 
-// --- the mouse pointer ---
-
-int16_t tPointerServices::ScreenCursor() { return cursor_; }
-void tPointerServices::SetScreenCursor(int16_t number) { cursor_ = number; }
-void tPointerServices::CursorPos(int32_t& x, int32_t& y) { x = y = 0; }
-void tPointerServices::SetCursorPos(int32_t, int32_t) {}
-uint8_t tPointerServices::ButtonsDown() { return 0; }
-
 // --- controls ---
 
 std::unique_ptr<TStream> tControlServices::TextBoxStream(tmultiobject*) { return nullptr; }
 void tControlServices::InitChoosers() {}
+int32_t tControlServices::ChooseInputs(const std::string&, std::string&) { return kChooserNone; }
+int32_t tControlServices::ChooseInputsOnStack(const std::string&, tLogoStack&, int32_t,
+                                              std::string&) {
+  return kChooserNone;
+}
+int32_t tControlServices::PickCommand(std::string&) { return kChooserCancelled; }
+bool tControlServices::ChooseColour(tColour&) { return false; }
+int32_t tControlServices::ChoosePen(tPenChooser, int32_t, std::string&) {
+  return kChooserCancelled;
+}
+int32_t tControlServices::ChooseVoice(const std::vector<std::string>&, std::string&) {
+  return kChooserCancelled;
+}
+int32_t tControlServices::ComposeMelody(std::string&) { return kChooserCancelled; }
+const tMenuItem* tControlServices::ShowPopupMenu(const tMenuModel&, int32_t, int32_t) {
+  return nullptr;
+}
 
 // --- the program ---
 
@@ -122,4 +134,15 @@ tLocalDateTime tProgramServices::LocalNow() {
       static_cast<int32_t>(duration_cast<milliseconds>(t.time_since_epoch()).count() % 1000);
   if (now.millisecond < 0) now.millisecond += 1000;
   return now;
+}
+
+int tProgramServices::WaitForEvents(const std::vector<tLogoEvent*>& events, int64_t ms) {
+  return tLogoEvent::WaitAny(events, ms);
+}
+
+void tProgramServices::RunLater(int32_t ms, std::function<void()> routine) {
+  std::thread([ms, routine = std::move(routine)] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    routine();
+  }).detach();
 }
