@@ -20,6 +20,7 @@
 #include "core/services/MemoryClipboard.h"
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWordPrims.h"
+#include "turtles/base/TurtleLayer.h"
 #include "world/objects/MultiObj.h"
 #include "world/prims/MainObj.h"
 #include "world/project/Project.h"
@@ -73,11 +74,12 @@ class tRunnerProcess : public tLogoprocess {
   std::string source_;
 };
 
-// logo-run's wiring: the world model and, without a window system, a clipboard in memory for
-// the run. The neighbours above the world are absent: their primitives name themselves in an
-// error, bye ends the run at once.
+// logo-run's wiring: the world model, the turtle layer's drawing lists and, without a window
+// system, a clipboard in memory for the run. The other neighbours above the world are absent:
+// their primitives name themselves in an error, bye ends the run at once.
 void InstallRunnerServices() {
   gWorldServices.Install(&WorldModel());
+  gTurtleServices.Install(&TurtleLayerServices());
   static auto* clipboard = new tMemoryClipboardService;
   gClipboardService.Install(clipboard);
 }
@@ -109,6 +111,7 @@ int RunLogoSource(const tRunnerOptions& options) {
   RebuildNameCodes();
   RegisterWordPrimitives();
   RegisterListPrimitives();
+  TurtleServices().RegisterDrawingCommands();
   InitThreadState(nullptr, nullptr, nullptr, nullptr);
   InitProcesses();
   RegisterGuiThread();

@@ -12,9 +12,11 @@
 #include "core/processes/Processes.h"
 #include "core/services/ClipboardService.h"
 #include "core/services/LogoDialogs.h"
+#include "core/services/TurtleServices.h"
 #include "core/streams/Streams.h"
 #include "platform/MessageForm.h"
 #include "platform/QtClipboard.h"
+#include "turtles/base/TurtleLayer.h"
 #include "world/project/Archive.h"
 #include "world/project/Startup.h"
 #include "world/services/ProgramServices.h"
@@ -74,6 +76,7 @@ void InstallRuntimeServices() {
   static tRuntimeServices* program = new tRuntimeServices;
   gProgramServices.Install(program);
   gWorldServices.Install(&WorldModel());
+  gTurtleServices.Install(&TurtleLayerServices());
   // The clipboard is the one place a program saves to: it is there before any project runs.
   gClipboardService.Install(&QtClipboard());
   if (gRuntimeDialogs) gDialogServices.Install(&QtDialogs());
