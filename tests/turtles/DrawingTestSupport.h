@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@
 #include "tests/core/EvalTestSupport.h"
 #include "turtles/base/DrawingList.h"
 #include "world/prims/Environment.h"
+
+inline void PrintTo(const RealPoint& p, std::ostream* os) {
+  *os << "(" << double(p.x) << ", " << double(p.y) << ")";
+}
 
 namespace drawingtest {
 
