@@ -106,7 +106,9 @@ void tShapeAnim::Execute() {
 size_t tShapeAnim::Insert(TPlan& plan, const ShapePlan& entry) {
   const auto at = std::lower_bound(plan.begin(), plan.end(), entry.time,
                                    [](const ShapePlan& p, uint64_t t) { return p.time < t; });
-  return size_t(plan.insert(at, entry) - plan.begin());
+  const size_t index = size_t(at - plan.begin());
+  plan.insert(at, entry);
+  return index;
 }
 
 void tShapeAnim::Remove(tLogoGraphic* graphic) {
