@@ -36,13 +36,17 @@ uint64_t tSteadyAnimationClock::Now() {
                       .count());
 }
 
-void tManualAnimationClock::Sleep(tWakeEvent& wake, uint64_t ms) {
-  const uint64_t end = now_.load() + ms;
+void tSteadyAnimationClock::SleepUntil(tWakeEvent& wake, uint64_t time) {
+  const uint64_t now = Now();
+  if (time > now) wake.WaitFor(time - now);
+}
+
+void tManualAnimationClock::SleepUntil(tWakeEvent& wake, uint64_t time) {
   {
     std::lock_guard<std::mutex> guard(mutex_);
     sleeper_ = &wake;
   }
-  wake.WaitUnless([&] { return now_.load() >= end; });
+  wake.WaitUnless([&] { return now_.load() >= time; });
   std::lock_guard<std::mutex> guard(mutex_);
   sleeper_ = nullptr;
 }
@@ -91,7 +95,7 @@ void tShapeAnim::Execute() {
       std::lock_guard<std::recursive_mutex> guard(gShapeAnimLock);
       due = active_.empty() ? now + kLongestSleep : active_.front().time;
     }
-    if (due > now) clock_.Sleep(wake_, due - now);
+    if (due > now) clock_.SleepUntil(wake_, due);
     if (terminated_) break;
     now = clock_.Now();
     std::lock_guard<std::recursive_mutex> guard(gShapeAnimLock);

@@ -53,24 +53,24 @@ class tAnimationClock {
  public:
   virtual ~tAnimationClock() = default;
   virtual uint64_t Now() = 0;
-  // Until the wake is set or ms have passed.
-  virtual void Sleep(tWakeEvent& wake, uint64_t ms) = 0;
+  // Until the wake is set or the clock reaches the time.
+  virtual void SleepUntil(tWakeEvent& wake, uint64_t time) = 0;
 };
 
 // The system's monotonic clock.
 class tSteadyAnimationClock final : public tAnimationClock {
  public:
   uint64_t Now() override;
-  void Sleep(tWakeEvent& wake, uint64_t ms) override { wake.WaitFor(ms); }
+  void SleepUntil(tWakeEvent& wake, uint64_t time) override;
 };
 
 // A clock that moves only when told to (tests): a sleep ends when the wake is set or Advance
-// has moved the clock past its end.
+// has moved the clock to its end.
 class tManualAnimationClock final : public tAnimationClock {
  public:
   explicit tManualAnimationClock(uint64_t start = 0) : now_(start) {}
   uint64_t Now() override { return now_.load(); }
-  void Sleep(tWakeEvent& wake, uint64_t ms) override;
+  void SleepUntil(tWakeEvent& wake, uint64_t time) override;
   void Advance(uint64_t ms);
 
  private:
