@@ -74,8 +74,10 @@ void tDrawingList::Transform(RealPoint origin, RealPoint scale, treal angle) {
     return {RoundHalfAwayInt(origin.x + x), RoundHalfAwayInt(origin.y + y)};
   };
 
-  tTransformedDrawing out;
-  out.items.resize(compiled_.items.size());
+  // The last transform's arrays are reused, so a shape turning on a page allocates nothing.
+  tTransformedDrawing out = std::move(transformed_);
+  out.items.assign(compiled_.items.size(), intDrawingItem());
+  out.points.clear();
   out.texts = compiled_.texts;
   out.fonts = compiled_.fonts;
   tExtent extent;
@@ -241,9 +243,31 @@ tIntRect tDrawingList::MarginRect() {
   return transformed_.margin;
 }
 tTransformedDrawing tDrawingList::Transformed() {
-  std::lock_guard<std::recursive_mutex> guard(lock_);
-  return transformed_;
+  tTransformedDrawing copy;
+  CopyTransformed(copy);
+  return copy;
 }
+
+void tDrawingList::CopyTransformed(tTransformedDrawing& copy) {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  copy.items = transformed_.items;
+  copy.points = transformed_.points;
+  copy.texts = transformed_.texts;
+  copy.fonts = transformed_.fonts;
+  copy.bounds = transformed_.bounds;
+  copy.margin = transformed_.margin;
+}
+
+namespace {
+
+// Each thread paints and hit-tests from a copy of its own, whose arrays stay allocated from one
+// shape to the next.
+tTransformedDrawing& ScratchCopy() {
+  thread_local tTransformedDrawing copy;
+  return copy;
+}
+
+}  // namespace
 
 tDrawingList* tDrawingList::CreateCompiled(tlogoobject* list, const LogoFontRec& font,
                                            const tDrawingPen* pen, RealPoint scale, treal angle,
@@ -287,9 +311,10 @@ class tDrawingPainter {
   }
   int X(int64_t x) const { return Clamp32(x - dx_); }
   int Y(int64_t y) const { return Clamp32(y - dy_); }
-  std::vector<QPoint> Points(const intDrawingItem& item) const {
-    std::vector<QPoint> pts;
-    pts.reserve(item.count);
+  // The item's points moved, in an array each thread keeps for its paints.
+  const std::vector<QPoint>& Points(const intDrawingItem& item) const {
+    thread_local std::vector<QPoint> pts;
+    pts.clear();
     for (uint32_t i = 0; i < item.count; ++i) {
       const tIntPoint& p = drawing_.points[item.first + i];
       pts.emplace_back(X(p.x), Y(p.y));
@@ -308,12 +333,12 @@ class tDrawingPainter {
     switch (item.kind) {
       case dkPolygon: {
         FillBrush();
-        const std::vector<QPoint> pts = Points(item);
+        const std::vector<QPoint>& pts = Points(item);
         Each([&](Canvas& c) { c.Polygon(pts); });
         break;
       }
       case dkPath: {
-        const std::vector<QPoint> pts = Points(item);
+        const std::vector<QPoint>& pts = Points(item);
         Each([&](Canvas& c) {
           c.SetBrushStyle(BrushStyle::Clear);
           c.Polyline(pts);
@@ -395,7 +420,8 @@ class tDrawingPainter {
 }  // namespace
 
 void tDrawingList::PaintClipped(Canvas& canvas, const tIntRect& rect) {
-  const tTransformedDrawing drawing = Transformed();
+  tTransformedDrawing& drawing = ScratchCopy();
+  CopyTransformed(drawing);
   const int64_t dx = int64_t(drawing.bounds.left) - rect.left;
   const int64_t dy = int64_t(drawing.bounds.top) - rect.top;
   const QRect before = canvas.ClipRect();
@@ -409,7 +435,8 @@ void tDrawingList::PaintClipped(Canvas& canvas, const tIntRect& rect) {
 }
 
 void tDrawingList::PaintWithMask(Canvas& image, Canvas& mask, const tIntRect& rect) {
-  const tTransformedDrawing drawing = Transformed();
+  tTransformedDrawing& drawing = ScratchCopy();
+  CopyTransformed(drawing);
   const int64_t dx = int64_t(drawing.bounds.left) - rect.left;
   const int64_t dy = int64_t(drawing.bounds.top) - rect.top;
   tDrawingPainter(image, &mask, drawing, dx, dy).Paint();
@@ -515,7 +542,8 @@ bool HitsLabel(const tTransformedDrawing& d, const intDrawingItem& item, tIntPoi
 }  // namespace
 
 bool tDrawingList::HitTest(tIntPoint point) {
-  const tTransformedDrawing d = Transformed();
+  tTransformedDrawing& d = ScratchCopy();
+  CopyTransformed(d);
   if (point.x < d.margin.left || point.x >= d.margin.right || point.y < d.margin.top ||
       point.y >= d.margin.bottom)
     return false;

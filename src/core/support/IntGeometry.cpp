@@ -1,6 +1,5 @@
 #include "core/support/IntGeometry.h"
 
-#include <cmath>
 #include <limits>
 
 namespace {
@@ -12,14 +11,6 @@ constexpr int64_t kMaxInt = std::numeric_limits<int32_t>::max();
 
 int32_t Clamp32(int64_t v) {
   return static_cast<int32_t>(v < kMinInt ? kMinInt : v > kMaxInt ? kMaxInt : v);
-}
-
-int32_t RoundHalfAwayInt(treal x) {
-  if (std::isnan(x)) return 0;
-  const treal r = x >= 0 ? std::trunc(x + 0.5L) : std::trunc(x - 0.5L);
-  if (r >= static_cast<treal>(kMaxInt)) return static_cast<int32_t>(kMaxInt);
-  if (r <= static_cast<treal>(kMinInt)) return static_cast<int32_t>(kMinInt);
-  return static_cast<int32_t>(r);
 }
 
 int32_t ClampedAdd(int64_t a, int64_t b) { return Clamp32(a + b); }

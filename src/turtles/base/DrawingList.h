@@ -138,6 +138,8 @@ class tDrawingList {
   tIntRect Bounds();
   tIntRect MarginRect();
   tTransformedDrawing Transformed();
+  // The same into the given arrays, which keep their room.
+  void CopyTransformed(tTransformedDrawing& copy);
 
   // Paints so that the bounds' top-left corner lands on the rectangle's, clipped to the
   // bounds placed there (the canvas's own clip is kept as well and restored afterwards).
