@@ -21,6 +21,7 @@
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWordPrims.h"
 #include "turtles/base/TurtleLayer.h"
+#include "world/media/MediaModel.h"
 #include "world/objects/MultiObj.h"
 #include "world/prims/MainObj.h"
 #include "world/project/Project.h"
@@ -74,11 +75,13 @@ class tRunnerProcess : public tLogoprocess {
   std::string source_;
 };
 
-// logo-run's wiring: the world model, the turtle layer's drawing lists and, without a window
-// system, a clipboard in memory for the run. The other neighbours above the world are absent:
-// their primitives name themselves in an error, bye ends the run at once.
+// logo-run's wiring: the world model, the world's music, the turtle layer's drawing lists and,
+// without a window system, a clipboard in memory for the run. The other neighbours above the
+// world are absent: their primitives name themselves in an error, the media engines are
+// silent, bye ends the run at once.
 void InstallRunnerServices() {
   gWorldServices.Install(&WorldModel());
+  gMediaServices.Install(&MediaModel());
   gTurtleServices.Install(&TurtleLayerServices());
   static auto* clipboard = new tMemoryClipboardService;
   gClipboardService.Install(clipboard);

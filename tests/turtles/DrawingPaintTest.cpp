@@ -282,3 +282,33 @@ TEST_F(DrawingPaint, FarPointsSaturate) {
 }
 
 }  // namespace
+
+#include "core/services/ImageServices.h"
+#include "turtles/QtTurtleServices.h"
+
+namespace {
+
+// A cursor from a drawing list: its template evaluated, transparent where nothing is drawn,
+// the origin its hot spot; errors name the primitive.
+TEST_F(DrawingPaint, CursorPixelsOfADrawing) {
+  tPicturePixels picture;
+  tLogoList* drawing = tLogoList::Cast(V("[setpencolour [255 0 0] rt 90 fd (2 + 2)]"));
+  QtTurtleServices().PictureFromDrawing(drawing, InternName("setmousecursor"), picture);
+  EXPECT_EQ(picture.width, 7);
+  EXPECT_EQ(picture.height, 3);
+  EXPECT_EQ(picture.hotX, 1);
+  EXPECT_EQ(picture.hotY, 1);
+  ASSERT_EQ(picture.pixels.size(), 21u);
+  EXPECT_EQ(picture.pixels[7 + 1], 0xFFFF0000u);
+  EXPECT_EQ(picture.pixels[0] >> 24, 0u);
+  try {
+    QtTurtleServices().PictureFromDrawing(tLogoList::Cast(V("[setpencolour 1]")),
+                                          InternName("setmousecursor"), picture);
+    ADD_FAILURE();
+  } catch (const eLogoException& e) {
+    EXPECT_EQ(e.code, erEmptyImage);
+    EXPECT_EQ(e.procName, "setmousecursor");
+  }
+}
+
+}  // namespace

@@ -199,3 +199,8 @@ TPlan tShapeAnim::ParkedPlan() {
   std::lock_guard<std::recursive_mutex> guard(gShapeAnimLock);
   return parked_;
 }
+
+int32_t tShapeAnim::ActiveCount() {
+  std::lock_guard<std::recursive_mutex> guard(gShapeAnimLock);
+  return int32_t(active_.size());
+}

@@ -125,9 +125,10 @@ class tShapeAnim {
   // The page shown now: its plans run, the others are parked (nil: every plan runs).
   void SetPage(const void* page);
 
-  // Copies of the plans, under the lock.
+  // Copies of the plans, under the lock; the number of active plans.
   TPlan ActivePlan();
   TPlan ParkedPlan();
+  int32_t ActiveCount();
 
  private:
   void Execute();

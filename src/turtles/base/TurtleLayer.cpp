@@ -27,6 +27,10 @@ void tTurtleLayerServices::StopShapeAnimation() {
   if (gShapeAnimThread) gShapeAnimThread->Stop();
 }
 
+int32_t tTurtleLayerServices::ActivePlans() {
+  return gShapeAnimThread ? gShapeAnimThread->ActiveCount() : 0;
+}
+
 tTurtleLayerServices& TurtleLayerServices() {
   static auto* services = new tTurtleLayerServices();
   return *services;

@@ -1,6 +1,7 @@
-// The turtle layer's side of the core's and the world's turtle services: drawing lists
-// compiled for topoints, tovectors and glide, the table of drawing commands, and the
-// shape-animation thread. Installed by the program and by logo-run.
+// The turtle layer's side of the core's and the world's turtle services without Qt: drawing
+// lists compiled for topoints, tovectors and glide, the table of drawing commands, and the
+// shape-animation thread. Installed by logo-run; the program installs its Qt form
+// (QtTurtleServices.h), which renders drawing lists as pictures as well.
 #pragma once
 #include "core/services/TurtleServices.h"
 
@@ -15,6 +16,7 @@ class tTurtleLayerServices : public tTurtleServices {
   void StartShapeAnimation() override;
   void SetAnimationPage(const void* page) override;
   void StopShapeAnimation() override;
+  int32_t ActivePlans() override;
 
   // What the animation's steps do to graphics (the base: nothing). Set before start-up.
   tShapeStepper* stepper = nullptr;
