@@ -28,16 +28,12 @@ class tDrawingTest : public ::testing::Test {
   }
   void SetUp() override { world_ = std::make_unique<evaltest::tEvalWorld>(); }
   void TearDown() override {
-    held_.clear();
+    held_.Clear();
     world_.reset();
   }
 
   // The value a Logo text reads as (its first value), held for the test.
-  tlogoobject* V(const std::string& text) {
-    tLogoList* read = tLogoList::CreateFromText(text, false);
-    held_.push_back(std::make_unique<tRefHolder>(read));
-    return read->first;
-  }
+  tlogoobject* V(const std::string& text) { return held_.Read(text); }
 
   // The error code of a compilation that must fail.
   static int CompileError(tDrawingList& list, tlogoobject* drawing, std::string* proc = nullptr) {
@@ -53,7 +49,7 @@ class tDrawingTest : public ::testing::Test {
 
  private:
   std::unique_ptr<evaltest::tEvalWorld> world_;
-  std::vector<std::unique_ptr<tRefHolder>> held_;
+  evaltest::tHeldValues held_;
 };
 
 }  // namespace drawingtest

@@ -17,14 +17,10 @@ class LogoFont : public ::testing::Test {
   static void SetUpTestSuite() { evaltest::tEvalWorld::LoadEnglish(); }
   void SetUp() override { world_ = std::make_unique<evaltest::tEvalWorld>(); }
   void TearDown() override {
-    held_.clear();
+    held_.Clear();
     world_.reset();
   }
-  tlogoobject* V(const std::string& text) {
-    tLogoList* read = tLogoList::CreateFromText(text, false);
-    held_.push_back(std::make_unique<tRefHolder>(read));
-    return read->first;
-  }
+  tlogoobject* V(const std::string& text) { return held_.Read(text); }
   // The record read from the text, from the start, as its Logo form and face.
   std::string Read(const std::string& text, const LogoFontRec& start) {
     try {
@@ -38,7 +34,7 @@ class LogoFont : public ::testing::Test {
 
  private:
   std::unique_ptr<evaltest::tEvalWorld> world_;
-  std::vector<std::unique_ptr<tRefHolder>> held_;
+  evaltest::tHeldValues held_;
 };
 
 TEST_F(LogoFont, ReadFromValues) {
