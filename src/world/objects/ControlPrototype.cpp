@@ -396,8 +396,9 @@ bool IsFrozenChain(tmultiobject* object) {
   int steps = 0;
   for (tmultiobject* x = object; x && !answer && steps < 100000; x = x->place, ++steps) {
     if (!frozen || !x->HasVar(frozen)) break;
-    tlogoobject* v = x->GetVarOrNil(frozen);
-    answer = v && v->AsBool();
+    // A property answers a fresh value: held here so it ends here.
+    tRefHolder v(x->GetVarOrNil(frozen));
+    answer = v.get() && v.get()->AsBool();
   }
   return answer;
 }
