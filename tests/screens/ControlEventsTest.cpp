@@ -386,31 +386,30 @@ TEST_F(ControlEventsTest, AFrozenOrFixedControlMakesNoGestureButItsEventsRun) {
       {nullptr, nullptr, &tLogoGrObject::movable},
       {nullptr, nullptr, &tLogoGrObject::resizable},
   };
+  // A right-button press with the key held at the point, a move, a release: whether the
+  // control changed. The control is put back after.
+  auto gesture = [this](QPoint at, Qt::KeyboardModifier key) {
+    const QRect before = k1_->geometry();
+    Press(Qt::RightButton, at, key);
+    MoveTo(k1_, Global(k1_, at) + QPoint(10, 10), Qt::RightButton, key);
+    Release(Qt::RightButton, at, key);
+    WaitIdle();
+    const bool changed = k1_->geometry() != before;
+    k1_->setGeometry(before);
+    return changed;
+  };
   size_t right = 0;
   for (const tCase& c : cases) {
     if (c.setup) Ok(c.setup);
     if (c.fixed) (Bridge()->*c.fixed) = false;
-    const QRect before = k1_->geometry();
     const bool moves = c.fixed == &tLogoGrObject::resizable;
     const bool resizes = c.fixed == &tLogoGrObject::movable;
-    // Shift: a move unless frozen or not movable.
-    const QPoint g = Global(k1_, {5, 5});
-    Press(Qt::RightButton, {5, 5}, Qt::ShiftModifier);
-    MoveTo(k1_, g + QPoint(10, 10), Qt::RightButton, Qt::ShiftModifier);
-    Release(Qt::RightButton, {5, 5}, Qt::ShiftModifier);
-    WaitIdle();
-    EXPECT_EQ(k1_->geometry() != before, moves) << (c.setup ? c.setup : "fixed");
+    // Shift: a move unless frozen or not movable; Ctrl in the grip: a resize unless frozen or
+    // not resizable. A press that makes no gesture is an onRightDown.
+    EXPECT_EQ(gesture({5, 5}, Qt::ShiftModifier), moves) << (c.setup ? c.setup : "fixed");
     if (!moves) ++right;
-    k1_->setGeometry(before);
-    // Ctrl in the grip: a resize unless frozen or not resizable.
-    const QPoint grip = Global(k1_, {45, 45});
-    Press(Qt::RightButton, {45, 45}, Qt::ControlModifier);
-    MoveTo(k1_, grip + QPoint(10, 10), Qt::RightButton, Qt::ControlModifier);
-    Release(Qt::RightButton, {45, 45}, Qt::ControlModifier);
-    WaitIdle();
-    EXPECT_EQ(k1_->geometry() != before, resizes) << (c.setup ? c.setup : "fixed");
+    EXPECT_EQ(gesture({45, 45}, Qt::ControlModifier), resizes) << (c.setup ? c.setup : "fixed");
     if (!resizes) ++right;
-    k1_->setGeometry(before);
     if (c.undo) Ok(c.undo);
     if (c.fixed) (Bridge()->*c.fixed) = true;
     EXPECT_EQ(Notes().size(), right) << (c.setup ? c.setup : "fixed");
