@@ -183,6 +183,14 @@ TEST(CanvasTest, HugeCoordinatesAreClipped) {
   c.Rectangle(-2000000000, -2000000000, 2000000000, 2000000000);
   c.Ellipse(-2000000000, 5, 2000000000, 6);
   EXPECT_EQ(c.Pixel(0, 0), kRed);
+  // A polygon whose corners lie at the ends of int: its box is widened by the pen unwrapped.
+  QImage img2 = White(32, 32);
+  Canvas c2(img2);
+  c2.SetPen(kBlack, 3, PenStyle::Solid);
+  c2.SetBrush(kRed, BrushStyle::Solid);
+  c2.Polygon({{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MIN}, {INT32_MAX, INT32_MAX},
+              {INT32_MIN, INT32_MAX}});
+  EXPECT_EQ(Count(c2, kRed), 32 * 32);
 }
 
 TEST(CanvasTest, PenPatternsAtWidthOne) {
