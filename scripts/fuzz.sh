@@ -46,8 +46,11 @@ if [ ${#targets[@]} -eq 0 ]; then
   for line in "${lines[@]}"; do [ -n "$line" ] && targets+=("${line%%=*}"); done
 fi
 
-# The limits of every run: per input 10 s and 1 GB; leaks are reported.
+# The limits of every run: per input 10 s and 1 GB; leaks are reported, but for the caches the
+# font and message-bus libraries under Qt keep for the life of the program.
 limits=(-timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=1024 -detect_leaks=1)
+export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=print_stacktrace=1
 
 run_target() {
   local name=$1 program=${programs[$1]:-}
