@@ -1,7 +1,6 @@
 // A cursor made from a 64 x 48 picture with a mask, both kinds: the planes and the Qt cursor.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 
 #include "platform/PictureCursor.h"
 
@@ -34,12 +33,3 @@ void BM_CursorFromPicture(benchmark::State& state) {
 BENCHMARK(BM_CursorFromPicture)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

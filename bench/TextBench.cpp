@@ -1,7 +1,6 @@
 // Labels: 1000 labels of 20 characters at 30 degrees into a page-sized bitmap, and measuring.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <vector>
 
 #include "platform/Canvas.h"
@@ -52,12 +51,3 @@ void BM_MeasureTextLines(benchmark::State& state) {
 BENCHMARK(BM_MeasureTextLines)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
