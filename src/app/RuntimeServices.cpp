@@ -15,6 +15,7 @@
 #include "core/streams/Streams.h"
 #include "platform/MessageForm.h"
 #include "platform/QtClipboard.h"
+#include "screens/LogoPaneServices.h"
 #include "world/project/Archive.h"
 #include "world/project/Startup.h"
 #include "world/services/ProgramServices.h"
@@ -74,6 +75,7 @@ void InstallRuntimeServices() {
   static tRuntimeServices* program = new tRuntimeServices;
   gProgramServices.Install(program);
   gWorldServices.Install(&WorldModel());
+  InstallWindowServices(&PaneWindowServices());
   // The clipboard is the one place a program saves to: it is there before any project runs.
   gClipboardService.Install(&QtClipboard());
   if (gRuntimeDialogs) gDialogServices.Install(&QtDialogs());

@@ -13,7 +13,8 @@ Icommander* RuntimeCommander();
 [[noreturn]] void FatalStartupMessage(const std::string& text);
 
 // Installs every service of the program's wiring: the world model, the program's services,
-// the Qt clipboard and, unless gRuntimeDialogs is off, the Qt dialogs. First thing after the
+// the window layer (pages and panes), the Qt clipboard and, unless gRuntimeDialogs is off, the
+// Qt dialogs. First thing after the
 // GUI thread is set up.
 void InstallRuntimeServices();
 

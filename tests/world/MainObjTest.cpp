@@ -143,6 +143,11 @@ TEST_F(MainObjTest, WorldVariablesAndFields) {
   EXPECT_EQ(GetMainVarText("noSuchWorldVariable"), "");
   SetMainVar("fileName", tLogoString::Create("a.lgo"));
   EXPECT_EQ(GetMainVarText("fileName"), "a.lgo");
+  // A setting made with make is found too; the world's own variable comes first.
+  Ok("make \"anypenwidth 4");
+  EXPECT_EQ(GetMainVarText("anypenwidth"), "4");
+  Ok("make \"fileName \"global");
+  EXPECT_EQ(GetMainVarText("fileName"), "a.lgo");
   ASSERT_EQ(world_->timers.size(), 1u);
   EXPECT_EQ(world_->timers[0].name, "0");
   EXPECT_EQ(world_->saveOptions, 12);

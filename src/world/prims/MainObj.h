@@ -63,7 +63,8 @@ tMainLogoObject* CreateMainObject();
 // Ends the world made by CreateMainObject.
 void DestroyMainObject();
 
-// World variables named by the first synonym of "name"/key.
+// World variables named by the first synonym of "name"/key; reading also finds the global
+// variables, where a program's make puts its settings.
 void SetMainVar(const std::string& key, tlogoobject* value);
 tlogoobject* GetMainVar(const std::string& key);     // nil when absent
 std::string GetMainVarText(const std::string& key);  // empty when absent

@@ -63,6 +63,11 @@ class tWorldModel final : public tWorldServices {
     tmultiobject* o = AsMultiObject(object);
     return o ? o->name : std::string();
   }
+  // The handler an event process of the object runs: its own, else its classes' or behaviours'.
+  tlogoobject* EventHandler(tlogoobject* object, tNameCode event) override {
+    tmultiobject* o = AsMultiObject(object);
+    return o ? o->GetEventHandler(event) : nullptr;
+  }
   std::string PlaceObjectName(tlogoobject* object) override {
     if (!object || object == gMainObject) return std::string();
     for (tmultiobject* o = gFirstObject; o; o = o->next)
