@@ -13,18 +13,18 @@ namespace {
 }
 }  // namespace
 
-void tScreenPictureServices::LoadPicture(tgrScreen&, tlogoobject*, bool defaultBmp) {
+void tScreenPictureServices::LoadPicture(tLogoScreenParams&, tlogoobject*, bool defaultBmp) {
   RaiseNotBuilt(defaultBmp ? "loadbgpicture" : "bgPicture");
 }
-void tScreenPictureServices::PutPicture(tgrScreen&, tlogoobject*, tlogoobject*) {
+void tScreenPictureServices::PutPicture(tLogoScreenParams&, tlogoobject*, tlogoobject*) {
   RaiseNotBuilt("putpicture");
 }
-tlogoobject* tScreenPictureServices::TakePicture(tgrScreen&, tlogoobject*) {
+tlogoobject* tScreenPictureServices::TakePicture(tLogoScreenParams&, tlogoobject*) {
   RaiseNotBuilt("takepicture");
 }
-tlogoobject* tScreenPictureServices::BackgroundPicture(tgrScreen&, tlogoobject*) {
+tlogoobject* tScreenPictureServices::BackgroundPicture(tLogoScreenParams&, tlogoobject*) {
   return new tLogoList();
 }
-void tScreenPictureServices::SaveBackgroundPicture(tgrScreen&, const std::string&) {
+void tScreenPictureServices::SaveBackgroundPicture(tLogoScreenParams&, const std::string&) {
   RaiseNotBuilt("savebgpicture");
 }
