@@ -20,6 +20,7 @@
 #include "core/services/MemoryClipboard.h"
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWordPrims.h"
+#include "world/media/MediaModel.h"
 #include "world/objects/MultiObj.h"
 #include "world/prims/MainObj.h"
 #include "world/project/Project.h"
@@ -73,11 +74,12 @@ class tRunnerProcess : public tLogoprocess {
   std::string source_;
 };
 
-// logo-run's wiring: the world model and, without a window system, a clipboard in memory for
-// the run. The neighbours above the world are absent: their primitives name themselves in an
-// error, bye ends the run at once.
+// logo-run's wiring: the world model, the world's music and, without a window system, a
+// clipboard in memory for the run. The neighbours above the world are absent: their primitives
+// name themselves in an error, the media engines are silent, bye ends the run at once.
 void InstallRunnerServices() {
   gWorldServices.Install(&WorldModel());
+  gMediaServices.Install(&MediaModel());
   static auto* clipboard = new tMemoryClipboardService;
   gClipboardService.Install(clipboard);
 }

@@ -7,6 +7,7 @@
 
 #include "app/ConsoleText.h"
 #include "app/ExeMain.h"
+#include "controls/LMenu.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
@@ -15,7 +16,9 @@
 #include "core/streams/Streams.h"
 #include "platform/MessageForm.h"
 #include "platform/QtClipboard.h"
+#include "screens/Desktop.h"
 #include "screens/LogoPaneServices.h"
+#include "world/media/MediaModel.h"
 #include "world/project/Archive.h"
 #include "world/project/Startup.h"
 #include "world/services/ProgramServices.h"
@@ -76,6 +79,9 @@ void InstallRuntimeServices() {
   gProgramServices.Install(program);
   gWorldServices.Install(&WorldModel());
   InstallWindowServices(&PaneWindowServices());
+  gMediaServices.Install(&MediaModel());
+  gDesktopServices.Install(&QtDesktop());
+  gControlServices.Install(&QtControls());
   // The clipboard is the one place a program saves to: it is there before any project runs.
   gClipboardService.Install(&QtClipboard());
   if (gRuntimeDialogs) gDialogServices.Install(&QtDialogs());

@@ -5,8 +5,6 @@
 #include <QPixmap>
 #include <algorithm>
 
-#include "core/processes/GuiCall.h"
-
 namespace {
 
 constexpr QRgb kWhite = 0xFFFFFFFFu;
@@ -164,19 +162,3 @@ QCursor CreateCursorFromImage(int hotX, int hotY, const QImage& image, const QIm
   return QCursor(QBitmap::fromImage(bitmap), QBitmap::fromImage(bitmapMask), planes.hotspot.x(),
                  planes.hotspot.y());
 }
-
-namespace {
-// Touched on the GUI thread only; left at exit, when Qt may be gone already.
-QCursor* gPictureCursor = nullptr;
-}  // namespace
-
-void InstallPictureCursor(int hotX, int hotY, const QImage& image, const QImage& mask,
-                          bool colour) {
-  CallInGuiThread([&] {
-    auto* made = new QCursor(CreateCursorFromImage(hotX, hotY, image, mask, colour));
-    delete gPictureCursor;
-    gPictureCursor = made;
-  });
-}
-
-const QCursor* PictureCursor() { return gPictureCursor; }

@@ -50,9 +50,3 @@ void MonochromeCursorBitmaps(const tMonoCursorPlanes& planes, QImage& bitmap, QI
 // GUI thread only, where Qt's cursors live.
 QCursor CreateCursorFromImage(int hotX, int hotY, const QImage& image, const QImage& mask,
                               bool colour);
-// Any thread: the cursor made in the GUI thread (waiting for it) and kept there as the picture
-// cursor, the screen cursor that setmousecursor makes, replacing the one before.
-void InstallPictureCursor(int hotX, int hotY, const QImage& image, const QImage& mask,
-                          bool colour);
-// GUI thread: the picture cursor installed last; nil before the first.
-const QCursor* PictureCursor();

@@ -99,6 +99,36 @@ void TQtClipboard::Clear() {
   });
 }
 
+std::vector<tClipFormat> TQtClipboard::Formats() {
+  std::vector<tClipFormat> formats;
+  CallInGuiThread([&] {
+    QClipboard* board = Board();
+    const QMimeData* mime = board ? board->mimeData() : nullptr;
+    if (!mime) return;
+    const char* const own[] = {kClipFormatImages, kClipFormatFrames, kClipFormatFrameItems,
+                               kClipFormatExplorerItems, kClipFormatLgw};
+    bool text = false, image = false;
+    for (const QString& type : mime->formats()) {
+      std::string name;
+      for (const char* format : own)
+        if (type == ClipboardMimeType(format)) name = format;
+      if (!name.empty()) {
+        formats.push_back(tClipFormat{name, 0});
+      } else if (type.startsWith(QLatin1String("text/plain"))) {
+        if (!text) formats.push_back(tClipFormat{std::string(), kClipNumberText});
+        text = true;
+      } else if (type.startsWith(QLatin1String("image/")) ||
+                 type == QLatin1String("application/x-qt-image")) {
+        if (!image) formats.push_back(tClipFormat{std::string(), kClipNumberImage});
+        image = true;
+      } else {
+        formats.push_back(tClipFormat{FromUnicode(type), 0});
+      }
+    }
+  });
+  return formats;
+}
+
 tClipboardService& QtClipboard() {
   static TQtClipboard* service = new TQtClipboard;
   return *service;

@@ -17,6 +17,8 @@ class TQtClipboard : public tClipboardService {
   bool GetFormat(const std::string& format, std::string& data) override;
   bool HasFormat(const std::string& format) override;
   void Clear() override;
+  // Text as 1, a picture as 8, the program's own formats by their names, other types by theirs.
+  std::vector<tClipFormat> Formats() override;
 };
 
 // The one instance (made on first call), for the program's wiring to install.

@@ -87,6 +87,9 @@ void tPaneWindowServices::SetMousePos(tlogoobject* object, treal x, treal y) {
   InGuiWithScreen(params, [&](tLogoScreenParams* p) { QCursor::setPos(p->LogoToScreen(x, y)); });
 }
 
+int32_t tPaneWindowServices::PaintCount() { return int32_t(tgrScreen::PaintCount()); }
+void tPaneWindowServices::ResetPaintCount() { tgrScreen::ResetPaintCount(); }
+
 void tPaneWindowServices::RegisterPaneClasses() { ::RegisterPaneClasses(); }
 
 tPaneWindowServices& PaneWindowServices() {

@@ -22,6 +22,10 @@ class tPaneWindowServices : public tWindowServices {
   void MousePos(tlogoobject* object, treal& x, treal& y) override;
   void SetMousePos(tlogoobject* object, treal x, treal y) override;
 
+  // The drawing screens' paint counter (.paintcnt, .clpaint).
+  int32_t PaintCount() override;
+  void ResetPaintCount() override;
+
   void RegisterPaneClasses() override;
 };
 

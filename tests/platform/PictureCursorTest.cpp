@@ -155,12 +155,6 @@ TEST(PictureCursor, QtCursorsOfBothKinds) {
   EXPECT_EQ(mono.hotSpot(), QPoint(2, 3));
   ASSERT_FALSE(mono.bitmap().isNull());
   EXPECT_EQ(mono.bitmap().size(), QSize(kCursorSize, kCursorSize));
-  EXPECT_EQ(PictureCursor(), nullptr);
-  InstallPictureCursor(8, 8, Filled(16, 16, kRed), QImage(), true);
-  ASSERT_NE(PictureCursor(), nullptr);
-  EXPECT_EQ(PictureCursor()->hotSpot(), QPoint(8, 8));
-  InstallPictureCursor(1, 1, Filled(16, 16, kRed), QImage(), false);
-  EXPECT_EQ(PictureCursor()->hotSpot(), QPoint(1, 1));
 }
 
 }  // namespace

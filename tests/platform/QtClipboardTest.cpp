@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QImage>
+#include <algorithm>
 #include <QEventLoop>
 #include <QMimeData>
 #include <thread>
@@ -58,6 +60,21 @@ TEST_F(QtClipboardTest, SeveralFormatsStandTogether) {
   EXPECT_FALSE(ClipboardService().HasFormat(kClipFormatText));
   EXPECT_TRUE(ClipboardService().GetFormat(kClipFormatFrames, data));
   EXPECT_EQ(data, "f");
+}
+
+TEST_F(QtClipboardTest, TheFormatListNamesOwnAndOtherTypesAndNumbersTextAndPictures) {
+  EXPECT_TRUE(ClipboardService().Formats().empty());
+  auto* data = new QMimeData;
+  data->setText(QStringLiteral("words"));
+  data->setData(ClipboardMimeType(kClipFormatImages), QByteArray("LGF05"));
+  data->setData(QStringLiteral("application/x-other"), QByteArray("x"));
+  data->setImageData(QImage(2, 2, QImage::Format_RGB32));
+  QGuiApplication::clipboard()->setMimeData(data);
+  std::vector<std::string> listed;
+  for (const tClipFormat& f : ClipboardService().Formats())
+    listed.push_back(f.name.empty() ? std::to_string(f.number) : f.name);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"1", "8", kClipFormatImages, "application/x-other"}));
 }
 
 TEST_F(QtClipboardTest, OtherThreadsGoThroughTheGuiThread) {

@@ -100,10 +100,10 @@ TEST_F(MainObjTest, TheBuiltInDictionaryHasEveryWorldKey) {
 }
 
 TEST_F(MainObjTest, AnUnbuiltKeyRaisesDoNotKnowHowToNamingIt) {
-  const std::vector<tNameCode> codes = GetRegistrationCodes("mousepos");
+  const std::vector<tNameCode> codes = GetRegistrationCodes("readkey");
   ASSERT_FALSE(codes.empty());
   try {
-    RunText("print mousepos");
+    RunText("print readkey");
     FAIL() << "no error";
   } catch (const eLogoException& e) {
     EXPECT_EQ(e.code, erDoNotKnowHowTo);

@@ -11,6 +11,18 @@
 
 class tlogoobject;
 
+// A picture as pixels, for a mouse cursor: ARGB row by row from the top (alpha 0 where the
+// picture's mask leaves the screen as it is), or the encoded PNG a cursor file carries; with
+// its hot spot.
+struct tPicturePixels {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint32_t> pixels;  // empty when png holds the picture
+  std::string png;
+  int32_t hotX = 0;
+  int32_t hotY = 0;
+};
+
 class tImageServices {
  public:
   virtual ~tImageServices() = default;
@@ -34,6 +46,9 @@ class tImageServices {
   // Re-shares every registered bitmap; answers how many handles that released (dormantall).
   // Absent: 0.
   virtual int32_t CompactSharedBitmaps();
+  // The first picture of the image's first frame set, with its mask and hot spot; false when
+  // the image has none. Absent: false.
+  virtual bool PicturePixels(tlogoobject* image, tPicturePixels& picture);
   // The start-up's registration of the image primitives. Absent: nothing.
   virtual void RegisterPrimitives();
 };

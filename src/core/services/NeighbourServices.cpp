@@ -39,6 +39,7 @@ tlogoobject* tImageServices::ImagesFromChunks(const std::vector<std::string>&) {
 void tImageServices::CopyImageToClipboard(tlogoobject*, int32_t) {}
 int32_t tImageServices::SharedBitmapCount() { return 0; }
 int32_t tImageServices::CompactSharedBitmaps() { return 0; }
+bool tImageServices::PicturePixels(tlogoobject*, tPicturePixels&) { return false; }
 void tImageServices::RegisterPrimitives() {}
 
 // --- turtles ---
@@ -47,6 +48,10 @@ void tTurtleServices::CompileDrawing(tLogoList*, tNameCode primitive,
                                      std::vector<tDrawingStroke>&) {
   throw eLogoException::CreateValueWord(erDoNotKnowHowTo, primitive);
 }
+void tTurtleServices::PictureFromDrawing(tLogoList*, tNameCode primitive, tPicturePixels&) {
+  throw eLogoException::CreateValueWord(erDoNotKnowHowTo, primitive);
+}
+int32_t tTurtleServices::ActivePlans() { return 0; }
 tlogoobject* tTurtleServices::TurtleClass() { return nullptr; }
 void tTurtleServices::RegisterTurtleClass() {}
 void tTurtleServices::RegisterDrawingCommands() {}

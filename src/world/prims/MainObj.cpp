@@ -22,13 +22,17 @@
 #include "core/tables/SaveText.h"
 #include "core/values/LogoWord.h"
 #include "world/prims/AddressPrims.h"
+#include "world/prims/ChooserPrims.h"
 #include "world/prims/ClockPrims.h"
 #include "world/prims/Colours.h"
 #include "world/prims/FilePrims.h"
 #include "world/prims/FlowPrims.h"
+#include "world/prims/MediaPrims.h"
+#include "world/prims/OptionPrims.h"
 #include "world/prims/ProjectPrims.h"
 #include "world/prims/PropPrims.h"
 #include "world/prims/QueryPrims.h"
+#include "world/prims/SystemPrims.h"
 #include "world/prims/ValuePrims.h"
 
 namespace {
@@ -64,7 +68,8 @@ constexpr tPrimUnit kWorldUnits[] = {
     &RegisterErrorPrimitives,  &RegisterCriticalPrimitives, &RegisterValuePrimitives,
     &RegisterFlowPrimitives,   &RegisterFilePrimitives,     &RegisterAddressPrimitives,
     &RegisterQueryPrimitives,  &RegisterClockPrimitives,    &RegisterPropertyPrimitives,
-    &RegisterColourPrimitives, &RegisterProjectPrimitives,
+    &RegisterColourPrimitives, &RegisterProjectPrimitives,  &RegisterOptionPrimitives,
+    &RegisterSystemPrimitives, &RegisterChooserPrimitives,  &RegisterMediaPrimitives,
 };
 
 tLogoGlobalVarTab* gGlobalsBefore = nullptr;

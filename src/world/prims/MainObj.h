@@ -26,6 +26,7 @@ class tMainLogoObject : public tWorldStandIn {
   std::vector<timerdesc> timers;
   uint8_t cursorSetByProject = 0;
   int16_t cursorNumber = 0;
+  std::string openProjectChooserFile;
   uint8_t loadProjectOptions = 3;
   tlogoobject* propertyLists = nullptr;  // the property lists' table, made when first used
   tlogoobject* loadImages = nullptr;     // one reference
