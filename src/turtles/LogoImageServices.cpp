@@ -1,0 +1,105 @@
+#include "turtles/LogoImageServices.h"
+
+#include "core/values/LogoList.h"
+#include "core/values/LogoListPrimsBuild.h"
+#include "turtles/Dib.h"
+#include "turtles/LogoClipboard.h"
+#include "turtles/LogoImage.h"
+#include "turtles/PictureFormats.h"
+#include "world/objects/MultiObj.h"
+#include "world/prims/MainObj.h"
+
+tlogoobject* tLogoImageServices::ImageFromName(const std::string& name, bool bitmap) {
+  return tLogoImage::CreateFromName(name, bitmap, 0);
+}
+
+tlogoobject* tLogoImageServices::DefaultTurtleImage() { return ::DefaultTurtleImage(); }
+
+tlogoobject* tLogoImageServices::ProjectImage(int32_t number) {
+  auto* world = dynamic_cast<tMainLogoObject*>(gMainObject);
+  int32_t i = 1;
+  if (world && number > 0)
+    for (tLogoList* c = tLogoList::Cast(world->loadImages); c && c->first; c = c->rest, ++i)
+      if (i == number) return c->first;
+  return ::DefaultTurtleImage();
+}
+
+tlogoobject* tLogoImageServices::ImagesFromChunks(const std::vector<std::string>& chunks) {
+  tListBuilder list;
+  for (const std::string& chunk : chunks) list.Add(ImageFromChunk(chunk));
+  return list.Take();
+}
+
+void tLogoImageServices::CopyImageToClipboard(tlogoobject* image, int32_t level) {
+  if (!image || !image->IsImage()) return;
+  ::CopyImageToClipboard(static_cast<tLogoImage*>(image), level);
+}
+
+int32_t tLogoImageServices::SharedBitmapCount() { return CountSharedBitmaps(); }
+
+int32_t tLogoImageServices::CompactSharedBitmaps() { return ::CompactSharedBitmaps(); }
+
+void tLogoImageServices::RegisterPrimitives() {
+  RegisterImagePrimitives();
+  RegisterPictureFormats();
+}
+
+tlogoobject* tLogoImageServices::EmptyImage() { return new tLogoImage(); }
+
+tlogoobject* tLogoImageServices::JoinImages(tLogoStack& stack, int32_t n, tImageJoin join) {
+  switch (join) {
+    case tImageJoin::kAnimation:
+      return tLogoImage::CreateAsAnimation(stack, n);
+    case tImageJoin::kFrames:
+      return tLogoImage::CreateAsFrames(stack, n);
+    default:
+      return tLogoImage::CreateByJoining(stack, n);
+  }
+}
+
+int32_t tLogoImageServices::FrameSetCount(tlogoobject* image) {
+  return image && image->IsImage() ? static_cast<tLogoImage*>(image)->Count() : 0;
+}
+
+tlogoobject* tLogoImageServices::FrameSetImage(tlogoobject* image, int32_t n) {
+  return image && image->IsImage() ? static_cast<tLogoImage*>(image)->FrameSetImage(n) : nullptr;
+}
+
+bool tLogoImageServices::IsDefaultTurtleImage(tlogoobject* value) {
+  return value && value == LoadedDefaultTurtleImage();
+}
+
+tlogoobject* tLogoImageServices::ImageFromBitmapFile(const std::string& bytes) {
+  try {
+    return tLogoImage::CreateFromPicture(
+        tLogoPicture::FromImages(ReadBitmapFile(bytes), 0, QPoint(0, 0), QImage()));
+  } catch (const EInvalidGraphic&) {
+    return nullptr;
+  }
+}
+
+bool tLogoImageServices::PicturePixels(tlogoobject* value, tPicturePixels& picture) {
+  auto* image = dynamic_cast<tLogoImage*>(value);
+  tLogoPicture* first = image ? image->PictureAtIndex(ImageFrameIndex{}) : nullptr;
+  if (!first || !first->HasImage()) return false;
+  const QImage& colours = first->Image();
+  const QImage* mask = first->HasMask() ? &first->Mask() : nullptr;
+  picture.width = colours.width();
+  picture.height = colours.height();
+  picture.hotX = first->hotX;
+  picture.hotY = first->hotY;
+  picture.png.clear();
+  picture.pixels.resize(size_t(picture.width) * size_t(picture.height));
+  for (int y = 0; y < picture.height; ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(colours.constScanLine(y));
+    uint32_t* out = picture.pixels.data() + size_t(y) * size_t(picture.width);
+    for (int x = 0; x < picture.width; ++x)
+      out[x] = mask && mask->pixelIndex(x, y) == 1 ? (row[x] & 0xFFFFFFu) : (row[x] | 0xFF000000u);
+  }
+  return true;
+}
+
+tLogoImageServices& LogoImageServices() {
+  static auto* services = new tLogoImageServices();
+  return *services;
+}
