@@ -2,9 +2,9 @@
 // pictures belongs to the turtles unit (screens never include it), which installs its answers at
 // start-up. Each is given the params of the current page or pane and reaches the screen through
 // them only while it touches pixels: finding a picture may wait for the GUI thread (a file, the
-// clipboard), which no holder of the screen may do. Without an image layer the commands that need a picture raise "I don't know how to"
-// naming themselves, and the background picture property reads as the empty list, so a page
-// still saves.
+// clipboard), which no holder of the screen may do. Without an image layer the commands that
+// need a picture raise "I don't know how to" naming themselves, and the background picture
+// property reads as the empty list, so a page still saves.
 #pragma once
 #include <string>
 
