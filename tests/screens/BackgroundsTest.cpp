@@ -240,16 +240,30 @@ TEST_F(BackgroundsTest, FarRectanglesDrawOnlyWhatShows) {
      "2000000000 2000000000]]]");
   EXPECT_EQ(Pixel(795, 498), kRed);
   EXPECT_EQ(Pixel(400, 200), kRed);
-  // Random extreme rectangles in every style neither crash nor hang.
+  // Random extreme rectangles, positions and sizes in every style, of an opaque and a masked
+  // picture, neither crash nor hang (run under ASan too); numbers beyond 32 bits are refused.
+  Ok("make \"imode 0");
+  Ok("ask \"p1 [bgline [10 10 12 10]]");
+  Ok("make \"masked ask \"p1 [takepicture [[-398 249] [-382 241]]]");
   std::mt19937 random(20);
-  const int64_t extremes[] = {INT32_MIN, INT32_MIN + 1, -1000000000, -1, 0, 1, 398, 1000000000,
-                              INT32_MAX - 1, INT32_MAX};
+  const std::vector<std::string> extremes = {
+      std::to_string(INT32_MIN), std::to_string(INT32_MIN + 1), "-1000000000", "-1", "0", "1",
+      "398", "1000000000", std::to_string(INT32_MAX - 1), std::to_string(INT32_MAX),
+      "4294967296", "-1e300"};
   const char* styles[] = {"upperleft", "center", "tile", "stretch"};
-  for (int i = 0; i < 200; ++i) {
-    auto pick = [&] { return std::to_string(extremes[random() % 10]); };
-    const std::string command = std::string("putpicture :dot [style ") + styles[random() % 4] +
-                                " arect [" + pick() + " " + pick() + " " + pick() + " " + pick() +
-                                "]]";
+  const char* pictures[] = {":dot", ":masked"};
+  for (int i = 0; i < 400; ++i) {
+    auto pick = [&] { return extremes[random() % extremes.size()]; };
+    auto pair = [&] { return "[" + pick() + " " + pick() + "]"; };
+    std::string place;
+    switch (random() % 4) {
+      case 0: place = "arect [" + pick() + " " + pick() + " " + pick() + " " + pick() + "]"; break;
+      case 1: place = "rect [" + pair() + " " + pair() + "]"; break;
+      case 2: place = "apos " + pair() + " size " + pair(); break;
+      default: place = "pos " + pair() + " size " + pair(); break;
+    }
+    const std::string command = std::string("putpicture ") + pictures[random() % 2] +
+                                " [style " + styles[random() % 4] + " " + place + "]";
     const int code = AskRun("p1", command);
     EXPECT_TRUE(code == -1 || code == erMinMax) << command << ": " << code;
   }
