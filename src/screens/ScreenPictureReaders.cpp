@@ -19,13 +19,6 @@ bool IsKey(const char* key, const std::string& word) {
   return IsSectionSynonym("param", key, word);
 }
 
-// [x y] of two numbers taken as integers; erExpectList2 (13) for anything else.
-tIntPoint TwoNumbers(tlogoobject* v) {
-  tLogoList* list = tLogoList::Cast(v);
-  if (!list || ListCount(list) != 2) RaiseValue(erExpectList2, v);
-  return {list->first->AsInteger(), list->rest->first->AsInteger()};
-}
-
 treal AbsReal(tlogoobject* v) { return std::fabs(v->AsReal()); }
 
 tPutStyle StyleOf(tlogoobject* value) {
@@ -63,15 +56,15 @@ tPutPictureOptions ReadPutPictureOptions(tlogoobject* options, const tRectFrame&
       o.width = int64_t(r.right) - r.left;
       o.height = int64_t(r.bottom) - r.top;
     } else if (IsKey("pos_putpicture", word)) {
-      const tIntPoint p = TwoNumbers(value);
+      const tIntPoint p = TwoItemPoint(value);
       o.x = int64_t(p.x) + frame.originX;
       o.y = int64_t(frame.originY) - p.y;
     } else if (IsKey("apos_putpicture", word)) {
-      const tIntPoint p = TwoNumbers(value);
+      const tIntPoint p = TwoItemPoint(value);
       o.x = p.x;
       o.y = p.y;
     } else if (IsKey("size_putpicture", word)) {
-      const tIntPoint s = TwoNumbers(value);
+      const tIntPoint s = TwoItemPoint(value);
       o.width = s.x;
       o.height = s.y;
     } else if (IsKey("scale_putpicture", word)) {

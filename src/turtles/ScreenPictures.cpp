@@ -24,18 +24,6 @@
 
 namespace {
 
-// Holds the canvas lock for a scope.
-class tCanvasLock {
- public:
-  explicit tCanvasLock(tgrScreen& s) : screen_(s) { screen_.LockBitmap(); }
-  ~tCanvasLock() { screen_.UnlockBitmap(); }
-  tCanvasLock(const tCanvasLock&) = delete;
-  tCanvasLock& operator=(const tCanvasLock&) = delete;
-
- private:
-  tgrScreen& screen_;
-};
-
 bool MaskHides(const QImage& mask, int x, int y) {
   return (mask.constScanLine(y)[x >> 3] >> (7 - (x & 7))) & 1;
 }
