@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/Canvas.h"
-#include "turtles/LogoText.h"
+#include "turtles/TextLines.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ void BM_TurnedLabels(benchmark::State& state) {
   const std::string text = "Twenty characters ab";
   for (auto _ : state) {
     for (int i = 0; i < 1000; ++i) {
-      tLogoPoint p{(i * 37) % 700, (i * 53) % 450};
+      tIntPoint p{(i * 37) % 700, (i * 53) % 450};
       DrawTextLines(canvas, p, font, 30, 0xFFFFFF, 0x000000, text);
     }
     benchmark::DoNotOptimize(image.constBits());
@@ -36,11 +36,11 @@ void BM_MeasureTextLines(benchmark::State& state) {
   QImage image(796, 499, QImage::Format_RGB32);
   Canvas canvas(image);
   const LogoFontRec font = Arial();
-  std::vector<tLogoPoint> boxes;
+  std::vector<tIntPoint> boxes;
   for (auto _ : state) {
     for (int i = 0; i < 10000; ++i) {
       boxes.clear();
-      tLogoPoint p{i % 700, 10};
+      tIntPoint p{i % 700, 10};
       treal angle = 30;
       MeasureTextLines(canvas, p, font, boxes, angle, "Twenty characters ab");
       benchmark::DoNotOptimize(p);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/Canvas.h"
-#include "turtles/LogoText.h"
+#include "turtles/TextLines.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ class TextTest : public ::testing::Test {
     f.style = style;
     return f;
   }
-  tLogoPoint Draw(tLogoPoint at, const LogoFontRec& font, treal angle, const std::string& text) {
+  tIntPoint Draw(tIntPoint at, const LogoFontRec& font, treal angle, const std::string& text) {
     Canvas canvas(image_);
     DrawTextLines(canvas, at, font, angle, kPaper, kInk, text);
     return at;
@@ -103,7 +103,7 @@ TEST_F(TextTest, LinesStepDownAndThePointEndsAfterTheText) {
   const int lh = LineHeight(font);
   Canvas canvas(image_);
   const int widthCd = TextSizeInfo(canvas, "cd", font).width;
-  const tLogoPoint end = Draw({10, 10}, font, 0, "ab\rcd");
+  const tIntPoint end = Draw({10, 10}, font, 0, "ab\rcd");
   EXPECT_EQ(end.x, 10 + widthCd);
   EXPECT_EQ(end.y, 10 + lh);
   // The second line's ink starts a line height below the first line's.
@@ -123,7 +123,7 @@ TEST_F(TextTest, LinesStepDownAndThePointEndsAfterTheText) {
   };
   for (const Case& c : std::vector<Case>{{"ab\r\ncd", 2}, {"ab\ncd", 2}, {"ab\r\rcd", 3},
                                          {"ab\n\rcd", 3}}) {
-    const tLogoPoint p = Draw({10, 10}, font, 0, c.text);
+    const tIntPoint p = Draw({10, 10}, font, 0, c.text);
     EXPECT_EQ(p.y, 10 + (c.lines - 1) * lh) << c.text;
     EXPECT_EQ(p.x, 10 + widthCd) << c.text;
   }
@@ -134,10 +134,10 @@ TEST_F(TextTest, LinesStepDownAndThePointEndsAfterTheText) {
 TEST_F(TextTest, AFollowingTextContinuesWhereTheTextEnded) {
   for (treal angle : {treal(0), treal(90), treal(180)}) {
     const LogoFontRec font = Font("Times New Roman", 15);
-    const tLogoPoint whole = Draw({200, 150}, font, angle, "Wavy fiords");
+    const tIntPoint whole = Draw({200, 150}, font, angle, "Wavy fiords");
     const QImage inOnePiece = image_.copy();
     image_.fill(kGround);
-    const tLogoPoint middle = Draw({200, 150}, font, angle, "Wavy f");
+    const tIntPoint middle = Draw({200, 150}, font, angle, "Wavy f");
     EXPECT_EQ(Draw(middle, font, angle, "iords").x, whole.x);
     EXPECT_EQ(inOnePiece, image_) << double(angle);
     image_.fill(kGround);
@@ -148,8 +148,8 @@ TEST_F(TextTest, MeasuringGivesABoxPerLineAroundItsInk) {
   const LogoFontRec font = Font("Times New Roman", 20, 0, LogoFontRec::kItalic);
   const int lh = LineHeight(font);
   Canvas canvas(image_);
-  std::vector<tLogoPoint> boxes;
-  tLogoPoint p{30, 40};
+  std::vector<tIntPoint> boxes;
+  tIntPoint p{30, 40};
   treal angle = 0;
   MeasureTextLines(canvas, p, font, boxes, angle, "ff\r\rjf");
   ASSERT_EQ(boxes.size(), 4u);  // the empty line has none
@@ -158,7 +158,7 @@ TEST_F(TextTest, MeasuringGivesABoxPerLineAroundItsInk) {
   EXPECT_EQ(boxes[1].y - boxes[0].y, lh - TextSizeInfo(canvas, "x", font).leading);
   EXPECT_EQ(p.y, 40 + 2 * lh);
   // Italic letters lean out of their advance: the overhangs keep the ink inside the boxes.
-  const tLogoPoint end = Draw({30, 40}, font, 0, "ff\r\rjf");
+  const tIntPoint end = Draw({30, 40}, font, 0, "ff\r\rjf");
   EXPECT_EQ(end.x, p.x);
   EXPECT_EQ(end.y, p.y);
   const QRect ink = Ink();
@@ -174,8 +174,8 @@ TEST_F(TextTest, TheBaselineFlagLiftsTheTextByTheAscent) {
   Canvas canvas(image_);
   const int ascent = TextSizeInfo(canvas, "Ag", top).ascent;
   ASSERT_GT(ascent, 0);
-  std::vector<tLogoPoint> boxes;
-  tLogoPoint p{20, 100};
+  std::vector<tIntPoint> boxes;
+  tIntPoint p{20, 100};
   treal angle = 0;
   MeasureTextLines(canvas, p, base, boxes, angle, "Ag");
   ASSERT_EQ(boxes.size(), 2u);
@@ -193,7 +193,7 @@ TEST_F(TextTest, TurnedTextStepsItsLinesSideways) {
   Canvas canvas(image_);
   const int widthCd = TextSizeInfo(canvas, "cd", font).width;
   // At 90 degrees the text runs down and each next line lies one line height to the left.
-  const tLogoPoint end = Draw({200, 100}, font, 90, "ab\rcd");
+  const tIntPoint end = Draw({200, 100}, font, 90, "ab\rcd");
   EXPECT_EQ(end.x, 200 - lh);
   EXPECT_EQ(end.y, 100 + widthCd);
   const QRect ink = Ink();
@@ -202,8 +202,8 @@ TEST_F(TextTest, TurnedTextStepsItsLinesSideways) {
   EXPECT_GE(ink.top(), 99);
   EXPECT_GT(ink.height(), ink.width() / 2);
   // Measured, the point turns the same way.
-  tLogoPoint p{0, 0};
-  std::vector<tLogoPoint> boxes;
+  tIntPoint p{0, 0};
+  std::vector<tIntPoint> boxes;
   treal angle = 90;
   MeasureTextLines(canvas, p, font, boxes, angle, "ab\rcd");
   EXPECT_EQ(angle, 90);
@@ -215,15 +215,15 @@ TEST_F(TextTest, TurnedTextStepsItsLinesSideways) {
 TEST_F(TextTest, RasterFacesDrawLevel) {
   const LogoFontRec system = DefaultFontRec();
   Canvas canvas(image_);
-  std::vector<tLogoPoint> boxes;
-  tLogoPoint p{10, 10};
+  std::vector<tIntPoint> boxes;
+  tIntPoint p{10, 10};
   treal angle = 90;
   MeasureTextLines(canvas, p, system, boxes, angle, "level");
   EXPECT_EQ(angle, 0);
-  const tLogoPoint turned = Draw({50, 60}, system, 90, "level\rtext");
+  const tIntPoint turned = Draw({50, 60}, system, 90, "level\rtext");
   const QImage asTurned = image_.copy();
   image_.fill(kGround);
-  const tLogoPoint straight = Draw({50, 60}, system, 0, "level\rtext");
+  const tIntPoint straight = Draw({50, 60}, system, 0, "level\rtext");
   EXPECT_EQ(asTurned, image_);
   EXPECT_EQ(turned.x, straight.x);
   EXPECT_EQ(turned.y, straight.y);
@@ -260,7 +260,7 @@ TEST_F(TextTest, OpaqueTextFillsItsLineBoxes) {
 TEST_F(TextTest, TheCanvasClipHoldsTheText) {
   Canvas canvas(image_);
   canvas.SetClipRect(QRect(0, 0, 45, 300));
-  tLogoPoint p{40, 40};
+  tIntPoint p{40, 40};
   DrawTextLines(canvas, p, Font("Arial", 20, LogoFontRec::kOpaque), 0, kPaper, kInk, "WWW");
   const QRect painted = Ink(LogoColourToRgb(kPaper)) | Ink();
   EXPECT_FALSE(painted.isEmpty());

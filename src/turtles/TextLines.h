@@ -15,9 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "core/support/LogoTypes.h"
-#include "core/values/LogoList.h"
-#include "world/prims/Fonts.h"
+#include "core/support/IntGeometry.h"
+#include "world/prims/LogoFont.h"
 
 class Canvas;
 
@@ -47,11 +46,11 @@ tTextSizeInfo TextSizeInfo(Canvas& canvas, const std::string& text, const LogoFo
 // width to the right. With the baseline flag the point is first lifted by the ascent. A font
 // that cannot turn sets the angle to 0; with an angle the resulting point is turned by -angle
 // (RotatePoint), the boxes stay level.
-void MeasureTextLines(Canvas& canvas, tLogoPoint& point, const LogoFontRec& font,
-                      std::vector<tLogoPoint>& boxes, treal& angle, const std::string& text);
+void MeasureTextLines(Canvas& canvas, tIntPoint& point, const LogoFontRec& font,
+                      std::vector<tIntPoint>& boxes, treal& angle, const std::string& text);
 // Draws the lines turned clockwise by the angle (a font that cannot turn: level) in the text
 // colour, on the background colour when the font is opaque; the point is the top left of the
 // first line, or on its base line with the baseline flag. The point ends where a following text
 // continues: one line step (turned) per line break, then the last line's width (turned).
-void DrawTextLines(Canvas& canvas, tLogoPoint& point, const LogoFontRec& font, treal angle,
+void DrawTextLines(Canvas& canvas, tIntPoint& point, const LogoFontRec& font, treal angle,
                    tColour background, tColour colour, const std::string& text);

@@ -1,5 +1,5 @@
 // Fonts of records, and text of several lines at any angle.
-#include "turtles/LogoText.h"
+#include "turtles/TextLines.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -35,10 +35,14 @@ const tStandIn* RasterFace(const std::string& face) {
   return nullptr;
 }
 
-int32_t Saturated(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+tIntPoint Moved(tIntPoint p, tIntPoint by) {
+  return tIntPoint{ClampedAdd(p.x, by.x), ClampedAdd(p.y, by.y)};
+}
 
-tLogoPoint Moved(tLogoPoint p, tLogoPoint by) {
-  return tLogoPoint{Saturated(int64_t(p.x) + by.x), Saturated(int64_t(p.y) + by.y)};
+// The point turned by -angle, as the text runs clockwise.
+tIntPoint Turned(tIntPoint p, treal angle) {
+  const tLogoPoint r = RotatePoint(tLogoPoint{p.x, p.y}, -angle);
+  return tIntPoint{r.x, r.y};
 }
 
 // The angle the font is made with: whole tenths of a degree, as the font mapper takes it.
@@ -131,7 +135,7 @@ QFont FontOfRecord(const LogoFontRec& rec) {
   font.setWeight(rec.Has(LogoFontRec::kBold) ? QFont::Bold : QFont::Normal);
   font.setItalic(rec.Has(LogoFontRec::kItalic));
   font.setUnderline(rec.Has(LogoFontRec::kUnderline));
-  font.setStrikeOut(rec.Has(LogoFontRec::kStrikeout));
+  font.setStrikeOut(rec.Has(LogoFontRec::kStrikeOut));
   font.setKerning(false);
   font.setStyleStrategy(
       QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias | QFont::PreferNoShaping));
@@ -153,33 +157,33 @@ tTextSizeInfo TextSizeInfo(Canvas& canvas, const std::string& text, const LogoFo
                        f.metrics.ascent(), std::max(0, f.metrics.leading())};
 }
 
-void MeasureTextLines(Canvas& canvas, tLogoPoint& point, const LogoFontRec& font,
-                      std::vector<tLogoPoint>& boxes, treal& angle, const std::string& text) {
+void MeasureTextLines(Canvas& canvas, tIntPoint& point, const LogoFontRec& font,
+                      std::vector<tIntPoint>& boxes, treal& angle, const std::string& text) {
   const tFontMetricsOf& f = MetricsOf(font);
   if (!IsRotatableFont(font)) angle = 0;
-  if (font.Baseline()) point.y = Saturated(int64_t(point.y) - f.metrics.ascent());
+  if (font.Baseline()) point.y = ClampedAdd(point.y, -f.metrics.ascent());
   const int height = f.metrics.height();
   ForEachLine(FontText(font, text), [&](const QString& line, bool last) {
     if (!line.isEmpty()) {
       const int width = f.Width(line);
       const int leftOverhang = std::max(0, -f.metrics.leftBearing(line.front()));
       const int rightOverhang = std::max(0, -f.metrics.rightBearing(line.back()));
-      boxes.push_back(tLogoPoint{Saturated(int64_t(point.x) - leftOverhang), point.y});
-      boxes.push_back(Moved(point, tLogoPoint{Saturated(int64_t(width) + rightOverhang), height}));
-      if (last) point = Moved(point, tLogoPoint{width, 0});
+      boxes.push_back(tIntPoint{ClampedAdd(point.x, -leftOverhang), point.y});
+      boxes.push_back(Moved(point, tIntPoint{ClampedAdd(width, rightOverhang), height}));
+      if (last) point = Moved(point, tIntPoint{width, 0});
     }
-    if (!last) point = Moved(point, tLogoPoint{0, f.lineHeight});
+    if (!last) point = Moved(point, tIntPoint{0, f.lineHeight});
   });
-  if (angle != 0) point = RotatePoint(point, -angle);
+  if (angle != 0) point = Turned(point, angle);
 }
 
-void DrawTextLines(Canvas& canvas, tLogoPoint& point, const LogoFontRec& font, treal angle,
+void DrawTextLines(Canvas& canvas, tIntPoint& point, const LogoFontRec& font, treal angle,
                    tColour background, tColour colour, const std::string& text) {
   const tFontMetricsOf& f = MetricsOf(font);
   if (!IsRotatableFont(font)) angle = 0;
   const qreal turn = FontAngle(angle);
-  const tLogoPoint step = angle != 0 ? RotatePoint(tLogoPoint{0, f.lineHeight}, -angle)
-                                     : tLogoPoint{0, f.lineHeight};
+  const tIntPoint step = angle != 0 ? Turned(tIntPoint{0, f.lineHeight}, angle)
+                                     : tIntPoint{0, f.lineHeight};
   const int ascent = f.metrics.ascent(), height = f.metrics.height();
   const int top = font.Baseline() ? -ascent : 0;
   const QRect clip = canvas.ClipRect();
@@ -203,8 +207,8 @@ void DrawTextLines(Canvas& canvas, tLogoPoint& point, const LogoFontRec& font, t
           painter.fillRect(QRect(0, top, width, height), QColor::fromRgb(LogoColourToRgb(background)));
         painter.drawText(QPoint(0, top + ascent), line);
       }
-      if (last) point = Moved(point, angle != 0 ? RotatePoint(tLogoPoint{width, 0}, -angle)
-                                                : tLogoPoint{width, 0});
+      if (last) point = Moved(point, angle != 0 ? Turned(tIntPoint{width, 0}, angle)
+                                                : tIntPoint{width, 0});
     }
     if (!last) point = Moved(point, step);
   });
