@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QThread>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -97,25 +98,33 @@ struct tFontMetricsOf {
 };
 
 // The fonts a thread used last: labels and drawing lists keep to a few fonts, and making a font
-// and its metrics costs more than measuring a line.
+// and its metrics costs more than measuring a line. Fonts must not outlive Qt: the
+// application's own thread drops its fonts as the application ends (its thread-local ones would
+// go only after it); a thread that ends after the application leaves them.
+struct tRecentFonts {
+  std::vector<std::unique_ptr<tFontMetricsOf>> fonts;
+  ~tRecentFonts() {
+    if (!QCoreApplication::instance())
+      for (auto& f : fonts) f.release();
+  }
+};
+thread_local tRecentFonts gRecentFonts;
+
+void DropApplicationThreadsFonts() { gRecentFonts.fonts.clear(); }
+
 const tFontMetricsOf& MetricsOf(const LogoFontRec& rec) {
   constexpr std::size_t kKept = 4;
-  // Fonts outlive neither Qt nor their thread: the GUI thread's are left at exit, when the
-  // application may be gone already.
-  struct tRecent {
-    std::vector<std::unique_ptr<tFontMetricsOf>> fonts;
-    ~tRecent() {
-      if (!QCoreApplication::instance())
-        for (auto& f : fonts) f.release();
-    }
-  };
-  thread_local tRecent recent;
-  auto& fonts = recent.fonts;
+  auto& fonts = gRecentFonts.fonts;
   for (std::size_t i = 0; i < fonts.size(); ++i)
     if (fonts[i]->record == rec) {
       if (i != 0) std::rotate(fonts.begin(), fonts.begin() + i, fonts.begin() + i + 1);
       return *fonts.front();
     }
+  if (fonts.empty()) {
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && app->thread() == QThread::currentThread())
+      qAddPostRoutine(DropApplicationThreadsFonts);
+  }
   if (fonts.size() == kKept) fonts.pop_back();
   fonts.insert(fonts.begin(), std::make_unique<tFontMetricsOf>(rec));
   return *fonts.front();
