@@ -1,10 +1,9 @@
 // Text of font records drawn offscreen with the installed fonts. The checks are relations
 // (lines one line height apart, the point after the text, pixels that only take the text's
-// colours), not glyph widths, which belong to the fonts.
+// colours), not glyph widths, which belong to the fonts. The tests' main makes the application.
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
-#include <QGuiApplication>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,14 +19,6 @@ constexpr QRgb kGround = 0xFF808080u;
 
 class TextTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (QGuiApplication::instance()) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "turtles_tests";
-    static char* argv[] = {name, nullptr};
-    new QGuiApplication(argc, argv);
-  }
   void SetUp() override { image_.fill(kGround); }
 
   static LogoFontRec Font(const char* face, int32_t size, uint8_t flags = 0, uint8_t style = 0) {
