@@ -14,6 +14,7 @@
 #include "world/project/Project.h"
 #include "world/project/Startup.h"
 #include "world/services/ControlServices.h"
+#include "world/services/KeyboardServices.h"
 #include "world/services/ProgramServices.h"
 #include "world/services/WindowServices.h"
 
@@ -64,6 +65,7 @@ void tWindowServices::StartupFinished() {}
 void tWindowServices::ShowLoadingBanner(bool) {}
 void tWindowServices::HideLoadingBanner() {}
 void tWindowServices::SetBusyCursor(bool) {}
+void tWindowServices::UpdateAutoCaption() {}
 void tWindowServices::RunEventAndWait(tmultiobject* object, tNameCode event) {
   object->RunEventNow(event);
 }
@@ -140,4 +142,17 @@ void tProgramServices::RunLater(int32_t ms, std::function<void()> routine) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     routine();
   }).detach();
+}
+
+// --- the keyboard ---
+
+constinit tServiceSlot<tKeyboardServices> gKeyboardServices;
+
+bool tKeyboardServices::KeyAvailable() { return false; }
+void tKeyboardServices::PopKey() {}
+KeyStroke tKeyboardServices::CurrentKey() { return KeyStroke{}; }
+void tKeyboardServices::ClearKeyBuffer() {}
+tLogoEvent& tKeyboardServices::KeyArrived() {
+  static tLogoEvent* never = new tLogoEvent(false);  // never destroyed, never set
+  return *never;
 }
