@@ -8,12 +8,13 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/WindowMessages.h"
+
 class QPlainTextEdit;
 class QWindow;
 
 // The form's own messages, in the numbering of the original's window messages.
 constexpr int kStartupStepEvent = QEvent::User + 2;    // step 0 or 1, host window or 0
-constexpr int kChildWindowEvent = QEvent::User + 104;  // a Logo window announces itself
 
 class TStartupStepEvent : public QEvent {
  public:
@@ -21,13 +22,6 @@ class TStartupStepEvent : public QEvent {
       : QEvent(QEvent::Type(kStartupStepEvent)), step(aStep), host(aHost) {}
   int step;
   int64_t host;
-};
-
-class TChildWindowEvent : public QEvent {
- public:
-  explicit TChildWindowEvent(QWidget* aChild)
-      : QEvent(QEvent::Type(kChildWindowEvent)), child(aChild) {}
-  QWidget* child;
 };
 
 class TexeMain : public QWidget {

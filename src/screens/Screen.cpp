@@ -12,7 +12,6 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "core/errors/Errors.h"
 #include "core/names/NameCodes.h"
@@ -22,6 +21,7 @@
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
 #include "platform/CodePage.h"
+#include "screens/OwnerEnd.h"
 
 // ---------------------------------------------------------------- sprite list
 
@@ -70,58 +70,12 @@ std::atomic<int64_t> gQueuedUpdates{0};
 // with it belong to objects their owner's end ends anyway.
 thread_local int gParamsDeleteScreens = 0;
 
-// The owners of screens by serial, so a process can find an owner the GUI asked to end without
-// the GUI thread touching the object; an owner leaves when it ends.
-struct tOwnerRegistry {
-  std::mutex lock;
-  std::unordered_map<uint64_t, tlogoobject*> owners;
-  uint64_t next = 0;
-};
+}  // namespace
 
-tOwnerRegistry& Owners() {
-  static tOwnerRegistry* registry = new tOwnerRegistry;  // never destroyed
-  return *registry;
-}
+tScreensGoWithOwner::tScreensGoWithOwner() { ++gParamsDeleteScreens; }
+tScreensGoWithOwner::~tScreensGoWithOwner() { --gParamsDeleteScreens; }
 
-uint64_t RegisterOwner(tlogoobject* owner) {
-  if (!owner) return 0;
-  tOwnerRegistry& r = Owners();
-  std::lock_guard<std::mutex> guard(r.lock);
-  const uint64_t serial = ++r.next;
-  r.owners[serial] = owner;
-  return serial;
-}
-
-tlogoobject* TakeOwner(uint64_t serial) {
-  tOwnerRegistry& r = Owners();
-  std::lock_guard<std::mutex> guard(r.lock);
-  auto it = r.owners.find(serial);
-  if (it == r.owners.end()) return nullptr;
-  tlogoobject* owner = it->second;
-  r.owners.erase(it);
-  return owner;
-}
-
-// Ends the owner of a screen the GUI destroyed. It holds the interpreter lock as every process
-// does, so the owner cannot end meanwhile on another thread; one that ended first has left the
-// registry.
-class tScreenOwnerEnd : public tLogoprocess {
- public:
-  static void Start(uint64_t serial) { Launch(new tScreenOwnerEnd(serial)); }
-
- protected:
-  explicit tScreenOwnerEnd(uint64_t serial)
-      : tLogoprocess("@freescreen", 0, ipEvent, nullptr, tDoneCallback{}, nullptr, nullptr,
-                     nullptr, nullptr, nullptr),
-        serial_(serial) {}
-  void Run() override {
-    stopRequested.store(1, std::memory_order_release);
-    if (tmultiobject* owner = AsMultiObject(TakeOwner(serial_))) FreeObject(owner);
-  }
-
- private:
-  uint64_t serial_;
-};
+namespace {
 
 QImage& Buffer() {
   static QImage buffer(796, 499, QImage::Format_RGB32);
@@ -598,7 +552,7 @@ tLogoScreenParams::tLogoScreenParams(QWidget* parent, bool aVisible, bool centre
   link_->params = this;
   // The widget is made, and lives, in the GUI thread.
   CallInGuiThread([&] { new tgrScreen(parent, aVisible, centred, link_, height, width, top, left); });
-  ownerSerial_ = RegisterOwner(owner);
+  ownerSerial_ = RegisterOwnerEnd(owner);
 }
 
 tLogoScreenParams::~tLogoScreenParams() {
@@ -616,9 +570,8 @@ tLogoScreenParams::~tLogoScreenParams() {
         std::lock_guard<std::recursive_mutex> guard(link->lock);
         screen = link->screen;
       }
-      ++gParamsDeleteScreens;
+      tScreensGoWithOwner going;
       delete screen;
-      --gParamsDeleteScreens;
     });
   } catch (...) {
   }
@@ -626,12 +579,12 @@ tLogoScreenParams::~tLogoScreenParams() {
 
 void tLogoScreenParams::OwnerEnds() {
   owner_ = nullptr;
-  if (ownerSerial_) TakeOwner(ownerSerial_);
+  WithdrawOwnerEnd(ownerSerial_);
   ownerSerial_ = 0;
 }
 
 void tLogoScreenParams::FreeOwner(tlogoobject*) {
-  if (ownerSerial_) tScreenOwnerEnd::Start(ownerSerial_);
+  StartOwnerEnd(ownerSerial_, "@freescreen");
 }
 
 bool tLogoScreenParams::StartCleanEvent(tlogoobject* owner) {

@@ -111,7 +111,7 @@ void EmptyWorldTables(tMainLogoObject* world) {
 
 }  // namespace
 
-void RunStartupProcedureInWorld(tmultiobject* window) {
+void RunStartupProcedureInWorld(tmultiobject* window, const AskList* askList, tLogoTab* table) {
   std::string entry;
   std::vector<std::string> words;
   if (FindLogoEntry("other", "startup", entry)) words = SplitWords(entry);
@@ -120,8 +120,8 @@ void RunStartupProcedureInWorld(tmultiobject* window) {
     const tNameCode code = InternName(w);
     if (!window->table || !window->table->Lookup(code)) continue;
     tRefHolder codeList(tLogoList::CreateCell(tLogoString::Create(w), nullptr));
-    tLogoAssocProcess::Create("@startup", 0, ipStartup, nullptr, tDoneCallback{}, gRestartCommander,
-                              nullptr, nullptr, window, codeList.get());
+    tLogoAssocProcess::Create("@startup", 0, ipStartup, CopyAskList(askList), tDoneCallback{},
+                              gRestartCommander, nullptr, table, window, codeList.get());
     return;
   }
   WindowServices().StartupFinished();

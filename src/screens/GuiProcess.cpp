@@ -1,0 +1,33 @@
+#include "screens/GuiProcess.h"
+
+#include "core/processes/ThreadState.h"
+#include "core/tables/Locals.h"
+
+tGuiLaunchedProcess::tGuiLaunchedProcess(tInprocType kind, tDoneCallback done)
+    : tLogoprocess(std::string(), 0, kind, nullptr, done, nullptr, nullptr, nullptr, nullptr,
+                   nullptr) {}
+
+void tGuiLaunchedProcess::Run() {
+  stopRequested.store(1, std::memory_order_release);
+  tlogoobject* target = nullptr;
+  std::string text;
+  tlogoobject* found = Resolve(target, text);
+  ThreadState& state = CurrentThreadState();
+  {
+    // Renaming and taking an object are what the process list watches.
+    std::lock_guard<std::recursive_mutex> guard(AllThreads().ListLock());
+    name = std::move(text);
+    code = found;
+    object = found ? target : nullptr;
+    if (object) state.currentObject = object;
+  }
+  if (!code || !state.locals) return;
+  state.locals->PushFrame(nullptr, 0);
+  try {
+    RunCodeOnce();
+  } catch (...) {
+    state.locals->PopFrame();
+    throw;
+  }
+  state.locals->PopFrame();
+}
