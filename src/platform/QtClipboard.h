@@ -1,5 +1,6 @@
-// The clipboard service on QClipboard: text converted between the code page and Unicode, the
-// program's own formats as MIME types named after them. Every access runs on the GUI thread.
+// The clipboard service on QClipboard: text converted between the code page and Unicode, a
+// bitmap as the clipboard's image (other programs' images come back as bitmaps), the program's
+// own formats as MIME types named after them. Every access runs on the GUI thread.
 #pragma once
 #include <QString>
 #include <string>

@@ -17,6 +17,9 @@ inline constexpr const char* kClipFormatExplorerItems = "Skelvane (Explorer Item
 inline constexpr const char* kClipFormatLgw = "lgw";
 // Plain text given as a format to SetFormats, so text can stand beside the other formats.
 inline constexpr const char* kClipFormatText = "Text";
+// A picture as the bytes of a Windows bitmap file; the window system's clipboard offers it as
+// an image to other programs and hands their images back in this form.
+inline constexpr const char* kClipFormatBitmap = "Bitmap";
 
 struct tClipboardItem {
   std::string format;

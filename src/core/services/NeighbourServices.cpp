@@ -41,6 +41,16 @@ int32_t tImageServices::SharedBitmapCount() { return 0; }
 int32_t tImageServices::CompactSharedBitmaps() { return 0; }
 bool tImageServices::PicturePixels(tlogoobject*, tPicturePixels&) { return false; }
 void tImageServices::RegisterPrimitives() {}
+tlogoobject* tImageServices::EmptyImage() { RaiseUnknownPrimitive("emptyimage"); }
+tlogoobject* tImageServices::JoinImages(tLogoStack&, int32_t, tImageJoin join) {
+  RaiseUnknownPrimitive(join == tImageJoin::kFrameSets   ? "image"
+                        : join == tImageJoin::kAnimation ? "toanimfilm"
+                                                         : "toframes");
+}
+int32_t tImageServices::FrameSetCount(tlogoobject*) { return 0; }
+tlogoobject* tImageServices::FrameSetImage(tlogoobject*, int32_t) { return nullptr; }
+bool tImageServices::IsDefaultTurtleImage(tlogoobject*) { return false; }
+tlogoobject* tImageServices::ImageFromBitmapFile(const std::string&) { return nullptr; }
 
 // --- turtles ---
 

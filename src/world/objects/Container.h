@@ -214,7 +214,7 @@ class tWorldStandIn : public tcontainerobject, public tSaveWorld, public tObject
   virtual void RegisterPrimitives();
 
   // tSaveWorld
-  bool IsDefaultTurtleImage(tlogoobject*) override { return false; }
+  bool IsDefaultTurtleImage(tlogoobject* image) override;
   int32_t AddSaveImage(tlogoobject* image) override;
   void AppendImageRef(const std::vector<int32_t>& numbers) override;
   int32_t SaveEntryNumber() override { return saveEntryNumber; }

@@ -11,6 +11,7 @@
 #include "core/names/NameCodes.h"
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
+#include "core/services/ImageServices.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/Locals.h"
 #include "core/tables/NameTables.h"
@@ -506,9 +507,11 @@ tlogoobject* Apply(void*, tLogoStack& stack, int32_t count, bool wantValue) {
   }
 }
 
+// A list's items, a word's characters, an image's frame sets.
 int32_t DataLength(tlogoobject* v) {
   if (v && v->IsList()) return ListCount(tLogoList::Cast(v));
   if (v && v->IsWord()) return static_cast<int32_t>(v->AsText().size());
+  if (v && v->IsImage()) return ImageServices().FrameSetCount(v);
   RaiseValue(erExpectList, v);
 }
 
@@ -518,6 +521,7 @@ tlogoobject* Element(tlogoobject* v, int32_t i, std::vector<tLogoList*>& cursors
     cursors[k] = cursors[k]->rest;
     return item;
   }
+  if (v->IsImage()) return ImageServices().FrameSetImage(v, i);
   return WordCharAt(v, i);
 }
 
