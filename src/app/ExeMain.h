@@ -1,6 +1,6 @@
 // The runtime's main form: shown maximised stand-alone, hidden when a host owns the run. It
-// drives the two start-up steps and holds the Logo main window once that announces itself.
-// Until the window layer exists, a read-only text view shows what the project prints.
+// drives the two start-up steps and holds the Logo main window once that announces itself:
+// stand-alone the window fills the form.
 #pragma once
 #include <QEvent>
 #include <QPointer>
@@ -10,7 +10,6 @@
 
 #include "platform/WindowMessages.h"
 
-class QPlainTextEdit;
 class QWindow;
 
 // The form's own messages, in the numbering of the original's window messages.
@@ -36,9 +35,6 @@ class TexeMain : public QWidget {
   // a project (the program then halts).
   bool FormCreate();
 
-  // Text the project printed (8-bit Logo text); any thread.
-  void AppendOutput(const std::string& text);
-
   QPointer<QWidget> childWindow;  // the Logo window, nil until announced
   bool placementAdjusted = false;
   QWindow* hostWindow = nullptr;  // the host's window in the hosted modes
@@ -54,8 +50,6 @@ class TexeMain : public QWidget {
   void StartupStep1(int64_t host);
   void WMChildWindow(QWidget* child);
   void FitChild();
-
-  QPlainTextEdit* output_ = nullptr;
 };
 
 // Whether the X server knows a window of that id (false without an X connection).

@@ -67,6 +67,10 @@ void TellFormOfMainWindow(tSplitwindow* window) {
 }
 
 void MakeMainWindow(tSplitwindow* window) {
+  if (window == gMainWindow) return;
+  // A process waiting for a key looks again, at the new main window's keyboard.
+  if (gMainWindow && gMainWindow->params) gMainWindow->params->Keyboard()->Wake();
+  if (window && window->params) window->params->Keyboard()->Rearm();
   gMainWindow = window;
   TellFormOfMainWindow(window);
 }
@@ -589,8 +593,15 @@ void tpluginwindow::InitTable() {
 
 void tpluginwindow::ReadCreationParams() {
   tRefHolder handle(TakeRowValue(kRowParentHandle));
-  parentHandle = handle.get() && handle.get()->IsNumber() ? handle.get()->AsInteger() : 0;
+  // A window id of 32 bits, read back without its sign.
+  parentHandle = handle.get() && handle.get()->IsNumber()
+                     ? int64_t(uint32_t(handle.get()->AsInteger()))
+                     : 0;
   tSplitwindow::ReadCreationParams();
+}
+
+tLogoWindowParams* tpluginwindow::MakeWindowParams() {
+  return new tLogoWindowParams(this, title, parentHandle);
 }
 
 void tpluginwindow::AfterCreate() {
@@ -607,7 +618,7 @@ tSplitwindow* CreatePluginWindow(const std::string& name, int64_t parentHandle) 
   if (!cls) return nullptr;
   tLogoStack& stack = CurrentValueStack();
   const int32_t height = stack.count;
-  stack.Push(tLogoString::Create(std::string(1, char(kMiddleDot)) + "parenthandle"));
+  stack.Push(tLogoString::Create(GetPropertyRowName(kRowParentHandle)));
   stack.Push(NewLogoIntUnpooled(int32_t(parentHandle)));
   tRefHolder params(tLogoList::CreateFromStack(stack, stack.count - height));
   auto* window = new tpluginwindow();

@@ -139,6 +139,8 @@ class tpluginwindow : public tSplitwindow {
  public:
   void InitTable() override;
   void ReadCreationParams() override;
+  // The form fills the widget of the parent handle.
+  tLogoWindowParams* MakeWindowParams() override;
   // The default page size becomes the client size of the form's centring panel.
   void AfterCreate() override;
   const char* ClassName() const override { return "tpluginwindow"; }

@@ -235,7 +235,8 @@ void GetActivePage(void* data, int32_t count) {
 void SetActivePage(void* data, int32_t count) {
   tlogoobject* value = SetterInput(count);
   if (!value) RaiseCode(erExpectWord);
-  AsWindow(data)->SwitchToPage(value->NameCode());
+  // The empty word is what a window without pages answers: its saved state loads again.
+  if (!(value->IsWord() && value->AsText().empty())) AsWindow(data)->SwitchToPage(value->NameCode());
   PushResult(count, nullptr);
 }
 

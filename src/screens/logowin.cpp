@@ -148,7 +148,10 @@ TLogoWinCtl::~TLogoWinCtl() {
   }
 }
 
-QSize TLogoWinCtl::PanelClientSize() const { return panel_->contentsRect().size(); }
+QSize TLogoWinCtl::PanelClientSize() {
+  LayOut();
+  return panel_->contentsRect().size();
+}
 
 void TLogoWinCtl::SetPanelClientSize(const QSize& size) {
   const QSize frame = panel_->size() - panel_->contentsRect().size();

@@ -54,8 +54,9 @@ class TLogoWinCtl : public TLangForm {
   tcenteringpanel* Panel() const { return panel_; }
   QLabel* LoadingPanel() const { return loading_; }
   tLogoKeyboard& Keyboard() const { return *keyboard_; }
-  // The client size of the centring panel, and the form sized so that the panel has it.
-  QSize PanelClientSize() const;
+  // The client size of the centring panel (laid out first: a hidden form gets its resize
+  // events only once shown), and the form sized so that the panel has it.
+  QSize PanelClientSize();
   void SetPanelClientSize(const QSize& size);
 
   // The menu bar (the form takes it; nil removes the one there is).

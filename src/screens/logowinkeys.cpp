@@ -62,6 +62,7 @@ class tKeyMenuProcess : public tGuiLaunchedProcess {
 tLogoKeyboard::tLogoKeyboard() = default;
 
 tLogoKeyboard::~tLogoKeyboard() {
+  Wake();
   // The last holder ends under the interpreter lock, or at program end.
   for (tEntry& e : table_) tlogoobject::Release(e.action);
 }
@@ -108,7 +109,12 @@ void tLogoKeyboard::PopKey() {
   std::move(buffer_.begin() + 1, buffer_.begin() + n, buffer_.begin());
   --n;
   count_.store(n, std::memory_order_release);
-  if (n == 0) keyArrived_.Reset();
+  if (n == 0) keyArrived_->Reset();
+}
+
+void tLogoKeyboard::Rearm() {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (count_.load(std::memory_order_relaxed) <= 0) keyArrived_->Reset();
 }
 
 KeyStroke tLogoKeyboard::CurrentKey() {
@@ -123,7 +129,7 @@ void tLogoKeyboard::ClearKeyBuffer() {
   pendingCount_ = 0;
   if (buffer_.size() > size_t(kKeptEntries)) buffer_.resize(kKeptEntries);
   if (pending_.size() > size_t(kKeptEntries)) pending_.resize(kKeptEntries);
-  keyArrived_.Reset();
+  keyArrived_->Reset();
 }
 
 // ---------------------------------------------------------------- the key-menu table
@@ -216,7 +222,7 @@ void tLogoKeyboard::Stroke(KeyStroke stroke, int32_t menus) {
   int32_t n = count_.load(std::memory_order_relaxed);
   AddTo(buffer_, n, stroke);
   count_.store(n, std::memory_order_release);
-  keyArrived_.Set();
+  keyArrived_->Set();
 }
 
 void tLogoKeyboard::ProcessEnded(void* keyboard, void*) {

@@ -38,8 +38,12 @@ class tLogoKeyboard : public std::enable_shared_from_this<tLogoKeyboard> {
   // With keys buffered, the buffer and the keys waiting for key menus are emptied (and kept
   // at 100 entries); with none, nothing happens.
   void ClearKeyBuffer();
-  // Set while the buffer holds a key.
-  tLogoEvent& KeyArrived() { return keyArrived_; }
+  // Set while the buffer holds a key, and once more when the keyboard goes or stops being the
+  // main window's (Wake), so a waiting process looks again.
+  const std::shared_ptr<tLogoEvent>& KeyArrived() const { return keyArrived_; }
+  void Wake() { keyArrived_->Set(); }
+  // The keyboard becomes the main window's again: the event tells the buffer's state again.
+  void Rearm();
   int32_t BufferedCount() const { return count_.load(std::memory_order_acquire); }
 
   // Key buffering ends for the rest of the run after Ctrl+Break; key menus go on.
@@ -99,7 +103,7 @@ class tLogoKeyboard : public std::enable_shared_from_this<tLogoKeyboard> {
   int32_t running_ = 0;
   std::vector<tEntry> table_;
   uint64_t nextSerial_ = 0;
-  tLogoEvent keyArrived_{false};
+  std::shared_ptr<tLogoEvent> keyArrived_ = std::make_shared<tLogoEvent>(false);
 };
 
 // A keyboard that ForEachKeyboard reaches.

@@ -68,8 +68,9 @@ void WaitForKey() {
   tLogoprocess* caller = CurrentProcess();
   while (!keys.KeyAvailable()) {
     // No busy loop: the wait ends on a key, the process's stop, or its resumption.
+    const std::shared_ptr<tLogoEvent> arrived = keys.KeyArrived();
     ReleaseLock(false);
-    tLogoEvent::WaitAny({&keys.KeyArrived(), caller ? &caller->stopEvent : nullptr}, -1);
+    tLogoEvent::WaitAny({arrived.get(), caller ? &caller->stopEvent : nullptr}, -1);
     if (caller) caller->WaitWhilePaused();
     RegainLock(true);
   }

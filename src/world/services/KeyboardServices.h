@@ -2,6 +2,8 @@
 // which the GUI thread fills, and the key taken from it last. The window form implements this
 // class; without it no key ever arrives (a wait for one ends only when its process stops).
 #pragma once
+#include <memory>
+
 #include "core/services/Service.h"
 #include "world/prims/Environment.h"
 
@@ -19,9 +21,11 @@ class tKeyboardServices {
   virtual KeyStroke CurrentKey();
   // Empties the key buffer and the keys waiting for key menus. Absent: nothing.
   virtual void ClearKeyBuffer();
-  // Set while the key buffer holds a key: a process waits on it with the lock released.
-  // Absent: an event that is never set.
-  virtual tLogoEvent& KeyArrived();
+  // Set while the key buffer holds a key: a process waits on it with the lock released, and
+  // holds it so, as the keyboard may go meanwhile (a keyboard that goes, or stops being the
+  // main window's, sets it once more so its waiters look again). Absent: an event that is
+  // never set.
+  virtual std::shared_ptr<tLogoEvent> KeyArrived();
 };
 
 extern constinit tServiceSlot<tKeyboardServices> gKeyboardServices;

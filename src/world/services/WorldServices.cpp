@@ -152,7 +152,7 @@ bool tKeyboardServices::KeyAvailable() { return false; }
 void tKeyboardServices::PopKey() {}
 KeyStroke tKeyboardServices::CurrentKey() { return KeyStroke{}; }
 void tKeyboardServices::ClearKeyBuffer() {}
-tLogoEvent& tKeyboardServices::KeyArrived() {
-  static tLogoEvent* never = new tLogoEvent(false);  // never destroyed, never set
+std::shared_ptr<tLogoEvent> tKeyboardServices::KeyArrived() {
+  static auto* never = new std::shared_ptr<tLogoEvent>(new tLogoEvent(false));  // never set
   return *never;
 }
