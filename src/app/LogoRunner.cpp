@@ -166,7 +166,8 @@ bool PrepareRunner(bool makeWorld) {
 }
 
 int WaitForRunEnd(double timeoutSeconds,
-                  const std::function<void(const std::function<bool()>&)>& wait) {
+                  const std::function<void(const std::function<bool()>&)>& wait,
+                  const std::function<bool()>& idle) {
   using clock = std::chrono::steady_clock;
   const auto deadline = clock::now() + std::chrono::milliseconds(int64_t(timeoutSeconds * 1000));
   bool timedOut = false;
@@ -175,7 +176,7 @@ int WaitForRunEnd(double timeoutSeconds,
       timedOut = true;
       return true;
     }
-    return AllThreads().Count() == 0;
+    return AllThreads().Count() == 0 && (!idle || idle());
   });
   std::fflush(nullptr);
   if (timedOut) {

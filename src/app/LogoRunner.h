@@ -31,10 +31,12 @@ void StartRunnerProcess(tlogoobject* object, std::function<void()> body);
 // The project loader's reading of the text into the current object, statement by statement,
 // every error reported as it comes.
 void LoadSourceAsProject(const std::string& text);
-// Waits (by wait, which runs until its condition holds) until every process has ended; ends
-// the program with 124 when the time runs out first. Answers 0, or 1 after an error.
+// Waits (by wait, which runs until its condition holds) until every process has ended and
+// idle() holds; ends the program with 124 when the time runs out first. Answers 0, or 1 after
+// an error.
 int WaitForRunEnd(double timeoutSeconds,
-                  const std::function<void(const std::function<bool()>&)>& wait);
+                  const std::function<void(const std::function<bool()>&)>& wait,
+                  const std::function<bool()>& idle = nullptr);
 
 // Reads the source's definitions and runs its statements on the calling process, then the
 // procedure named startup if there is one. Errors are reported as they come and do not stop

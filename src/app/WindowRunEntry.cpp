@@ -23,6 +23,7 @@
 #include "screens/LwindowsServices.h"
 #include "screens/Screen.h"
 #include "screens/logowin.h"
+#include "screens/logowinkeys.h"
 #include "turtles/LogoImageServices.h"
 #include "world/project/Startup.h"
 #include "world/services/ControlServices.h"
@@ -245,9 +246,11 @@ extern "C" __attribute__((visibility("default"))) int LogoRunWindowModule(
         WindowServices().RunStartupProcedure(main);
     });
   }
-  const int status = WaitForRunEnd(options.timeoutSeconds, [](const std::function<bool()>& ready) {
-    TQtGuiCalls::WaitUntil(ready);
-  });
+  // A key menu's process that ended may start the next key's: the run waits for both.
+  const int status = WaitForRunEnd(
+      options.timeoutSeconds,
+      [](const std::function<bool()>& ready) { TQtGuiCalls::WaitUntil(ready); },
+      &AllKeyMenusIdle);
   if (!options.savePage.empty()) {
     // What the last drawing queued is painted first.
     QApplication::processEvents();

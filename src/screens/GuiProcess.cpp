@@ -8,7 +8,12 @@ tGuiLaunchedProcess::tGuiLaunchedProcess(tInprocType kind, tDoneCallback done)
                    nullptr) {}
 
 void tGuiLaunchedProcess::Run() {
-  stopRequested.store(1, std::memory_order_release);
+  // Marked stopped once it has ended, as every process is: set sooner, the code would end at
+  // its first turn of the lock.
+  struct tEnded {
+    std::atomic<uint8_t>& flag;
+    ~tEnded() { flag.store(1, std::memory_order_release); }
+  } ended{stopRequested};
   tlogoobject* target = nullptr;
   std::string text;
   tlogoobject* found = Resolve(target, text);

@@ -183,6 +183,17 @@ tlogoobject* tLogoKeyboard::TakeAction(uint64_t serial, tmultiobject* owner) {
   return nullptr;
 }
 
+bool tLogoKeyboard::KeyMenusIdle() {
+  std::lock_guard<std::mutex> guard(lock_);
+  return running_ == 0 && pendingCount_ == 0;
+}
+
+bool AllKeyMenusIdle() {
+  bool idle = true;
+  ForEachKeyboard([&](tLogoKeyboard& keys) { idle = idle && keys.KeyMenusIdle(); });
+  return idle;
+}
+
 int32_t tLogoKeyboard::RunningKeyMenus() {
   std::lock_guard<std::mutex> guard(lock_);
   return running_;

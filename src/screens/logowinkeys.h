@@ -68,6 +68,8 @@ class tLogoKeyboard : public std::enable_shared_from_this<tLogoKeyboard> {
   bool MatchesAnyEntry(const KeyStroke& stroke);
   // Key-menu processes running now (tests).
   int32_t RunningKeyMenus();
+  // No key-menu process runs or is about to, and no key waits for one.
+  bool KeyMenusIdle();
 
   // Under the interpreter lock, by a key-menu process: the action of the entry (one reference
   // for the caller) while it stands in the table for that owner; nil once it has gone.
@@ -112,3 +114,6 @@ std::shared_ptr<tLogoKeyboard> NewLogoKeyboard();
 // Every keyboard that lives (the main window's form has changed, an object ends): its
 // entries leave all of them.
 void ForEachKeyboard(const std::function<void(tLogoKeyboard&)>& f);
+// Whether every keyboard's key menus are idle (a run that waits for its processes waits for
+// the keys still to be dispatched too).
+bool AllKeyMenusIdle();
