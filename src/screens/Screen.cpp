@@ -402,10 +402,11 @@ void FreeScreenObjects(const std::shared_ptr<tScreenLink>& link,
 
 void tgrScreen::RecentreInParent() {
   if (!centred_ || !parentWidget()) return;
-  const QSize pc = parentWidget()->contentsRect().size();
+  // Inside the parent's frame: a page as large as the panel leaves its border showing.
+  const QRect pc = parentWidget()->contentsRect();
   const int x = width() < pc.width() ? (pc.width() - width()) / 2 : 0;
   const int y = height() < pc.height() ? (pc.height() - height()) / 2 : 0;
-  move(x, y);
+  move(pc.left() + x, pc.top() + y);
 }
 
 void tgrScreen::SetBitmapSize(int w, int h) {
