@@ -24,7 +24,9 @@
 #include "screens/Screen.h"
 #include "screens/logowin.h"
 #include "screens/logowinkeys.h"
+#include "core/services/TurtleServices.h"
 #include "turtles/LogoImageServices.h"
+#include "turtles/QtTurtleServices.h"
 #include "world/project/Startup.h"
 #include "world/services/ControlServices.h"
 #include "world/services/DesktopServices.h"
@@ -222,6 +224,7 @@ extern "C" __attribute__((visibility("default"))) int LogoRunWindowModule(
   gDesktopServices.Install(&QtDesktop());
   gControlServices.Install(&QtControls());
   gImageServices.Install(&LogoImageServices());
+  gTurtleServices.Install(&QtTurtleServices());
   InstallRunnerDefaultCommander();
   if (!PrepareRunner(false)) return 2;
   InitLogoUnits();
@@ -251,6 +254,7 @@ extern "C" __attribute__((visibility("default"))) int LogoRunWindowModule(
       options.timeoutSeconds,
       [](const std::function<bool()>& ready) { TQtGuiCalls::WaitUntil(ready); },
       &AllKeyMenusIdle);
+  TurtleServices().StopShapeAnimation();
   if (!options.savePage.empty()) {
     // What the last drawing queued is painted first.
     QApplication::processEvents();
