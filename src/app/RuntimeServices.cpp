@@ -110,4 +110,4 @@ void InitProgramUnits() {
   EnsureArchiveScanned();
 }
 
-bool MainWindowPreferredSize(int&, int&) { return false; }
+bool MainWindowPreferredSize(int& width, int& height) { return MainWindowNeededSize(width, height); }

@@ -169,8 +169,9 @@ tLogoWindowParams::~tLogoWindowParams() {
     });
   } catch (...) {
   }
-  // Keys still buffered or running go with the keyboard's last holder.
-  ForEachKeyboard([](tLogoKeyboard&) {});
+  // The form or a key-menu process may hold the keyboard longer, off the interpreter lock.
+  keyboard_->ClearKeyMenus();
+  keyboard_->Wake();
 }
 
 TLogoWinCtl* tLogoWindowParams::Form() const { return form_.data(); }

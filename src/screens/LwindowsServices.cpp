@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <atomic>
 
 #include "core/errors/Errors.h"
 #include "core/names/LangUI.h"
@@ -37,6 +38,10 @@ void WithMainForm(F&& f) {
     if (TLogoWinCtl* form = params->Form()) f(form);
   });
 }
+
+// The client size the main window's pages needed after the last load (width, height), read by
+// the GUI thread.
+std::atomic<uint64_t> gPreferredSize{0};
 
 tLogoKeyboard* MainKeyboard() {
   tSplitwindow* window = MainLogoWindow();
@@ -151,8 +156,20 @@ void tLogoWindowServices::ShowLoadingBanner(bool loading) {
 }
 
 void tLogoWindowServices::HideLoadingBanner() {
-  if (tSplitwindow* window = MainLogoWindow()) window->FitWindowToPages();
+  if (tSplitwindow* window = MainLogoWindow()) {
+    window->FitWindowToPages();
+    int32_t w = 0, h = 0;
+    window->GetNeededWindowSize(w, h, false);
+    gPreferredSize.store((uint64_t(uint32_t(w)) << 32) | uint32_t(h), std::memory_order_release);
+  }
   WithMainForm([](TLogoWinCtl* form) { form->HideLoadingPanel(); });
+}
+
+bool MainWindowNeededSize(int& width, int& height) {
+  const uint64_t size = gPreferredSize.load(std::memory_order_acquire);
+  width = int(int32_t(size >> 32));
+  height = int(int32_t(size & 0xFFFFFFFFu));
+  return width > 0 && height > 0;
 }
 
 void tLogoWindowServices::UpdateAutoCaption() { ::UpdateAutoCaption(); }

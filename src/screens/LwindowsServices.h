@@ -45,6 +45,10 @@ class tMainFormKeyboard : public tKeyboardServices {
   std::shared_ptr<tLogoEvent> KeyArrived() override;
 };
 
+// Any thread: the client size the main window's pages needed after the last load; false before
+// one, or while it has no page.
+bool MainWindowNeededSize(int& width, int& height);
+
 // The ones the program and logo-run's window mode install, and installing both (with the
 // platform's reach to the main window's widget).
 tLogoWindowServices& LogoWindowServices();

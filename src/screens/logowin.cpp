@@ -239,6 +239,14 @@ bool TLogoWinCtl::HandleKey(QKeyEvent* e) {
   return true;
 }
 
+void ForceForeground(QWidget* control) {
+  if (!control) return;
+  QWidget* window = control->window();
+  window->raise();
+  window->activateWindow();
+  control->setFocus(Qt::OtherFocusReason);
+}
+
 TLogoWinCtl* MainLogoWindowForm() { return MainForm().data(); }
 
 void SetMainLogoWindowForm(TLogoWinCtl* form) { MainForm() = form; }

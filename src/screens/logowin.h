@@ -104,6 +104,10 @@ class TLogoWinCtl : public TLangForm {
   std::vector<std::string> pagePhrases_, windowPhrases_;
 };
 
+// Brings the control's window to the front and gives the control the keyboard focus (buttons,
+// sliders, a click on a control); GUI thread.
+void ForceForeground(QWidget* control);
+
 // The form of the main window (nil while it has none), and telling it; GUI thread.
 TLogoWinCtl* MainLogoWindowForm();
 void SetMainLogoWindowForm(TLogoWinCtl* form);

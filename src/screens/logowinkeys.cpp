@@ -63,7 +63,8 @@ tLogoKeyboard::tLogoKeyboard() = default;
 
 tLogoKeyboard::~tLogoKeyboard() {
   Wake();
-  // The last holder ends under the interpreter lock, or at program end.
+  // The window's end cleared the table under the interpreter lock; what is left goes at
+  // program end.
   for (tEntry& e : table_) tlogoobject::Release(e.action);
 }
 
@@ -168,6 +169,15 @@ void tLogoKeyboard::RemoveKeyMenus(tmultiobject* owner) {
     if (table_.capacity() > table_.size() * 2 + 16) table_.shrink_to_fit();
   }
   for (tlogoobject* a : released) tlogoobject::Release(a);
+}
+
+void tLogoKeyboard::ClearKeyMenus() {
+  std::vector<tEntry> gone;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    gone.swap(table_);
+  }
+  for (tEntry& e : gone) tlogoobject::Release(e.action);
 }
 
 int32_t tLogoKeyboard::ActiveKeyMenuCount() {

@@ -56,6 +56,9 @@ class tLogoKeyboard : public std::enable_shared_from_this<tLogoKeyboard> {
   void SetKeyMenus(tmultiobject* owner, const tKeyMenuTable& entries);
   // Removes the owner's entries, releasing their actions.
   void RemoveKeyMenus(tmultiobject* owner);
+  // Removes every entry (the window ends): the actions are released under the interpreter
+  // lock, whoever holds the keyboard last.
+  void ClearKeyMenus();
   // The entries in the table, and with acceptKeyMenu off none.
   int32_t ActiveKeyMenuCount();
 

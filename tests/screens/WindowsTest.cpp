@@ -134,6 +134,15 @@ TEST_F(WindowsTest, APageSmallerThanThePanelStaysInItsMiddleWhenTheWindowIsResiz
   EXPECT_EQ(screen->geometry(), QRect(1 + 200, 1 + 150, 200, 100));
 }
 
+TEST_F(WindowsTest, AfterALoadTheWindowPrefersTheSizeItsPagesNeed) {
+  InWindow("new \"page [name small size [200 100]]");
+  InWindow("new \"page [name wide size [300 50]]");
+  LogoWindowServices().HideLoadingBanner();
+  int w = 0, h = 0;
+  ASSERT_TRUE(MainWindowNeededSize(w, h));
+  EXPECT_EQ(QSize(w, h), QSize(300, 100));
+}
+
 TEST_F(WindowsTest, KeyWaitsWithTheLockReleasedAndReturnsOnAKey) {
   InWindow("make \"k [] launch [make \"k key] launch [wait 50 make \"t 1]");
   LetRun(300);
