@@ -142,7 +142,7 @@ tPluginWindowPrototype* PluginWindowPrototype() { return gPluginWindowClass; }
 
 tLogoWindowParams::tLogoWindowParams(tSplitwindow* window, const std::string& title,
                                      int64_t parentHandle)
-    : window_(window), keyboard_(NewLogoKeyboard()) {
+    : window_(window), keyboard_(NewLogoKeyboard()), held_(parentHandle != 0) {
   CallInGuiThread([&] {
     QWidget* holder = parentHandle ? QWidget::find(WId(parentHandle)) : nullptr;
     auto* form = new TLogoWinCtl(ToUnicode(title), this, keyboard_, holder);
@@ -185,8 +185,9 @@ void tLogoWindowParams::FormDestroyed(TLogoWinCtl* form) {
   if (form_ == form) form_ = nullptr;
   // The window ends with its form, in a short process (the GUI thread never ends Logo objects).
   StartOwnerEnd(ownerSerial_, "@freewindow");
-  // Hosted, only the main window's form ends the program.
-  if (!gExeMode && form == MainLogoWindowForm()) QCoreApplication::quit();
+  // Hosted, only the main window's form (the one that fills the host's window) ends the
+  // program.
+  if (!gExeMode && held_) QCoreApplication::quit();
 }
 
 void tLogoWindowParams::ApplyVisible() {
@@ -294,36 +295,29 @@ tControlObject* CreationClass(tmultiobject* from, tlogoobject* classWord) {
 
 }  // namespace
 
-tmultiobject* tSplitwindow::NewObject(tlogoobject* classWord, tlogoobject* params) {
-  tRefHolder holdClass(classWord);
-  tRefHolder holdParams(params);
+tlogopage* tSplitwindow::PageForClass(tlogoobject* classWord) {
   tControlObject* cls = CreationClass(this, classWord);
-  if (cls && cls->onPageOnly) {
-    if (!currentPage) RaiseCode(erNoPageCreateObj);
-    return currentPage->NewObject(classWord, params);
-  }
+  if (!cls || !cls->onPageOnly) return nullptr;
+  if (!currentPage) RaiseCode(erNoPageCreateObj);
+  return currentPage;
+}
+
+tmultiobject* tSplitwindow::NewObject(tlogoobject* classWord, tlogoobject* params) {
+  tRefHolder holdClass(classWord), holdParams(params);
+  if (tlogopage* page = PageForClass(classWord)) return page->NewObject(classWord, params);
   return tcontainerobject::NewObject(classWord, params);
 }
 
 tmultiobject* tSplitwindow::NewObjectFromSaved(tlogoobject* classWord, tlogoobject* params) {
-  tRefHolder holdClass(classWord);
-  tRefHolder holdParams(params);
-  tControlObject* cls = CreationClass(this, classWord);
-  if (cls && cls->onPageOnly) {
-    if (!currentPage) RaiseCode(erNoPageCreateObj);
-    return currentPage->NewObjectFromSaved(classWord, params);
-  }
+  tRefHolder holdClass(classWord), holdParams(params);
+  if (tlogopage* page = PageForClass(classWord)) return page->NewObjectFromSaved(classWord, params);
   return tcontainerobject::NewObjectFromSaved(classWord, params);
 }
 
 tmultiobject* tSplitwindow::NewObjectFromSavedImages(tlogoobject* classWord, tlogoobject* params) {
-  tRefHolder holdClass(classWord);
-  tRefHolder holdParams(params);
-  tControlObject* cls = CreationClass(this, classWord);
-  if (cls && cls->onPageOnly) {
-    if (!currentPage) RaiseCode(erNoPageCreateObj);
-    return currentPage->NewObjectFromSavedImages(classWord, params);
-  }
+  tRefHolder holdClass(classWord), holdParams(params);
+  if (tlogopage* page = PageForClass(classWord))
+    return page->NewObjectFromSavedImages(classWord, params);
   return tcontainerobject::NewObjectFromSavedImages(classWord, params);
 }
 

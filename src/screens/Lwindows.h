@@ -43,7 +43,8 @@ class tLogoWindowParams : public tParamsObject {
   tSplitwindow* Window() const { return window_; }
   // The window ends: the form no longer ends it when the GUI destroys it.
   void OwnerEnds();
-  // On the GUI thread, from the form's destructor: the window ends in a short process.
+  // On the GUI thread, from the form's destructor: the window ends in a short process; hosted,
+  // the form of the window the start-up made ends the program too.
   void FormDestroyed(TLogoWinCtl* form);
 
   // Shows the form of a window made shown (the main window's form is its holder's).
@@ -59,6 +60,7 @@ class tLogoWindowParams : public tParamsObject {
   QPointer<TLogoWinCtl> form_;
   QPointer<QWidget> panel_;
   std::shared_ptr<tLogoKeyboard> keyboard_;
+  bool held_;  // the form fills the widget of a parent handle: the main window's
   uint64_t ownerSerial_ = 0;
 };
 
@@ -125,6 +127,10 @@ class tSplitwindow : public tcontainerobject {
   static tlogoobject* MenuCommand(uint64_t menuSerial, int32_t number, tlogoobject*& owner);
 
  private:
+  // The current page when the class word names a page-bound class (erNoPageCreateObj, 119,
+  // without one); nil for a class the window makes itself.
+  tlogopage* PageForClass(tlogoobject* classWord);
+
   // While the notice of a page-list change runs, a further change asks for another run.
   std::mutex noticeLock_;
   bool noticeRunning_ = false;
