@@ -100,8 +100,12 @@ void GetCaption(void*, int32_t count) {
 void SetCaption(void*, int32_t count) {
   tlogoobject* value = SetterInput(count);
   tSplitwindow* window = CurrentWindow();
-  // The empty list makes the caption show the project's file name from now on.
-  if (value && value->IsList() && value->IsEmpty()) {
+  // The empty list makes the caption show the project's file name from now on; such a caption
+  // is not written into the project (loaded, it would stay the file name it was).
+  const bool automatic = value && value->IsList() && value->IsEmpty();
+  if (tTabDesc* entry = window->ownVarTable->Lookup(gPropertyRows[kRowCaption].mainCode))
+    entry->flags = uint8_t(automatic ? entry->flags | kDoNotSaveNow : entry->flags & ~kDoNotSaveNow);
+  if (automatic) {
     window->autoCaption = true;
     if (window == MainLogoWindow()) UpdateAutoCaption();
   } else {
