@@ -19,6 +19,7 @@
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
 #include "platform/CodePage.h"
+#include "platform/QtWindowControl.h"
 #include "platform/WindowMessages.h"
 #include "screens/LogoPane.h"
 #include "screens/OwnerEnd.h"
@@ -32,13 +33,8 @@
 
 namespace {
 
-constexpr uint8_t kRowName = 0;
 constexpr uint8_t kRowXCor = 2;
 constexpr uint8_t kRowYCor = 3;
-constexpr uint8_t kRowPos = 4;
-constexpr uint8_t kRowSize = 5;
-constexpr uint8_t kRowWidth = 6;
-constexpr uint8_t kRowHeight = 7;
 constexpr uint8_t kRowCaption = 20;
 constexpr uint8_t kRowParentHandle = 59;
 // The window's voice menu goes to the form with this message, a page's with 1027.
@@ -142,12 +138,18 @@ tPluginWindowPrototype* PluginWindowPrototype() { return gPluginWindowClass; }
 
 tLogoWindowParams::tLogoWindowParams(tSplitwindow* window, const std::string& title,
                                      int64_t parentHandle)
-    : window_(window), keyboard_(NewLogoKeyboard()), held_(parentHandle != 0) {
+    : tParamsObject(nullptr, true, window),
+      window_(window),
+      keyboard_(NewLogoKeyboard()),
+      held_(parentHandle != 0) {
   CallInGuiThread([&] {
     QWidget* holder = parentHandle ? QWidget::find(WId(parentHandle)) : nullptr;
     auto* form = new TLogoWinCtl(ToUnicode(title), this, keyboard_, holder);
     form_ = form;
     panel_ = form->Panel();
+    control = new tQtWindowControl(form);
+    control->SetBridge(this);
+    panelControl_ = new tQtWindowControl(form->Panel(), tQtWindowControl::kTrackingEnds);
     // The holder makes the form fill it before the window reads its panel's size.
     if (holder) {
       TChildWindowEvent announce(form);
@@ -161,11 +163,17 @@ tLogoWindowParams::~tLogoWindowParams() {
   OwnerEnds();
   try {
     CallInGuiThread([this] {
-      TLogoWinCtl* form = form_.data();
-      if (!form) return;
-      form->DetachParams();
-      tScreensGoWithOwner going;
-      delete form;
+      if (control) control->SetBridge(nullptr);
+      if (TLogoWinCtl* form = form_.data()) {
+        form->DetachParams();
+        tScreensGoWithOwner going;
+        delete form;
+      }
+      // The panel went with the form.
+      if (tWindowControl* c = panelControl_) {
+        panelControl_ = nullptr;
+        c->Free();
+      }
     });
   } catch (...) {
   }
@@ -201,6 +209,8 @@ void tLogoWindowParams::ApplyVisible() {
 }
 
 void* tLogoWindowParams::ChildHostControl() { return panel_.data(); }
+
+tWindowControl* tLogoWindowParams::Control() const { return panelControl_; }
 
 // ============================================================================================
 // Window objects.

@@ -49,8 +49,10 @@ class tLogoWindowParams : public tParamsObject {
 
   // Shows the form of a window made shown (the main window's form is its holder's).
   void ApplyVisible() override;
-  // The controls made in the window stand on the form's centring panel.
+  // The controls made in the window stand on the form's centring panel, and its coordinates
+  // are the panel's; the window's own control (size, position, mouse) is the form.
   void* ChildHostControl() override;
+  tWindowControl* Control() const override;
   const char* ClassName() const override { return "tLogoWindowParams"; }
 
   bool visible = true;
@@ -59,6 +61,7 @@ class tLogoWindowParams : public tParamsObject {
   tSplitwindow* window_;  // not counted: the window holds the params
   QPointer<TLogoWinCtl> form_;
   QPointer<QWidget> panel_;
+  tWindowControl* panelControl_ = nullptr;  // GUI thread
   std::shared_ptr<tLogoKeyboard> keyboard_;
   bool held_;  // the form fills the widget of a parent handle: the main window's
   uint64_t ownerSerial_ = 0;

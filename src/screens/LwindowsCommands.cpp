@@ -32,8 +32,6 @@
 
 namespace {
 
-constexpr uint8_t kRowName = 0;
-constexpr uint8_t kRowPos = 4;
 constexpr uint8_t kRowActivePage = 19;
 constexpr uint8_t kRowCaption = 20;
 constexpr uint8_t kRowHeading = 40;
@@ -41,7 +39,6 @@ constexpr uint8_t kRowPen = 46;
 constexpr uint8_t kRowShape = 53;
 constexpr uint8_t kRowMainVoiceMenu = 62;
 constexpr uint8_t kRowWindowState = 66;
-constexpr uint8_t kRowShown = 10;
 constexpr uint8_t kRowFrameMode = 120;
 constexpr uint8_t kRowPrompt = 129;
 constexpr uint8_t kRowReadlistPrompt = 130;

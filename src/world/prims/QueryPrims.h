@@ -1,5 +1,5 @@
 // The world's object queries, listings and state primitives, and the coordinate conversions
-// that windows, panes, pages, tool windows and control prototypes register for themselves.
+// that windows, panes, pages and tool windows register for themselves.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -18,8 +18,6 @@ void RegisterQueryPrimitives(tPrimRegistrar& registrar);
 void RegisterWindowCoordinatePrimitives(tLogoTab* table, tlogoobject* owner);
 // setstate: the property list's values evaluated and applied to the current object.
 void ApplyState(tlogoobject* list);
-// clickedpos for a control prototype.
-void RegisterClickedPosPrimitive(tLogoTab* table, tlogoobject* owner);
 
 // One line of the descriptor dump of .procedures and .variables, CR LF included.
 std::string DescriptorDumpLine(tTabDesc* entry);
