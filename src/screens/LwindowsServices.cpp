@@ -111,6 +111,8 @@ tColour tLogoWindowServices::SystemColour(int32_t index) {
   return tPaneWindowServices::SystemColour(index);
 }
 
+void tLogoWindowServices::ForceForeground() { ::ForceForeground(MainLogoWindowForm()); }
+
 void tLogoWindowServices::KeyMenuTable(tmultiobject* object, const tKeyMenuTable* table) {
   if (!table) {
     // An object that ends leaves every keyboard.

@@ -18,6 +18,8 @@ class tLogoWindowServices : public tPaneWindowServices {
   void SetMousePos(tlogoobject* object, treal x, treal y) override;
 
   tColour SystemColour(int32_t index) override;
+  // GUI thread: the main window's form to the front, with the keyboard focus.
+  void ForceForeground() override;
   void KeyMenuTable(tmultiobject* object, const tKeyMenuTable* table) override;
   void VoiceMenuPost(tcontainerobject* container, int32_t message,
                      std::vector<std::string> phrases) override;
