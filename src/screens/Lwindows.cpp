@@ -35,7 +35,6 @@ namespace {
 
 constexpr uint8_t kRowXCor = 2;
 constexpr uint8_t kRowYCor = 3;
-constexpr uint8_t kRowCaption = 20;
 constexpr uint8_t kRowParentHandle = 59;
 // The window's voice menu goes to the form with this message, a page's with 1027.
 constexpr int32_t kWindowVoiceMenuMessage = 1028;

@@ -24,6 +24,10 @@ class tLogoKeyboard;
 class tlogopage;
 class tSplitwindow;
 
+// The property row of a window's caption (caption_window), which creation reads and the class
+// answers.
+constexpr uint8_t kRowCaption = 20;
+
 // The code of "@window", the variable of a window's graphic object.
 tNameCode WindowVarCode();
 

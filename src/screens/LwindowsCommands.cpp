@@ -33,7 +33,6 @@
 namespace {
 
 constexpr uint8_t kRowActivePage = 19;
-constexpr uint8_t kRowCaption = 20;
 constexpr uint8_t kRowHeading = 40;
 constexpr uint8_t kRowPen = 46;
 constexpr uint8_t kRowShape = 53;
