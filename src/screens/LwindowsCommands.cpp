@@ -387,8 +387,12 @@ void PassOn(void* data, int32_t count) {
   const std::vector<tNameCode> codes = GetRegistrationCodes(kPassOn[I].pageKey);
   tProcDesc* d = nullptr;
   int32_t level = 0;
-  for (tNameCode code : codes)
-    if ((d = page->FindProc(code, level))) break;
+  for (tNameCode code : codes) {
+    d = page->FindProc(code, level);
+    // Found up the page's places, in the window itself, it would pass on to itself.
+    if (d && window->table && window->table->Lookup(code) == d) d = nullptr;
+    if (d) break;
+  }
   if (!d)
     throw eLogoException::CreateValueWord(erDoNotKnowHowTo,
                                           codes.empty() ? InternName(kPassOn[I].pageKey) : codes[0]);
