@@ -163,12 +163,7 @@ void IgnoreValue(void*, int32_t count) {
   PushResult(count, nullptr);
 }
 
-struct tProperty {
-  uint8_t row;
-  tBoundRoutine get;
-  tBoundRoutine set;
-};
-const tProperty kClassProperties[] = {
+const tmultiobject::tRoutineProperty kClassProperties[] = {
     {kRowCaption, &GetCaption, &SetCaption},
     {kRowMainVoiceMenu, &GetMainVoiceMenu, &SetMainVoiceMenu},
     {kRowPrompt, &GetEmptyWord, &IgnoreValue},
@@ -505,9 +500,7 @@ tlogoobject* RealWord(treal r) { return tLogoString::Create(RealToText(r)); }
 
 void RegisterWindowClassCommands(tmultiobject* cls) {
   tlogoobject* const object = cls;
-  for (const tProperty& p : kClassProperties)
-    cls->AddRoutineProperty({p.row}, 0, p.row, MakeRoutine(p.get, object),
-                            MakeRoutine(p.set, object));
+  cls->AddRoutineProperties(kClassProperties);
   RegisterPrimTable(cls->table, kClassCommands, object);
   RegisterWindowCoordinatePrimitives(cls->table, object);
 }
