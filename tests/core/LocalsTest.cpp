@@ -16,7 +16,7 @@
 namespace {
 
 int gEnded = 0;
-class tProbe : public tlogoobject {
+class tProbe : public tTabledObject {
  public:
   ~tProbe() override { ++gEnded; }
 };
@@ -521,7 +521,7 @@ TEST_F(LocalsTest, EndingAFrameReturnsItsPooledValuesOnlyAsTheirOwnEndWould) {
     bindAndPop(i);
     EXPECT_EQ(gFreeIntBoxes, 100);
     EXPECT_EQ(gIntBoxes[99], i);
-    EXPECT_EQ(i->printedValid, 0);
+    EXPECT_EQ(i->printedValid(), false);
     tLogoBool* t = NewLogoBool(true);
     bindAndPop(t);
     EXPECT_EQ(gFreeBoolBoxes, 100);

@@ -10,6 +10,7 @@
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/ThreadState.h"
+#include "core/support/BlockArena.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 // Counts the values that end.
 int gProbesEnded = 0;
-class tProbe : public tlogoobject {
+class tProbe : public tTabledObject {
  public:
   ~tProbe() override { ++gProbesEnded; }
   std::string DisplayText(bool) override { return "p"; }
@@ -164,14 +165,15 @@ TEST_F(LogoListTest, CopySharesItemsAndRecordsItsLastCell) {
   Held list(Read("a [b] c"));
   tlogoobject* b = list.list()->rest->first;
   EXPECT_EQ(b->refCount, 1);
-  Held copy(list.list()->Copy());
+  tLogoList* last = nullptr;
+  Held copy(list.list()->CopyCells(last));
   EXPECT_NE(copy.list(), list.list());
   EXPECT_TRUE(copy.list()->Equals(list.list()));
   EXPECT_EQ(copy.list()->rest->first, b);
   EXPECT_EQ(b->refCount, 2);
-  ASSERT_NE(list.list()->lastCopyCell, nullptr);
-  EXPECT_EQ(list.list()->lastCopyCell, copy.list()->rest->rest);
-  EXPECT_EQ(list.list()->lastCopyCell->rest, nullptr);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last, copy.list()->rest->rest);
+  EXPECT_EQ(last->rest, nullptr);
 
   Held empty(new tLogoList());
   Held emptyCopy(empty.list()->Copy());
@@ -358,12 +360,14 @@ TEST_F(LogoListTest, PoolRunsDryAndOverflowsToTheHeap) {
   EXPECT_GE(gListCellsFreedOutside, freed + 3);
 }
 
-// The pool's first cells are not the heap's: one given back to a full pool is kept, never
-// freed (freeing it would corrupt the heap).
-TEST_F(LogoListTest, AFirstCellGivenBackToAFullPoolIsNotFreed) {
+// The pool's first cells are not the heap's: one given back to a full pool joins the cell
+// blocks, counted as freed outside the pool, and serves again from there (freeing it to the
+// heap would corrupt the heap).
+TEST_F(LogoListTest, AFirstCellGivenBackToAFullPoolServesFromTheBlocks) {
   ProcessThread process;
   ASSERT_GT(gListPoolCount, 0);
   tLogoList* first = tlogoobject::AddRef(new tLogoList());  // from the pool
+  void* const firstAddress = first;
   // Fill the pool with heap cells made on the GUI thread.
   const int32_t room = kListPoolSize - gListPoolCount;
   std::vector<tLogoList*> cells;
@@ -371,13 +375,22 @@ TEST_F(LogoListTest, AFirstCellGivenBackToAFullPoolIsNotFreed) {
   for (int32_t i = 0; i < room; ++i) cells.push_back(tlogoobject::AddRef(new tLogoList()));
   CurrentThreadState().process = reinterpret_cast<tLogoprocess*>(1);
   for (tLogoList* c : cells) tlogoobject::Release(c);
+  cells.clear();
   ASSERT_EQ(gListPoolCount, kListPoolSize);
   const uint64_t freed = gListCellsFreedOutside;
   tlogoobject::Release(first);
   EXPECT_EQ(gListPoolCount, kListPoolSize);
-  EXPECT_EQ(gListCellsFreedOutside, freed);
-  // The pool goes on serving.
-  tlogoobject::Release(tlogoobject::AddRef(new tLogoList()));
+  EXPECT_EQ(gListCellsFreedOutside, freed + 1);
+  // The pool goes on serving, and once it is dry the blocks hand the cell out again.
+  for (int32_t i = 0; i < kListPoolSize; ++i) cells.push_back(tlogoobject::AddRef(new tLogoList()));
+  EXPECT_EQ(gListPoolCount, 0);
+  tLogoList* outside = tlogoobject::AddRef(new tLogoList());
+  EXPECT_TRUE(outside->IsEmpty());
+  if (tBlockArena<sizeof(tLogoList)>::kQuarantine == 0) {
+    EXPECT_EQ(static_cast<void*>(outside), firstAddress);
+  }
+  tlogoobject::Release(outside);
+  for (tLogoList* c : cells) tlogoobject::Release(c);
   EXPECT_EQ(gListPoolCount, kListPoolSize);
 }
 
@@ -456,13 +469,13 @@ TEST_F(LogoListTest, CompileCachesOneBlockPerMode) {
   EXPECT_EQ(gCompiled[0].first, list.list());
   tCodeBlock* b2 = list.list()->Compile(2);
   EXPECT_NE(b2, b0);
-  EXPECT_EQ(list.list()->codeMode, 2);
+  EXPECT_EQ(list.list()->CodeMode(), 2);
   EXPECT_EQ(gCompiled.size(), 2u);
   EXPECT_EQ(gFreedBlocks, std::vector<tCodeBlock*>{b0});
 
   // A detached block belongs to the caller: releasing the list leaves it alone.
   EXPECT_EQ(list.list()->DetachCode(), b2);
-  EXPECT_EQ(list.list()->code, nullptr);
+  EXPECT_EQ(list.list()->Code(), nullptr);
   {
     Held other(Read("rt 90"));
     tCodeBlock* kept = other.list()->Compile(0);

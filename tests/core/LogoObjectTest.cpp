@@ -22,7 +22,7 @@ struct ProcessThreadScope {
 };
 
 // A value that reports its end and may hold another value.
-struct Probe : tlogoobject {
+struct Probe : tTabledObject {
   bool* ended;
   tlogoobject* inner = nullptr;
   explicit Probe(bool* e) : ended(e) {}
@@ -95,7 +95,7 @@ TEST(LogoObjectTest, SetRefKeepsAValueReachableOnlyThroughTheOld) {
 }
 
 TEST(LogoObjectTest, RootOperationsRaiseWithTheValue) {
-  tlogoobject* v = tlogoobject::AddRef(new tlogoobject());
+  tlogoobject* v = tlogoobject::AddRef(new tTabledObject());
   struct Case {
     const char* name;
     std::function<void()> op;
@@ -128,8 +128,8 @@ TEST(LogoObjectTest, RootOperationsRaiseWithTheValue) {
 }
 
 TEST(LogoObjectTest, RootAnswers) {
-  tlogoobject* v = tlogoobject::AddRef(new tlogoobject());
-  tlogoobject* w = tlogoobject::AddRef(new tlogoobject());
+  tlogoobject* v = tlogoobject::AddRef(new tTabledObject());
+  tlogoobject* w = tlogoobject::AddRef(new tTabledObject());
   EXPECT_FALSE(v->IsList());
   EXPECT_FALSE(v->IsImage());
   EXPECT_FALSE(v->IsWord());
@@ -144,7 +144,7 @@ TEST(LogoObjectTest, RootAnswers) {
   EXPECT_TRUE(v->NotEquals(w));
   EXPECT_TRUE(v->OverwriteWith(v));
   EXPECT_FALSE(v->OverwriteWith(w));
-  EXPECT_EQ(v->table, nullptr);
+  EXPECT_EQ(v->Table(), nullptr);
   EXPECT_EQ(v->DisplayText(true), "an instance of object");
   EXPECT_EQ(v->SourceText(false), v->DisplayText(false));
   tlogoobject::Release(v);
@@ -154,7 +154,7 @@ TEST(LogoObjectTest, RootAnswers) {
 TEST(LogoObjectTest, InstanceTextIsReplaceable) {
   auto saved = gInstanceTextHook;
   gInstanceTextHook = [](const std::string& c) { return "<" + c + ">"; };
-  tlogoobject v;
+  tTabledObject v;
   EXPECT_EQ(v.DisplayText(false), "<object>");
   gInstanceTextHook = saved;
 }

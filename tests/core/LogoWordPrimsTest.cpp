@@ -563,9 +563,9 @@ TEST_F(WordPrimsTest, RegistrationAgainKeepsTablesAndAttachesPools) {
   tRefHolder held(NewLogoInt(4));
   RegisterWordPrimitives();
   EXPECT_EQ(gIntPrimTable, before);
-  EXPECT_EQ(held.get()->table, gIntPrimTable);
+  EXPECT_EQ(held.get()->Table(), gIntPrimTable);
   EXPECT_EQ(Call("+", "i:4", {"i:5"}), "int 9");
-  for (int i = 0; i < gFreeIntBoxes; ++i) EXPECT_EQ(gIntBoxes[i]->table, gIntPrimTable);
+  for (int i = 0; i < gFreeIntBoxes; ++i) EXPECT_EQ(gIntBoxes[i]->Table(), gIntPrimTable);
 }
 
 TEST_F(WordPrimsTest, ForEachThroughTheTable) {

@@ -695,8 +695,7 @@ TEST_F(LogoWordDictTest, CompileIsCachedPerMode) {
   gNextBlock = 0;
   gCompileListHook = [](tLogoList* list, uint8_t) {
     gCompiledTexts.push_back(list->DisplayText(false));
-    list->code = FakeBlock(gNextBlock++);
-    return list->code;
+    return FakeBlock(gNextBlock++);
   };
   gFreeCodeBlockHook = [](tCodeBlock* b) { gFreedBlocks.push_back(b); };
   {
@@ -712,7 +711,7 @@ TEST_F(LogoWordDictTest, CompileIsCachedPerMode) {
     EXPECT_EQ(gFreedBlocks, (std::vector<tCodeBlock*>{FakeBlock(0)}));
     word->SetText("fd 20");
     EXPECT_EQ(gFreedBlocks.size(), 2u);
-    EXPECT_EQ(word->code, nullptr);
+    EXPECT_EQ(word->Code(), nullptr);
     EXPECT_EQ(word->Compile(2), FakeBlock(2));
   }
   EXPECT_EQ(gFreedBlocks.back(), FakeBlock(2));  // freed with the word

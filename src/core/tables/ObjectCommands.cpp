@@ -24,14 +24,15 @@ void DefaultSetVar(tlogoobject*, tNameCode code, tlogoobject*) {
 tLogoVarTab* DefaultOwnVarTable(tlogoobject*) { return nullptr; }
 
 tProcDesc* DefaultLookupProc(tlogoobject* object, tNameCode code, int32_t& foundPlace) {
-  if (!object || !object->table) return nullptr;
-  tTabDesc* entry = object->table->Lookup(code);
+  tLogoTab* const table = object ? object->Table() : nullptr;
+  if (!table) return nullptr;
+  tTabDesc* entry = table->Lookup(code);
   if (!entry || !entry->isProc) return nullptr;
   foundPlace = 0;
   return static_cast<tProcDesc*>(entry);
 }
 
-tLogoTab* DefaultProcTable(tlogoobject* object) { return object ? object->table : nullptr; }
+tLogoTab* DefaultProcTable(tlogoobject* object) { return object ? object->Table() : nullptr; }
 
 tLogoVarTab* DefaultClassVarTable(tlogoobject*) { return nullptr; }
 
@@ -390,7 +391,7 @@ tAskObject::~tAskObject() {
 }
 
 void tAskObject::InitTable() {
-  tlogoobject::InitTable();
+  tTabledObject::InitTable();
   table = new tLogoTab(this);
   tLogoTab* commands = gObjectServices.procTable(control);
   if (!commands) return;

@@ -39,8 +39,10 @@ tLoopRunner* gLoopRunner = nullptr;
 
 // --- root ---
 
-tlogoobject::~tlogoobject() {
-  // A shared table (every word's and list's) stays without asking the hook.
+tLogoTab* gValueClassTables[vkList + 1] = {};
+
+tTabledObject::~tTabledObject() {
+  // A shared table stays without asking the hook.
   if (table && !table->shared && gFreeTableHook) gFreeTableHook(table);
 }
 

@@ -18,7 +18,7 @@ class TStream;
 void RegisterFilePrimitives(tLogoTab* table, tlogoobject* world);
 
 // What the world's outputStream and inputStream fields hold: a stream owned by the value.
-class tWorldStream : public tlogoobject {
+class tWorldStream : public tTabledObject {
  public:
   enum tKind : uint8_t { kClipboardText, kTextBox, kInput };
 
