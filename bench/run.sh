@@ -1,7 +1,8 @@
 #!/bin/sh
 # Times the Logo benchmark programs in bench/logo with logo-run: the best of several runs of
-# each, its printed result checked against the expected one. The start-up of an empty program
-# is timed first so it can be told apart from the work.
+# each, its printed result checked against the expected one, and the least peak resident memory
+# of the whole process (GNU time's %M, in KB; "-" without /usr/bin/time). The start-up of an
+# empty program is measured first so it can be told apart from the work.
 #
 #   bench/run.sh [LOGO_RUN] [RUNS]      (defaults: build/src/app/logo-run, 3)
 set -eu
@@ -25,28 +26,44 @@ concat|5,000 word concatenations|5000
 shuffle|shuffle of a 400,000-item list|400000/true
 setstate|setstate of 100,000 new variables on one object|1/100000
 setplist|setplist of a 100,000-pair property list|1/200000
-clone|clone of an object of 100,000 variables with 100,000 properties|100000/1'
+clone|clone of an object of 100,000 variables with 100,000 properties|100000/1
+biglist|a 1,000,000-item list of integers built with fput|1000000
+listfree|the same list built, then released|1000000/0
+wordlist|a 100,000-item list of short words (w1 ... w100000)|100000/w100000'
 
 empty=$(mktemp)
-trap 'rm -f "$empty"' EXIT
+peakfile=$(mktemp)
+trap 'rm -f "$empty" "$peakfile"' EXIT
+gnutime=
+if [ -x /usr/bin/time ]; then gnutime=/usr/bin/time; fi
 status=0
-printf '%-10s %9s  %s\n' benchmark seconds what
+printf '%-10s %9s %9s  %s\n' benchmark seconds 'peak KB' what
 while IFS='|' read -r name what expected; do
   if [ "$name" = startup ]; then file=$empty; else file=$here/logo/$name.logo; fi
   best=
+  peak=
   i=0
   while [ "$i" -lt "$runs" ]; do
     start=$(date +%s%N)
-    out=$("$runner" --timeout 120 "$file" 2>&1 | tr '\n' '/' | sed 's#/$##') || true
+    if [ -n "$gnutime" ]; then
+      out=$("$gnutime" -f '%M' -o "$peakfile" "$runner" --timeout 120 "$file" 2>&1 |
+        tr '\n' '/' | sed 's#/$##') || true
+    else
+      out=$("$runner" --timeout 120 "$file" 2>&1 | tr '\n' '/' | sed 's#/$##') || true
+    fi
     end=$(date +%s%N)
     t=$((end - start))
     if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
+    if [ -n "$gnutime" ]; then
+      kb=$(tail -n 1 "$peakfile")
+      if [ -z "$peak" ] || [ "$kb" -lt "$peak" ]; then peak=$kb; fi
+    fi
     i=$((i + 1))
   done
   secs=$(awk -v n="$best" 'BEGIN { printf "%.3f", n / 1e9 }')
   note=
   if [ "$out" != "$expected" ]; then note="  WRONG OUTPUT: $out"; status=1; fi
-  printf '%-10s %9s  %s%s\n' "$name" "$secs" "$what" "$note"
+  printf '%-10s %9s %9s  %s%s\n' "$name" "$secs" "${peak:--}" "$what" "$note"
 done <<EOF
 $cases
 EOF

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -496,6 +497,62 @@ TEST_F(LogoListTest, CompileCachesOneBlockPerMode) {
   EXPECT_EQ(gFreedBlocks.size(), 1u);  // freed with its list
   gCompileListHook = savedCompile;
   gFreeCodeBlockHook = savedFree;
+}
+
+// Past the code slots' room the blocks of further compiled lists wait in a map: every list
+// keeps its own block, answers it without compiling again and frees it at its end.
+TEST_F(LogoListTest, MoreCompiledListsThanCodeSlots) {
+  auto* savedCompile = gCompileListHook;
+  auto* savedFree = gFreeCodeBlockHook;
+  gCompileListHook = FakeCompile;
+  gFreeCodeBlockHook = FakeFree;
+  gCompiled.clear();
+  gFreedBlocks.clear();
+  const int n = 70000;
+  std::vector<tLogoList*> lists;
+  std::vector<tCodeBlock*> blocks;
+  for (int i = 0; i < n; ++i) {
+    lists.push_back(tlogoobject::AddRef(tLogoList::CreateCell(NewLogoInt(i), nullptr)));
+    blocks.push_back(lists.back()->Compile(uint8_t(i % 3)));
+  }
+  for (int i = 0; i < n; ++i) {
+    ASSERT_EQ(lists[i]->CompiledAs(uint8_t(i % 3)), blocks[i]) << i;
+    ASSERT_EQ(lists[i]->CodeMode(), uint8_t(i % 3)) << i;
+  }
+  EXPECT_EQ(gCompiled.size(), size_t(n));
+  // Another mode compiles again and replaces the block, in a slot or in the map.
+  for (int i : {0, n - 1}) {
+    tCodeBlock* other = lists[i]->Compile(uint8_t(i % 3 + 1));
+    EXPECT_NE(other, blocks[i]);
+    EXPECT_EQ(lists[i]->Code(), other);
+    blocks[i] = other;
+  }
+  EXPECT_EQ(gFreedBlocks.size(), 2u);
+  gFreedBlocks.clear();
+  for (tLogoList* l : lists) tlogoobject::Release(l);
+  EXPECT_EQ(gFreedBlocks.size(), size_t(n));
+  std::sort(gFreedBlocks.begin(), gFreedBlocks.end());
+  std::sort(blocks.begin(), blocks.end());
+  EXPECT_EQ(gFreedBlocks, blocks);
+  {
+    // Slots given back serve again.
+    Held again(Read("fd 10"));
+    EXPECT_NE(again.list()->Compile(0), nullptr);
+    EXPECT_NE(again.list()->codeSlot, kCodeOverflowSlot);
+  }
+  gCompileListHook = savedCompile;
+  gFreeCodeBlockHook = savedFree;
+}
+
+// A list of many lists that end with it works through a worklist of its own.
+TEST_F(LogoListTest, AWideListOfListsEndsItemByItem) {
+  const int n = 100000;
+  tLogoList* chain = nullptr;
+  for (int i = 0; i < n; ++i)
+    chain = tLogoList::CreateCell(
+        tLogoList::CreateCell(new tProbe, tLogoList::CreateCell(new tProbe, nullptr)), chain);
+  tlogoobject::Release(tlogoobject::AddRef(chain));
+  EXPECT_EQ(gProbesEnded, 2 * n);
 }
 
 class tRecordingRunner : public tLoopRunner {

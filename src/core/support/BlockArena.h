@@ -56,13 +56,20 @@ class tBlockArena {
   static constexpr int32_t kQuarantine = 0;
 #endif
 
-  // A block for a Logo process thread.
+  // A block for a Logo process thread: a freed one, else the next of the chunk in use.
   [[gnu::always_inline]] static void* TakeLocal() {
     void* p = free_;
     if (p) [[likely]] {
       Unpoison(p);
       free_ = *static_cast<void**>(p);
       return p;
+    }
+    char* const fresh = next_;
+    if (end_ - fresh >= static_cast<std::ptrdiff_t>(kSize) &&
+        !returned_.load(std::memory_order_relaxed)) [[likely]] {
+      next_ = fresh + kSize;
+      Unpoison(fresh);
+      return fresh;
     }
     return TakeFresh();
   }

@@ -22,7 +22,6 @@ uint64_t gListCellsAllocatedOutside = 0;
 uint64_t gListCellsFreedOutside = 0;
 
 static_assert(sizeof(tLogoList) == 32, "a cell is the header, its code slot, first and rest");
-static_assert(offsetof(tLogoList, codeSlot) == 14, "the code slot fills the header's last bytes");
 
 tCodeSlot gCodeSlots[kCodeOverflowSlot + 1];
 

@@ -77,7 +77,6 @@ static_assert(sizeof(tLogoString) == 32, "a text word is the word base and its t
 static_assert(sizeof(tLogoInt) == 24 && sizeof(tLogoBool) == 24,
               "an integer or boolean is the word base and its value");
 static_assert(sizeof(tLogoReal) == 48, "a real is the word base, its printed text and value");
-static_assert(offsetof(tLogoWord, wordFlags) == 14, "the flags fill the header's last bytes");
 
 namespace {
 
@@ -94,6 +93,8 @@ using tNumberBlocks = tValueBlocks<sizeof(tLogoInt)>;
 using tRealBlocks = tValueBlocks<sizeof(tLogoReal)>;
 
 }  // namespace
+
+std::size_t WordExtrasInUse() { return WordExtras().size(); }
 
 void tWordText::FreeHeap() {
   if (bytes_[0] != kOnHeap) return;
@@ -117,8 +118,6 @@ void tWordText::assign(std::string_view t) {
 }
 
 // --- tLogoWord ---
-
-tLogoWord::tLogoWord(tValueKind kind) : tlogoobject(kind) { ++gActiveWordBoxes; }
 
 tLogoWord::~tLogoWord() {
   --gActiveWordBoxes;

@@ -25,6 +25,8 @@ inline constinit tLogoTab*& gIntPrimTable = gValueClassTables[vkInt];
 inline constinit tLogoTab*& gRealPrimTable = gValueClassTables[vkReal];
 inline constinit tLogoTab*& gBoolPrimTable = gValueClassTables[vkBool];
 
+extern int32_t gActiveWordBoxes;  // word values alive
+
 // Rounding of reals to integers used throughout: add 0.5 (subtract it for negatives) and
 // truncate. Saturates outside the 64-bit range (NaN gives INT64_MIN), so range checks on the
 // result reject those.
@@ -53,6 +55,9 @@ struct tWordExtras {
   treal realValue = 0;
 };
 
+// The number of words that keep extras now (for tests and diagnostics).
+std::size_t WordExtrasInUse();
+
 // Base of all words: the header, flags, the compile mode and the name code (20 bytes).
 class tLogoWord : public tlogoobject {
  public:
@@ -68,7 +73,7 @@ class tLogoWord : public tlogoobject {
   uint8_t codeMode = 0;        // the compile mode of the cached code
   tNameCode nameCode = 0;      // interned code of the text, 0 until first asked for
 
-  explicit tLogoWord(tValueKind kind);
+  explicit tLogoWord(tValueKind kind) : tlogoobject(kind) { ++gActiveWordBoxes; }
   ~tLogoWord() override;
 
   // The cached compiled code (owned), nil when none.
@@ -441,7 +446,6 @@ extern tLogoReal* gRealBoxes[kValuePoolSize];
 extern tLogoString* gStringBoxes[kValuePoolSize];
 extern tLogoBool* gBoolBoxes[kValuePoolSize];
 extern uint8_t gFreeIntBoxes, gFreeRealBoxes, gFreeStringBoxes, gFreeBoolBoxes;
-extern int32_t gActiveWordBoxes;  // word values alive
 
 // Fills each pool up to 100 pool-born values.
 void FillValuePools();
