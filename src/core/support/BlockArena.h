@@ -27,6 +27,8 @@
 #endif
 #ifdef LOGO_ARENA_POISON
 #include <sanitizer/asan_interface.h>
+// Whether p is the start of a block of the sanitizer's heap (its allocator interface).
+extern "C" int __sanitizer_get_ownership(const volatile void* p);
 #endif
 
 // Marks memory that no value may touch now, and memory handed out again (no-ops without
@@ -77,6 +79,7 @@ class tBlockArena {
   // Gives back a block on a Logo process thread.
   [[gnu::always_inline]] static void GiveLocal(void* p) {
 #ifdef LOGO_ARENA_POISON
+    if (ToTheHeap(p)) return;
     Quarantine(p);
 #else
     Push(p);
@@ -88,6 +91,9 @@ class tBlockArena {
 
   // Gives back a block on any other thread.
   static void GiveForeign(void* p) {
+#ifdef LOGO_ARENA_POISON
+    if (ToTheHeap(p)) return;
+#endif
     void* head = returned_.load(std::memory_order_relaxed);
     do {
       Unpoison(p);
@@ -115,6 +121,14 @@ class tBlockArena {
   }
 
 #ifdef LOGO_ARENA_POISON
+  // Under AddressSanitizer a heap block goes back to the heap, whose own checks then watch it:
+  // the leak checker would not follow the link of a poisoned heap block in a list.
+  static bool ToTheHeap(void* p) {
+    if (!__sanitizer_get_ownership(p)) return false;
+    ::operator delete(p);
+    return true;
+  }
+
   // A ring of the latest blocks given back, oldest first; the oldest leaves for the free list.
   static void Quarantine(void* p) {
     Poison(p);
