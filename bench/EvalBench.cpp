@@ -16,6 +16,7 @@
 #include "tests/core/EvalTestSupport.h"
 #include "world/objects/MultiObj.h"
 #include "world/prims/MainObj.h"
+#include "world/services/WorldModel.h"
 
 namespace {
 
@@ -76,11 +77,11 @@ tMainLogoObject* gWorld = nullptr;
 
 void MakeWorld() {
   if (!gWorld) {
+    gWorldServices.Install(&WorldModel());
     LoadLogoLanguage("english", false);
     RebuildNameCodes();
     RegisterWordPrimitives();
     RegisterListPrimitives();
-    gLoopRunner = EvalLoopRunner();
   }
   // The core cases take their thread state down when they end: a fresh one each time.
   InitThreadState(reinterpret_cast<tLogoprocess*>(1), nullptr, nullptr, nullptr);

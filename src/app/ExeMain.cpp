@@ -148,7 +148,6 @@ void TexeMain::StartupStep1(int64_t host) {
   SetCodePage(CodePageOfCharset(getStr("system", "HTMLcharset", false)));
   ReadStartupRunFlags();
   InitLogoUnits();
-  InstallWorldServices();
   {
     tInterpreterLockGuard lock;
     CreateMainWindowObject(host ? host : int64_t(winId()));

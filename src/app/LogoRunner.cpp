@@ -23,6 +23,7 @@
 #include "world/objects/MultiObj.h"
 #include "world/prims/MainObj.h"
 #include "world/project/Project.h"
+#include "world/services/WorldModel.h"
 
 namespace {
 
@@ -72,6 +73,15 @@ class tRunnerProcess : public tLogoprocess {
   std::string source_;
 };
 
+// logo-run's wiring: the world model and, without a window system, a clipboard in memory for
+// the run. The neighbours above the world are absent: their primitives name themselves in an
+// error, bye ends the run at once.
+void InstallRunnerServices() {
+  gWorldServices.Install(&WorldModel());
+  static auto* clipboard = new tMemoryClipboardService;
+  gClipboardService.Install(clipboard);
+}
+
 }  // namespace
 
 void LoadSourceIntoWorld(const std::string& text) {
@@ -91,6 +101,7 @@ void LoadSourceIntoWorld(const std::string& text) {
 }
 
 int RunLogoSource(const tRunnerOptions& options) {
+  InstallRunnerServices();
   if (!LoadLogoLanguage("english", false)) {
     std::cerr << "logo-run: no English dictionary\n";
     return 2;
@@ -98,13 +109,9 @@ int RunLogoSource(const tRunnerOptions& options) {
   RebuildNameCodes();
   RegisterWordPrimitives();
   RegisterListPrimitives();
-  gLoopRunner = EvalLoopRunner();
   InitThreadState(nullptr, nullptr, nullptr, nullptr);
   InitProcesses();
   RegisterGuiThread();
-  // No window system: the clipboard pseudo-file lives for the run.
-  static tMemoryClipboardService clipboard;
-  gClipboardService = &clipboard;
   // bye and other quick exits keep the error status.
   std::at_quick_exit([] {
     if (gFailures.load()) std::_Exit(1);

@@ -18,8 +18,6 @@
 #include "app/RuntimeServices.h"
 #include "core/processes/Processes.h"
 #include "core/services/LogoDialogs.h"
-#include "platform/MessageForm.h"
-#include "platform/QtClipboard.h"
 #include "platform/QtGuiCalls.h"
 #include "world/project/Startup.h"
 
@@ -68,11 +66,9 @@ int main(int argc, char** argv) {
 
   QApplication app(argc, argv);
   TQtGuiCalls guiCalls(&app);
-  // The clipboard is the one place a program saves to: it is there before any project runs.
-  InstallQtClipboard();
   const char* noDialogs = std::getenv("LOGO_RUNTIME_NO_DIALOGS");
   gRuntimeDialogs = !(noDialogs && *noDialogs && std::string(noDialogs) != "0");
-  if (gRuntimeDialogs) InstallQtDialogs();
+  InstallRuntimeServices();
 
   if (mode.newerPackage) {
     std::fprintf(stderr, "%s\n", kNewerPluginMessage);
@@ -80,7 +76,6 @@ int main(int argc, char** argv) {
     QuickExitProgram(1);
   }
   InitProgramUnits();
-  InstallStartupServices();
   // Hosted, the form never shows; the run ends when the host closes it.
   if (!gExeMode) app.setQuitOnLastWindowClosed(false);
 

@@ -1,4 +1,4 @@
-// The program's side of the start-up and the world.
+// The program's wiring and its side of the start-up and the world.
 #include "app/RuntimeServices.h"
 
 #include <QApplication>
@@ -7,20 +7,18 @@
 
 #include "app/ConsoleText.h"
 #include "app/ExeMain.h"
-#include "core/errors/Errors.h"
-#include "core/eval/Evaluator.h"
-#include "core/names/LangDict.h"
-#include "core/names/LangUI.h"
 #include "core/names/NameCodes.h"
+#include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
+#include "core/services/ClipboardService.h"
 #include "core/services/LogoDialogs.h"
 #include "core/streams/Streams.h"
-#include "world/objects/MultiObj.h"
-#include "world/prims/ClockPrims.h"
-#include "world/prims/MainObj.h"
+#include "platform/MessageForm.h"
+#include "platform/QtClipboard.h"
 #include "world/project/Archive.h"
-#include "world/project/Project.h"
 #include "world/project/Startup.h"
+#include "world/services/ProgramServices.h"
+#include "world/services/WorldModel.h"
 
 bool gRuntimeDialogs = true;
 
@@ -37,29 +35,28 @@ class tRuntimeCommander : public tConsoleCommander {
 
 tRuntimeCommander gCommander;
 
-// Reads a stream whole, up to what the formats can address.
-std::string ReadAll(TStream& stream) {
-  std::string bytes;
-  ReadToEnd(stream, bytes);
-  return bytes;
-}
-
-bool ReadEntry(const std::string& name, std::string& bytes) {
-  std::unique_ptr<TStream> stream = OpenArchiveEntry(name);
-  if (!stream) return false;
-  bytes = ReadAll(*stream);
-  return true;
-}
-
-void ScanPackage(const std::string& file) { ScanAppendedArchive(file, true); }
-
-void CloseMainForm() {
-  if (TexeMain* form = TexeMain::Instance())
-    QMetaObject::invokeMethod(
-        form, [form] { form->close(); }, Qt::QueuedConnection);
-}
-
-void ArchiveFatal(const std::string& message) { FatalStartupMessage(message); }
+// The program as the world sees it: the archive it carries, its fatal messages and its bye.
+class tRuntimeServices final : public tProgramServices {
+ public:
+  // Stand-alone, bye closes the main form (on the GUI thread); hosted, the host ends the run.
+  void Bye() override {
+    CallInGuiThread([] {
+      TexeMain* form = TexeMain::Instance();
+      if (!gExeMode || !form) return;
+      QMetaObject::invokeMethod(
+          form, [form] { form->close(); }, Qt::QueuedConnection);
+    });
+  }
+  void Fatal(const std::string& message) override { FatalStartupMessage(message); }
+  bool ReadArchiveEntry(const std::string& name, std::string& bytes) override {
+    std::unique_ptr<TStream> stream = OpenArchiveEntry(name);
+    if (!stream) return false;
+    bytes.clear();
+    ReadToEnd(*stream, bytes);
+    return true;
+  }
+  void ScanPackage(const std::string& fileName) override { ScanAppendedArchive(fileName, true); }
+};
 
 }  // namespace
 
@@ -72,27 +69,25 @@ void FatalStartupMessage(const std::string& text) {
   QuickExitProgram(1);
 }
 
+void InstallRuntimeServices() {
+  // Never destroyed: threads abandoned at program end may still ask them.
+  static tRuntimeServices* program = new tRuntimeServices;
+  gProgramServices.Install(program);
+  gWorldServices.Install(&WorldModel());
+  // The clipboard is the one place a program saves to: it is there before any project runs.
+  gClipboardService.Install(&QtClipboard());
+  if (gRuntimeDialogs) gDialogServices.Install(&QtDialogs());
+}
+
 void InitProgramUnits() {
   InitProcesses();
-  gLoopRunner = EvalLoopRunner();
   const std::string program = ExecutablePath();
   if (gExeMode)
     SetExePath(program.empty() ? gProgramArgs[0] : program);
   else
     SetExePath(gProgramArgs.size() > 2 ? gProgramArgs[2] : std::string());
-  gArchiveFatalHook = &ArchiveFatal;
   gArchiveCarrier = ArchiveCarrierFile(ProgramFilePath());
   EnsureArchiveScanned();
 }
-
-void InstallStartupServices() {
-  gStartupServices.readArchiveEntry = &ReadEntry;
-  gStartupServices.scanPackage = &ScanPackage;
-  gStartupServices.closeMainForm = &CloseMainForm;
-  // The user-interface texts follow the language the project records.
-  gUILanguageHook = &StartupProjectLanguage;
-}
-
-void InstallWorldServices() { gByeHook = &RunBye; }
 
 bool MainWindowPreferredSize(int&, int&) { return false; }

@@ -1,5 +1,6 @@
-// What the program lends the start-up and the world: the text channel of "@main", fatal
-// messages, the archive and project readers, bye, and the stand-ins of the window layer.
+// The program's wiring: the one place the program installs the services of the world, the
+// platform and itself (the text channel of "@main", fatal messages, the archive's entries, bye)
+// into the core and the world.
 #pragma once
 #include <string>
 
@@ -11,13 +12,13 @@ Icommander* RuntimeCommander();
 // Shows the message (a dialog, and standard error) and halts.
 [[noreturn]] void FatalStartupMessage(const std::string& text);
 
-// Unit initialisation before any form: processes, evaluator, paths, the archive's directory.
-void InitProgramUnits();
+// Installs every service of the program's wiring: the world model, the program's services,
+// the Qt clipboard and, unless gRuntimeDialogs is off, the Qt dialogs. First thing after the
+// GUI thread is set up.
+void InstallRuntimeServices();
 
-// The readers the two start-up steps call (archive entries, the project's language).
-void InstallStartupServices();
-// After the world is made: bye, the project unit's hooks, the version and the main window.
-void InstallWorldServices();
+// Unit initialisation before any form: processes, paths, the archive's directory.
+void InitProgramUnits();
 
 // The main window object's preferred client size; false while no window layer gives one.
 bool MainWindowPreferredSize(int& width, int& height);

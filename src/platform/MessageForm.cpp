@@ -207,7 +207,15 @@ TInputQueryForm::TInputQueryForm(const tquerydlgtype& request) : TLangForm(nullp
 
 void TInputQueryForm::reject() { done(mrCancel); }
 
-void RunMessageDialogQt(tmessagedlgtype& request) {
+namespace {
+
+class TQtDialogs final : public tDialogServices {
+ public:
+  void RunMessage(tmessagedlgtype& request) override;
+  void RunQuery(tquerydlgtype& request) override;
+};
+
+void TQtDialogs::RunMessage(tmessagedlgtype& request) {
   TMessageForm form(request.message, request.caption, request.icon, request.buttons);
   form.helpContext = request.helpContext;
   form.helpFile = request.helpFile;
@@ -218,14 +226,16 @@ void RunMessageDialogQt(tmessagedlgtype& request) {
   request.result = form.ShowModal();
 }
 
-void RunInputQueryQt(tquerydlgtype& request) {
+void TQtDialogs::RunQuery(tquerydlgtype& request) {
   TInputQueryForm form(request);
   const int result = form.ShowModal();
   request.result = result == mrOk;
   if (request.result) request.value = FromUnicode(form.edit->text());
 }
 
-void InstallQtDialogs() {
-  gRunMessageDialogImpl = &RunMessageDialogQt;
-  gRunInputQueryImpl = &RunInputQueryQt;
+}  // namespace
+
+tDialogServices& QtDialogs() {
+  static TQtDialogs* dialogs = new TQtDialogs;
+  return *dialogs;
 }

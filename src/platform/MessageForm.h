@@ -46,10 +46,8 @@ class TInputQueryForm : public TLangForm {
 // The message font of the dialogs.
 QFont MessageFont();
 
-void RunMessageDialogQt(tmessagedlgtype& request);
-void RunInputQueryQt(tquerydlgtype& request);
-// Installs both as the core's dialog implementations.
-void InstallQtDialogs();
+// The core's dialogs on these forms (made on first call), for the program's wiring to install.
+tDialogServices& QtDialogs();
 
 // The help request of a Help button (nil: ignored).
 extern void (*gDialogHelpHook)(int32_t helpContext, const std::string& helpFile);

@@ -99,7 +99,7 @@ void TQtClipboard::Clear() {
   });
 }
 
-void InstallQtClipboard() {
+tClipboardService& QtClipboard() {
   static TQtClipboard* service = new TQtClipboard;
-  gClipboardService = service;
+  return *service;
 }

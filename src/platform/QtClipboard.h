@@ -19,5 +19,5 @@ class TQtClipboard : public tClipboardService {
   void Clear() override;
 };
 
-// Installs one instance as gClipboardService (made on first call).
-void InstallQtClipboard();
+// The one instance (made on first call), for the program's wiring to install.
+tClipboardService& QtClipboard();

@@ -5,47 +5,31 @@
 #include <QMetaObject>
 #include <QThread>
 
-#include "core/processes/GuiCall.h"
-#include "core/processes/Processes.h"
-#include "core/services/LogoDialogs.h"
-
 namespace {
 
 std::atomic<TQtGuiCalls*> gInstance{nullptr};
-
-void RunRoutine(void* data) { (*static_cast<const std::function<void()>*>(data))(); }
-
-// The caller (a process) keeps the interpreter lock while the GUI thread runs the dialog.
-void DialogHook(const std::function<void()>& routine) {
-  MainThreadCall(&RunRoutine, const_cast<std::function<void()>*>(&routine));
-}
 
 }  // namespace
 
 TQtGuiCalls::TQtGuiCalls(QApplication* app) : QObject(app) {
   RegisterGuiThread();
-  previousDialogHook_ = gDialogThreadHook;
-  gDialogThreadHook = &DialogHook;
   gInstance.store(this);
-  SetGuiWakeHook(&TQtGuiCalls::WakeHook);
+  InstallGuiEventLoop(this);
 }
 
 TQtGuiCalls::~TQtGuiCalls() {
-  SetGuiWakeHook(nullptr);
+  InstallGuiEventLoop(nullptr);
   gInstance.store(nullptr);
   UnregisterGuiThread();
-  if (gDialogThreadHook == &DialogHook) gDialogThreadHook = previousDialogHook_;
 }
 
 TQtGuiCalls* TQtGuiCalls::Instance() { return gInstance.load(); }
 
-void TQtGuiCalls::WakeHook() {
-  TQtGuiCalls* self = gInstance.load();
-  if (!self) return;
+void TQtGuiCalls::CallQueued() {
   // One posted drain at a time; a drain runs everything queued up to its end.
-  if (self->drainPending_.exchange(true)) return;
+  if (drainPending_.exchange(true)) return;
   QMetaObject::invokeMethod(
-      self, [self] { self->Drain(); }, Qt::QueuedConnection);
+      this, [this] { Drain(); }, Qt::QueuedConnection);
 }
 
 void TQtGuiCalls::Drain() {

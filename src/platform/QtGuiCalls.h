@@ -6,14 +6,18 @@
 #include <atomic>
 #include <functional>
 
+#include "core/processes/GuiCall.h"
+
 class QApplication;
 
-class TQtGuiCalls : public QObject {
+// Constructing it makes the calling thread the GUI thread and Qt's event loop the queue's
+// event loop; the program's wiring and the tests make one.
+class TQtGuiCalls : public QObject, public tGuiEventLoop {
   Q_OBJECT
  public:
   // Construct on the thread that runs the application's event loop. One at a time.
   explicit TQtGuiCalls(QApplication* app);
-  // Runs what is still queued, removes the hooks and forgets the GUI thread.
+  // Runs what is still queued, leaves the queue and forgets the GUI thread.
   ~TQtGuiCalls() override;
 
   static TQtGuiCalls* Instance();
@@ -23,9 +27,8 @@ class TQtGuiCalls : public QObject {
   static void WaitUntil(const std::function<bool()>& ready);
 
  private:
-  static void WakeHook();
+  void CallQueued() override;
   void Drain();
 
   std::atomic<bool> drainPending_{false};
-  void (*previousDialogHook_)(const std::function<void()>&) = nullptr;
 };

@@ -113,12 +113,10 @@ tgrScreen::~tgrScreen() {
     // Destroying the window also ends its page or pane object when that still exists.
     if (tlogoobject* owner = params->Owner()) {
       params->ForgetOwner();
-      if (gFreeScreenOwnerHook) gFreeScreenOwnerHook(owner);
+      params->FreeOwner(owner);
     }
   }
 }
-
-void (*gFreeScreenOwnerHook)(tlogoobject* owner) = nullptr;
 
 // ---------------------------------------------------------------- coordinates
 

@@ -250,13 +250,6 @@ class tLogoGrParamsHolder {
 };
 void FreeScreenObjects(tgrScreen* screen, void (*destroy)(tlogoobject* owner));
 
-// Frees the page or pane object a destroyed screen's params still refer to; installed by the
-// page layer (nothing is freed without it).
-extern void (*gFreeScreenOwnerHook)(tlogoobject* owner);
-
-// Starts the owner's "onClean" event; installed by the page layer. Answers whether it started.
-extern bool (*gScreenCleanEventHook)(tlogoobject* owner);
-
 // The graphic object of a page or pane: makes the screen and converts coordinates.
 class tLogoScreenParams {
  public:
@@ -279,6 +272,12 @@ class tLogoScreenParams {
   void ControlToLogo(treal x, treal y, treal& lx, treal& ly) const;
   QPoint LogoToScreen(treal x, treal y) const;
   void ScreenToLogo(const QPoint& desktop, treal& lx, treal& ly) const;
+
+  // The page or pane object a destroyed screen still referred to ends (the page layer's params;
+  // the base ends nothing).
+  virtual void FreeOwner(tlogoobject*) {}
+  // Starts the owner's "onClean" event; answers whether it started. Base: none starts.
+  virtual bool StartCleanEvent(tlogoobject*) { return false; }
 
   // Mouse events of the page or pane itself (no sprite took them).
   virtual void MouseEnter() {}

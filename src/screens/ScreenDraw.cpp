@@ -150,15 +150,13 @@ tIntRect tgrScreen::RectFromList(tlogoobject* v, int mode) {
   return ::RectFromList(v, mode, frame);
 }
 
-bool (*gScreenCleanEventHook)(tlogoobject* owner) = nullptr;
-
 bool tgrScreen::Clean() {
   LockBitmap();
   background_.fill(LogoColourToRgb(bgColour_));
   BitmapChanged();
   UnlockBitmap();
   tlogoobject* owner = params_ ? params_->Owner() : nullptr;
-  return owner && gScreenCleanEventHook && gScreenCleanEventHook(owner);
+  return owner && params_->StartCleanEvent(owner);
 }
 
 void tgrScreen::SetBgColour(tColour c) {

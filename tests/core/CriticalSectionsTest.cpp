@@ -8,6 +8,7 @@
 
 #include "core/errors/ErrorPrims.h"
 #include "core/processes/CriticalSections.h"
+#include "core/tables/PrimTables.h"
 #include "tests/core/EvalTestSupport.h"
 #include "tests/core/ProcessTestSupport.h"
 
@@ -19,8 +20,8 @@ class CriticalTest : public EvalTest {
  protected:
   void SetUp() override {
     EvalTest::SetUp();
-    RegisterCriticalPrimitives(W().Table());
-    RegisterErrorPrimitives(W().Table());
+    RegisterPrimUnit(W().Table(), nullptr, &RegisterCriticalPrimitives);
+    RegisterPrimUnit(W().Table(), nullptr, &RegisterErrorPrimitives);
   }
 };
 
@@ -148,7 +149,7 @@ TEST_F(CriticalTest, DifferentNamesNest) {
 
 TEST_F(CriticalTest, RegistrationIsAFixedTwoInputCommandWithAValueForm) {
   tLogoTab tab(nullptr);
-  RegisterCriticalPrimitives(&tab);
+  RegisterPrimUnit(&tab, nullptr, &RegisterCriticalPrimitives);
   const std::vector<tNameCode> codes = GetRegistrationCodes("runcritical");
   ASSERT_FALSE(codes.empty());
   for (tNameCode c : codes) {
@@ -157,6 +158,7 @@ TEST_F(CriticalTest, RegistrationIsAFixedTwoInputCommandWithAValueForm) {
     EXPECT_EQ(d->defpar, 2);
     EXPECT_EQ(d->varpar, 0);
     EXPECT_EQ(d->funtype, etFun);
+    EXPECT_TRUE(d->valueForm);
   }
 }
 
@@ -181,7 +183,7 @@ class CriticalProcessTest : public ProcessTest {
  protected:
   void SetUp() override {
     ProcessTest::SetUp();
-    RegisterCriticalPrimitives(W().Table());
+    RegisterPrimUnit(W().Table(), nullptr, &RegisterCriticalPrimitives);
     proctest::AddPrim(W().Table(), "trace", 1, &TracePrim);
     gTrace.clear();
   }

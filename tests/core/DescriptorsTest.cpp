@@ -45,7 +45,7 @@ std::string Text(tlogoobject* v) { return v ? v->AsText() : std::string("<nil>")
 class DescTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallHeadlessDialogs(&dialogs_);
+    gDialogServices.Install(&dialogs_);
     FreeNameCodes();
     FreeLogoDictionary();
     InstallLogoDictionary(DictFromText(kDict), "test");
@@ -65,7 +65,7 @@ class DescTest : public ::testing::Test {
     gCreatingDefaultTurtle = false;
     FreeNameCodes();
     FreeLogoDictionary();
-    InstallHeadlessDialogs(nullptr);
+    gDialogServices.Install(nullptr);
   }
 
   // Pushes texts as inputs, first deepest.
@@ -173,7 +173,7 @@ TEST_F(DescTest, PlainDescriptorDefaults) {
   EXPECT_EQ(d.GetText(), "");
   EXPECT_EQ(d.GetValue(), nullptr);
   EXPECT_EQ(d.AsList(), nullptr);
-  for (const tCallEntry& e : d.entries) EXPECT_EQ(e.data, &d);
+  for (auto e : tProcDesc::kCallEntries) EXPECT_EQ((d.*e).data, &d);
   tProcDesc viaCreateProc(c, 2, 0, 1);
   EXPECT_EQ(viaCreateProc.flags, 0);
 }
@@ -334,24 +334,28 @@ TEST_F(DescTest, FRoutinesRunValueRoutineOnlyThroughEntryOne) {
   tMainPasProcDesc3pF d3(InternName("f3"), 0, BindMethod<&tWorld::Three>(&w),
                          BindMethod<&tWorld::ThreeValue>(&w));
   struct Case {
-    int entry;
+    const char* slot;
+    tCallEntry tProcDesc::*entry;
     std::string r1, r2, r3;
   };
-  const Case cases[] = {{0, "one:a", "ab", "abc"},
-                        {1, "oneV:a", "Vab", "Vabc"},
-                        {2, "one:a", "ab", "abc"},
-                        {3, "one:a", "ab", "abc"},
-                        {4, "one:a", "ab", "abc"}};
+  const Case cases[] = {{"asCommand", &tProcDesc::asCommand, "one:a", "ab", "abc"},
+                        {"forValue", &tProcDesc::forValue, "oneV:a", "Vab", "Vabc"},
+                        {"asTailCall", &tProcDesc::asTailCall, "one:a", "ab", "abc"},
+                        {"fromCode", &tProcDesc::fromCode, "one:a", "ab", "abc"},
+                        {"fromCodeForValue", &tProcDesc::fromCodeForValue, "one:a", "ab", "abc"}};
+  auto run = [](tProcDesc& d, tCallEntry tProcDesc::*entry, int32_t count) {
+    (d.*entry).routine((d.*entry).data, count);
+  };
   for (const Case& c : cases) {
     PushTexts({"a"});
-    d1.entries[c.entry].routine(d1.entries[c.entry].data, 1);
-    EXPECT_EQ(PopText(), c.r1) << c.entry;
+    run(d1, c.entry, 1);
+    EXPECT_EQ(PopText(), c.r1) << c.slot;
     PushTexts({"a", "b"});
-    d2.entries[c.entry].routine(d2.entries[c.entry].data, 2);
-    EXPECT_EQ(PopText(), c.r2) << c.entry;
+    run(d2, c.entry, 2);
+    EXPECT_EQ(PopText(), c.r2) << c.slot;
     PushTexts({"a", "b", "c"});
-    d3.entries[c.entry].routine(d3.entries[c.entry].data, 3);
-    EXPECT_EQ(PopText(), c.r3) << c.entry;
+    run(d3, c.entry, 3);
+    EXPECT_EQ(PopText(), c.r3) << c.slot;
   }
 }
 
@@ -544,12 +548,11 @@ TEST_F(DispatchTest, ValueClassDescriptorNeedsReceiver) {
   auto* d = static_cast<tProcDesc*>(classA_->Find(InternName("first")));
   EXPECT_EQ(d->defpar, 0);
   EXPECT_EQ(d->varpar, 0);
-  for (int entry : {0, 1, 3, 4}) {
-    eLogoException e = Raised([&] { d->entries[entry].routine(d->entries[entry].data, 0); });
-    EXPECT_EQ(e.code, erInternExecuteF) << entry;
+  for (auto entry : tProcDesc::kCallEntries) {
+    eLogoException e = Raised([&] { ((*d).*entry).routine(((*d).*entry).data, 0); });
+    EXPECT_EQ(e.code, erInternExecuteF);
     EXPECT_EQ(e.procName, "first");
   }
-  EXPECT_EQ(Raised([&] { d->RunAsTailCall(0); }).code, erInternExecuteF);
   tRefHolder r(A("abc"));
   d->RunOnReceiverForValue(0, r.get());
   EXPECT_EQ(PopText(), "abc:first");
@@ -894,9 +897,9 @@ TEST_F(DescTest, BoundEntriesKeepTheFixedInputProtocol) {
   p.stack = stack_;
   tMainPasProcDesc2p d(InternName("probe"), 0, MakeRoutine<tRoutine2p>(&ProbeTwo, &p),
                        &tMainPasProcDesc2p::BoundEntry<&ProbeTwo>);
-  for (const tCallEntry& e : d.entries) {
-    EXPECT_EQ(e.routine, &tMainPasProcDesc2p::BoundEntry<&ProbeTwo>);
-    EXPECT_EQ(e.data, &d);
+  for (auto e : tProcDesc::kCallEntries) {
+    EXPECT_EQ((d.*e).routine, &tMainPasProcDesc2p::BoundEntry<&ProbeTwo>);
+    EXPECT_EQ((d.*e).data, &d);
   }
   // Inputs in order, the result in the first input's place.
   PushTexts({"caller", "a", "b"});
@@ -956,8 +959,8 @@ TEST_F(DescTest, StateEntriesKeepTheFixedInputProtocol) {
   gSeenState = nullptr;
   tMainPasProcDesc2p d(InternName("probe"), 0, MakeRoutine<tRoutine2p>(&StateTwoRoutine),
                        &tMainPasProcDesc2p::StateEntry<&StateTwo>);
-  for (const tCallEntry& e : d.entries)
-    EXPECT_EQ(e.routine, &tMainPasProcDesc2p::StateEntry<&StateTwo>);
+  for (auto e : tProcDesc::kCallEntries)
+    EXPECT_EQ((d.*e).routine, &tMainPasProcDesc2p::StateEntry<&StateTwo>);
   PushTexts({"caller", "a", "b"});
   d.RunAsCommand(2);
   EXPECT_EQ(gSeenState, &CurrentThreadState());

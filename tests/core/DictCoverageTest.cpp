@@ -1,5 +1,6 @@
 // The built-in English dictionary holds every key the runtime asks for, and its Logo words
-// stay apart: no two primitives of section dict answer to the same main word.
+// stay apart: no two primitives of section dict answer to the same main word. The keys of the
+// world's library are checked against its registration tables (tests/world/MainObjTest.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,70 +16,6 @@
 #include "core/streams/Resources.h"
 
 namespace {
-
-struct tWorldKey {
-  constexpr tWorldKey(const char* k, bool written = false) : key(k), asWritten(written) {}
-  const char* key;
-  bool asWritten;  // registered under its text in every language: needs no entry
-};
-#define W(text) \
-  tWorldKey { text, true }
-
-// The primitives of the main world object in their registration order.
-// clang-format off
-const tWorldKey kWorldKeys[] = {
-    "count", "first", "!", "!2", "fput", "lput", W("+"), W("-"), W("<unary ->"), W("<unary +>"),
-    W("*"), W("/"), "quotient", "difference", "random", "randompos", "abs", "int", "round", "sin",
-    "cos", "tan", "arctan", "exp", "ln", "sqrt", "vectorangle", "spline", "topoints", "tovectors",
-    "rotate", "tintcolour", "butfirst", "last", "butlast", "shuffle", "sort", "pick", "reverse",
-    "ascii", "char", "bitnot", "not", "butmember", "less?", W("<"), "greater?", W(">"), W("<="),
-    W(">="), W("="), W("<>"), "div", "mod", "item", "frommember", "member?", "member",
-    "imagesize", "delay", "setdelay", "sethotspot", "hotspot", "setimageinfo", "imageinfo",
-    "replace", "deepreplace", "deepitem", "butitem", "type", "print", "printline", "show",
-    "printto", "printtotextbox", "word", "list", "sentence", "image", "emptyimage", "toanimfilm",
-    "toframes", "equal?", "sum", "product", "set", "make", "havecommon", "haveown",
-    "name_command", "thing", "get", "repeat", "repcount", "ignore", "quorvincolours", "torgb",
-    "any", "bitand", "bitor", "bitxor", "and", "or", "xor", "empty?", "word?", "list?", "image?",
-    "number?", "define", "text", "output", "stop", ".mem", "if", "ifelse", "run", "apply", "map",
-    "filter", "generate", "while", "loop", "for", "foreach", "waituntil", "test", "iftrue",
-    "iffalse", "case", "local", "let", "inc", "dec", "readkey", "lastkey", "key", "key?",
-    "readchar", "wait", "ask", "askeach", "who", "create", "destroy", "getparam", "peekparam",
-    "showTime", "clone", "load", ".load", "loadimage", "loadbitmap", "loadimagelist",
-    ".loadimage", ".setloadimage", ".setsaveoptions", "saveimage", "savebitmap", "appendimage",
-    "launch", "forever", "every", "after", "cancel", "stopme", "stopall", "done?", "bye", "popup",
-    "toscreen", "toobject", "toabsolute", "tocartesian", "name?", "event?", "myevent?",
-    "defined?", "primitive?", "objname?", "myobjname?", "mydefined?", "myprimitive?", "file?",
-    "folder?", "erasefile", "erasefile?", "renamefile", "renamefile?", "expandfilename",
-    "loadpath", "filelist", "folderlist", "erasefolder", "erasefolder?", "createfolder",
-    "createfolder?", "loadtext", "savetext", "appendtext", "loadtable", "savetable", "pprop",
-    "gprop", "remprop", "plist", "setplist", "props", "po", "erase", "pps", "setpath", "path",
-    "mousepos", "setmousepos", "randomize", "playwave", "parse", "parselines", "explore", "save",
-    ".save", "home", "event", "setevent", "eraseevent", "lastname", ".lastname", "myname",
-    "openchooser", "URLchooser", "openprojectchooser", "savechooser", "saveprojectchooser",
-    "savehtmlchooser", "colourchooser", "printersetup", "savepicturechooser",
-    "loadpicturechooser", "loadpicturechooser1", "loadimagechooser", "wavechooser", "newobject",
-    "new", "newclass", "eraseobject", "erasecomplete", "activetoolbutton?", "each", "tell",
-    ".planned", "setstate", ".setstate", ".setstate.", "linepatternchooser", "fillpatternchooser",
-    "linewidthchooser", "playfile", "play", "note", "rest", "setinstrument", "setmousecursor",
-    "say", "eraseall", "loadproject", ".donotsave", ".donotsaveproc", ".donotsaveevent",
-    ".donotsavevar", ".donotsaveallvars", "finishselection", "addBehaviour", ".addbehaviour",
-    "removeBehaviour", "parent?", "setvoice", "dialogbox", "changeme", "edit", "runevent",
-    "systemmetrics", "runprogram", "showdocument", "browseDocument", "setoption", "option",
-    "editimage", "chooser", "setbuttons", "buttons", "setbuttonssize", "buttonssize",
-    "showbuttons", "hidebuttons", ".bubblewindow", ".setbubblewindow", "catch", "throw", "error",
-    "throwerror", "eof?", "readfrom", "readlist", "readword", "saveforweb", "resettimer", "timer",
-    "bury", "unbury", "buried", "setbury", "mci", "is?", "object?", "class?", ".objects",
-    "closevideo", "openvideo", ".new.", ".procedures", ".variables", "descendants",
-    "mybehaviours", "behaviourof", "pauseall", "resumeall", ".clpaint", ".paintcnt", "explorer?",
-    "closeExplorer", "numJoysticks", "activeJoysticks", "clipboard", "date", "time", "dateWord",
-    "timeWord", "dormantall", ".hide", "allprocesses", "processname", "voiceChooser", "names",
-    "variables", "procs", "events", "objects", "playChooser", ".translate", "readlistdialog",
-    "readworddialog", "messagebox", ".paintrc", "reducepath", ".changed?", ".setchanged",
-    ".keyword?", "runcritical", "unpackwebproject", W("in"), W("inW"), W("inD"), W("out"),
-    W("outW"), W("outD"), W("startPrintJob"), W("endPrintJob"),
-};
-// clang-format on
-#undef W
 
 // Property keys, event names and class keys come from the name-code unit's own tables; these
 // are the keys of the other sections that the runtime asks for.
@@ -224,19 +161,6 @@ class DictCoverageTest : public ::testing::Test {
   }
   std::unique_ptr<TDTables> dict_;
 };
-
-TEST_F(DictCoverageTest, EveryWorldPrimitiveHasAnEntry) {
-  ASSERT_EQ(std::size(kWorldKeys), 368u);
-  size_t asWritten = 0;
-  for (const tWorldKey& k : kWorldKeys) {
-    if (k.asWritten) {
-      ++asWritten;
-      continue;
-    }
-    EXPECT_TRUE(Has("dict", k.key)) << k.key;
-  }
-  EXPECT_EQ(asWritten, 20u);  // ten operators, the two unary ones, eight fixed names
-}
 
 TEST_F(DictCoverageTest, EventsPropertiesAndFurtherWords) {
   for (int id = 0; id < kPropertyRowCount; ++id) {

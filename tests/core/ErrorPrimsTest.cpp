@@ -7,6 +7,7 @@
 
 #include "core/errors/ErrorPrims.h"
 #include "core/names/NameCompare.h"
+#include "core/tables/PrimTables.h"
 #include "tests/core/EvalTestSupport.h"
 #include "tests/core/ProcessTestSupport.h"
 
@@ -56,7 +57,7 @@ class ErrorPrimsTest : public EvalTest {
   void SetUp() override {
     EvalTest::SetUp();
     tLogoTab* tab = W().Table();
-    RegisterErrorPrimitives(tab);
+    RegisterPrimUnit(tab, nullptr, &RegisterErrorPrimitives);
     W().Prim("raiseruntime", etFun, 0, 0, &RaiseRuntime);
     W().Prim("raisestopped", etFun, 0, 0, &RaiseStopped);
     W().Prim("raisestopplay", etFun, 0, 0, &RaiseStopPlay);
@@ -336,7 +337,7 @@ TEST(ErrorPrimsText, LowerCaseByTheCodePageInForce) {
 
 TEST_F(ErrorPrimsTest, RegistrationUnderTheDictionaryKeys) {
   tLogoTab tab(nullptr);
-  RegisterErrorPrimitives(&tab);
+  RegisterPrimUnit(&tab, nullptr, &RegisterErrorPrimitives);
   struct Expect {
     const char* key;
     int32_t defpar;
@@ -367,7 +368,7 @@ class ErrorPrimsProcessTest : public ProcessTest {
  protected:
   void SetUp() override {
     ProcessTest::SetUp();
-    RegisterErrorPrimitives(W().Table());
+    RegisterPrimUnit(W().Table(), nullptr, &RegisterErrorPrimitives);
   }
   void TearDown() override {
     for (tLogoEvent& gate : proctest::Signals().gates) gate.Set();

@@ -4,11 +4,16 @@
 #include "core/names/LangUI.h"
 #include "core/names/NameCodes.h"
 #include "core/services/LogoDialogs.h"
+#include "core/services/WorldServices.h"
 #include "core/values/LogoWord.h"
 
 namespace {
 
-std::string PlaceOwner(tlogoobject* o) { return o ? "button1" : ""; }
+// Every object of the place is "button1".
+class tButtonPlaces : public tWorldServices {
+ public:
+  std::string PlaceObjectName(tlogoobject* o) override { return o ? "button1" : ""; }
+};
 
 struct ExpandCase {
   const char* templ;
@@ -39,13 +44,12 @@ TEST(ErrorsTest, ValueForms) {
   eLogoException empty = eLogoException::CreateValueText(erBadValue, "");
   EXPECT_EQ(ExpandPlaceholders(empty, "#p likes #H"), "This instruction likes the empty word");
   // A place in another object shows that object's name before the place.
-  auto* saved = gPlaceObjectNameHook;
-  gPlaceObjectNameHook = PlaceOwner;
+  tButtonPlaces places;
+  tScopedService scoped(gWorldServices, places);
   none.SetErrorPlace(0, nullptr, 3, ipEvent);
   none.placeName = "onpush";
   none.placeObject = reinterpret_cast<tlogoobject*>(&none);
   EXPECT_EQ(ExpandPlaceholders(none, "#P"), "button1'onpush");
-  gPlaceObjectNameHook = saved;
 }
 
 // Every message, with its procedure, its value or both missing, names no "<nil>" and leaves
@@ -148,7 +152,7 @@ TEST(ErrorsTest, ThrowCarriesTheTag) {
 
 TEST(ErrorsTest, DefaultCommander) {
   tHeadlessDialogs rec;
-  InstallHeadlessDialogs(&rec);
+  gDialogServices.Install(&rec);
   eLogoException e(erBadValue);
   e.message = "line one\r\nline two";
   DefaultCommander().ShowError(e);
@@ -164,7 +168,7 @@ TEST(ErrorsTest, DefaultCommander) {
     EXPECT_EQ(le.code, erNoTextInput);
   }
   EXPECT_TRUE(DefaultCommander().HidesProgress());
-  InstallHeadlessDialogs(nullptr);
+  gDialogServices.Install(nullptr);
 }
 
 TEST(ErrorsTest, NoSaveAndNoPrint) {

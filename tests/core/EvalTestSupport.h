@@ -36,11 +36,7 @@ class tTestPrim : public tProcDesc {
   tTestPrim(tNameCode aCode, uint8_t aFuntype, uint8_t aVarpar, int32_t aDefpar,
             tPrimRoutine aRoutine)
       : tProcDesc(aCode, aFuntype, aVarpar, aDefpar), routine(aRoutine) {
-    SetEntry(0, &Entry);
-    SetEntry(1, &Entry);
-    SetEntry(2, &Entry);
-    SetEntry(3, &Entry);
-    SetEntry(4, &Entry);
+    SetCallEntries(&Entry);
   }
   void Execute(int32_t count) override { routine(*CurrentThreadState().valueStack, count); }
   static void Entry(void* data, int32_t count) {
@@ -169,6 +165,26 @@ inline void Sum(tLogoStack& stack, int32_t count) {
   int32_t total = 0;
   for (int32_t i = 0; i < in.size(); ++i) total += in[std::size_t(i)]->AsInteger();
   stack.Push(NewLogoInt(total));
+}
+
+// keep value: the test keeps a reference to every value it is given, in order.
+inline std::vector<tlogoobject*>& Kept() {
+  static std::vector<tlogoobject*> kept;
+  return kept;
+}
+inline void Keep(tLogoStack& stack, int32_t count) {
+  tInputs in(stack, count);
+  Kept().push_back(tlogoobject::AddRef(in[0]));
+  stack.Push(nullptr);
+}
+inline void ReleaseKept() {
+  for (tlogoobject* v : Kept()) tlogoobject::Release(v);
+  Kept().clear();
+}
+inline std::vector<std::string> KeptTexts() {
+  std::vector<std::string> texts;
+  for (tlogoobject* v : Kept()) texts.push_back(v->DisplayText(true));
+  return texts;
 }
 
 inline void Make(tLogoStack& stack, int32_t count) {
@@ -412,10 +428,7 @@ class tEvalWorld {
 class EvalTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { evaltest::tEvalWorld::LoadEnglish(); }
-  void SetUp() override {
-    gLoopRunner = EvalLoopRunner();
-    world_ = new evaltest::tEvalWorld();
-  }
+  void SetUp() override { world_ = new evaltest::tEvalWorld(); }
   void TearDown() override {
     delete world_;
     world_ = nullptr;
@@ -435,5 +448,20 @@ class EvalTest : public ::testing::Test {
   std::string Printed() const { return evaltest::Printed(); }
 
   evaltest::tEvalWorld* world_ = nullptr;
+};
+
+// The same with "keep" (the test keeps every value given to it) and a global x of 0.
+class EvalKeepTest : public EvalTest {
+ protected:
+  void SetUp() override {
+    EvalTest::SetUp();
+    W().Prim("keep", etFun, 0, 1, &evaltest::Keep);
+    RunText("make \"x 0");
+  }
+  void TearDown() override {
+    evaltest::ReleaseKept();
+    CurrentThreadState().stopFlag = 0;
+    EvalTest::TearDown();
+  }
 };
 #endif

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/processes/LogoThread.h"
+#include "core/services/WorldServices.h"
 #include "core/tables/ObjectCommands.h"
 #include "core/values/LogoWord.h"
 #include "core/values/LogoWordPrims.h"
@@ -467,18 +468,23 @@ TEST_F(EvalTest, ABlockDroppedWhileItRunsIsFreedAfterwards) {
   EXPECT_EQ(tEvalWorld::Eval(":k"), "2");
 }
 
-// --- objects through the object-model hooks ---
+// --- objects through the object model's services ---
 
 evaltest::tTestWorld* gChild = nullptr;
 
-tlogoobject* FindChild(tlogoobject*, tNameCode code) {
-  if (code == InternName("obj")) return gChild;
-  throw eLogoException::CreateValueWord(erNoObject, code);
-}
-tlogoobject* ChildOrSelf(tlogoobject*, tNameCode code) {
-  return code == InternName("obj") ? gChild : nullptr;
-}
-bool IsInstance(tlogoobject*) { return true; }
+// An object model with one object, "obj", an instance unless told otherwise.
+class tOneChildModel : public tWorldServices {
+ public:
+  bool instances = true;
+  tlogoobject* FindObject(tlogoobject*, tNameCode code) override {
+    if (code == InternName("obj")) return gChild;
+    throw eLogoException::CreateValueWord(erNoObject, code);
+  }
+  tlogoobject* LookupChildOrSelf(tlogoobject*, tNameCode code) override {
+    return code == InternName("obj") ? gChild : nullptr;
+  }
+  bool IsInstance(tlogoobject*) override { return instances; }
+};
 
 void PrintWho(tLogoStack& stack, int32_t) {
   evaltest::Printed() += CurrentThreadState().currentObject == gChild ? "child\n" : "world\n";
@@ -491,18 +497,18 @@ class EvalObjectTest : public EvalTest {
     EvalTest::SetUp();
     gChild = new evaltest::tTestWorld();
     tlogoobject::AddRef(gChild);
-    saved_ = gEvalObjectHooks;
-    gEvalObjectHooks = {&FindChild, &ChildOrSelf, &IsInstance};
+    saved_ = gWorldServices.Install(&model_);
     W().Prim("who", etFun, 0, 0, &PrintWho);
     gChild->table->Replace(new evaltest::tTestPrim(InternName("who"), etFun, 0, 0, &PrintWho));
   }
   void TearDown() override {
-    gEvalObjectHooks = saved_;
+    gWorldServices.Install(saved_);
     EvalTest::TearDown();
     tlogoobject::Release(gChild);
     gChild = nullptr;
   }
-  tEvalObjectHooks saved_;
+  tOneChildModel model_;
+  tWorldServices* saved_ = nullptr;
 };
 
 TEST_F(EvalObjectTest, QualifiedCallsRunInTheAddressee) {
@@ -522,7 +528,7 @@ TEST_F(EvalObjectTest, AChildNameRunsItsDefaultAction) {
                                                 tLogoList::CreateFromText("who", true), "", {}));
   RunText("obj");
   EXPECT_EQ(Printed(), "child\n");
-  gEvalObjectHooks.isInstance = [](tlogoobject*) { return false; };
+  model_.instances = false;
   EXPECT_EQ(tEvalWorld::RunCatching("obj"), erDoNotKnowHowTo);
 }
 
@@ -538,39 +544,13 @@ TEST_F(EvalObjectTest, AddressedCallsAreNeverTailCalls) {
   EXPECT_EQ(evaltest::ProbeCalls(), 2);
 }
 
-// --- the yield point ---
-
-int gYields = 0;
-
-TEST_F(EvalTest, EveryBlockStartIsAYieldPoint) {
-  gYields = 0;
-  gYieldLockHook = [] { ++gYields; };
-  gYieldRequest.store(1);
-  RunText("print 1 run [print 2]");
-  gYieldRequest.store(0);
-  RunText("print 3");
-  gYieldLockHook = nullptr;
-  EXPECT_EQ(gYields, 2);
-  EXPECT_EQ(Printed(), "1\n2\n3\n");
-}
-
-TEST_F(EvalTest, AStoppedProcessEndsAtTheYieldPoint) {
-  gYieldLockHook = [] { throw eTerminateException(0); };
-  gYieldRequest.store(1);
-  EXPECT_THROW(RunText("print 1"), eTerminateException);
-  gYieldRequest.store(0);
-  gYieldLockHook = nullptr;
-  EXPECT_EQ(Printed(), "");
-  EXPECT_EQ(CurrentThreadState().depth, 0u);
-}
-
-// A loop primitive's block entered once: every pass is a yield point and counts as a block
-// start; an error names its cell, and the depth is given back whatever happens.
+// A loop primitive's block entered once counts as a block start; an error names its cell, and
+// the depth is given back whatever happens. (That every pass is a yield point the process tests
+// show: a stopped process ends before its next pass.)
 TEST_F(EvalTest, ABlockRunPassAfterPass) {
   RunText("make \"k 0");
   tRefHolder line(tLogoList::CreateFromText("make \"k :k + 1 print :k", false));
-  gYields = 0;
-  gYieldLockHook = [] { ++gYields; };
+  // Outside a process the yield point lets every pass run.
   gYieldRequest.store(1);
   {
     tBlockLoop loop(line.get()->Compile(kCompileLine));
@@ -578,8 +558,6 @@ TEST_F(EvalTest, ABlockRunPassAfterPass) {
     EXPECT_EQ(CurrentThreadState().depth, 1u);
   }
   gYieldRequest.store(0);
-  gYieldLockHook = nullptr;
-  EXPECT_EQ(gYields, 3);
   EXPECT_EQ(Printed(), "1\n2\n3\n");
   EXPECT_EQ(CurrentThreadState().depth, 0u);
 

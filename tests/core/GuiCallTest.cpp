@@ -131,9 +131,15 @@ TEST_F(GuiCallQueueTest, GuiWaitKeepsServingCallsOfTheAwaitedThread) {
   EXPECT_TRUE(guiRan);
 }
 
-TEST(GuiCallTest, WakeHookRunsWhenACallIsQueued) {
-  static std::atomic<int> wakes{0};
-  SetGuiWakeHook([] { ++wakes; });
+// An event loop that counts the calls it is told of.
+struct tCountingEventLoop : tGuiEventLoop {
+  std::atomic<int> queued{0};
+  void CallQueued() override { ++queued; }
+};
+
+TEST(GuiCallTest, TheEventLoopIsToldWhenACallIsQueued) {
+  tCountingEventLoop loop;
+  InstallGuiEventLoop(&loop);
   std::atomic<bool> ready{false}, stop{false};
   std::thread gui([&] {
     RegisterGuiThread();
@@ -143,11 +149,11 @@ TEST(GuiCallTest, WakeHookRunsWhenACallIsQueued) {
   });
   while (!ready) std::this_thread::yield();
   CallInGuiThread([] {});
-  SetGuiWakeHook(nullptr);
+  InstallGuiEventLoop(nullptr);
   stop = true;
   WakeGuiThread();
   gui.join();
-  EXPECT_EQ(wakes.load(), 1);
+  EXPECT_EQ(loop.queued.load(), 1);
 }
 
 TEST(GuiCallTest, UnregisterRunsPendingCallsAndLaterCallsAreDirect) {
@@ -160,13 +166,13 @@ TEST(GuiCallTest, UnregisterRunsPendingCallsAndLaterCallsAreDirect) {
     UnregisterGuiThread();
   });
   while (!registered) std::this_thread::yield();
-  static std::atomic<bool> queued{false};
-  SetGuiWakeHook([] { queued = true; });
+  tCountingEventLoop loop;
+  InstallGuiEventLoop(&loop);
   std::thread::id ranOn;
   std::thread caller([&] { CallInGuiThread([&] { ranOn = std::this_thread::get_id(); }); });
   std::thread::id guiId = gui.get_id();
-  while (!queued) std::this_thread::yield();
-  SetGuiWakeHook(nullptr);
+  while (loop.queued.load() == 0) std::this_thread::yield();
+  InstallGuiEventLoop(nullptr);
   release = true;
   caller.join();
   gui.join();

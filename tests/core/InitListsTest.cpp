@@ -13,6 +13,7 @@
 #include "core/names/NameCodes.h"
 #include "core/processes/ThreadState.h"
 #include "core/services/LogoDialogs.h"
+#include "core/services/WorldServices.h"
 #include "core/tables/InitLists.h"
 #include "core/tables/Locals.h"
 #include "core/tables/ObjectCommands.h"
@@ -27,13 +28,17 @@ const char kDict[] =
     "[dict]\n"
     "colour=colour color\n";
 
-tLogoVarTab* gClassVars = nullptr;
-tLogoVarTab* TestClassVars(tlogoobject*) { return gClassVars; }
+// Every object's class has the tests' class variables.
+class tOneClass : public tWorldServices {
+ public:
+  tLogoVarTab* classVars = nullptr;
+  tLogoVarTab* ClassVarTable(tlogoobject*) override { return classVars; }
+};
 
 class InitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallHeadlessDialogs(&dialogs_);
+    gDialogServices.Install(&dialogs_);
     FreeNameCodes();
     FreeLogoDictionary();
     InstallLogoDictionary(DictFromText(kDict), "test");
@@ -42,21 +47,20 @@ class InitTest : public ::testing::Test {
     InitThreadState(nullptr, tLogoLocaltab::CreateWithFrame(), nullptr, nullptr);
     locals = CurrentThreadState().locals;
     classVars_ = std::make_unique<tLogoVarTab>(nullptr);
-    gClassVars = classVars_.get();
-    gObjectServices.classVarTable = &TestClassVars;
+    model_.classVars = classVars_.get();
+    gWorldServices.Install(&model_);
     for (int id : {1, 2, 3}) savedRows_[id] = gPropertyRows[id];
   }
   void TearDown() override {
     for (int id : {1, 2, 3}) gPropertyRows[id] = savedRows_[id];
     ClearPendingProperties();
-    ResetObjectServices();
-    gClassVars = nullptr;
+    gWorldServices.Install(nullptr);
     classVars_.reset();
     DoneThreadState();
     gBuiltinCodes.initList = savedInitList_;
     FreeNameCodes();
     FreeLogoDictionary();
-    InstallHeadlessDialogs(nullptr);
+    gDialogServices.Install(nullptr);
   }
 
   // The list a text in brackets reads as, held by the test.
@@ -85,6 +89,7 @@ class InitTest : public ::testing::Test {
   std::vector<tHeld> held_;
   tLogoLocaltab* locals = nullptr;
   std::unique_ptr<tLogoVarTab> classVars_;
+  tOneClass model_;
   pcrecord savedRows_[4];
   tNameCode savedInitList_ = 0;
   tHeadlessDialogs dialogs_;
@@ -232,7 +237,7 @@ TEST_F(InitTest, TakeFirstRowValueTakesTheFirstGivenRow) {
   EXPECT_EQ(which, 2);
   EXPECT_EQ(Text(v), "[5 5]");
 
-  gClassVars = nullptr;
+  model_.classVars = nullptr;
   EXPECT_EQ(TakeFirstRowValue({1, 2}, which), nullptr);
   EXPECT_EQ(which, 0);
 }
@@ -267,9 +272,6 @@ TEST_F(InitTest, EntryCategories) {
                {&named, ecNamedObject}, {&prototype, ecOther}, {&hidden, ecOther},
                {&primitive, ecOther},   {&plain, ecOther}};
   for (const Case& k : cases) EXPECT_EQ(EntryCategory(k.entry), k.category) << k.category;
-  gIsPropListEntryHook = [](tTabDesc* e) { return e->flags == 0 && !e->isProc; };
-  EXPECT_EQ(EntryCategory(&plain), ecPropertyList);
-  gIsPropListEntryHook = nullptr;
 }
 
 TEST_F(InitTest, ClassNameCodeMapsSynonymsToTheMainName) {

@@ -15,6 +15,7 @@
 #include "core/names/NameCodes.h"
 #include "core/names/NameCompare.h"
 #include "core/services/LogoDialogs.h"
+#include "core/services/WorldServices.h"
 #include "core/streams/CodedStream.h"
 #include "core/streams/Resources.h"
 #include "tests/core/CorpusFile.h"
@@ -49,12 +50,11 @@ class LangDictTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FreeLogoDictionary();
-    InstallHeadlessDialogs(&dialogs_);
+    gDialogServices.Install(&dialogs_);
     savedExePath_ = gExePath;
   }
   void TearDown() override {
-    InstallHeadlessDialogs(nullptr);
-    gLanguageLoadedHook = nullptr;
+    gDialogServices.Install(nullptr);
     gAnsiOption = false;
     FreeNameCodes();
     FreeLogoDictionary();
@@ -107,7 +107,7 @@ TEST_F(LangDictTest, GetStrAndTheWarning) {
 }
 
 TEST_F(LangDictTest, GetStrWithoutDictionaryEndsTheProgram) {
-  InstallHeadlessDialogs(nullptr);  // the message goes to stderr
+  gDialogServices.Install(nullptr);  // the message goes to stderr
   EXPECT_EXIT(getStr("dict", "forward", false), ::testing::ExitedWithCode(EXIT_FAILURE),
               "Internal error - Dictionary not initialised in getStr");
 }
@@ -252,10 +252,13 @@ TEST_F(LangDictTest, RegistrationCodes) {
 }
 
 TEST_F(LangDictTest, LoadFromTheBaseFolder) {
-  int hookCalls = 0;
-  static int* calls;
-  calls = &hookCalls;
-  gLanguageLoadedHook = [] { ++*calls; };
+  // The world is told of every dictionary installed, not of a probe.
+  struct tCountingWorld : tWorldServices {
+    int loaded = 0;
+    void LanguageLoaded() override { ++loaded; }
+  } world;
+  tScopedService scoped(gWorldServices, world);
+  const int& hookCalls = world.loaded;
   WriteCoded("testlang.ldx", kSmall);
   EXPECT_TRUE(LoadLogoLanguage("testlang", true));  // probe: read and dropped
   EXPECT_EQ(gLogoDictionary, nullptr);

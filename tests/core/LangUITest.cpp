@@ -5,6 +5,7 @@
 #include "core/names/LangUI.h"
 #include "core/processes/ThreadState.h"
 #include "core/services/LogoDialogs.h"
+#include "core/services/WorldServices.h"
 #include "core/values/LogoWord.h"
 
 namespace {
@@ -12,10 +13,7 @@ namespace {
 class LangUITest : public ::testing::Test {
  protected:
   void SetUp() override { ResetUIStrings(); }
-  void TearDown() override {
-    gUILanguageHook = nullptr;
-    ResetUIStrings();
-  }
+  void TearDown() override { ResetUIStrings(); }
 };
 
 TEST_F(LangUITest, EnglishIsTheFirstBlock) {
@@ -84,12 +82,20 @@ TEST_F(LangUITest, FormatReplacesTheFirstPlaceholderAsText) {
   EXPECT_NE(t.find("%s%d"), std::string::npos) << t;  // the argument is not formatted again
 }
 
+// A project whose language the world answers.
+struct tProjectLanguage : tWorldServices {
+  std::string language;
+  std::string UILanguage() override { return language; }
+};
+
 TEST_F(LangUITest, UnknownLanguageFallsBackToEnglish) {
-  gUILanguageHook = [] { return std::string("klingon"); };
+  tProjectLanguage world;
+  tScopedService scoped(gWorldServices, world);
+  world.language = "klingon";
   EXPECT_FALSE(GetUISectionString("errors", "erMinMax").empty());
   EXPECT_EQ(gUIBitmapPrefix, "");
   ResetUIStrings();
-  gUILanguageHook = [] { return std::string("*"); };
+  world.language = "*";
   EXPECT_FALSE(GetUISectionString("errors", "erMinMax").empty());
 }
 
@@ -114,11 +120,11 @@ TEST_F(LangUITest, TheProjectsLanguagePicksItsBlock) {
       {"klingon", "#p: division by zero", ""},  // no block of its own: the English one
       {"", "#p: division by zero", ""},
   };
+  tProjectLanguage world;
+  tScopedService scoped(gWorldServices, world);
   for (const tCase& c : cases) {
     ResetUIStrings();
-    static std::string language;
-    language = c.language;
-    gUILanguageHook = [] { return language; };
+    world.language = c.language;
     EXPECT_EQ(GetUISectionString("errors", "erDiv0"), c.divisionByZero) << c.language;
     EXPECT_EQ(gUIBitmapPrefix, c.prefix) << c.language;
   }

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/processes/GuiCall.h"
 #include "core/services/LogoDialogs.h"
 
 namespace {
@@ -44,7 +50,7 @@ TEST(LogoDialogsTest, ResultsOfButtons) {
 
 TEST(LogoDialogsTest, HeadlessAnswersScriptedOrDefault) {
   tHeadlessDialogs rec;
-  InstallHeadlessDialogs(&rec);
+  gDialogServices.Install(&rec);
   rec.scriptedResults = {mrNo};
   EXPECT_EQ(MessageDlgLang("Continue?", "Question", 0x24), mrNo);
   EXPECT_EQ(MessageDlgLang("Continue?", "Question", 0x24), mrYes);  // the default button
@@ -60,24 +66,42 @@ TEST(LogoDialogsTest, HeadlessAnswersScriptedOrDefault) {
   rec.scriptedInputs = {{true, std::string(300, 'x')}};
   EXPECT_TRUE(InputQueryLang("c", "p", value));
   EXPECT_EQ(value.size(), 255u);
-  InstallHeadlessDialogs(nullptr);
+  gDialogServices.Install(nullptr);
 }
 
-TEST(LogoDialogsTest, RequestsGoThroughTheDialogThreadHook) {
-  static int routed = 0;
-  routed = 0;
-  gDialogThreadHook = [](const std::function<void()>& f) {
-    ++routed;
-    f();
-  };
-  tHeadlessDialogs rec;
-  InstallHeadlessDialogs(&rec);
-  MessageDlgLang("x", "y", 0);
-  std::string v;
-  InputQueryLang("a", "b", v);
-  EXPECT_EQ(routed, 2);
-  gDialogThreadHook = nullptr;
-  InstallHeadlessDialogs(nullptr);
+// Dialogs that note the thread they are shown on.
+class tThreadNotingDialogs : public tHeadlessDialogs {
+ public:
+  std::vector<std::thread::id> threads;
+  void RunMessage(tmessagedlgtype& request) override {
+    threads.push_back(std::this_thread::get_id());
+    tHeadlessDialogs::RunMessage(request);
+  }
+  void RunQuery(tquerydlgtype& request) override {
+    threads.push_back(std::this_thread::get_id());
+    tHeadlessDialogs::RunQuery(request);
+  }
+};
+
+TEST(LogoDialogsTest, ADialogOfAnotherThreadIsShownOnTheGuiThread) {
+  tThreadNotingDialogs rec;
+  tScopedService scoped(gDialogServices, rec);
+  RegisterGuiThread();
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    MessageDlgLang("x", "y", 0);
+    std::string v;
+    InputQueryLang("a", "b", v);
+    done = true;
+    WakeGuiThread();
+  });
+  GuiWaitUntil([&] { return done.load(); });
+  worker.join();
+  UnregisterGuiThread();
+  EXPECT_EQ(rec.threads,
+            (std::vector<std::thread::id>{std::this_thread::get_id(), std::this_thread::get_id()}));
+  EXPECT_EQ(rec.messages.size(), 1u);
+  EXPECT_EQ(rec.queries.size(), 1u);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include "core/errors/Errors.h"
 #include "core/names/NameCodes.h"
+#include "core/services/ImageServices.h"
+#include "core/services/TurtleServices.h"
 #include "core/tables/NameTables.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoListPrims.h"
@@ -338,6 +340,12 @@ tlogoobject* TestProjectImage(int32_t number) {
   return images[i];
 }
 
+// A project with three loaded images.
+class tThreeImages : public tImageServices {
+ public:
+  tlogoobject* ProjectImage(int32_t number) override { return TestProjectImage(number); }
+};
+
 TEST_F(ListPrimsTest, ImagesInsideLists) {
   tRefHolder image(new tTestImage());
   tRefHolder outer(ListFput(Lst("[b [c]]"), V("a")));
@@ -363,8 +371,8 @@ TEST_F(ListPrimsTest, ImagesInsideLists) {
 }
 
 TEST_F(ListPrimsTest, RestoringImagesOfSavedProperties) {
-  auto* saved = gProjectImageHook;
-  gProjectImageHook = &TestProjectImage;
+  tThreeImages images;
+  auto scoped = std::make_unique<tScopedService<tImageServices>>(gImageServices, images);
   // Pair 0 gets image 1 as its whole value; pair 1 gets image 2 at position 2 of its list.
   tRefHolder r(RestorePropertyListImages(V("[a [] b [x [] z] c 7 [[1 0] [2 1 2]]]")));
   EXPECT_EQ(Show(r.get()), "[a IMG b [x IMG z] c 7]");
@@ -379,10 +387,10 @@ TEST_F(ListPrimsTest, RestoringImagesOfSavedProperties) {
   EXPECT_EQ(Show(e->rest), "[x b [1]]");
   tRefHolder empty(RestorePropertyListImages(V("x")));
   EXPECT_EQ(Show(empty.get()), "[]");
-  gProjectImageHook = nullptr;
+  // Without images the entries are left out.
+  scoped.reset();
   tRefHolder without(RestorePropertyListImages(V("[a [] [[1 0]]]")));
   EXPECT_EQ(Show(without.get()), "[a []]");
-  gProjectImageHook = saved;
 }
 
 TEST_F(ListPrimsTest, EveryKeyIsRegisteredUnderItsNames) {
@@ -631,25 +639,27 @@ TEST_F(ListPrimsTest, SmoothPointsStepsAndClosedStrokes) {
   EXPECT_NEAR(double(out[0].y), 5.68, 1e-12);
 }
 
-TEST_F(ListPrimsTest, DrawingPointsThroughTheDrawingHook) {
-  auto* saved = gCompileDrawingHook;
-  gCompileDrawingHook = nullptr;
+// A drawing compiler that hands out the strokes it was given.
+class tFixedDrawing : public tTurtleServices {
+ public:
+  std::vector<tDrawingStroke> strokes;
+  void CompileDrawing(tLogoList*, tNameCode, std::vector<tDrawingStroke>& items) override {
+    items = strokes;
+  }
+};
+
+TEST_F(ListPrimsTest, DrawingPointsThroughTheTurtleLayer) {
   // Without a drawing compiler the primitive is not there.
   EXPECT_EQ(CallError("topoints", "[line 1 2]"), erDoNotKnowHowTo);
   EXPECT_EQ(CallError("tovectors", "[line 1 2]"), erDoNotKnowHowTo);
-  gCompileDrawingHook = [](tLogoList*, std::vector<tDrawingStroke>& items) {
-    items.push_back({3, {{0, 0}, {10, -5}}});
-    items.push_back({1, {{99, 99}}});
-    items.push_back({2, {{20, 0}, {20, 10}, {20, 0}}});
-  };
+  tFixedDrawing drawing;
+  tScopedService scoped(gTurtleServices, drawing);
+  drawing.strokes = {{3, {{0, 0}, {10, -5}}}, {1, {{99, 99}}}, {2, {{20, 0}, {20, 10}, {20, 0}}}};
   EXPECT_EQ(Call("topoints", "[x]"), "[[0 0] [10 5] [] [20 0] [20 -10] [20 0]]");
   EXPECT_EQ(Call("tovectors", "[x]"), "[[0 0] [10 5] [] [10 -5] [0 -10] [0 10]]");
-  gCompileDrawingHook = [](tLogoList*, std::vector<tDrawingStroke>& items) {
-    items.push_back({1, {{1, 1}}});
-  };
+  drawing.strokes = {{1, {{1, 1}}}};
   EXPECT_EQ(Call("topoints", "[x]"), "[]");
   EXPECT_EQ(Call("tovectors", "[x]"), "[]");
-  gCompileDrawingHook = saved;
 }
 
 }  // namespace

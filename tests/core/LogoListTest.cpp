@@ -14,6 +14,7 @@
 #include "core/support/BlockArena.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
+#include "tests/core/EvalTestSupport.h"
 
 namespace {
 
@@ -441,109 +442,6 @@ TEST_F(LogoListTest, DeeplyNestedListsNeedNoRecursion) {
   EXPECT_EQ(gProbesEnded, depth);
 }
 
-// ------------------------------------------------------------------ compile and foreach
-
-std::vector<std::pair<tLogoList*, uint8_t>> gCompiled;
-std::vector<tCodeBlock*> gFreedBlocks;
-int gBlockSerial = 0;
-
-tCodeBlock* FakeCompile(tLogoList* list, uint8_t mode) {
-  gCompiled.emplace_back(list, mode);
-  return reinterpret_cast<tCodeBlock*>(uintptr_t(0x1000 + 16 * ++gBlockSerial));
-}
-void FakeFree(tCodeBlock* block) { gFreedBlocks.push_back(block); }
-
-TEST_F(LogoListTest, CompileCachesOneBlockPerMode) {
-  auto* savedCompile = gCompileListHook;
-  auto* savedFree = gFreeCodeBlockHook;
-  gCompileListHook = nullptr;
-  Held list(Read("fd 10"));
-  EXPECT_EQ(CodeOf([&] { list.list()->Compile(0); }), erUnexpected);
-
-  gCompileListHook = FakeCompile;
-  gFreeCodeBlockHook = FakeFree;
-  gCompiled.clear();
-  gFreedBlocks.clear();
-  tCodeBlock* b0 = list.list()->Compile(0);
-  EXPECT_EQ(list.list()->Compile(0), b0);
-  ASSERT_EQ(gCompiled.size(), 1u);
-  EXPECT_EQ(gCompiled[0].first, list.list());
-  tCodeBlock* b2 = list.list()->Compile(2);
-  EXPECT_NE(b2, b0);
-  EXPECT_EQ(list.list()->CodeMode(), 2);
-  EXPECT_EQ(gCompiled.size(), 2u);
-  EXPECT_EQ(gFreedBlocks, std::vector<tCodeBlock*>{b0});
-
-  // A detached block belongs to the caller: releasing the list leaves it alone.
-  EXPECT_EQ(list.list()->DetachCode(), b2);
-  EXPECT_EQ(list.list()->Code(), nullptr);
-  {
-    Held other(Read("rt 90"));
-    tCodeBlock* kept = other.list()->Compile(0);
-    gFreedBlocks.clear();
-    other.list()->DetachCode();
-    (void)kept;
-  }
-  EXPECT_TRUE(gFreedBlocks.empty());
-  {
-    Held other(Read("rt 90"));
-    tCodeBlock* owned = other.list()->Compile(0);
-    gFreedBlocks.clear();
-    tlogoobject::AddRef(other.get());
-    tlogoobject::Release(other.get());
-    EXPECT_TRUE(gFreedBlocks.empty());
-    (void)owned;
-  }
-  EXPECT_EQ(gFreedBlocks.size(), 1u);  // freed with its list
-  gCompileListHook = savedCompile;
-  gFreeCodeBlockHook = savedFree;
-}
-
-// Past the code slots' room the blocks of further compiled lists wait in a map: every list
-// keeps its own block, answers it without compiling again and frees it at its end.
-TEST_F(LogoListTest, MoreCompiledListsThanCodeSlots) {
-  auto* savedCompile = gCompileListHook;
-  auto* savedFree = gFreeCodeBlockHook;
-  gCompileListHook = FakeCompile;
-  gFreeCodeBlockHook = FakeFree;
-  gCompiled.clear();
-  gFreedBlocks.clear();
-  const int n = 70000;
-  std::vector<tLogoList*> lists;
-  std::vector<tCodeBlock*> blocks;
-  for (int i = 0; i < n; ++i) {
-    lists.push_back(tlogoobject::AddRef(tLogoList::CreateCell(NewLogoInt(i), nullptr)));
-    blocks.push_back(lists.back()->Compile(uint8_t(i % 3)));
-  }
-  for (int i = 0; i < n; ++i) {
-    ASSERT_EQ(lists[i]->CompiledAs(uint8_t(i % 3)), blocks[i]) << i;
-    ASSERT_EQ(lists[i]->CodeMode(), uint8_t(i % 3)) << i;
-  }
-  EXPECT_EQ(gCompiled.size(), size_t(n));
-  // Another mode compiles again and replaces the block, in a slot or in the map.
-  for (int i : {0, n - 1}) {
-    tCodeBlock* other = lists[i]->Compile(uint8_t(i % 3 + 1));
-    EXPECT_NE(other, blocks[i]);
-    EXPECT_EQ(lists[i]->Code(), other);
-    blocks[i] = other;
-  }
-  EXPECT_EQ(gFreedBlocks.size(), 2u);
-  gFreedBlocks.clear();
-  for (tLogoList* l : lists) tlogoobject::Release(l);
-  EXPECT_EQ(gFreedBlocks.size(), size_t(n));
-  std::sort(gFreedBlocks.begin(), gFreedBlocks.end());
-  std::sort(blocks.begin(), blocks.end());
-  EXPECT_EQ(gFreedBlocks, blocks);
-  {
-    // Slots given back serve again.
-    Held again(Read("fd 10"));
-    EXPECT_NE(again.list()->Compile(0), nullptr);
-    EXPECT_NE(again.list()->codeSlot, kCodeOverflowSlot);
-  }
-  gCompileListHook = savedCompile;
-  gFreeCodeBlockHook = savedFree;
-}
-
 // A list of many lists that end with it works through a worklist of its own.
 TEST_F(LogoListTest, AWideListOfListsEndsItemByItem) {
   const int n = 100000;
@@ -555,57 +453,108 @@ TEST_F(LogoListTest, AWideListOfListsEndsItemByItem) {
   EXPECT_EQ(gProbesEnded, 2 * n);
 }
 
-class tRecordingRunner : public tLoopRunner {
- public:
-  std::vector<std::string> log;
-  int stopAfter = -1;  // Step answers false at this step
-  int raiseAt = -1;    // Step raises at this step
-  int steps = 0;
-  void Begin(tNameCode name) override { log.push_back("begin " + GetCodeName(name)); }
-  bool Step(tlogoobject* value, tlogoobject* instructions) override {
-    ++steps;
-    if (steps == raiseAt) RaiseCode(erBadValue);
-    log.push_back(value->DisplayText(true) + " " + instructions->DisplayText(true));
-    return steps != stopAfter;
+// ------------------------------------------------------------------ compile and foreach
+
+// Compiling and foreach run through the evaluator; "keep" holds each value it is given.
+class LogoListLoopTest : public EvalKeepTest {};
+
+// A compiled block holds a reference to each literal of its list: the literal's count shows
+// which blocks are alive.
+TEST_F(LogoListLoopTest, CompileCachesOneBlockPerMode) {
+  Held list(Read("keep [a b]"));
+  tRefHolder literal(list.list()->rest->first);
+  const int32_t plain = literal.get()->refCount;
+  tCodeBlock* b0 = list.list()->Compile(kCompileLine);
+  EXPECT_EQ(list.list()->Compile(kCompileLine), b0);
+  EXPECT_EQ(literal.get()->refCount, plain + 1);
+  tCodeBlock* b2 = list.list()->Compile(kCompileBody);
+  EXPECT_EQ(list.list()->CodeMode(), kCompileBody);
+  EXPECT_EQ(list.list()->Code(), b2);
+  // Back to a line: the two blocks before went, one holds the literal.
+  tCodeBlock* line = list.list()->Compile(kCompileLine);
+  EXPECT_EQ(literal.get()->refCount, plain + 1);
+
+  // A detached block belongs to the caller: the list forgets it.
+  EXPECT_EQ(list.list()->DetachCode(), line);
+  EXPECT_EQ(list.list()->Code(), nullptr);
+  EXPECT_EQ(literal.get()->refCount, plain + 1);
+  FreeCodeBlock(line);
+  EXPECT_EQ(literal.get()->refCount, plain);
+
+  // A list's own block goes with the list.
+  tLogoList* other = tlogoobject::AddRef(Read("keep [a b]"));
+  tRefHolder inner(other->rest->first);
+  other->Compile(kCompileLine);
+  EXPECT_EQ(inner.get()->refCount, 3);  // the list, its block and the test
+  tlogoobject::Release(other);
+  EXPECT_EQ(inner.get()->refCount, 1);
+}
+
+// Past the code slots' room the blocks of further compiled lists wait in a map: every list
+// keeps its own block, answers it without compiling again and frees it at its end.
+TEST_F(LogoListLoopTest, MoreCompiledListsThanCodeSlots) {
+  const int n = 70000;
+  std::vector<tLogoList*> lists;
+  std::vector<tlogoobject*> literals;
+  std::vector<tCodeBlock*> blocks;
+  for (int i = 0; i < n; ++i) {
+    lists.push_back(tlogoobject::AddRef(Read("keep [a]")));
+    literals.push_back(tlogoobject::AddRef(lists.back()->rest->first));
+    blocks.push_back(lists.back()->Compile(kCompileLine));
   }
-  void End() override { log.push_back("end"); }
-};
+  EXPECT_EQ(lists.back()->codeSlot, kCodeOverflowSlot);
+  for (int i = 0; i < n; ++i) {
+    ASSERT_EQ(lists[i]->CompiledAs(kCompileLine), blocks[i]) << i;
+    ASSERT_EQ(lists[i]->CodeMode(), kCompileLine) << i;
+    ASSERT_EQ(literals[i]->refCount, 3) << i;  // the list, its block and the test
+  }
+  // Another mode replaces the block, in a slot and in the map.
+  for (int i : {0, n - 1}) {
+    tCodeBlock* other = lists[i]->Compile(kCompileBody);
+    EXPECT_EQ(lists[i]->Code(), other);
+    EXPECT_EQ(lists[i]->CodeMode(), kCompileBody);
+    EXPECT_EQ(lists[i]->CompiledAs(kCompileBody), other);
+  }
+  for (tLogoList* l : lists) tlogoobject::Release(l);
+  int alive = 0;
+  for (tlogoobject* literal : literals) alive += literal->refCount - 1;
+  EXPECT_EQ(alive, 0);
+  for (tlogoobject* literal : literals) tlogoobject::Release(literal);
+  // Slots given back serve again.
+  Held again(Read("keep 1"));
+  EXPECT_NE(again.list()->Compile(kCompileLine), nullptr);
+  EXPECT_NE(again.list()->codeSlot, kCodeOverflowSlot);
+}
 
-TEST_F(LogoListTest, ForEachRunsOncePerItem) {
-  tRecordingRunner runner;
-  tLoopRunner* saved = gLoopRunner;
-  gLoopRunner = &runner;
+TEST_F(LogoListLoopTest, ForEachRunsOncePerItem) {
   Held name(NewLogoString("x"));
-  Held body(ReadOne("[print :x]"));
+  Held body(ReadOne("[keep :x]"));
   Held list(ReadOne("[a [b c] d]"));
-
   list.get()->ForEach(name.get(), body.get());
-  EXPECT_EQ(runner.log, (std::vector<std::string>{"begin x", "a [print :x]", "[b c] [print :x]",
-                                                  "d [print :x]", "end"}));
+  EXPECT_EQ(evaltest::KeptTexts(), (std::vector<std::string>{"a", "[b c]", "d"}));
+  EXPECT_EQ(evaltest::tEvalWorld::Eval(":x"), "0");
+  evaltest::ReleaseKept();
 
-  runner.log.clear();
-  runner.steps = 0;
-  runner.stopAfter = 2;
-  list.get()->ForEach(name.get(), body.get());
-  EXPECT_EQ(runner.log,
-            (std::vector<std::string>{"begin x", "a [print :x]", "[b c] [print :x]", "end"}));
+  // A stop ends the loop; an error ends the loop's local too.
+  Held numbers(ReadOne("[1 2 3]"));
+  Held stopping(ReadOne("[keep :x if :x = 2 [stop]]"));
+  numbers.get()->ForEach(name.get(), stopping.get());
+  EXPECT_EQ(evaltest::KeptTexts(), (std::vector<std::string>{"1", "2"}));
+  CurrentThreadState().stopFlag = 0;
+  evaltest::ReleaseKept();
+  Held failing(ReadOne("[keep :x if :x = 2 [print :no]]"));
+  EXPECT_EQ(CodeOf([&] { numbers.get()->ForEach(name.get(), failing.get()); }), erNoVal);
+  EXPECT_EQ(evaltest::Kept().size(), 2u);
+  EXPECT_EQ(evaltest::tEvalWorld::Eval(":x"), "0");
+  evaltest::ReleaseKept();
 
-  runner.log.clear();
-  runner.steps = 0;
-  runner.stopAfter = -1;
-  runner.raiseAt = 2;
-  EXPECT_EQ(CodeOf([&] { list.get()->ForEach(name.get(), body.get()); }), erBadValue);
-  EXPECT_EQ(runner.log, (std::vector<std::string>{"begin x", "a [print :x]", "end"}));
-
-  runner.log.clear();
   Held empty(new tLogoList());
-  empty.get()->ForEach(name.get(), body.get());
-  EXPECT_TRUE(runner.log.empty());
+  empty.get()->ForEach(name.get(), failing.get());
+  EXPECT_TRUE(evaltest::Kept().empty());
   EXPECT_EQ(CodeOf([&] { list.get()->ForEach(body.get(), body.get()); }), erExpectWord);
-  EXPECT_TRUE(runner.log.empty());
+  EXPECT_TRUE(evaltest::Kept().empty());
   EXPECT_EQ(list.get()->refCount, 1);
   EXPECT_EQ(body.get()->refCount, 1);
-  gLoopRunner = saved;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "core/errors/Errors.h"
 #include "core/processes/ThreadState.h"
+#include "core/services/WorldServices.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoObject.h"
 #include "core/values/LogoWord.h"
@@ -151,14 +152,6 @@ TEST(LogoObjectTest, RootAnswers) {
   tlogoobject::Release(w);
 }
 
-TEST(LogoObjectTest, InstanceTextIsReplaceable) {
-  auto saved = gInstanceTextHook;
-  gInstanceTextHook = [](const std::string& c) { return "<" + c + ">"; };
-  tTabledObject v;
-  EXPECT_EQ(v.DisplayText(false), "<object>");
-  gInstanceTextHook = saved;
-}
-
 // --- colours ---
 
 tLogoList* MakeList(const std::vector<tlogoobject*>& items) {
@@ -200,10 +193,12 @@ TEST(LogoObjectTest, AsColourOfAWordAsksForTheName) {
   ASSERT_NE(e.value, nullptr);
   EXPECT_EQ(e.value->AsText(), "red");
 
-  auto saved = gColourNameHook;
-  gColourNameHook = [](const std::string& n) -> tColour { return n == "red" ? 255 : 0; };
+  // The world knows the colour names of the project's language.
+  struct tRedWorld : tWorldServices {
+    tColour ColourName(const std::string& n) override { return n == "red" ? 255 : 0; }
+  } world;
+  tScopedService scoped(gWorldServices, world);
   EXPECT_EQ(red.get()->AsColour(), 255u);
-  gColourNameHook = saved;
 }
 
 TEST(LogoObjectTest, AsColourOfLists) {

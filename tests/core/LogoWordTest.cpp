@@ -15,6 +15,7 @@
 #include "core/processes/ThreadState.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
+#include "tests/core/EvalTestSupport.h"
 
 namespace {
 
@@ -612,38 +613,6 @@ TEST(LogoWordTest, ErrorsWithTextValues) {
   EXPECT_EQ(t.value->AsText(), "MyTag");
 }
 
-// --- foreach ---
-
-// Records the loop; stops or raises at a chosen step.
-struct FakeRunner : tLoopRunner {
-  std::vector<tlogoobject*> values;  // held
-  std::vector<std::string> texts;
-  tNameCode begun = 0;
-  int begins = 0, ends = 0;
-  int stopAt = 0, raiseAt = 0;
-  ~FakeRunner() override {
-    for (tlogoobject* v : values) tlogoobject::Release(v);
-  }
-  void Begin(tNameCode name) override {
-    begun = name;
-    ++begins;
-  }
-  bool Step(tlogoobject* value, tlogoobject* instructions) override {
-    values.push_back(tlogoobject::AddRef(value));
-    texts.push_back(value->AsText());
-    const int n = static_cast<int>(values.size());
-    if (n == raiseAt) RaiseCode(erUser);
-    return n != stopAt;
-  }
-  void End() override { ++ends; }
-};
-
-struct RunnerScope {
-  explicit RunnerScope(tLoopRunner* r) : saved(gLoopRunner) { gLoopRunner = r; }
-  ~RunnerScope() { gLoopRunner = saved; }
-  tLoopRunner* saved;
-};
-
 class LogoWordDictTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -652,122 +621,84 @@ class LogoWordDictTest : public ::testing::Test {
   }
 };
 
-TEST_F(LogoWordDictTest, ForEachGivesEachCharacterItsOwnValue) {
-  FakeRunner runner;
-  RunnerScope scope(&runner);
-  Text name("ch");
-  Text body("print :ch");
+// --- foreach and compile, through the evaluator ---
+
+// foreach over a word runs the evaluator's loop; "keep" holds each value the body is given.
+class LogoWordLoopTest : public EvalKeepTest {};
+
+TEST_F(LogoWordLoopTest, ForEachGivesEachCharacterItsOwnValue) {
+  Text name("x");
+  Text body("keep :x");
   tRefHolder word(tLogoInt::Create(-12));
   static_cast<tLogoWord*>(word.get())->ForEach(name.get(), body.get());
-  EXPECT_EQ(runner.begins, 1);
-  EXPECT_EQ(runner.ends, 1);
-  EXPECT_EQ(runner.begun, InternName("ch"));
-  EXPECT_EQ(runner.texts, (std::vector<std::string>{"-", "1", "2"}));
-  ASSERT_EQ(runner.values.size(), 3u);
-  EXPECT_NE(runner.values[0], runner.values[1]);
-  EXPECT_NE(runner.values[1], runner.values[2]);
-  EXPECT_EQ(runner.values[0]->AsText(), "-");  // not refilled afterwards
-  EXPECT_EQ(runner.values[0]->refCount, 1);    // only the runner holds it now
+  const std::vector<tlogoobject*>& kept = evaltest::Kept();
+  EXPECT_EQ(evaltest::KeptTexts(), (std::vector<std::string>{"-", "1", "2"}));
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_NE(kept[0], kept[1]);
+  EXPECT_NE(kept[1], kept[2]);
+  EXPECT_EQ(kept[0]->AsText(), "-");  // not refilled afterwards
+  EXPECT_EQ(kept[0]->refCount, 1);    // only the test holds it now
+  // The loop's local has ended: the outer value is back.
+  EXPECT_EQ(evaltest::tEvalWorld::Eval(":x"), "0");
   EXPECT_EQ(name->refCount, 1);
   EXPECT_EQ(body->refCount, 1);
 }
 
-TEST_F(LogoWordDictTest, ForEachStopsAndEndsOnErrors) {
-  {
-    FakeRunner runner;
-    runner.stopAt = 2;
-    RunnerScope scope(&runner);
-    Text("abcd")->ForEach(Text("x").get(), Text("").get());
-    EXPECT_EQ(runner.texts, (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(runner.ends, 1);
-  }
-  {
-    FakeRunner runner;
-    runner.raiseAt = 2;
-    RunnerScope scope(&runner);
-    Text name("x");
-    ExpectError([&] { Text("abcd")->ForEach(name.get(), Text("").get()); }, erUser);
-    EXPECT_EQ(runner.texts.size(), 2u);
-    EXPECT_EQ(runner.ends, 1);
-    EXPECT_EQ(name->refCount, 1);
-  }
-  {
-    FakeRunner runner;
-    RunnerScope scope(&runner);
-    Text("")->ForEach(Text("x").get(), Text("").get());
-    EXPECT_EQ(runner.begins, 0);
-    EXPECT_EQ(runner.ends, 0);
-  }
-  {
-    FakeRunner runner;
-    RunnerScope scope(&runner);
-    // A character that looks like a dictionary reference stays itself.
-    Text(
-        "\xB7"
-        "a")
-        ->ForEach(Text("x").get(), Text("").get());
-    EXPECT_EQ(runner.texts, (std::vector<std::string>{"\xB7", "a"}));
-  }
-  ExpectError([] { Text("abc")->ForEach(Text("x").get(), Text("").get()); }, erUnexpected);
+TEST_F(LogoWordLoopTest, ForEachStopsAndEndsOnErrors) {
+  Text("1234")->ForEach(Text("x").get(), Text("keep :x if :x = 2 [stop]").get());
+  EXPECT_EQ(evaltest::KeptTexts(), (std::vector<std::string>{"1", "2"}));
+  CurrentThreadState().stopFlag = 0;
+  EXPECT_EQ(evaltest::tEvalWorld::Eval(":x"), "0");
+  evaltest::ReleaseKept();
+
+  Text name("x");
+  ExpectError([&] { Text("1234")->ForEach(name.get(), Text("keep :x if :x = 2 [print :no]").get()); },
+              erNoVal);
+  EXPECT_EQ(evaltest::Kept().size(), 2u);
+  EXPECT_EQ(evaltest::tEvalWorld::Eval(":x"), "0");
+  EXPECT_EQ(name->refCount, 1);
+  evaltest::ReleaseKept();
+
+  // The empty word runs nothing, not even a body that would fail.
+  Text("")->ForEach(Text("x").get(), Text("print :no").get());
+  // A character that looks like a dictionary reference stays itself.
+  Text(
+      "\xB7"
+      "a")
+      ->ForEach(Text("x").get(), Text("keep :x").get());
+  EXPECT_EQ(evaltest::KeptTexts(), (std::vector<std::string>{"\xB7", "a"}));
 }
 
-TEST_F(LogoWordDictTest, ForEachOnAProcessThreadUsesThePool) {
-  FillValuePools();
-  CurrentThreadState().process = reinterpret_cast<tLogoprocess*>(1);
-  {
-    FakeRunner runner;
-    RunnerScope scope(&runner);
-    Text("xyz")->ForEach(Text("c").get(), Text("").get());
-    EXPECT_EQ(runner.texts, (std::vector<std::string>{"x", "y", "z"}));
-    EXPECT_EQ(gFreeStringBoxes, 97);  // held by the runner
-    EXPECT_NE(runner.values[0], runner.values[2]);
-  }
-  EXPECT_EQ(gFreeStringBoxes, 100);
-  CurrentThreadState().process = nullptr;
+// The characters come from the process thread's pool and all go back to it, also those a
+// binding took over.
+TEST_F(LogoWordLoopTest, ForEachOnAProcessThreadGivesThePoolBack) {
+  ASSERT_NE(CurrentThreadState().process, nullptr);
+  const int32_t before = gFreeStringBoxes;
+  Text("xyz")->ForEach(Text("c").get(), Text("keep :c").get());
+  EXPECT_EQ(evaltest::KeptTexts(), (std::vector<std::string>{"x", "y", "z"}));
+  EXPECT_NE(evaltest::Kept()[0], evaltest::Kept()[2]);
+  evaltest::ReleaseKept();
+  EXPECT_EQ(gFreeStringBoxes, before);
 }
 
-// --- compile ---
-
-tCodeBlock* FakeBlock(int k) {
-  static char blocks[8];
-  return reinterpret_cast<tCodeBlock*>(&blocks[k]);
-}
-std::vector<std::string> gCompiledTexts;
-std::vector<tCodeBlock*> gFreedBlocks;
-int gNextBlock = 0;
-
-TEST_F(LogoWordDictTest, CompileIsCachedPerMode) {
-  auto savedCompile = gCompileListHook;
-  auto savedFree = gFreeCodeBlockHook;
-  gCompiledTexts.clear();
-  gFreedBlocks.clear();
-  gNextBlock = 0;
-  gCompileListHook = [](tLogoList* list, uint8_t) {
-    gCompiledTexts.push_back(list->DisplayText(false));
-    return FakeBlock(gNextBlock++);
-  };
-  gFreeCodeBlockHook = [](tCodeBlock* b) { gFreedBlocks.push_back(b); };
-  {
-    Text word("fd 10\r\nrt 90");
-    tCodeBlock* first = word->Compile(0);
-    EXPECT_EQ(first, FakeBlock(0));
-    EXPECT_EQ(word->Compile(0), first);  // once per mode
-    ASSERT_EQ(gCompiledTexts.size(), 1u);
-    EXPECT_EQ(gCompiledTexts[0], "fd 10 rt 90");  // one list, not one per line
-    EXPECT_TRUE(gFreedBlocks.empty());            // the list gave the block away
-    EXPECT_EQ(word->Compile(2), FakeBlock(1));
-    EXPECT_EQ(word->codeMode, 2);
-    EXPECT_EQ(gFreedBlocks, (std::vector<tCodeBlock*>{FakeBlock(0)}));
-    word->SetText("fd 20");
-    EXPECT_EQ(gFreedBlocks.size(), 2u);
-    EXPECT_EQ(word->Code(), nullptr);
-    EXPECT_EQ(word->Compile(2), FakeBlock(2));
-  }
-  EXPECT_EQ(gFreedBlocks.back(), FakeBlock(2));  // freed with the word
-  gCompileListHook = nullptr;
-  ExpectError([] { Text("fd 10")->Compile(0); }, erUnexpected);
-  gCompileListHook = savedCompile;
-  gFreeCodeBlockHook = savedFree;
+TEST_F(LogoWordLoopTest, CompileIsCachedPerModeAndKeptByTheWord) {
+  Text word("keep 1\r\nkeep 2");
+  tCodeBlock* line = word->Compile(kCompileLine);
+  EXPECT_EQ(word->Compile(kCompileLine), line);  // once per mode
+  // The text's lines are one line: the block of the list made from the text, taken over by
+  // the word when that list went.
+  RunValue(word.get());
+  RunValue(word.get());
+  EXPECT_EQ(evaltest::KeptTexts(), (std::vector<std::string>{"1", "2", "1", "2"}));
+  EXPECT_EQ(word->Code(), line);
+  tCodeBlock* body = word->Compile(kCompileBody);
+  EXPECT_EQ(word->codeMode, kCompileBody);
+  EXPECT_EQ(word->Code(), body);
+  word->SetText("keep 3");
+  EXPECT_EQ(word->Code(), nullptr);
+  evaltest::ReleaseKept();
+  RunValue(word.get());
+  EXPECT_EQ(evaltest::KeptTexts(), (std::vector<std::string>{"3"}));
 }
 
 // --- readings that need the dictionary ---

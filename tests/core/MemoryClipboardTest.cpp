@@ -27,17 +27,17 @@ TEST(MemoryClipboardTest, TextAndFormatsShareOneContents) {
 }
 
 TEST(MemoryClipboardTest, ScopedInstallPutsTheFormerServiceBack) {
-  tClipboardService* before = gClipboardService;
+  tClipboardService* before = &ClipboardService();
   {
     tScopedMemoryClipboard outer;
-    EXPECT_EQ(gClipboardService, &outer.Service());
+    EXPECT_EQ(&ClipboardService(), &outer.Service());
     {
       tScopedMemoryClipboard inner;
-      EXPECT_EQ(gClipboardService, &inner.Service());
-      gClipboardService->SetText("inner");
+      EXPECT_EQ(&ClipboardService(), &inner.Service());
+      ClipboardService().SetText("inner");
     }
-    EXPECT_EQ(gClipboardService, &outer.Service());
-    EXPECT_EQ(gClipboardService->GetText(), "");
+    EXPECT_EQ(&ClipboardService(), &outer.Service());
+    EXPECT_EQ(ClipboardService().GetText(), "");
   }
-  EXPECT_EQ(gClipboardService, before);
+  EXPECT_EQ(&ClipboardService(), before);
 }

@@ -130,10 +130,10 @@ class NameCodesTest : public ::testing::Test {
   void SetUp() override {
     FreeNameCodes();
     FreeLogoDictionary();
-    InstallHeadlessDialogs(&dialogs_);
+    gDialogServices.Install(&dialogs_);
   }
   void TearDown() override {
-    InstallHeadlessDialogs(nullptr);
+    gDialogServices.Install(nullptr);
     FreeNameCodes();
     FreeLogoDictionary();
     gNoAnsiNames = true;

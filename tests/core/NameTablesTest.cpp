@@ -10,6 +10,7 @@
 #include "core/names/LangDict.h"
 #include "core/names/LangDictTab.h"
 #include "core/names/LangUI.h"
+#include "core/services/WorldServices.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/ThreadState.h"
 #include "core/services/LogoDialogs.h"
@@ -71,7 +72,7 @@ class tTestValue : public tTabledObject {
 class TabTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InstallHeadlessDialogs(&dialogs_);
+    gDialogServices.Install(&dialogs_);
     FreeNameCodes();
     FreeLogoDictionary();
     InstallLogoDictionary(DictFromText(kDict), "test");
@@ -80,11 +81,10 @@ class TabTest : public ::testing::Test {
   void TearDown() override {
     gStartupRegistering = false;
     gSaveWorld = nullptr;
-    gDestroyNamedObjectHook = nullptr;
     gEndedCodes = nullptr;
     FreeNameCodes();
     FreeLogoDictionary();
-    InstallHeadlessDialogs(nullptr);
+    gDialogServices.Install(nullptr);
   }
 
   // Names interned up to a count, so tables may hold codes that high.
@@ -574,22 +574,27 @@ TEST_F(TabTest, ObjectsTable) {
   EXPECT_EQ(visited, (std::vector<std::string>{"c", "a"}));
   EXPECT_EQ(c->walked, 1);
   EXPECT_EQ(b->walked, 0);
-  // EraseAllExcept destroys the objects; the object model takes their entries out.
-  static tLogoObjectsTab* container;
-  static std::vector<std::string> destroyed;
-  container = &objects;
-  destroyed.clear();
-  gDestroyNamedObjectHook = [](tlogoobject* o) {
-    destroyed.push_back(o->AsText());
-    tNameCode code = 0;
-    container->ForEachEntry([&](tTabDesc* e) {
-      if (static_cast<tLogoVarDesc*>(e)->value == o) code = e->code;
-    });
-    container->EraseIfPresent(code);  // the last use of o
-  };
+  // EraseAllExcept destroys the objects through the object model, which may take their
+  // entries out itself (else the table does).
+  struct tDestroyingModel : tWorldServices {
+    tLogoObjectsTab* container = nullptr;
+    bool takesEntryOut = false;
+    std::vector<std::string> destroyed;
+    void DestroyNamedObject(tlogoobject* o) override {
+      destroyed.push_back(o->AsText());
+      if (!takesEntryOut) return;
+      tNameCode code = 0;
+      container->ForEachEntry([&](tTabDesc* e) {
+        if (static_cast<tLogoVarDesc*>(e)->value == o) code = e->code;
+      });
+      container->EraseIfPresent(code);  // the last use of o
+    }
+  } model;
+  model.container = &objects;
+  tScopedService scoped(gWorldServices, model);
+  const std::vector<std::string>& destroyed = model.destroyed;
   auto* d = new tTestValue("d");
   objects.Make(13, d, 0);
-  gDestroyNamedObjectHook = [](tlogoobject* o) { destroyed.push_back(o->AsText()); };
   objects.Find(12)->flags |= kBuiltin;
   objects.EraseAllExcept(11);
   EXPECT_EQ(destroyed, (std::vector<std::string>{"a", "d"}));
@@ -599,14 +604,7 @@ TEST_F(TabTest, ObjectsTable) {
   // and one whose destruction takes the entry out itself
   objects.Make(14, new tTestValue("e"), 0);
   objects.Find(11)->flags |= kBuiltin;
-  gDestroyNamedObjectHook = [](tlogoobject* o) {
-    destroyed.push_back(o->AsText());
-    tNameCode code = 0;
-    container->ForEachEntry([&](tTabDesc* e) {
-      if (static_cast<tLogoVarDesc*>(e)->value == o) code = e->code;
-    });
-    container->EraseIfPresent(code);
-  };
+  model.takesEntryOut = true;
   objects.EraseAllExcept(0);
   EXPECT_EQ(destroyed.back(), "e");
   EXPECT_EQ(gValuesEnded, 3);

@@ -14,6 +14,7 @@
 #include "core/names/NameCodes.h"
 #include "core/processes/GuiCall.h"
 #include "core/processes/ThreadState.h"
+#include "core/services/WorldServices.h"
 #include "core/tables/Locals.h"
 #include "core/tables/ObjectCommands.h"
 #include "core/values/LogoWord.h"
@@ -32,23 +33,26 @@ class tTestObject : public tTabledObject {
   }
 };
 
-tlogoobject* TestGetVar(tlogoobject* object, tNameCode code) {
-  auto* o = static_cast<tTestObject*>(object);
-  auto it = o->vars.find(code);
-  if (it == o->vars.end() || !it->second) throw eLogoException::CreateValueWord(erNoVal, code);
-  return it->second;
-}
-
-void TestSetVar(tlogoobject* object, tNameCode code, tlogoobject* value) {
-  auto* o = static_cast<tTestObject*>(object);
-  auto it = o->vars.find(code);
-  if (it == o->vars.end()) throw eLogoException::CreateValueWord(erUndefObjVar, code);
-  SetRef(it->second, value);
-}
-
-tLogoVarTab* TestOwnVars(tlogoobject* object) {
-  return object ? static_cast<tTestObject*>(object)->ownVars.get() : nullptr;
-}
+// The variables of the test objects, as the object model would keep them.
+class tTestObjectModel : public tWorldServices {
+ public:
+  tlogoobject* GetVar(tlogoobject* object, tNameCode code) override {
+    auto* o = static_cast<tTestObject*>(object);
+    auto it = o->vars.find(code);
+    if (it == o->vars.end() || !it->second) throw eLogoException::CreateValueWord(erNoVal, code);
+    return it->second;
+  }
+  void SetVar(tlogoobject* object, tNameCode code, tlogoobject* value) override {
+    auto* o = static_cast<tTestObject*>(object);
+    auto it = o->vars.find(code);
+    if (it == o->vars.end()) throw eLogoException::CreateValueWord(erUndefObjVar, code);
+    SetRef(it->second, value);
+  }
+  tLogoVarTab* OwnVarTable(tlogoobject* object) override {
+    return object ? static_cast<tTestObject*>(object)->ownVars.get() : nullptr;
+  }
+};
+tTestObjectModel gTestObjectModel;
 
 // What the test routines saw.
 struct tSeen {
@@ -100,13 +104,11 @@ class CmdTest : public ::testing::Test {
     prop = InternName("prop");
     InitThreadState(nullptr, nullptr, nullptr, nullptr);
     stack = CurrentThreadState().valueStack;
-    gObjectServices.getVar = &TestGetVar;
-    gObjectServices.setVar = &TestSetVar;
-    gObjectServices.ownVarTable = &TestOwnVars;
+    gWorldServices.Install(&gTestObjectModel);
     gSeen = tSeen{};
   }
   void TearDown() override {
-    ResetObjectServices();
+    gWorldServices.Install(nullptr);
     DoneThreadState();
     FreeNameCodes();
   }
@@ -548,10 +550,6 @@ class CmdEvalTest : public EvalTest {
     W().Table()->Replace(new tOutput(InternName("output")));
     W().Table()->Replace(new tStop(InternName("stop")));
     gSeen = tSeen{};
-  }
-  void TearDown() override {
-    ResetObjectServices();
-    EvalTest::TearDown();
   }
 };
 

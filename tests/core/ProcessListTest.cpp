@@ -10,18 +10,21 @@ namespace {
 std::string gHandlerText[proctest::kSlots];
 tlogoobject* gHandlers[proctest::kSlots];
 
-std::string ObjectName(tlogoobject* object) {
-  for (int i = 0; i < proctest::kSlots; ++i)
-    if (Signals().objects[i] == object) return "obj" + std::to_string(i);
-  return "?";
-}
-
-tlogoobject* Handler(tlogoobject* object, tNameCode event) {
-  if (event != Signals().eventCode) return nullptr;
-  for (int i = 0; i < proctest::kSlots; ++i)
-    if (Signals().objects[i] == object) return gHandlers[i];
-  return nullptr;
-}
+// The test objects' names and handlers, as the object model would answer them.
+class tSlotObjects : public tWorldServices {
+ public:
+  std::string ObjectName(tlogoobject* object) override {
+    for (int i = 0; i < proctest::kSlots; ++i)
+      if (Signals().objects[i] == object) return "obj" + std::to_string(i);
+    return "?";
+  }
+  tlogoobject* EventHandler(tlogoobject* object, tNameCode event) override {
+    if (event != Signals().eventCode) return nullptr;
+    for (int i = 0; i < proctest::kSlots; ++i)
+      if (Signals().objects[i] == object) return gHandlers[i];
+    return nullptr;
+  }
+};
 
 // Notes the done calls: their target and sender.
 struct tDoneNote {
@@ -42,8 +45,7 @@ class ProcessListTest : public ProcessTest {
  protected:
   void SetUp() override {
     ProcessTest::SetUp();
-    gProcessHooks.objectName = &ObjectName;
-    gProcessHooks.eventHandler = &Handler;
+    gWorldServices.Install(&objects_);
     Signals().eventCode = gBuiltinCodes.onClick;
     for (tlogoobject*& h : gHandlers) h = nullptr;
   }
@@ -57,6 +59,7 @@ class ProcessListTest : public ProcessTest {
       }
     }
     ProcessTest::TearDown();
+    gWorldServices.Install(nullptr);
   }
 
   // Object n whose onClick handler is the text (none when empty).
@@ -72,6 +75,8 @@ class ProcessListTest : public ProcessTest {
   std::string EventName(int n) {
     return "@obj" + std::to_string(n) + GetCodeName(Signals().eventCode);
   }
+
+  tSlotObjects objects_;
 };
 
 TEST_F(ProcessListTest, UniqueNamesCountUpFromTheName) {
@@ -126,19 +131,22 @@ TEST_F(ProcessListTest, AButtonProcessWithoutHandlerCallsTheDoneRoutineAtOnce) {
 }
 
 TEST_F(ProcessListTest, AButtonProcessOnAPageTakesItsTableAndACopyOfItsAskList) {
-  static tLogoTab* pageTable;
-  static AskList* pageAsk;
-  static tlogoobject* page;
+  // Every object is on one page with its own table and ask list.
+  struct tOnePage : tCoreWindowServices {
+    tlogoobject* page = nullptr;
+    tLogoTab* table = nullptr;
+    AskList* askList = nullptr;
+    tlogoobject* NearestPage(tlogoobject*) override { return page; }
+    tLogoTab* PageTable(tlogoobject* p) override { return p == page ? table : nullptr; }
+    const AskList* PageAskList(tlogoobject* p) override { return p == page ? askList : nullptr; }
+  } windows;
   ObjectWithHandler(1, "probestate mark 0");
-  page = MakeObject(2);
+  windows.page = MakeObject(2);
   tLogoTab table(nullptr);
-  pageTable = &table;
-  pageAsk = NewAskList(2);
-  gProcessHooks.nearestPage = [](tlogoobject*) { return page; };
-  gProcessHooks.pageTable = [](tlogoobject* p) { return p == page ? pageTable : nullptr; };
-  gProcessHooks.pageAskList = [](tlogoobject* p) -> const AskList* {
-    return p == page ? pageAsk : nullptr;
-  };
+  windows.table = &table;
+  windows.askList = NewAskList(2);
+  AskList*& pageAsk = windows.askList;
+  tScopedService scoped(gCoreWindowServices, windows);
   std::string name;
   {
     tInterpreterLockGuard lock;
@@ -367,7 +375,7 @@ TEST_F(ProcessListTest, ErasingTheCallersOwnObjectMarksItInsteadOfStopping) {
 
 TEST_F(ProcessListTest, ErasingTheCallersAddresseeMarksItByName) {
   tlogoobject* addressee = MakeObject(1);
-  const tNameCode name = InternName(ObjectName(addressee));
+  const tNameCode name = InternName(objects_.ObjectName(addressee));
   // Erasing: the erasure is to raise erNoObject naming it; the caller goes on.
   tProcessRef erasing = Launch("eraser", "pushobj 1 [detachobj 1 1 mark 0]");
   ASSERT_TRUE(WaitEnded(erasing));

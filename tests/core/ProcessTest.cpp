@@ -93,16 +93,41 @@ TEST_F(ProcessTest, AShortTimedWaitEndsByItselfAndTheCodeGoesOn) {
 }
 
 TEST_F(ProcessTest, TheElapseUnitConvertsTheTimedWait) {
-  static std::atomic<int32_t> asked{0};
-  gElapseUnitsToMsHook = [](int32_t units) -> int64_t {
-    asked = units;
-    return 0;
-  };
+  struct tUnitsOfTheWorld : tWorldServices {
+    std::atomic<int32_t> asked{0};
+    int64_t ElapseUnitsToMs(int32_t units) override {
+      asked = units;
+      return 0;
+    }
+  } world;
+  tScopedService scoped(gWorldServices, world);
   tProcessRef p = Launch("unit", "sleepunits 123456 mark 1");
   ASSERT_TRUE(WaitEnded(p));
-  gElapseUnitsToMsHook = nullptr;
-  EXPECT_EQ(asked.load(), 123456);
+  EXPECT_EQ(world.asked.load(), 123456);
   EXPECT_TRUE(Signals().marks[1].IsSet());
+}
+
+// The evaluator's yield point: a stop takes effect where the next block starts (every pass of
+// a loop's block is one), not between the statements of the running block. The text marks 0,
+// is stopped while it waits at gate 1, and goes on when the gate opens.
+TEST_F(ProcessTest, AStopTakesEffectAtTheNextBlockStart) {
+  auto stoppedAtTheGate = [&](const std::string& text) {
+    Signals().Reset();
+    tProcessRef p = Launch("stopped", text);
+    ASSERT_TRUE(WaitMark(0)) << text;
+    p->Stop();
+    Signals().gates[1].Set();
+    ASSERT_TRUE(WaitEnded(p)) << text;
+    EXPECT_TRUE(p->terminatedEvent.IsSet()) << text;
+  };
+  // The line's own statements run; the block run starts does not.
+  stoppedAtTheGate("mark 0 waitgatequiet 1 mark 2 run [mark 3]");
+  EXPECT_TRUE(Signals().marks[2].IsSet());
+  EXPECT_FALSE(Signals().marks[3].IsSet());
+  // The second pass never begins.
+  stoppedAtTheGate("blockloop 3 [count 2 mark 0 waitgatequiet 1]");
+  EXPECT_EQ(Signals().counters[2].load(), 1);
+  EXPECT_TRUE(commander_.Reports().empty());
 }
 
 TEST_F(ProcessTest, StoppingAPausedProcessEndsIt) {
@@ -228,9 +253,13 @@ TEST_F(ProcessTest, AnErrorIsReportedWithThePlaceAndTheProcessEnds) {
 }
 
 TEST_F(ProcessTest, AToolEventErrorNamesTheActiveToolButton) {
-  static tlogoobject* button = nullptr;
-  button = MakeObject(1);
-  gProcessHooks.activeToolButton = [] { return button; };
+  struct tActiveButton : tCoreWindowServices {
+    tlogoobject* button = nullptr;
+    tlogoobject* ActiveToolButton() override { return button; }
+  } windows;
+  windows.button = MakeObject(1);
+  tlogoobject* button = windows.button;
+  tScopedService scoped(gCoreWindowServices, windows);
   tProcessRef p;
   {
     tInterpreterLockGuard lock;
@@ -404,22 +433,27 @@ TEST_F(ProcessTest, TwoHundredProcessesStartedAndStoppedLeaveNoThreadBehind) {
 }
 
 TEST_F(ProcessTest, ToolProcessesClearTheActiveToolOrLetAOneShotToolUp) {
-  static tlogoobject* button;
-  static std::atomic<int> cleared{0};
-  static std::atomic<int> letUp{0};
-  static std::atomic<int> stopSeen{-1};
-  button = MakeObject(1);
-  cleared = 0;
-  letUp = 0;
-  gProcessHooks.activeToolButton = [] { return button; };
-  gProcessHooks.setActiveToolButton = [](tlogoobject* b) {
-    if (!b) ++cleared;
-  };
-  gProcessHooks.toolIsOneShot = [](tlogoobject* b) { return b == button; };
-  gProcessHooks.setToolDown = [](tlogoobject*, bool down) {
-    if (!down) ++letUp;
-    stopSeen = CurrentProcess()->stopRequested.load();
-  };
+  // A one-shot tool button that counts how it is cleared and let up.
+  struct tToolButton : tCoreWindowServices {
+    tlogoobject* button = nullptr;
+    std::atomic<int> cleared{0};
+    std::atomic<int> letUp{0};
+    std::atomic<int> stopSeen{-1};
+    tlogoobject* ActiveToolButton() override { return button; }
+    void SetActiveToolButton(tlogoobject* b) override {
+      if (!b) ++cleared;
+    }
+    bool ToolIsOneShot(tlogoobject* b) override { return b == button; }
+    void SetToolDown(tlogoobject*, bool down) override {
+      if (!down) ++letUp;
+      stopSeen = CurrentProcess()->stopRequested.load();
+    }
+  } tools;
+  tools.button = MakeObject(1);
+  tScopedService scoped(gCoreWindowServices, tools);
+  std::atomic<int>& cleared = tools.cleared;
+  std::atomic<int>& letUp = tools.letUp;
+  std::atomic<int>& stopSeen = tools.stopSeen;
   tProcessRef action, pressed;
   {
     tInterpreterLockGuard lock;
@@ -441,14 +475,20 @@ TEST_F(ProcessTest, ToolProcessesClearTheActiveToolOrLetAOneShotToolUp) {
 }
 
 TEST_F(ProcessTest, TheCleaningProcessRestartsTheWorld) {
-  static std::string project;
-  static std::atomic<int> options{-1};
-  static std::atomic<int> kind{-1};
-  gProcessHooks.restartWorld = [](const std::string& name, uint8_t o) {
-    project = name;
-    options = o;
-    kind = CurrentProcess()->kind;
-  };
+  struct tRestartingWorld : tWorldServices {
+    std::string project;
+    std::atomic<int> options{-1};
+    std::atomic<int> kind{-1};
+    void RestartWorld(const std::string& name, uint8_t o) override {
+      project = name;
+      options = o;
+      kind = CurrentProcess()->kind;
+    }
+  } world;
+  tScopedService scoped(gWorldServices, world);
+  const std::string& project = world.project;
+  std::atomic<int>& options = world.options;
+  std::atomic<int>& kind = world.kind;
   tProcessRef p;
   {
     tInterpreterLockGuard lock;
@@ -462,7 +502,10 @@ TEST_F(ProcessTest, TheCleaningProcessRestartsTheWorld) {
 }
 
 TEST_F(ProcessTest, TheCleaningProcessReportsToTheCommanderItIsGiven) {
-  gProcessHooks.restartWorld = [](const std::string&, uint8_t) { RaiseCode(erQuorvinProject); };
+  struct tBrokenProject : tWorldServices {
+    void RestartWorld(const std::string&, uint8_t) override { RaiseCode(erQuorvinProject); }
+  } world;
+  tScopedService scoped(gWorldServices, world);
   proctest::tRecordingCommander commander;
   tProcessRef p;
   {
@@ -481,8 +524,6 @@ TEST_F(ProcessTest, SyncCallRunsDirectlyWithoutAThread) {
   SyncCall(
       nullptr, [](void* v) { *static_cast<int*>(v) = 5; }, &value);
   EXPECT_EQ(value, 5);
-  MainThreadCall([](void* v) { *static_cast<int*>(v) = 6; }, &value);
-  EXPECT_EQ(value, 6);
 }
 
 TEST_F(ProcessTest, DeepNestingInAProcessEndsInALogoErrorOnItsLargeStack) {

@@ -14,6 +14,8 @@
 
 #include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
+#include "core/services/CoreWindowServices.h"
+#include "core/services/WorldServices.h"
 #include "tests/core/EvalTestSupport.h"
 
 namespace proctest {
@@ -106,14 +108,35 @@ inline void WaitGatePrim(tLogoStack& stack, int32_t count) {
   RegainLock(true);
 }
 
-// waitgatehard n: as waitgate, but deaf to the stop until the gate opens.
-inline void WaitGateHardPrim(tLogoStack& stack, int32_t count) {
+// Waits without the lock, deaf to the stop, until the test opens the gate; then takes the lock
+// again and, when endIfStopped, ends there if the process was stopped meanwhile.
+inline void WaitDeafAtGate(tLogoStack& stack, int32_t count, bool endIfStopped) {
   evaltest::tInputs in(stack, count);
   const int n = Slot(in[0]);
   stack.Push(nullptr);
   ReleaseLock(false);
   Signals().gates[n].Wait();
-  RegainLock(true);
+  RegainLock(endIfStopped);
+}
+// waitgatehard n: as waitgate, but deaf to the stop until the gate opens.
+inline void WaitGateHardPrim(tLogoStack& stack, int32_t count) {
+  WaitDeafAtGate(stack, count, true);
+}
+// waitgatequiet n: as waitgatehard, and a stop meanwhile does not end it when the gate opens:
+// the process goes on to its next yield point.
+inline void WaitGateQuietPrim(tLogoStack& stack, int32_t count) {
+  WaitDeafAtGate(stack, count, false);
+}
+
+// blockloop n [code]: the code's block entered once and run pass after pass, as the loop
+// primitives do.
+inline void BlockLoopPrim(tLogoStack& stack, int32_t count) {
+  evaltest::tInputs in(stack, count);
+  const int32_t passes = in[0]->AsInteger();
+  tlogoobject* code = in[1];
+  stack.Push(nullptr);
+  tBlockLoop loop(code->Compile(kCompileLine));
+  for (int32_t i = 0; i < passes; ++i) loop.RunPass();
 }
 
 // pushobj n [code]: runs the code with the test's object n as the addressee.
@@ -248,6 +271,8 @@ inline void AddProcessPrims(tLogoTab* table) {
   AddPrim(table, "sleepunits", 1, &SleepPrim);
   AddPrim(table, "waitgate", 1, &WaitGatePrim);
   AddPrim(table, "waitgatehard", 1, &WaitGateHardPrim);
+  AddPrim(table, "waitgatequiet", 1, &WaitGateQuietPrim);
+  AddPrim(table, "blockloop", 2, &BlockLoopPrim);
   AddPrim(table, "pushobj", 2, &PushObjPrim);
   AddPrim(table, "stopbyname", 1, &StopByNamePrim);
   AddPrim(table, "detachobj", 2, &DetachPrim);
@@ -267,9 +292,7 @@ class ProcessTest : public ::testing::Test {
 
   void SetUp() override {
     InitProcesses();
-    gLoopRunner = EvalLoopRunner();
     proctest::Signals().Reset();
-    gProcessHooks = tProcessHooks{};
     world_ = new evaltest::tEvalWorld(false);
     proctest::AddProcessPrims(world_->Table());
   }
@@ -279,7 +302,6 @@ class ProcessTest : public ::testing::Test {
     ReapEndedProcesses();
     EXPECT_EQ(AllThreads().Count(), 0);
     EXPECT_EQ(gYieldRequest.load(), 0u);
-    gProcessHooks = tProcessHooks{};
     for (tlogoobject*& object : objects_) tlogoobject::Release(object);
     objects_.clear();
     delete world_;

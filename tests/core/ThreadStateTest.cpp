@@ -4,7 +4,9 @@
 
 #include "core/errors/Errors.h"
 #include "core/eval/LogoStack.h"
+#include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
+#include "core/services/WorldServices.h"
 #include "core/tables/Locals.h"
 #include "core/values/LogoWord.h"
 
@@ -18,24 +20,25 @@ class tProbe : public tTabledObject {
 };
 
 tTabledObject gWorld;
-tlogoobject* TestWorld() { return &gWorld; }
+// The world's main object is the first current object of every thread.
+class tTestWorldModel : public tWorldServices {
+ public:
+  tlogoobject* MainWorld() override { return &gWorld; }
+};
+tTestWorldModel gModel;
 
 tLogoprocess* const kDummyProcess = reinterpret_cast<tLogoprocess*>(1);
-tLogoprocess* gRemoved = nullptr;
 
 class ThreadStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     gEnded = 0;
-    gRemoved = nullptr;
-    gMainWorldObjectHook = &TestWorld;
-    gRemoveProcessHook = [](tLogoprocess* p) { gRemoved = p; };
+    gWorldServices.Install(&gModel);
     InitThreadState(nullptr, nullptr, nullptr, nullptr);
   }
   void TearDown() override {
     DoneThreadState();
-    gMainWorldObjectHook = nullptr;
-    gRemoveProcessHook = nullptr;
+    gWorldServices.Install(nullptr);
   }
 };
 
@@ -80,6 +83,9 @@ TEST_F(ThreadStateTest, InitFillsEveryField) {
 
 TEST_F(ThreadStateTest, GivenPartsAreTakenOver) {
   DoneThreadState();
+  // The process is in the process list until its thread state is done.
+  AllThreads().AddProcess(kDummyProcess);
+  const int32_t listed = AllThreads().Count();
   auto* locals = tLogoLocaltab::CreateWithFrame();
   auto* stack = new tLogoStack(10);
   AskList* ask = NewAskList(2);
@@ -91,7 +97,7 @@ TEST_F(ThreadStateTest, GivenPartsAreTakenOver) {
   EXPECT_EQ(s.process, kDummyProcess);
   EXPECT_TRUE(OnProcessThread());
   DoneThreadState();
-  EXPECT_EQ(gRemoved, kDummyProcess);
+  EXPECT_EQ(AllThreads().Count(), listed - 1);
   EXPECT_EQ(s.process, nullptr);
   EXPECT_EQ(s.locals, nullptr);
   EXPECT_EQ(s.valueStack, nullptr);
@@ -154,7 +160,6 @@ TEST_F(ThreadStateTest, EachThreadHasItsOwnRecord) {
   EXPECT_EQ(otherTest, 1);
   EXPECT_EQ(mine->testFlag, 2);
   EXPECT_EQ(mine->repeatCounter, 0);
-  EXPECT_EQ(gRemoved, kDummyProcess);
 }
 
 // --- ask lists ---

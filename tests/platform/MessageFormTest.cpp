@@ -19,12 +19,11 @@ class MessageFormTest : public ::testing::Test {
   void SetUp() override {
     TestApplication();
     ResetUIStrings();
-    InstallQtDialogs();
+    gDialogServices.Install(&QtDialogs());
   }
   void TearDown() override {
     gLangFormShownHook = nullptr;
-    gRunMessageDialogImpl = nullptr;
-    gRunInputQueryImpl = nullptr;
+    gDialogServices.Install(nullptr);
   }
 };
 

@@ -15,10 +15,10 @@ class QtClipboardTest : public ::testing::Test {
  protected:
   void SetUp() override {
     TestApplication();
-    InstallQtClipboard();
-    gClipboardService->Clear();
+    gClipboardService.Install(&QtClipboard());
+    ClipboardService().Clear();
   }
-  void TearDown() override { gClipboardService = nullptr; }
+  void TearDown() override { gClipboardService.Install(nullptr); }
 };
 
 TEST_F(QtClipboardTest, MimeTypesAreNamedAfterTheFormats) {
@@ -30,33 +30,33 @@ TEST_F(QtClipboardTest, MimeTypesAreNamedAfterTheFormats) {
 }
 
 TEST_F(QtClipboardTest, TextRoundTripsThroughUnicode) {
-  gClipboardService->SetText("caf\xE9 \x80");
+  ClipboardService().SetText("caf\xE9 \x80");
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("caf\xC3\xA9 \xE2\x82\xAC"));
-  EXPECT_EQ(gClipboardService->GetText(), "caf\xE9 \x80");
+  EXPECT_EQ(ClipboardService().GetText(), "caf\xE9 \x80");
   // Text put there by another program, with a character the code page lacks.
   QGuiApplication::clipboard()->setText(QString::fromUtf8("na\xC3\xAFve \xE4\xB8\xAD"));
-  EXPECT_EQ(gClipboardService->GetText(), "na\xEFve ?");
+  EXPECT_EQ(ClipboardService().GetText(), "na\xEFve ?");
 }
 
 TEST_F(QtClipboardTest, SeveralFormatsStandTogether) {
   const std::string image("LGF\0\x01\xFF", 6);
-  gClipboardService->SetFormats(
+  ClipboardService().SetFormats(
       {{kClipFormatImages, image}, {kClipFormatLgw, "pictures"}, {kClipFormatText, "\xE9t\xE9"}});
   std::string data;
-  EXPECT_TRUE(gClipboardService->GetFormat(kClipFormatImages, data));
+  EXPECT_TRUE(ClipboardService().GetFormat(kClipFormatImages, data));
   EXPECT_EQ(data, image);
-  EXPECT_TRUE(gClipboardService->GetFormat(kClipFormatLgw, data));
+  EXPECT_TRUE(ClipboardService().GetFormat(kClipFormatLgw, data));
   EXPECT_EQ(data, "pictures");
-  EXPECT_EQ(gClipboardService->GetText(), "\xE9t\xE9");
-  EXPECT_TRUE(gClipboardService->HasFormat(kClipFormatImages));
-  EXPECT_FALSE(gClipboardService->HasFormat(kClipFormatFrames));
-  EXPECT_FALSE(gClipboardService->GetFormat(kClipFormatFrames, data));
+  EXPECT_EQ(ClipboardService().GetText(), "\xE9t\xE9");
+  EXPECT_TRUE(ClipboardService().HasFormat(kClipFormatImages));
+  EXPECT_FALSE(ClipboardService().HasFormat(kClipFormatFrames));
+  EXPECT_FALSE(ClipboardService().GetFormat(kClipFormatFrames, data));
   EXPECT_TRUE(data.empty());
   // Setting again replaces all of them.
-  gClipboardService->SetFormats({{kClipFormatFrames, "f"}});
-  EXPECT_FALSE(gClipboardService->HasFormat(kClipFormatImages));
-  EXPECT_FALSE(gClipboardService->HasFormat(kClipFormatText));
-  EXPECT_TRUE(gClipboardService->GetFormat(kClipFormatFrames, data));
+  ClipboardService().SetFormats({{kClipFormatFrames, "f"}});
+  EXPECT_FALSE(ClipboardService().HasFormat(kClipFormatImages));
+  EXPECT_FALSE(ClipboardService().HasFormat(kClipFormatText));
+  EXPECT_TRUE(ClipboardService().GetFormat(kClipFormatFrames, data));
   EXPECT_EQ(data, "f");
 }
 
@@ -65,8 +65,8 @@ TEST_F(QtClipboardTest, OtherThreadsGoThroughTheGuiThread) {
   QEventLoop loop;
   std::string read;
   std::thread worker([&] {
-    gClipboardService->SetText("from a process \xE4");
-    read = gClipboardService->GetText();
+    ClipboardService().SetText("from a process \xE4");
+    read = ClipboardService().GetText();
     QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
   });
   loop.exec();

@@ -45,13 +45,11 @@ TEST(QtGuiCallsTest, QueuedCallsScheduleADrainOnTheEventLoop) {
   EXPECT_EQ(ran.load(), 5);
 }
 
-TEST(QtGuiCallsTest, InstallsAndRemovesItsHooks) {
-  auto* const before = gDialogThreadHook;
+TEST(QtGuiCallsTest, RegistersAndForgetsTheGuiThread) {
   {
     TQtGuiCalls calls(TestApplication());
     EXPECT_EQ(TQtGuiCalls::Instance(), &calls);
     EXPECT_TRUE(GuiThreadRegistered());
-    EXPECT_NE(gDialogThreadHook, nullptr);
     // An exception raised on the GUI thread reaches the caller on its own thread.
     std::atomic<bool> caught{false};
     std::thread worker([&] {
@@ -67,7 +65,6 @@ TEST(QtGuiCallsTest, InstallsAndRemovesItsHooks) {
   }
   EXPECT_EQ(TQtGuiCalls::Instance(), nullptr);
   EXPECT_FALSE(GuiThreadRegistered());
-  EXPECT_EQ(gDialogThreadHook, before);
 }
 
 }  // namespace

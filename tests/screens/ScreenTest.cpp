@@ -215,23 +215,29 @@ TEST_F(ScreenFixture, TwoScreensShareOneCompositionBuffer) {
   EXPECT_EQ(tgrScreen::CompositionBuffer().constBits(), bits);
 }
 
+// Page params that record the owner they are asked to end.
+class tRecordingParams : public tLogoScreenParams {
+ public:
+  tRecordingParams(tlogoobject* owner, tlogoobject*& freed)
+      : tLogoScreenParams(nullptr, false, true, false, owner, 10, 10, 0, 0), freed_(freed) {}
+  void FreeOwner(tlogoobject* owner) override { freed_ = owner; }
+
+ private:
+  tlogoobject*& freed_;
+};
+
 TEST_F(ScreenFixture, DestroyingTheWindowFreesTheOwnerStillReferred) {
-  static tlogoobject* freed;
-  freed = nullptr;
-  gFreeScreenOwnerHook = [](tlogoobject* owner) { freed = owner; };
+  tlogoobject* freed = nullptr;
   tRefHolder owner(NewLogoInt(7));
-  auto params =
-      std::make_unique<tLogoScreenParams>(nullptr, false, true, false, owner.get(), 10, 10, 0, 0);
+  auto params = std::make_unique<tRecordingParams>(owner.get(), freed);
   delete params->Control();
   EXPECT_EQ(freed, owner.get());
   EXPECT_EQ(params->Owner(), nullptr);
   // Params ended by their owner leave it alone.
   freed = nullptr;
-  auto other =
-      std::make_unique<tLogoScreenParams>(nullptr, false, true, false, owner.get(), 10, 10, 0, 0);
+  auto other = std::make_unique<tRecordingParams>(owner.get(), freed);
   other.reset();
   EXPECT_EQ(freed, nullptr);
-  gFreeScreenOwnerHook = nullptr;
 }
 
 TEST_F(ScreenFixture, InvalidationFromAnotherThreadIsPaintedByTheGuiThread) {

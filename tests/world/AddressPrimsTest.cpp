@@ -1,12 +1,15 @@
 // Addressing on the real world: group calls through the classes' ask objects, the Turtle
 // class for an empty ask list, the page's tell state, and the resolver's failures.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/errors/ErrorPrims.h"
+#include "core/services/TurtleServices.h"
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWordPrims.h"
 #include "tests/world/MainWorldTestSupport.h"
+#include "tests/world/RecordingWindowLayer.h"
 #include "world/prims/AddressPrims.h"
 #include "world/prims/MainObj.h"
 
@@ -44,35 +47,20 @@ tLogoTab* AskTableOf(tmultiobject* cls) {
   return ask ? ask->table : nullptr;
 }
 
-tmultiobject* gTurtleClass = nullptr;
-tmultiobject* TurtleClass() { return gTurtleClass; }
-
-struct tTellRecord {
-  int calls = 0;
-  tlogoobject* window = nullptr;
-  std::vector<tlogoobject*> members;
-  tLogoTab* table = nullptr;
+// A turtle layer whose Turtle class is a class of the test.
+class tTestTurtles : public tTurtleServices {
+ public:
+  tmultiobject* turtleClass = nullptr;
+  tlogoobject* TurtleClass() override { return turtleClass; }
 };
-tTellRecord gTellRecord;
-void RecordTell(tlogoobject* window, const AskList* list, tLogoTab* table) {
-  ++gTellRecord.calls;
-  gTellRecord.window = window;
-  gTellRecord.members.clear();
-  for (int32_t i = 0; list && i < list->count; ++i) gTellRecord.members.push_back((*list)[i]);
-  gTellRecord.table = table;
-}
 
 class AddressPrimsTest : public MainWorldTest {
  protected:
   void SetUp() override {
     MainWorldTest::SetUp();
     gBumped.clear();
-    gTellRecord = tTellRecord();
   }
   void TearDown() override {
-    gTurtleClassHook = nullptr;
-    gTurtleClass = nullptr;
-    gAddressScreenService = tAddressScreenService();
     ThreadState& state = CurrentThreadState();
     state.assocWindow = nullptr;
     FreeAskList(state.askList);
@@ -149,8 +137,9 @@ TEST_F(AddressPrimsTest, ASubclassSharesItsClassGroupCalls) {
 
 TEST_F(AddressPrimsTest, AnEmptyAskListTakesTheTurtleGroupCalls) {
   MakeObjects();
-  gTurtleClass = Obj("Ball");
-  gTurtleClassHook = &TurtleClass;
+  tTestTurtles turtles;
+  turtles.turtleClass = Obj("Ball");
+  auto installed = std::make_unique<tScopedService<tTurtleServices>>(gTurtleServices, turtles);
   Ok("tell []");
   ThreadState& state = CurrentThreadState();
   ASSERT_NE(state.askList, nullptr);
@@ -158,25 +147,26 @@ TEST_F(AddressPrimsTest, AnEmptyAskListTakesTheTurtleGroupCalls) {
   EXPECT_EQ(state.contextTable, AskTableOf(Obj("Ball")));
   EXPECT_EQ(Eval("who"), "");
   // Without any Turtle class there are no group calls.
-  gTurtleClassHook = nullptr;
+  installed.reset();
   Ok("tell []");
   EXPECT_EQ(state.contextTable, nullptr);
 }
 
 TEST_F(AddressPrimsTest, TellOfTheAssociatedWindowReachesItsPage) {
   MakeObjects();
-  gAddressScreenService.setPageTellState = &RecordTell;
+  tRecordingWindowLayer windows;
+  tScopedWindowServices installed(windows);
   Ok("tell [b1 b2]");
-  EXPECT_EQ(gTellRecord.calls, 0);  // no associated window
+  EXPECT_TRUE(windows.tells.empty());  // no associated window
   CurrentThreadState().assocWindow = Obj("d2");
   Ok("tell [b2 b1]");
-  EXPECT_EQ(gTellRecord.calls, 1);
-  EXPECT_EQ(gTellRecord.window, Obj("d2"));
-  EXPECT_EQ(gTellRecord.members, (std::vector<tlogoobject*>{Obj("b2"), Obj("b1")}));
-  EXPECT_EQ(gTellRecord.table, AskTableOf(Obj("Box")));
+  ASSERT_EQ(windows.tells.size(), 1u);
+  EXPECT_EQ(windows.tells[0].window, Obj("d2"));
+  EXPECT_EQ(windows.tells[0].members, (std::vector<tlogoobject*>{Obj("b2"), Obj("b1")}));
+  EXPECT_EQ(windows.tells[0].table, AskTableOf(Obj("Box")));
   // A tell that fails does not reach the page.
   EXPECT_EQ(Run("tell [b1 d1]"), erIncopatible);
-  EXPECT_EQ(gTellRecord.calls, 1);
+  EXPECT_EQ(windows.tells.size(), 1u);
 }
 
 TEST_F(AddressPrimsTest, WhoLeavesOutMembersThatEnded) {

@@ -7,9 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "core/names/LangUI.h"
+#include "core/services/WorldServices.h"
 #include "tests/core/CoreTestSupport.h"
 #include "tests/world/ArchiveTestSupport.h"
 #include "world/project/Archive.h"
+#include "world/project/Startup.h"
+#include "world/services/ProgramServices.h"
+#include "world/services/WorldModel.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -287,8 +292,8 @@ TEST_F(AppendedArchiveTest, AFileThatCannotBeOpenedIsTheAccessError) {
   EXPECT_FALSE(FatalOf(dir_).empty());  // a folder is no file
 }
 
-TEST_F(AppendedArchiveTest, AHookThatReturnsLeavesAFailedScan) {
-  gArchiveFatalHook = [](const std::string&) {};
+TEST_F(AppendedArchiveTest, AFatalMessageThatReturnsLeavesAFailedScan) {
+  program_.quiet = true;
   const std::string path = WriteFile("bad", kProgram);
   EXPECT_FALSE(ScanAppendedArchive(path, true));
   EXPECT_TRUE(gArchiveDirectory.empty());
@@ -344,3 +349,37 @@ TEST_F(AppendedArchiveTest, NameComparisonFoldsOnlyPlainLetters) {
   EXPECT_FALSE(SameArchiveName("\xE9.txt", "\xC9.txt"));  // accented letters stay as they are
   EXPECT_FALSE(SameArchiveName("[", "{"));
 }
+
+namespace {
+
+// A fatal message shown in the user-interface texts, as the program's dialog is: loading the
+// texts asks for the project's language, which a scan still running must not be asked for.
+class tLocalisedFatal : public tProgramServices {
+ public:
+  void Fatal(const std::string& message) override {
+    ResetUIStrings();
+    caption = GetUIString("print");
+    throw tFatalSeen{message};
+  }
+  std::string caption;
+};
+
+TEST_F(ArchiveTest, AFatalScanShowsItsMessageInTheDefaultTexts) {
+  tLocalisedFatal program;
+  tScopedService installedProgram(gProgramServices, program);
+  tScopedService installedWorld(gWorldServices, WorldModel());
+  TestRunMode({"prog"});
+  gArchiveCarrier = WriteFile("prog", kProgram);
+  try {
+    EnsureArchiveScanned();
+    ADD_FAILURE() << "no fatal message";
+  } catch (const tFatalSeen& f) {
+    EXPECT_FALSE(f.message.empty());
+  }
+  EXPECT_FALSE(program.caption.empty());
+  gExeMode = 0;
+  gProgramArgs.clear();
+  ResetUIStrings();
+}
+
+}  // namespace

@@ -9,12 +9,20 @@
 #include <string>
 
 #include "world/project/Archive.h"
+#include "world/services/ProgramServices.h"
 
-// What the throwing fatal hook raises.
+// What the program's fatal message raises in the tests.
 struct tFatalSeen {
   std::string message;
 };
-inline void ThrowingFatal(const std::string& message) { throw tFatalSeen{message}; }
+// A program whose fatal messages throw (or, quiet, return as a program may).
+class tThrowingProgram : public tProgramServices {
+ public:
+  bool quiet = false;
+  void Fatal(const std::string& message) override {
+    if (!quiet) throw tFatalSeen{message};
+  }
+};
 
 class ArchiveTest : public ::testing::Test {
  protected:
@@ -25,13 +33,12 @@ class ArchiveTest : public ::testing::Test {
     ResetArchive();
     savedCarrier_ = gArchiveCarrier;
     gArchiveCarrier.clear();
-    savedHook_ = gArchiveFatalHook;
-    gArchiveFatalHook = ThrowingFatal;
+    savedProgram_ = gProgramServices.Install(&program_);
   }
   void TearDown() override {
     ResetArchive();
     gArchiveCarrier = savedCarrier_;
-    gArchiveFatalHook = savedHook_;
+    gProgramServices.Install(savedProgram_);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
@@ -54,5 +61,6 @@ class ArchiveTest : public ::testing::Test {
 
   std::string dir_;
   std::string savedCarrier_;
-  tArchiveFatalHook savedHook_ = nullptr;
+  tThrowingProgram program_;
+  tProgramServices* savedProgram_ = nullptr;
 };

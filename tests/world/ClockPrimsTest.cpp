@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "core/services/ImageServices.h"
+#include "core/tables/PrimTables.h"
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWordPrims.h"
 #include "tests/world/MainWorldTestSupport.h"
@@ -12,27 +14,28 @@
 
 namespace {
 
-tLocalDateTime gFixedNow;
-bool FixedNow(tLocalDateTime& now) {
-  now = gFixedNow;
-  return true;
-}
-uint32_t gFixedTick = 0;
-uint32_t FixedTick() { return gFixedTick; }
+// A program whose clocks stand still where the test puts them.
+class tFixedClocks : public tProgramServices {
+ public:
+  tLocalDateTime now;
+  uint32_t tick = 0;
+  uint32_t TickCount() override { return tick; }
+  tLocalDateTime LocalNow() override { return now; }
+};
+tFixedClocks gClocks;
+uint32_t& gFixedTick = gClocks.tick;
 
 // The clock fixed before the world reads it.
 class ClockPrimsTest : public MainWorldTest {
  protected:
   void BeforeWorld() override {
-    gFixedNow = tLocalDateTime{2026, 12, 19, 6, 13, 5, 7, 996};
-    gLocalNowHook = &FixedNow;
-    gFixedTick = 1000;
-    gTickCountHook = &FixedTick;
+    gClocks.now = tLocalDateTime{2026, 12, 19, 6, 13, 5, 7, 996};
+    gClocks.tick = 1000;
+    gProgramServices.Install(&gClocks);
   }
   void TearDown() override {
     MainWorldTest::TearDown();
-    gLocalNowHook = nullptr;
-    gTickCountHook = nullptr;
+    gProgramServices.Install(nullptr);
     gEllapseUnit = 0;
     gTimeUnit = 0;
     gThresholdY2k = 10;
@@ -179,8 +182,11 @@ TEST_F(ClockPrimsTest, LaunchRefusesBadNamesAndInputCounts) {
   for (const auto& c : cases) EXPECT_EQ(Run(c.first), c.second) << c.first;
 }
 
-int32_t gCompacted = 0;
-int32_t Compact() { return gCompacted; }
+// Bitmaps of which dormantall releases seven handles.
+class tSevenHandles : public tImageServices {
+ public:
+  int32_t CompactSharedBitmaps() override { return 7; }
+};
 
 TEST_F(ClockPrimsTest, ProcessQueriesOutsideProcesses) {
   EXPECT_EQ(Eval("done? \"nothing"), "true");
@@ -188,10 +194,9 @@ TEST_F(ClockPrimsTest, ProcessQueriesOutsideProcesses) {
   // Outside a Logo process there is no process to end.
   EXPECT_EQ(Run("stopme"), -1);
   EXPECT_EQ(Eval("dormantall"), "0");
-  gCompacted = 7;
-  gCompactSharedBitmapsHook = &Compact;
+  tSevenHandles images;
+  tScopedService scoped(gImageServices, images);
   EXPECT_EQ(Eval("dormantall"), "7");
-  gCompactSharedBitmapsHook = nullptr;
 }
 
 TEST_F(ClockPrimsTest, EveryKeyOfTheGroupIsRegistered) {
@@ -200,7 +205,7 @@ TEST_F(ClockPrimsTest, EveryKeyOfTheGroupIsRegistered) {
         "done?",  "bye",      "resettimer", "timer",      "pauseall",     "resumeall",  "date",
         "time",   "dateWord", "timeWord",   "dormantall", "allprocesses", "processname"}) {
     tLogoTab scratch(world_);
-    RegisterClockPrimitives(&scratch, world_);
+    RegisterPrimUnit(&scratch, world_, &RegisterClockPrimitives);
     for (tNameCode c : GetRegistrationCodes(key))
       EXPECT_NE(scratch.Lookup(c), nullptr) << key << " " << GetCodeName(c);
   }

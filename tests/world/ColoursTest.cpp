@@ -6,6 +6,7 @@
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWordPrims.h"
 #include "tests/world/MainWorldTestSupport.h"
+#include "tests/world/RecordingWindowLayer.h"
 #include "world/prims/Colours.h"
 #include "world/prims/MainObj.h"
 
@@ -94,10 +95,14 @@ TEST_F(ColoursTest, BracketedTexts) {
 
 TEST_F(ColoursTest, RGBListsAndSystemColours) {
   EXPECT_EQ(Shown(ColourToRGBList(Hex(0x102030))), "[16 32 48]");
-  tColour (*saved)(int32_t) = gSystemColourHook;
-  gSystemColourHook = [](int32_t index) -> tColour { return index == 5 ? Hex(0x010203) : 0; };
-  EXPECT_EQ(Shown(ColourToRGBList(0x80000005u)), "[1 2 3]");
-  gSystemColourHook = saved;
+  // Without a window layer the classic system palette answers.
+  EXPECT_EQ(Shown(ColourToRGBList(0x80000005u)), "[255 255 255]");
+  {
+    tRecordingWindowLayer windows;
+    windows.systemColours = {{5, Hex(0x010203)}};
+    tScopedWindowServices installed(windows);
+    EXPECT_EQ(Shown(ColourToRGBList(0x80000005u)), "[1 2 3]");
+  }
   EXPECT_FALSE(IsSystemColour(ResolveSystemColour(0x80000005u)));
 }
 
@@ -144,8 +149,7 @@ TEST_F(ColoursTest, TheNameListsComeFromBothDictionaries) {
             "yellow orange taupe paleRed red grey");
 }
 
-TEST_F(ColoursTest, AsColourGoesThroughTheHooks) {
-  InstallColourHooks();
+TEST_F(ColoursTest, AsColourAsksTheWorld) {
   tRefHolder word(tLogoString::Create("blue2"));
   EXPECT_EQ(word.get()->AsColour(), Hex(0x000050));
   tRefHolder number(tLogoInt::Create(9));

@@ -1,6 +1,7 @@
 // Object creation: parameter lists and their prefixes, the "create" procedure and the
 // "onCreate" handlers, the three creation forms, the key menu and the active tool button.
 #include "core/tables/InitLists.h"
+#include "tests/world/RecordingWindowLayer.h"
 #include "tests/world/WorldTestSupport.h"
 #include "world/objects/Container.h"
 
@@ -31,11 +32,6 @@ bool InChainNamed(const std::string& name) {
 
 tlogoobject* OwnValue(tmultiobject* o, const std::string& name) {
   return o->ownVarTable->ValueOrNil(InternName(name));
-}
-
-std::vector<std::string> gKeyMenus;
-void RecordKeyMenu(tmultiobject* object, tlogoobject* list) {
-  gKeyMenus.push_back(object->name + ":" + (list ? list->DisplayText(true) : "nil"));
 }
 
 }  // namespace
@@ -145,17 +141,14 @@ TEST_F(WorldTest, PendingPropertiesApplyWhenLoading) {
 }
 
 TEST_F(WorldTest, KeyMenuIsTakenFromTheParameters) {
-  gKeyMenus.clear();
-  gKeyMenuHook = &RecordKeyMenu;
+  tRecordingWindowLayer windows;
+  tScopedWindowServices installed(windows);
   Ok("new \"main [name x keyMenu [a [print 1]]]");
-  ASSERT_EQ(gKeyMenus.size(), 1u);
-  EXPECT_EQ(gKeyMenus[0], "x:[a [print 1]]");
+  EXPECT_EQ(windows.keyMenus, std::vector<std::string>{"x:1"});
   tRefHolder keys(Obj("x")->GetVar(gPropertyRows[176].mainCode));
   EXPECT_EQ(keys.get()->DisplayText(true), "[a [print 1]]");
   Ok("eraseobject \"x");
-  ASSERT_EQ(gKeyMenus.size(), 2u);
-  EXPECT_EQ(gKeyMenus[1], "x:nil");
-  gKeyMenuHook = nullptr;
+  EXPECT_EQ(windows.keyMenus, (std::vector<std::string>{"x:1", "x:nil"}));
 }
 
 TEST_F(WorldTest, SecondActiveToolButtonReleasesTheFirst) {
@@ -189,33 +182,39 @@ namespace {
 
 std::vector<std::string> gParamsCalls;
 
-// A control kind whose parameter object is a word held in "@params".
-class tParamsObject : public tControlObject {
+// A parameter object that notes what its control asks of it.
+class tRecordingParams : public tParamsObject {
+ public:
+  explicit tRecordingParams(std::string label) : label_(std::move(label)) {}
+  void Placed(bool loading) override {
+    gParamsCalls.push_back("placed " + label_ + (loading ? " loading" : ""));
+  }
+  void ApplyVisible() override { gParamsCalls.push_back("visible " + label_); }
+
+ private:
+  std::string label_;
+};
+
+// A control kind whose parameter object is held in "@params".
+class tParamsControl : public tControlObject {
  public:
   void InitTable() override {
     tControlObject::InitTable();
     paramsCode = InternName("@params");
   }
   void ReadCreationParams() override {
-    ownVarTable->Make(paramsCode, tLogoString::Create("control of " + name), 0);
+    ownVarTable->Make(paramsCode, new tRecordingParams("control of " + name), 0);
   }
 };
-
-void RecordPlaced(tlogoobject* params, bool loading) {
-  gParamsCalls.push_back("placed " + params->AsText() + (loading ? " loading" : ""));
-}
-void RecordVisible(tlogoobject* params) { gParamsCalls.push_back("visible " + params->AsText()); }
 
 }  // namespace
 
 TEST_F(WorldTest, ParameterObjectsArePlacedShownAndFreed) {
   gParamsCalls.clear();
-  gParamsPlacedHook = &RecordPlaced;
-  gParamsApplyVisibleHook = &RecordVisible;
   tLogoStack& stack = CurrentValueStack();
   stack.Push(World());
   auto* kind = CreateObjectOf<tLogoControlPrototype>(stack, "Kind", 1);
-  kind->instanceClass = &NewOfClass<tParamsObject>;
+  kind->instanceClass = &NewOfClass<tParamsControl>;
   World()->RegisterName("Kind", kind, 0);
   Ok("new \"Kind [name c1]");
   Ok(".new. \"Kind [132 c2]");
@@ -227,8 +226,6 @@ TEST_F(WorldTest, ParameterObjectsArePlacedShownAndFreed) {
   tRefHolder keep(c1);
   Ok("eraseobject \"c1");
   EXPECT_EQ(c1->ownVarTable, nullptr);
-  gParamsPlacedHook = nullptr;
-  gParamsApplyVisibleHook = nullptr;
 }
 
 TEST_F(WorldTest, ParameterObjectsOfTheCurrentObjectAndChildDestination) {

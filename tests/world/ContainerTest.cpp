@@ -1,5 +1,6 @@
 // Containers and named objects: names and their numbering, replacement, erasure, paths and
 // qualified names, the voice menu, and the control-object class chain.
+#include "tests/world/RecordingWindowLayer.h"
 #include "tests/world/WorldTestSupport.h"
 #include "world/objects/Container.h"
 
@@ -19,13 +20,6 @@ tmultiobject* MakeContainerClass(const std::string& name) {
   cls->instanceClass = &NewOfClass<tcontainerobject>;
   dynamic_cast<tcontainerobject*>(gMainObject)->RegisterName(name, cls, 0);
   return cls;
-}
-
-std::vector<std::string> gPostedPhrases;
-int32_t gPostedMessage = 0;
-void RecordVoiceMenu(tcontainerobject*, int32_t message, std::vector<std::string> phrases) {
-  gPostedMessage = message;
-  gPostedPhrases = std::move(phrases);
 }
 
 }  // namespace
@@ -169,13 +163,16 @@ TEST_F(WorldTest, RenameWithinTheContainer) {
 }
 
 TEST_F(WorldTest, VoiceMenuCarriesACopyOfThePhrases) {
-  gVoiceMenuPostHook = &RecordVoiceMenu;
+  tRecordingWindowLayer windows;
+  tScopedWindowServices installed(windows);
   tRefHolder menu(tLogoList::CreateFromText("hello [print 1] bye [print 2]", false));
   World()->SetVoiceMenu(menu.get());
-  EXPECT_EQ(gPostedMessage, 1027);
-  ASSERT_EQ(gPostedPhrases, (std::vector<std::string>{"hello", "bye"}));
+  ASSERT_EQ(windows.voiceMenus.size(), 1u);
+  EXPECT_EQ(windows.voiceMenus[0].container, World());
+  EXPECT_EQ(windows.voiceMenus[0].message, 1027);
+  ASSERT_EQ(windows.voiceMenus[0].phrases, (std::vector<std::string>{"hello", "bye"}));
   World()->phrases.push_back("changed later");
-  EXPECT_EQ(gPostedPhrases.size(), 2u);
+  EXPECT_EQ(windows.voiceMenus[0].phrases.size(), 2u);
   // A repeated phrase or a phrase without actions keeps the previous menu.
   for (const char* bad : {"a [x] a [y]", "a [x] b"}) {
     tRefHolder wrong(tLogoList::CreateFromText(bad, false));
@@ -188,7 +185,7 @@ TEST_F(WorldTest, VoiceMenuCarriesACopyOfThePhrases) {
     EXPECT_EQ(World()->voiceMenuValue, menu.get());
   }
   EXPECT_EQ(World()->actions.size(), 2u);
-  gVoiceMenuPostHook = nullptr;
+  EXPECT_EQ(windows.voiceMenus.size(), 1u);
 }
 
 TEST_F(WorldTest, NewObjectFromStackTakesTheClassBelowTheParameters) {

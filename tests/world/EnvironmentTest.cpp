@@ -13,6 +13,7 @@
 #include "core/processes/Processes.h"
 #include "core/streams/Streams.h"
 #include "core/values/LogoWord.h"
+#include "tests/world/RecordingWindowLayer.h"
 #include "tests/world/WorldTestSupport.h"
 #include "world/prims/Environment.h"
 
@@ -265,12 +266,11 @@ TEST_F(EnvironmentTest, ElapseUnits) {
   EXPECT_EQ(MsToElapseUnits(44, 1), 4);
   EXPECT_EQ(MsToElapseUnits(45, 1), 5);
   EXPECT_EQ(MsToElapseUnits(149, 2), 1);
-  InstallEnvironmentHooks();
-  ASSERT_NE(gElapseUnitsToMsHook, nullptr);
+  // The world answers the core's waits in the option's unit.
   gEllapseUnit = 1;
-  EXPECT_EQ(gElapseUnitsToMsHook(3), 30);
+  EXPECT_EQ(WorldServices().ElapseUnitsToMs(3), 30);
   gEllapseUnit = 0;
-  EXPECT_EQ(gElapseUnitsToMsHook(3), 3);
+  EXPECT_EQ(WorldServices().ElapseUnitsToMs(3), 3);
 }
 
 // --- key menus ---
@@ -366,44 +366,18 @@ TEST_F(EnvironmentTest, KeyMenuStructureAndErrors) {
   EXPECT_EQ(ErrorOf([&] { ParseKeyMenu(word.get()); }), erExpectList);
 }
 
-const tKeyMenuTable* gSeenTable = nullptr;
-size_t gSeenCount = 0;
-int gHookCalls = 0;
-void SeeTable(tmultiobject*, const tKeyMenuTable* table) {
-  ++gHookCalls;
-  gSeenTable = table;
-  gSeenCount = table ? table->size() : 0;
-}
-
-TEST_F(EnvironmentTest, TheKeyMenuHookChecksTheListAndHandsOnTheTable) {
-  InstallEnvironmentHooks();
-  ASSERT_NE(gKeyMenuHook, nullptr);
-  gKeyMenuTableHook = &SeeTable;
-  gHookCalls = 0;
-  tRefHolder good(Read("[a [x] [y]]"));
-  gKeyMenuHook(nullptr, good.get());
-  EXPECT_EQ(gHookCalls, 1);
-  EXPECT_EQ(gSeenCount, 2u);
-  tRefHolder bad(Read("[a b]"));
-  EXPECT_EQ(ErrorOf([&] { gKeyMenuHook(nullptr, bad.get()); }), erBadStructure);
-  EXPECT_EQ(gHookCalls, 1);
-  gKeyMenuHook(nullptr, nullptr);
-  EXPECT_EQ(gHookCalls, 2);
-  EXPECT_EQ(gSeenTable, nullptr);
-  gKeyMenuTableHook = nullptr;
-}
-
 TEST_F(EnvironmentTest, AnObjectsKeyMenuIsCheckedWhenItIsSet) {
-  InstallEnvironmentHooks();
-  gKeyMenuTableHook = &SeeTable;
-  gHookCalls = 0;
+  tRecordingWindowLayer windows;
+  tScopedWindowServices installed(windows);
   Ok("new \"main [name x keyMenu [a [print 1] [print 2]]]");
-  EXPECT_EQ(gHookCalls, 1);
-  EXPECT_EQ(gSeenCount, 2u);
+  EXPECT_EQ(windows.keyMenus, std::vector<std::string>{"x:2"});
+  // A list the table cannot be read from never reaches the window form.
   EXPECT_EQ(Run("new \"main [name y keyMenu [a b]]"), erBadStructure);
   EXPECT_EQ(Run("new \"main [name z keyMenu [ctrl.1 [x]]]"), erUnknownKeyMenu);
-  EXPECT_EQ(gHookCalls, 1);
-  gKeyMenuTableHook = nullptr;
+  EXPECT_EQ(windows.keyMenus.size(), 1u);
+  // An object that ends drops its entries.
+  Ok("eraseobject \"x");
+  EXPECT_EQ(windows.keyMenus, (std::vector<std::string>{"x:2", "x:nil"}));
 }
 
 // Takes at most limit bytes in all.

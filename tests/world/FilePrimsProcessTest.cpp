@@ -1,6 +1,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/tables/PrimTables.h"
 #include "tests/core/ProcessTestSupport.h"
 #include "world/prims/FilePrims.h"
 
@@ -37,7 +38,7 @@ class FilePrimsProcessTest : public ProcessTest {
  protected:
   void SetUp() override {
     ProcessTest::SetUp();
-    RegisterFilePrimitives(W().Table(), World());
+    RegisterPrimUnit(W().Table(), World(), &RegisterFilePrimitives);
   }
   tProcessRef Start(const std::string& name, const std::string& text, Icommander* commander) {
     tInterpreterLockGuard lock;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/names/NameCodes.h"
+#include "core/services/LogoDialogs.h"
 #include "core/services/MemoryClipboard.h"
 #include "core/streams/BlockStream.h"
 #include "core/streams/Streams.h"
@@ -15,30 +16,35 @@
 #include "world/prims/FilePrims.h"
 #include "world/prims/MainObj.h"
 #include "world/project/Lgf.h"
+#include "world/services/ControlServices.h"
 
 namespace {
 
-std::string gPrinted;
-void CapturePrint(const std::string& text) { gPrinted += text; }
-
-// Printing into gPrinted and a clipboard in memory.
+// Printing without a process reaches the default commander, which shows each text in a
+// message (recorded here); a clipboard in memory.
 class FilePrimsTest : public MainWorldTest {
  protected:
   void SetUp() override {
     MainWorldTest::SetUp();
-    gPrinted.clear();
-    gPrintTextHook = &CapturePrint;
+    gDialogServices.Install(&dialogs_);
     clipboard_ = std::make_unique<tScopedMemoryClipboard>();
   }
   void TearDown() override {
     CloseWorldStreams(world_);
     clipboard_.reset();
-    gPrintTextHook = nullptr;
-    gTextBoxStreamHook = nullptr;
+    gDialogServices.Install(nullptr);
     MainWorldTest::TearDown();
   }
   tMemoryClipboardService& Clip() { return clipboard_->Service(); }
+  // What was printed through the default commander, in order.
+  std::string PrintedText() const {
+    std::string text;
+    for (const tmessagedlgtype& m : dialogs_.messages) text += m.message;
+    return text;
+  }
+  void ClearPrinted() { dialogs_.messages.clear(); }
 
+  tHeadlessDialogs dialogs_;
   std::unique_ptr<tScopedMemoryClipboard> clipboard_;
 };
 
@@ -61,16 +67,16 @@ TEST_F(FilePrimsTest, PrintingWithoutAStreamGoesToTheCommanderLineByLine) {
       {"printline []", ""},
   };
   for (const tCase& c : cases) {
-    gPrinted.clear();
+    ClearPrinted();
     Ok(c.text);
-    EXPECT_EQ(gPrinted, c.printed) << c.text;
+    EXPECT_EQ(PrintedText(), c.printed) << c.text;
   }
 }
 
 TEST_F(FilePrimsTest, PrintToTheClipboardCollectsUntilTheStreamCloses) {
   Clip().SetText("before");
   Ok("printto \"clipboard (print \"a \"b) type \"c");
-  EXPECT_EQ(gPrinted, "");
+  EXPECT_EQ(PrintedText(), "");
   EXPECT_EQ(Clip().GetText(), "before");
   ASSERT_NE(world_->outputStream, nullptr);
   Ok("printto []");
@@ -78,7 +84,7 @@ TEST_F(FilePrimsTest, PrintToTheClipboardCollectsUntilTheStreamCloses) {
   EXPECT_EQ(Clip().GetText(), "a b\r\nc");
   // Printing goes back to the commander.
   Ok("print \"after");
-  EXPECT_EQ(gPrinted, "after\r\n");
+  EXPECT_EQ(PrintedText(), "after\r\n");
   // Closing with no stream open changes nothing.
   Ok("printto []");
   EXPECT_EQ(Clip().GetText(), "a b\r\nc");
@@ -114,9 +120,9 @@ TEST_F(FilePrimsTest, PrintToAFileClosesTheOutputAndIsRefused) {
 
 TEST_F(FilePrimsTest, WithoutAClipboardServiceCollectedTextIsDropped) {
   clipboard_.reset();
-  ASSERT_EQ(gClipboardService, nullptr);
+  ASSERT_FALSE(ClipboardService().HasFormat(kClipFormatText));
   Ok("printto \"clipboard print 1 printto []");
-  EXPECT_EQ(gPrinted, "");
+  EXPECT_EQ(PrintedText(), "");
   Ok("readfrom \"clipboard");
   EXPECT_EQ(Eval("eof?"), "true");
   EXPECT_EQ(Run("show loadtext \"clipboard"), erClipboard);
@@ -360,23 +366,28 @@ class tBoxStream : public TStream {
   }
   int64_t Seek(int64_t, int) override { return int64_t(gBoxText.size()); }
 };
-std::unique_ptr<TStream> BoxStream(tmultiobject* o) {
-  if (o != gBox) return nullptr;
-  return std::make_unique<tBoxStream>();
-}
+// Controls of which gBox is the one text box.
+class tOneTextBox : public tControlServices {
+ public:
+  std::unique_ptr<TStream> TextBoxStream(tmultiobject* o) override {
+    if (o != gBox) return nullptr;
+    return std::make_unique<tBoxStream>();
+  }
+};
 
 TEST_F(FilePrimsTest, PrintToTextBoxAppendsToTheBox) {
   Ok("newclass \"main \"box []");
   Ok("newclass \"main \"other []");
   gBox = world_->LookupChild(InternName("box"));
   ASSERT_NE(gBox, nullptr);
-  gTextBoxStreamHook = &BoxStream;
+  tOneTextBox controls;
+  tScopedService installed(gControlServices, controls);
   gBoxText.clear();
   Ok("printto \"clipboard type \"c");
   Ok("printtotextbox \"box print [hello there] type 1");
   EXPECT_EQ(Clip().GetText(), "c");
   EXPECT_EQ(gBoxText, "hello there\r\n1");
-  EXPECT_EQ(gPrinted, "");
+  EXPECT_EQ(PrintedText(), "");
   EXPECT_EQ(Run("printtotextbox \"other"), erNoTextboxName);
   EXPECT_EQ(Run("printtotextbox \"nosuchobject"), erNoObject);
   // A refused box leaves the stream as it was.
@@ -386,7 +397,7 @@ TEST_F(FilePrimsTest, PrintToTextBoxAppendsToTheBox) {
   EXPECT_EQ(world_->outputStream, nullptr);
   Ok("print 3");
   EXPECT_EQ(gBoxText, "hello there\r\n12");
-  EXPECT_EQ(gPrinted, "3\r\n");
+  EXPECT_EQ(PrintedText(), "3\r\n");
   gBox = nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tables/PrimTables.h"
 #include "tests/core/ProcessTestSupport.h"
 #include "tests/world/WorldTestSupport.h"
 #include "world/prims/FlowPrims.h"
@@ -13,13 +14,9 @@ class FlowPrimsTest : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    RegisterFlowPrimitives(World()->table, World());
+    RegisterPrimUnit(World()->table, World(), &RegisterFlowPrimitives);
     World()->table->Replace(new evaltest::tTestControl(InternName("output"), true));
     World()->table->Replace(new evaltest::tTestControl(InternName("stop"), false));
-  }
-  void TearDown() override {
-    gCaseTableHook = nullptr;
-    WorldTest::TearDown();
   }
   static std::string Eval(const std::string& text) { return evaltest::tEvalWorld::Eval(text); }
 };
@@ -245,11 +242,12 @@ class FlowPrimsProcessTest : public ProcessTest {
  protected:
   void SetUp() override {
     ProcessTest::SetUp();
-    RegisterFlowPrimitives(W().Table(), World());
+    gWorldServices.Install(&WorldModel());
+    RegisterPrimUnit(W().Table(), World(), &RegisterFlowPrimitives);
   }
   void TearDown() override {
     ProcessTest::TearDown();
-    gCaseTableHook = nullptr;
+    gWorldServices.Install(nullptr);
   }
 };
 

@@ -1,7 +1,15 @@
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/errors/ErrorPrims.h"
+#include "core/names/LangDict.h"
+#include "core/names/LangDictTab.h"
+#include "core/streams/Resources.h"
+#include "core/tables/PrimTables.h"
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWordPrims.h"
 #include "tests/world/MainWorldTestSupport.h"
@@ -11,14 +19,84 @@ namespace {
 
 class MainObjTest : public MainWorldTest {};
 
-TEST_F(MainObjTest, EveryKeyHasADescriptorUnderEveryCode) {
-  ASSERT_EQ(MainKeys().size(), 368u);
-  for (const tMainKey& key : MainKeys()) {
-    const std::vector<tNameCode> codes = MainKeyCodes(key);
-    ASSERT_FALSE(codes.empty()) << key.key;
-    for (tNameCode c : codes)
-      EXPECT_NE(world_->table->Lookup(c), nullptr) << key.key << " " << GetCodeName(c);
+// The units' tables together hold the 368 keys, each once, at the places 1 to 368.
+TEST_F(MainObjTest, TheUnitsTablesFillEveryPlaceOnce) {
+  const std::vector<const tPrimEntry*> entries = WorldPrimEntries();
+  ASSERT_EQ(entries.size(), 368u);
+  std::set<std::string> keys;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(entries[i]->place, int(i + 1)) << entries[i]->key;
+    EXPECT_TRUE(keys.insert(entries[i]->key).second) << "key twice: " << entries[i]->key;
   }
+}
+
+TEST_F(MainObjTest, EveryKeyHasADescriptorOfItsShapeUnderEveryCode) {
+  for (const tPrimEntry* entry : WorldPrimEntries()) {
+    const std::vector<tNameCode> codes = PrimEntryCodes(*entry);
+    ASSERT_FALSE(codes.empty()) << entry->key;
+    for (tNameCode c : codes) {
+      tTabDesc* e = world_->table->Lookup(c);
+      ASSERT_NE(e, nullptr) << entry->key << " " << GetCodeName(c);
+      ASSERT_TRUE(e->isProc) << entry->key;
+      auto* d = static_cast<tProcDesc*>(e);
+      EXPECT_EQ(d->defpar, entry->shape.inputs) << entry->key;
+      const bool varying = entry->shape.form == tInputForm::kVarying ||
+                           entry->shape.form == tInputForm::kVaryingValue;
+      EXPECT_EQ(d->varpar != 0, varying) << entry->key;
+      if (entry->shape.form != tInputForm::kControl) {
+        EXPECT_EQ(d->funtype, entry->funtype) << entry->key;
+      }
+    }
+  }
+}
+
+// The world's own table takes the keys in place order, whatever order the units come in, so
+// where two keys share a name the later one has it.
+TEST_F(MainObjTest, KeysEnterTheWorldsTableInPlaceOrder) {
+  std::map<tNameCode, int> placeOf;
+  for (const tPrimEntry* entry : WorldPrimEntries())
+    for (tNameCode c : PrimEntryCodes(*entry)) placeOf[c] = entry->place;
+  int last = 0;
+  size_t seen = 0;
+  for (tTabDesc* e = world_->table->head; e; e = e->next) {
+    auto it = placeOf.find(e->code);
+    if (it == placeOf.end()) continue;
+    EXPECT_GE(it->second, last) << GetCodeName(e->code);
+    last = it->second;
+    ++seen;
+  }
+  EXPECT_EQ(seen, placeOf.size());
+}
+
+// Making the world puts each primitive's descriptors into its table once: no unit registers
+// into a table of its own first, and no entry is replaced on the way.
+TEST_F(MainObjTest, MakingTheWorldRegistersEachDescriptorOnce) {
+  DestroyMainObject();
+  const uint64_t before = ProcEpoch();
+  world_ = CreateMainObject();
+  CurrentThreadState().currentObject = world_;
+  const uint64_t changes = ProcEpoch() - before;
+  uint64_t procedures = 0;
+  for (tTabDesc* e = world_->table->head; e; e = e->next) procedures += e->isProc;
+  EXPECT_EQ(changes, procedures);
+}
+
+// The built-in English dictionary has an entry for every key the world registers through the
+// dictionary; the others are registered under their text in every language.
+TEST_F(MainObjTest, TheBuiltInDictionaryHasEveryWorldKey) {
+  if (!FindResource("LDI", "ENGLISH")) GTEST_SKIP() << "no built-in English dictionary";
+  std::unique_ptr<TDTables> dict = TDTables::CreateFromFile("english", "", "LDI");
+  ASSERT_NE(dict, nullptr);
+  size_t asWritten = 0;
+  for (const tPrimEntry* entry : WorldPrimEntries()) {
+    if (entry->asWritten) {
+      ++asWritten;
+      continue;
+    }
+    std::string value;
+    EXPECT_TRUE(dict->Lookup("dict", entry->key, value) && !MainWord(value).empty()) << entry->key;
+  }
+  EXPECT_EQ(asWritten, 20u);  // ten operators, the two unary ones, eight fixed names
 }
 
 TEST_F(MainObjTest, AnUnbuiltKeyRaisesDoNotKnowHowToNamingIt) {
@@ -95,6 +173,50 @@ TEST_F(MainObjTest, DestroyAndHomeShareOneRoutine) {
   ASSERT_NE(home, nullptr);
   EXPECT_EQ(destroy->routine.code, home->routine.code);
   EXPECT_EQ(destroy->routine.object, home->routine.object);
+}
+
+}  // namespace
+
+namespace {
+
+// The English dictionary with one more synonym, "sharedname", for "word" (place 76, a unit
+// listed before the file unit) and "readword" (place 306, of the file unit, whose first key
+// comes at 70).
+class SharedSynonymTest : public MainWorldTest {
+ protected:
+  static void SetUpTestSuite() {
+    MainWorldTest::SetUpTestSuite();
+    auto dictionary = std::make_unique<TDTables>();
+    for (int32_t s = 0; s < gLogoDictionary->SectionCount(); ++s) {
+      const TDTable& table = gLogoDictionary->Section(s);
+      dictionary->ParseLine("[" + table.Name() + "]");
+      for (int32_t p = 0; p < table.Count(); ++p) {
+        std::string value = table.Pair(p).value;
+        if (DictLower(table.Name()) == "dict" &&
+            (table.Pair(p).key == "word" || table.Pair(p).key == "readword"))
+          value += " sharedname";
+        dictionary->ParseLine(table.Pair(p).key + "=" + value);
+      }
+    }
+    dictionary->Finish();
+    InstallLogoDictionary(std::move(dictionary), "english");
+    RebuildNameCodes();
+    RegisterWordPrimitives();
+    RegisterListPrimitives();
+  }
+  static void TearDownTestSuite() { MainWorldTest::SetUpTestSuite(); }
+};
+
+TEST_F(SharedSynonymTest, TheLaterKeyKeepsASharedName) {
+  const tNameCode shared = InternName("sharedname");
+  const std::vector<tNameCode> readword = GetRegistrationCodes("readword");
+  ASSERT_NE(std::find(readword.begin(), readword.end(), shared), readword.end());
+  auto* viaShared = dynamic_cast<tMainPasProcDesc0p*>(world_->table->Lookup(shared));
+  auto* viaMain = dynamic_cast<tMainPasProcDesc0p*>(world_->table->Lookup(readword.front()));
+  ASSERT_NE(viaShared, nullptr);  // not word's descriptor, which takes any number of inputs
+  ASSERT_NE(viaMain, nullptr);
+  EXPECT_EQ(viaShared->routine.code, viaMain->routine.code);
+  EXPECT_EQ(Eval("word \"a \"b"), "ab");
 }
 
 }  // namespace

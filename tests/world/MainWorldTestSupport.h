@@ -1,6 +1,7 @@
 // The real world on a thread acting as a Logo process: the fixture the world's primitive groups
-// test against. A suite adds its own hooks in SetUp/TearDown around the base's, or in
-// BeforeWorld when they must be in place while the world is created.
+// test against, with the world model installed into the core. A suite installs fakes of other
+// services in SetUp/TearDown around the base's, or in BeforeWorld when they must be in place
+// while the world is created.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "core/values/LogoWordPrims.h"
 #include "tests/world/WorldTestSupport.h"
 #include "world/prims/MainObj.h"
+#include "world/services/WorldModel.h"
 
 class MainWorldTest : public ::testing::Test {
  protected:
@@ -18,7 +20,7 @@ class MainWorldTest : public ::testing::Test {
     RegisterListPrimitives();
   }
   void SetUp() override {
-    gLoopRunner = EvalLoopRunner();
+    gWorldServices.Install(&WorldModel());
     InitThreadState(reinterpret_cast<tLogoprocess*>(1), nullptr, nullptr, nullptr);
     FillValuePools();
     BeforeWorld();
@@ -30,6 +32,7 @@ class MainWorldTest : public ::testing::Test {
     ClearPendingProperties();
     CurrentThreadState().process = nullptr;
     DoneThreadState();
+    gWorldServices.Install(nullptr);
   }
   // Runs after the thread state is ready and before the world is created.
   virtual void BeforeWorld() {}

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "world/project/Lgf.h"
 #include "world/project/Project.h"
 #include "world/project/ProjectLgf.h"
+#include "world/services/ProgramServices.h"
 
 namespace {
 
@@ -584,14 +586,18 @@ TEST_F(ProjectTest, CloneCopiesAnObjectUnderTheGivenName) {
   EXPECT_EQ(Run("clone \"s1 \"x"), erExpectList);
 }
 
-std::vector<std::string> gRestartRecord;
-bool RecordRestart(const std::vector<std::string>& args) {
-  gRestartRecord = args;
-  return true;
-}
+// A program that notes how it is asked to start again.
+class tRestartingProgram : public tProgramServices {
+ public:
+  std::vector<std::string> args;
+  bool RestartSelf(const std::vector<std::string>& a) override {
+    args = a;
+    return true;
+  }
+};
 
 // A project in another language that exists: the runtime is to start again in it.
-TEST_F(ProjectTest, AnotherLanguageRestartsTheRuntimeThroughTheHook) {
+TEST_F(ProjectTest, AnotherLanguageRestartsTheRuntimeThroughTheProgram) {
   const std::string dir = ::testing::TempDir() + "project_language/";
   mkdir(dir.c_str(), 0700);
   {
@@ -607,14 +613,16 @@ TEST_F(ProjectTest, AnotherLanguageRestartsTheRuntimeThroughTheHook) {
     tLogoList* l = tLogoList::Cast(input.get());
     LoadProject(world_, l->rest && l->rest->first ? input.get() : l->first);
   };
-  // Without a restart hook the switch is refused.
+  // A program that cannot start itself again refuses the switch.
   try {
     loadproject("clipboard");
     ADD_FAILURE() << "no error";
   } catch (const eLogoException& e) {
     EXPECT_EQ(e.code, erSwitchLanguage);
   }
-  gProjectServices.restartSelf = &RecordRestart;
+  tRestartingProgram program;
+  auto installed = std::make_unique<tScopedService<tProgramServices>>(gProgramServices, program);
+  const std::vector<std::string>& gRestartRecord = program.args;
   gRestartSwitches.clear();
   EXPECT_THROW(loadproject("clipboard"), eTerminateException);
   const std::string pid = IntToText(int32_t(getpid()));
@@ -625,7 +633,7 @@ TEST_F(ProjectTest, AnotherLanguageRestartsTheRuntimeThroughTheHook) {
             (std::vector<std::string>{"logo", "--restart-after", pid, "clipboard", "/L", "/XM"}));
   // The running world keeps its own language.
   EXPECT_TRUE(IsCurrentLanguage("english"));
-  gProjectServices.restartSelf = nullptr;
+  installed.reset();
   gRestartSwitches.clear();
   gExeDir = exeDir;
   // A language that is nowhere.

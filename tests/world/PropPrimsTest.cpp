@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "core/services/LogoDialogs.h"
 #include "core/tables/SaveText.h"
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoListPrimsBuild.h"
@@ -14,26 +15,27 @@
 
 namespace {
 
-std::string gPrinted;
-void CollectPrinted(const std::string& text) { gPrinted += text; }
-
-// Printing collected into gPrinted.
+// Printing without a process reaches the default commander, which shows each text in a
+// message: the messages are recorded.
 class PropPrimsTest : public MainWorldTest {
  protected:
   void SetUp() override {
     MainWorldTest::SetUp();
-    gPrinted.clear();
-    savedPrint_ = gPrintTextHook;
-    gPrintTextHook = &CollectPrinted;
+    gDialogServices.Install(&dialogs_);
   }
   void TearDown() override {
-    gPrintTextHook = savedPrint_;
+    gDialogServices.Install(nullptr);
     ClearPropertyLists(world_);
     MainWorldTest::TearDown();
   }
   tlogotable* Table() { return WorldPropertyTable(world_); }
+  std::string PrintedText() const {
+    std::string text;
+    for (const tmessagedlgtype& m : dialogs_.messages) text += m.message;
+    return text;
+  }
 
-  void (*savedPrint_)(const std::string&) = nullptr;
+  tHeadlessDialogs dialogs_;
 };
 
 TEST_F(PropPrimsTest, PutGetAndListKeepInsertionOrder) {
@@ -118,37 +120,37 @@ TEST_F(PropPrimsTest, EntryTextIsReReadable) {
 TEST_F(PropPrimsTest, PpsAndPoPrintTheLines) {
   Ok("pprop \"Col \"a 1 pprop \"Col \"b [1 2] pprop \"z \"k \"v");
   Ok("pps");
-  EXPECT_EQ(gPrinted, "Col a is 1\r\nCol b is [1 2]\r\nz k is v\r\n");
-  gPrinted.clear();
+  EXPECT_EQ(PrintedText(), "Col a is 1\r\nCol b is [1 2]\r\nz k is v\r\n");
+  dialogs_.messages.clear();
   Ok("po \"\"col");
-  EXPECT_EQ(gPrinted, "col a is 1\r\ncol b is [1 2]\r\n");
-  gPrinted.clear();
+  EXPECT_EQ(PrintedText(), "col a is 1\r\ncol b is [1 2]\r\n");
+  dialogs_.messages.clear();
   // props hands its names to po unchanged.
   Ok("po props");
-  EXPECT_EQ(gPrinted, "Col a is 1\r\nCol b is [1 2]\r\nz k is v\r\n");
+  EXPECT_EQ(PrintedText(), "Col a is 1\r\nCol b is [1 2]\r\nz k is v\r\n");
 }
 
 TEST_F(PropPrimsTest, PoPrintsProceduresVariablesAndGlobals) {
   Ok("define \"sq [[x] [output :x * :x]]");
   Ok("po \"sq");
-  EXPECT_EQ(gPrinted.substr(gPrinted.size() - 4), "\r\n\r\n");
-  EXPECT_NE(gPrinted.find("sq"), std::string::npos);
-  gPrinted.clear();
+  EXPECT_EQ(PrintedText().substr(PrintedText().size() - 4), "\r\n\r\n");
+  EXPECT_NE(PrintedText().find("sq"), std::string::npos);
+  dialogs_.messages.clear();
   Ok("haveown \"v [1 2]");
   Ok("po \"v");
-  EXPECT_EQ(gPrinted, "v = [1 2]?");
-  gPrinted.clear();
+  EXPECT_EQ(PrintedText(), "v = [1 2]?");
+  dialogs_.messages.clear();
   Ok("po \"own'v");
-  EXPECT_EQ(gPrinted, "v = [1 2]\r\n");
-  gPrinted.clear();
+  EXPECT_EQ(PrintedText(), "v = [1 2]\r\n");
+  dialogs_.messages.clear();
   Ok("make \"g 5 po \":g");
-  EXPECT_EQ(gPrinted, ":g = 5\r\n");
-  gPrinted.clear();
+  EXPECT_EQ(PrintedText(), ":g = 5\r\n");
+  dialogs_.messages.clear();
   Ok("po \"global'g");
-  EXPECT_EQ(gPrinted, ":g = 5\r\n");
-  gPrinted.clear();
+  EXPECT_EQ(PrintedText(), ":g = 5\r\n");
+  dialogs_.messages.clear();
   Ok("po \"object'anything");
-  EXPECT_EQ(gPrinted, "");
+  EXPECT_EQ(PrintedText(), "");
 }
 
 TEST_F(PropPrimsTest, PoAndEraseOfEvents) {
@@ -156,7 +158,7 @@ TEST_F(PropPrimsTest, PoAndEraseOfEvents) {
   tRefHolder handler(tLogoList::CreateFromText("print 1", false));
   world_->SetEventHandler(InternName(event), handler.get());
   Ok("po \"event'" + event);
-  EXPECT_EQ(gPrinted, event + " = [print 1]\r\n");
+  EXPECT_EQ(PrintedText(), event + " = [print 1]\r\n");
   Ok("erase \"event'" + event);
   EXPECT_EQ(world_->ownEventTable->Lookup(InternName(event)), nullptr);
   EXPECT_EQ(Run("po \"event'" + event), erUnDefEvenet);
@@ -326,22 +328,18 @@ TEST_F(PropPrimsTest, StoredValuesAreHeldAndReleased) {
   EXPECT_EQ(v->refCount, 1);
 }
 
-TEST_F(PropPrimsTest, TheWorldsHooksReachTheTable) {
-  ASSERT_NE(gPropertyListTableHook, nullptr);
-  ASSERT_NE(gBuriedPropertyListNamesHook, nullptr);
-  ASSERT_NE(gSavePropertyListsHook, nullptr);
-  ASSERT_NE(gResetPropertyListsHook, nullptr);
-  EXPECT_EQ(gBuriedPropertyListNamesHook(), nullptr);  // no table yet
+// What the listings, the writer and the reset of the world take from the table.
+TEST_F(PropPrimsTest, TheWorldReachesTheTable) {
+  EXPECT_EQ(BuriedPropertyListNames(world_), nullptr);  // no table yet
   Ok("pprop \"L \"a 1 pprop \"M \"b 2");
-  EXPECT_EQ(gPropertyListTableHook(), static_cast<INameTable*>(Table()));
   Ok("bury \"|\"L|");
   EXPECT_EQ(Eval("props"), "\"M");
-  tRefHolder buried(gBuriedPropertyListNamesHook());
+  tRefHolder buried(BuriedPropertyListNames(world_));
   EXPECT_EQ(buried.get()->DisplayText(false), "\"L");
   tStringStream s;
-  gSavePropertyListsHook(s);
+  SavePropertyLists(world_, s);
   EXPECT_EQ(s.data, "\r\nsetplist \"L [a 1]\r\n\r\nsetplist \"M [b 2]\r\n");
-  gResetPropertyListsHook();
+  ClearPropertyLists(world_);
   EXPECT_EQ(world_->propertyLists, nullptr);
   EXPECT_EQ(Eval("props"), "");
 }

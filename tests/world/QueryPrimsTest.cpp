@@ -1,6 +1,7 @@
 // Queries, listings and state on the real world: the descriptor dumps, the coordinate
-// conversions of windows and controls through the screen service, property-list names in the
+// conversions of windows and controls through the window layer, property-list names in the
 // bury family, setstate with property synonyms and the saved forms, the .donotsave marks.
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,67 +9,12 @@
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWordPrims.h"
 #include "tests/world/MainWorldTestSupport.h"
+#include "tests/world/RecordingWindowLayer.h"
 #include "world/prims/FilePrims.h"
 #include "world/prims/MainObj.h"
 #include "world/prims/QueryPrims.h"
 
 namespace {
-
-std::vector<std::string> gWritten;
-void Collect(const std::string& text) { gWritten.push_back(text); }
-
-// A workspace table of property lists that records what it is asked.
-class tFakePropertyLists : public INameTable {
- public:
-  std::vector<std::string> buried, unburied, hidden;
-  bool SetBuriedByName(const std::string& name, bool on) override {
-    (on ? buried : unburied).push_back(name);
-    return false;
-  }
-  bool SetHiddenByName(const std::string& name, bool) override {
-    hidden.push_back(name);
-    return false;
-  }
-  tTabDesc* FindName(const std::string&) override { return nullptr; }
-  tTabDesc* FindNameOrNil(const std::string&) override { return nullptr; }
-};
-tFakePropertyLists gPropertyLists;
-INameTable* PropertyLists() { return &gPropertyLists; }
-tlogoobject* BuriedListNames() {
-  return tLogoList::CreateCell(tLogoString::Create("pl1"),
-                               tLogoList::CreateCell(tLogoString::Create("pl2"), nullptr));
-}
-
-// A screen that maps Logo (x, y) to pixel (x + 100, 50 - y) and records the pointer.
-struct tFakeScreen {
-  tlogoobject* object = nullptr;
-  treal mouseX = 0, mouseY = 0;
-  int setCalls = 0;
-};
-tFakeScreen gScreen;
-void LogoToScreen(tlogoobject* o, treal x, treal y, int32_t& sx, int32_t& sy) {
-  gScreen.object = o;
-  sx = int32_t(RoundHalfAway(double(x))) + 100;
-  sy = 50 - int32_t(RoundHalfAway(double(y)));
-}
-void ScreenToLogo(tlogoobject* o, int32_t sx, int32_t sy, treal& x, treal& y) {
-  gScreen.object = o;
-  x = treal(sx - 100) + 0.5L;
-  y = treal(50 - sy);
-}
-void MousePos(tlogoobject*, treal& x, treal& y) {
-  x = 1.25L;
-  y = -2;
-}
-void SetMousePos(tlogoobject*, treal x, treal y) {
-  ++gScreen.setCalls;
-  gScreen.mouseX = x;
-  gScreen.mouseY = y;
-}
-void ClickedPos(tlogoobject*, int32_t& x, int32_t& y) {
-  x = 3;
-  y = 4;
-}
 
 tmultiobject* MakePrototype(const std::string& name, bool final) {
   tLogoStack& stack = CurrentValueStack();
@@ -82,30 +28,34 @@ tmultiobject* MakePrototype(const std::string& name, bool final) {
 
 class QueryPrimsTest : public MainWorldTest {
  protected:
-  void SetUp() override {
-    MainWorldTest::SetUp();
-    gWritten.clear();
-    gPropertyLists = tFakePropertyLists();
-    gScreen = tFakeScreen();
-  }
   void TearDown() override {
     world_->outputStream = nullptr;
     stream_.reset();
-    gWorldOutputWriteHook = nullptr;
-    gPropertyListTableHook = nullptr;
-    gBuriedPropertyListNamesHook = nullptr;
-    gCoordinateService = tCoordinateService();
     MainWorldTest::TearDown();
   }
-  // Any value stands for the world's output stream here: the hook does the writing.
+  // The world's output stream writes into text the test reads.
   void SetOutputStream() {
-    stream_ = std::make_unique<tRefHolder>(tLogoString::Create("stream"));
+    auto text = std::make_unique<tStringStream>();
+    written_ = text.get();
+    stream_ = std::make_unique<tRefHolder>(new tWorldStream(std::move(text), tWorldStream::kTextBox));
     world_->outputStream = stream_->get();
-    gWorldOutputWriteHook = &Collect;
+  }
+  // The lines written to the stream, each with its CR LF; emptied when read.
+  std::vector<std::string> TakeWritten() {
+    std::vector<std::string> lines;
+    if (!written_) return lines;
+    const std::string& data = written_->data;
+    size_t from = 0;
+    for (size_t at; (at = data.find("\r\n", from)) != std::string::npos; from = at + 2)
+      lines.push_back(data.substr(from, at + 2 - from));
+    written_->data.clear();
+    written_->Seek(0, kSeekBegin);
+    return lines;
   }
   void MakeDog() { Ok("newclass \"main \"dog [] new \"dog [name t1]"); }
 
   std::unique_ptr<tRefHolder> stream_;
+  tStringStream* written_ = nullptr;
 };
 
 TEST_F(QueryPrimsTest, DumpLinesPadNameAndClassToTwentyColumns) {
@@ -121,6 +71,19 @@ TEST_F(QueryPrimsTest, DumpLinesPadNameAndClassToTwentyColumns) {
             "donotsavenow=0 donotsaveperm=0\r\n");
   tLogoVarDesc plain(InternName("averyveryverylongname1"), kDoNotSaveNow, 0, nullptr);
   EXPECT_EQ(DescriptorDumpLine(&plain), "averyveryverylongname1tLogoVarDesc\r\n");
+}
+
+TEST_F(QueryPrimsTest, DumpLinesNameTheFixedInputFamilies) {
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"who", "tMainPasProcDesc0p"},      {"is?", "tMainPasProcDesc1b"},
+      {"repcount", "tMainPasProcDesc0i"}, {"ask", "tMainPasProcDesc2pF"},
+      {"ifelse", "tMainPasProcDesc3pF"},  {"pprop", "tMainPasProcDesc3p"}};
+  for (const auto& [key, family] : cases) {
+    tTabDesc* entry = world_->table->Lookup(GetDictNameCode(key));
+    ASSERT_NE(entry, nullptr) << key;
+    // The family's name starts in column 21 and the padding follows it.
+    EXPECT_EQ(DescriptorDumpLine(entry).substr(20, family.size() + 1), family + " ") << key;
+  }
 }
 
 TEST_F(QueryPrimsTest, ElementTypeNamesAndCategoryPrefixes) {
@@ -145,14 +108,13 @@ TEST_F(QueryPrimsTest, ElementTypeNamesAndCategoryPrefixes) {
 
 TEST_F(QueryPrimsTest, ProceduresAndVariablesWriteTheOwnTablesToTheOutputStream) {
   MakeDog();
-  gWorldOutputWriteHook = &Collect;
-  Ok("ask \"t1 [.procedures .variables]");
-  EXPECT_TRUE(gWritten.empty());  // no stream set
+  Ok("ask \"t1 [.procedures .variables]");  // no stream set: nothing is written
   SetOutputStream();
   Ok("ask \"t1 [haveown \"a 1 define \"twice [[n] [output :n * 2]] .donotsaveproc \"twice]");
   Ok("ask \"t1 [.procedures]");
+  std::vector<std::string> written = TakeWritten();
   bool sawTwice = false;
-  for (const std::string& line : gWritten) {
+  for (const std::string& line : written) {
     ASSERT_GE(line.size(), 2u);
     EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
     if (line.rfind("twice ", 0) == 0) {
@@ -163,11 +125,11 @@ TEST_F(QueryPrimsTest, ProceduresAndVariablesWriteTheOwnTablesToTheOutputStream)
     }
   }
   EXPECT_TRUE(sawTwice);
-  gWritten.clear();
   Ok("ask \"t1 [.variables]");
-  ASSERT_FALSE(gWritten.empty());
+  written = TakeWritten();
+  ASSERT_FALSE(written.empty());
   bool sawA = false;
-  for (const std::string& line : gWritten) {
+  for (const std::string& line : written) {
     if (line.rfind("a ", 0) != 0) continue;
     sawA = true;
     EXPECT_EQ(line, std::string("a") + std::string(19, ' ') + "tLogoVarDesc\r\n");
@@ -190,24 +152,22 @@ TEST_F(QueryPrimsTest, TheDumpGoesIntoTheWorldsOwnStream) {
             std::string::npos);
 }
 
-TEST_F(QueryPrimsTest, WindowConversionsGoThroughTheScreenService) {
+TEST_F(QueryPrimsTest, WindowConversionsGoThroughTheWindowLayer) {
   tmultiobject* cls = MakePrototype("Pane", false);
   RegisterWindowCoordinatePrimitives(cls->table, cls);
   EXPECT_EQ(Run("ask \"Pane [ignore toscreen [1 2]]"), erNotInsideWin);
   EXPECT_EQ(Run("ask \"Pane [ignore mousepos]"), erNotInsideWin);
   EXPECT_EQ(Run("ask \"Pane [setmousepos [1 2]]"), erNotInsideWin);
-  gCoordinateService.logoToScreen = &LogoToScreen;
-  gCoordinateService.screenToLogo = &ScreenToLogo;
-  gCoordinateService.mousePos = &MousePos;
-  gCoordinateService.setMousePos = &SetMousePos;
+  tRecordingWindowLayer windows;
+  tScopedWindowServices installed(windows);
   EXPECT_EQ(Eval("ask \"Pane [toscreen [1.4 -2.6]]"), "101 53");
-  EXPECT_EQ(gScreen.object, cls);
+  EXPECT_EQ(windows.convertedFor, cls);
   EXPECT_EQ(Eval("ask \"Pane [toobject [103 40]]"), "3.5 10");
   EXPECT_EQ(Eval("ask \"Pane [mousepos]"), "1.25 -2");
   Ok("ask \"Pane [setmousepos [7 -8]]");
-  EXPECT_EQ(gScreen.setCalls, 1);
-  EXPECT_EQ(gScreen.mouseX, 7);
-  EXPECT_EQ(gScreen.mouseY, -8);
+  ASSERT_EQ(windows.pointerMoves.size(), 1u);
+  EXPECT_EQ(windows.pointerMoves[0].first, 7);
+  EXPECT_EQ(windows.pointerMoves[0].second, -8);
   // The world's own conversions stay the identity.
   EXPECT_EQ(Eval("toscreen [1.4 -2.6]"), "1.4 -2.6");
   const std::vector<std::pair<std::string, int>> errors = {
@@ -221,14 +181,15 @@ TEST_F(QueryPrimsTest, WindowConversionsGoThroughTheScreenService) {
       {"ask \"Pane [setmousepos [1 2 3]]", erExpectList2},
   };
   for (const auto& [text, code] : errors) EXPECT_EQ(Run(text), code) << text;
-  EXPECT_EQ(gScreen.setCalls, 1);
+  EXPECT_EQ(windows.pointerMoves.size(), 1u);
 }
 
 TEST_F(QueryPrimsTest, ClickedPosTurnsTheClientYAround) {
   tmultiobject* cls = MakePrototype("Knob", false);
   RegisterClickedPosPrimitive(cls->table, cls);
   EXPECT_EQ(Run("ask \"Knob [ignore clickedpos]"), erNotInsideWin);
-  gCoordinateService.clickedPos = &ClickedPos;
+  tRecordingWindowLayer windows;
+  tScopedWindowServices installed(windows);
   EXPECT_EQ(Eval("ask \"Knob [clickedpos]"), "3 -4");
 }
 
@@ -240,20 +201,20 @@ TEST_F(QueryPrimsTest, AFinalPrototypeWithoutPlaceAnswersDefaults) {
 }
 
 TEST_F(QueryPrimsTest, PropertyListNamesGoToTheWorkspaceTable) {
-  gPropertyListTableHook = &PropertyLists;
+  Ok("pprop \"colours \"a 1 pprop \"sizes \"b 2");
   Ok("bury [properties'colours]");
+  EXPECT_EQ(Eval("props"), "\"sizes");
   Ok("unbury [properties'colours]");
+  EXPECT_EQ(Eval("props"), "\"colours \"sizes");
   Ok(".hide [properties'sizes]");
-  EXPECT_EQ(gPropertyLists.buried, std::vector<std::string>{"colours"});
-  EXPECT_EQ(gPropertyLists.unburied, std::vector<std::string>{"colours"});
-  EXPECT_EQ(gPropertyLists.hidden, std::vector<std::string>{"sizes"});
+  EXPECT_EQ(Eval("props"), "\"colours");
 }
 
 TEST_F(QueryPrimsTest, BuriedOfTheWorldEndsWithTheBuriedPropertyLists) {
   Ok("define \"p1 [[] [output 1]] make \"g 1 bury [p1 :g]");
   EXPECT_EQ(Eval("buried"), "p1 :g");
-  gBuriedPropertyListNamesHook = &BuriedListNames;
-  EXPECT_EQ(Eval("buried"), "p1 :g pl1 pl2");
+  Ok("pprop \"pl1 \"a 1 pprop \"pl2 \"b 2 bury [properties'pl1 properties'pl2]");
+  EXPECT_EQ(Eval("buried"), "p1 :g \"pl1 \"pl2");
   // Of another object only its own entries.
   MakeDog();
   EXPECT_EQ(Eval("ask \"t1 [buried]"), "");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -11,12 +12,19 @@
 #include "core/names/NameCodes.h"
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
+#include "core/services/ImageServices.h"
+#include "core/services/MediaServices.h"
+#include "core/services/TurtleServices.h"
 #include "core/tables/NameTables.h"
 #include "core/values/LogoList.h"
 #include "tests/core/EvalTestSupport.h"
 #include "world/prims/MainObj.h"
 #include "world/project/Lgf.h"
 #include "world/project/Startup.h"
+#include "world/services/ControlServices.h"
+#include "world/services/ProgramServices.h"
+#include "world/services/WindowServices.h"
+#include "world/services/WorldModel.h"
 
 namespace {
 
@@ -35,9 +43,27 @@ class tTempFile {
   std::string path;
 };
 
-// Puts the run-mode globals and the services back after each test.
+// The program as the start-up asks it: the package it scanned, the run-flags entry it hands
+// out (a throwing one stands for a broken archive).
+class tStartupProgram : public tProgramServices {
+ public:
+  std::string scanned;
+  bool flagsPresent = false;
+  bool flagsThrow = false;
+  std::string flags;
+  void ScanPackage(const std::string& file) override { scanned = file; }
+  bool ReadArchiveEntry(const std::string& name, std::string& bytes) override {
+    if (flagsThrow) throw std::runtime_error("exe stream error 2");
+    if (name != "*params.txt" || !flagsPresent) return false;
+    bytes = flags;
+    return true;
+  }
+};
+
+// The program installed for each test; the run-mode globals put back after it.
 class StartupTest : public ::testing::Test {
  protected:
+  void SetUp() override { gProgramServices.Install(&program_); }
   void TearDown() override {
     gExeMode = gPackageMode = 0;
     gHostProjectFile.clear();
@@ -45,9 +71,10 @@ class StartupTest : public ::testing::Test {
     gSpeechEnabled = 0;
     gVoiceMenuEngines[0] = gVoiceMenuEngines[1] = 0;
     gSpeechEngines[0] = gSpeechEngines[1] = 0;
-    gStartupServices = tStartupServices{};
+    gProgramServices.Install(nullptr);
     gProgramFileVersion = nullptr;
   }
+  tStartupProgram program_;
 };
 
 TEST_F(StartupTest, FewerThanTwoParametersIsStandAlone) {
@@ -148,16 +175,11 @@ TEST_F(StartupTest, TheProjectNameFollowsTheRunMode) {
   EXPECT_EQ(ArchiveCarrierFile("/opt/prog"), "");
 }
 
-std::string gScanned;
-void RecordScan(const std::string& file) { gScanned = file; }
-
 TEST_F(StartupTest, ThePackageModeScansThePackageAgainAndLoadsItsProjectEntry) {
   tTempFile package("QVK01rest");
   TestRunMode({"prog", "5", package.path});
-  gScanned.clear();
-  gStartupServices.scanPackage = &RecordScan;
   EXPECT_EQ(StartupProjectName(), "?project.qvp");
-  EXPECT_EQ(gScanned, package.path);
+  EXPECT_EQ(program_.scanned, package.path);
   EXPECT_EQ(gHostProjectFile, "");
   EXPECT_EQ(ArchiveCarrierFile("/opt/prog"), package.path);
 }
@@ -166,54 +188,17 @@ TEST_F(StartupTest, TheLanguageMessageNamesTheLanguage) {
   EXPECT_EQ(LanguageNotAvailableText("klingon"), "Language klingon not available");
 }
 
-// What the project's language reader answers in the tests.
-struct tLanguageReply {
-  bool result = true;
-  bool switched = false;
-  std::string language;
-  std::string askedFor;
-};
-tLanguageReply gReply;
-bool FakeProjectLanguage(const std::string& file, bool& switched, std::string& language, bool) {
-  gReply.askedFor = file;
-  switched = gReply.switched;
-  language = gReply.language;
-  return gReply.result;
-}
-
-TEST_F(StartupTest, AnUnknownLanguageIsNotAvailable) {
-  gStartupServices.loadProjectLanguage = &FakeProjectLanguage;
-  gReply = tLanguageReply{};
-  gReply.language = "klingon";
-  std::string language;
-  EXPECT_FALSE(StartupLoadLanguage("?project.qvp", language));
-  EXPECT_EQ(language, "klingon");
-  EXPECT_EQ(gReply.askedFor, "?project.qvp");
-
-  // The reader itself failed to load the dictionary it found.
-  gReply.result = false;
-  gReply.switched = true;
-  EXPECT_FALSE(StartupLoadLanguage("?project.qvp", language));
-  EXPECT_EQ(language, "klingon");
-}
-
 TEST_F(StartupTest, EmptyAndStarLanguagesLoadEnglish) {
-  gStartupServices.loadProjectLanguage = &FakeProjectLanguage;
-  for (const char* found : {"", "*", "english"}) {
-    gReply = tLanguageReply{};
-    gReply.language = found;
+  // No language chunk, plain text (the language "*"), English itself.
+  for (const std::string& bytes : {MakeLgfText("print 1", "", false), std::string("print 1\r\n"),
+                                   MakeLgfText("print 1", "english", false)}) {
+    tTempFile project(bytes);
     std::string language;
-    EXPECT_TRUE(StartupLoadLanguage("p.qvp", language)) << found;
-    EXPECT_TRUE(IsCurrentLanguage("english")) << found;
+    EXPECT_TRUE(StartupLoadLanguage(project.path, language)) << bytes;
+    EXPECT_TRUE(IsCurrentLanguage("english")) << bytes;
   }
-  // A dictionary the reader loaded itself is kept.
-  gReply = tLanguageReply{};
-  gReply.switched = true;
-  gReply.language = "klingon";
+  // A project that cannot be read loads English.
   std::string language;
-  EXPECT_TRUE(StartupLoadLanguage("p.qvp", language));
-  // The built-in reader: a project that cannot be read loads English.
-  gStartupServices.loadProjectLanguage = nullptr;
   EXPECT_TRUE(StartupLoadLanguage("p.qvp", language));
   EXPECT_EQ(language, "");
 }
@@ -281,19 +266,6 @@ TEST_F(StartupTest, TheUserInterfaceLanguageIsTheProjectsOwnWithoutLoadingIt) {
   EXPECT_EQ(StartupProjectLanguage(), "");
 }
 
-// The run-flags entry the tests hand out; a throwing reader stands for a broken archive.
-std::string gFlags;
-bool gFlagsPresent = false;
-bool FakeEntry(const std::string& name, std::string& bytes) {
-  if (name != "*params.txt") return false;
-  if (!gFlagsPresent) return false;
-  bytes = gFlags;
-  return true;
-}
-bool ThrowingEntry(const std::string&, std::string&) {
-  throw std::runtime_error("exe stream error 2");
-}
-
 std::string Flags(uint8_t speech) {
   std::string bytes(15, '\0');
   bytes[13] = char(speech);
@@ -301,7 +273,6 @@ std::string Flags(uint8_t speech) {
 }
 
 TEST_F(StartupTest, TheSpeechByteOfTheRunFlagsDecides) {
-  gStartupServices.readArchiveEntry = &FakeEntry;
   struct tCase {
     uint8_t exeMode;
     bool present;
@@ -321,8 +292,8 @@ TEST_F(StartupTest, TheSpeechByteOfTheRunFlagsDecides) {
   for (size_t i = 0; i < cases.size(); ++i) {
     const tCase& c = cases[i];
     gExeMode = c.exeMode;
-    gFlagsPresent = c.present;
-    gFlags = c.bytes;
+    program_.flagsPresent = c.present;
+    program_.flags = c.bytes;
     gVoiceMenuEngines[0] = gVoiceMenuEngines[1] = gSpeechEngines[0] = gSpeechEngines[1] = 0;
     ReadStartupRunFlags();
     EXPECT_EQ(gSpeechEnabled, c.speech) << i;
@@ -335,11 +306,12 @@ TEST_F(StartupTest, TheSpeechByteOfTheRunFlagsDecides) {
 }
 
 TEST_F(StartupTest, AnUnreadableRunFlagsEntryIsIgnored) {
-  gStartupServices.readArchiveEntry = &ThrowingEntry;
+  program_.flagsThrow = true;
   gExeMode = 1;
   EXPECT_NO_THROW(ReadStartupRunFlags());
   EXPECT_EQ(gSpeechEnabled, 1);
-  gStartupServices.readArchiveEntry = nullptr;
+  // Without an archive (the absent program's answer) the run mode decides.
+  gProgramServices.Install(nullptr);
   gExeMode = 0;
   gSpeechEngines[0] = gSpeechEngines[1] = 0;
   ReadStartupRunFlags();
@@ -357,28 +329,42 @@ TEST_F(StartupTest, TheVersionIsOnePointFiveWithoutAFileVersion) {
   EXPECT_EQ(FormatFileVersion(widest), "65535.1.65535.0");
 }
 
-int gClosed = 0;
-void CountClose() { ++gClosed; }
-
-TEST_F(StartupTest, ByeClosesTheMainFormOnlyStandAlone) {
-  gStartupServices.closeMainForm = &CountClose;
-  gClosed = 0;
-  gExeMode = 1;
-  RunBye();
-  EXPECT_EQ(gClosed, 1);
-  gExeMode = 0;
-  RunBye();
-  EXPECT_EQ(gClosed, 1);
-  gStartupServices.closeMainForm = nullptr;
-  gExeMode = 1;
-  EXPECT_NO_THROW(RunBye());
-}
-
 // ============================================================================================
 // The registration routine and "@main", on the real world.
 
-std::vector<std::string> gOrder;
-#define STEP(name) [] { gOrder.push_back(name); }
+// Every neighbour's start-up step, noted in the order the steps run.
+class tRecordingNeighbours : public tImageServices,
+                             public tTurtleServices,
+                             public tWindowServices,
+                             public tControlServices,
+                             public tMediaServices {
+ public:
+  std::vector<std::string> order;
+  void InitChoosers() override { order.push_back("choosers"); }
+  void CreateSpeechEngines() override { order.push_back("speech"); }
+  void RegisterPrimitives() override { order.push_back("images"); }
+  void RegisterTurtleClass() override { order.push_back("turtle"); }
+  void RegisterPaneClasses() override { order.push_back("panes"); }
+  void RegisterWindowClasses() override { order.push_back("windows"); }
+  void RegisterDrawingCommands() override {
+    order.push_back(gMainObject ? "drawing+world" : "drawing");
+    // The flags are set while the registrations run.
+    if (gStartupRegistering && gStartingUp && gSystemMode) order.push_back("flags");
+  }
+  void StartShapeAnimation() override { order.push_back("animation"); }
+};
+
+// Installs the recording neighbours as all five for as long as it lives.
+struct tNeighboursInstalled {
+  explicit tNeighboursInstalled(tRecordingNeighbours& n)
+      : images(gImageServices, n), turtles(gTurtleServices, n), windows(n),
+        controls(gControlServices, n), media(gMediaServices, n) {}
+  tScopedService<tImageServices> images;
+  tScopedService<tTurtleServices> turtles;
+  tScopedWindowServices windows;
+  tScopedService<tControlServices> controls;
+  tScopedService<tMediaServices> media;
+};
 
 std::vector<std::string> gLoadedNames;
 std::vector<int32_t> gLoadedInputCounts;
@@ -393,8 +379,9 @@ void RecordLoadProject(tLogoStack& stack, int32_t count) {
 class StartupWorldTest : public StartupTest {
  protected:
   void SetUp() override {
+    StartupTest::SetUp();
+    gWorldServices.Install(&WorldModel());
     ASSERT_TRUE(LoadLogoLanguage("english", false));
-    gLoopRunner = EvalLoopRunner();
     InitProcesses();
   }
   void TearDown() override {
@@ -404,6 +391,7 @@ class StartupWorldTest : public StartupTest {
       DestroyMainObject();
     }
     DoneThreadState();
+    gWorldServices.Install(nullptr);
     StartupTest::TearDown();
   }
   static void ReplaceLoadProject() {
@@ -413,31 +401,14 @@ class StartupWorldTest : public StartupTest {
 };
 
 TEST_F(StartupWorldTest, TheRegistrationsRunInTheirOrderAroundTheWorld) {
-  gOrder.clear();
-  gStartupServices.initChoosers = STEP("choosers");
-  gStartupServices.createSpeechEngines = STEP("speech");
-  gStartupServices.registerImagePrimitives = STEP("images");
-  gStartupServices.registerTurtleClass = STEP("turtle");
-  gStartupServices.registerPaneClasses = STEP("panes");
-  gStartupServices.registerWindowClasses = STEP("windows");
-  gStartupServices.registerButtonClasses = STEP("buttons");
-  gStartupServices.registerSliderClass = STEP("slider");
-  gStartupServices.registerTextBoxClass = STEP("textbox");
-  gStartupServices.registerMediaPlayerClass = STEP("media");
-  gStartupServices.registerWebClass = STEP("web");
-  gStartupServices.registerNetClass = STEP("net");
-  gStartupServices.registerDrawingCommands = [] {
-    gOrder.push_back(gMainObject ? "drawing+world" : "drawing");
-    // The flags are set while the registrations run.
-    if (gStartupRegistering && gStartingUp && gSystemMode) gOrder.push_back("flags");
-  };
-  gStartupServices.startShapeAnimation = STEP("animation");
+  tRecordingNeighbours neighbours;
+  tNeighboursInstalled installed(neighbours);
   gSpeechEnabled = 1;
   InitLogoUnits();
-  const std::vector<std::string> expected = {
-      "choosers", "speech", "images", "turtle", "panes",         "windows", "buttons",  "slider",
-      "textbox",  "media",  "web",    "net",    "drawing+world", "flags",   "animation"};
-  EXPECT_EQ(gOrder, expected);
+  const std::vector<std::string> expected = {"choosers", "speech",        "images",
+                                             "turtle",   "panes",         "windows",
+                                             "drawing+world", "flags",   "animation"};
+  EXPECT_EQ(neighbours.order, expected);
   EXPECT_FALSE(gStartupRegistering);
   EXPECT_FALSE(gStartingUp);
   EXPECT_FALSE(gSystemMode);
@@ -447,11 +418,11 @@ TEST_F(StartupWorldTest, TheRegistrationsRunInTheirOrderAroundTheWorld) {
 }
 
 TEST_F(StartupWorldTest, WithoutSpeechNoEnginesAreMade) {
-  gOrder.clear();
-  gStartupServices.createSpeechEngines = STEP("speech");
+  tRecordingNeighbours neighbours;
+  tNeighboursInstalled installed(neighbours);
   gSpeechEnabled = 0;
   InitLogoUnits();
-  EXPECT_TRUE(gOrder.empty());
+  EXPECT_EQ(std::count(neighbours.order.begin(), neighbours.order.end(), "speech"), 0);
 }
 
 TEST_F(StartupWorldTest, WithoutAWindowLayerTheWorldIsTheMainWindow) {
@@ -461,23 +432,23 @@ TEST_F(StartupWorldTest, WithoutAWindowLayerTheWorldIsTheMainWindow) {
   EXPECT_EQ(gMainWindowObject, gMainObject);
 }
 
-std::string gWindowName;
-int64_t gWindowParent = 0;
-tlogoobject* gFakeWindow = nullptr;
-tlogoobject* FakeMainWindow(const std::string& name, int64_t parent) {
-  gWindowName = name;
-  gWindowParent = parent;
-  return gFakeWindow;
-}
-
 TEST_F(StartupWorldTest, TheWindowLayerMakesTheMainWindowWithTheParentHandle) {
+  // A window layer that is asked for the main window and declines: the world stands in.
+  struct tDecliningWindows : tWindowServices {
+    std::string name;
+    int64_t parent = 0;
+    tlogoobject* CreateMainWindow(const std::string& n, int64_t p) override {
+      name = n;
+      parent = p;
+      return nullptr;
+    }
+  } windows;
   InitLogoUnits();
-  gStartupServices.createMainWindow = &FakeMainWindow;
-  gFakeWindow = nullptr;  // the layer declines: the world stands in
+  tScopedWindowServices installed(windows);
   tInterpreterLockGuard lock;
   EXPECT_EQ(CreateMainWindowObject(0x400001), gMainObject);
-  EXPECT_EQ(gWindowName, GetDictWord("class", "mainwindow"));
-  EXPECT_EQ(gWindowParent, 0x400001);
+  EXPECT_EQ(windows.name, GetDictWord("class", "mainwindow"));
+  EXPECT_EQ(windows.parent, 0x400001);
 }
 
 // The code of "@main" holds the name as one quoted word: whatever the name holds, loadproject

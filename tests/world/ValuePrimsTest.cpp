@@ -1,6 +1,9 @@
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "core/tables/PrimTables.h"
+#include "tests/core/ProcessTestSupport.h"
 #include "tests/world/WorldTestSupport.h"
 #include "world/prims/ValuePrims.h"
 
@@ -10,7 +13,7 @@ class ValuePrimsTest : public WorldTest {
  protected:
   void SetUp() override {
     WorldTest::SetUp();
-    RegisterValuePrimitives(World()->table, World());
+    RegisterPrimUnit(World()->table, World(), &RegisterValuePrimitives);
   }
   static std::string Eval(const std::string& text) { return evaltest::tEvalWorld::Eval(text); }
 };
@@ -259,21 +262,46 @@ TEST_F(ValuePrimsTest, ErrorsLeaveTheValueStackAsItWas) {
   EXPECT_EQ(Printed(), "ab ab\n");
 }
 
-std::vector<std::string>& MemLines() {
-  static std::vector<std::string> lines;
-  return lines;
-}
+// .mem writes its status lines to the commander of the process that runs it.
+class tStatusCommander : public proctest::tRecordingCommander {
+ public:
+  void ShowStatus(const std::string& text) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    lines_.push_back(text);
+  }
+  std::vector<std::string> Lines() {
+    std::lock_guard<std::mutex> guard(lock_);
+    return lines_;
+  }
 
-TEST_F(ValuePrimsTest, MemWritesElevenStatusLines) {
-  MemLines().clear();
-  gMemStatusHook = [](const std::string& line) { MemLines().push_back(line); };
-  const int code = Run(".mem");
-  gMemStatusHook = nullptr;
-  ASSERT_EQ(code, -1);
-  ASSERT_EQ(MemLines().size(), 11u);
-  EXPECT_EQ(MemLines()[0].rfind("used listboxes=  ", 0), 0u);
-  EXPECT_EQ(MemLines()[9].rfind("stack=           ", 0), 0u);
-  EXPECT_EQ(MemLines()[10], "used bitmaps=    0");
+ private:
+  std::mutex lock_;
+  std::vector<std::string> lines_;
+};
+
+class ValuePrimsProcessTest : public ProcessTest {
+ protected:
+  void SetUp() override {
+    ProcessTest::SetUp();
+    RegisterPrimUnit(W().Table(), World(), &RegisterValuePrimitives);
+  }
+};
+
+TEST_F(ValuePrimsProcessTest, MemWritesElevenStatusLines) {
+  tStatusCommander commander;
+  tProcessRef p;
+  {
+    tInterpreterLockGuard lock;
+    p = tLogoprocess::Create("mem", 0, ipLaunch, nullptr, tDoneCallback{}, &commander, nullptr,
+                             nullptr, World(), Code(".mem"));
+  }
+  ASSERT_TRUE(WaitEnded(p));
+  EXPECT_TRUE(commander.Reports().empty());
+  const std::vector<std::string> lines = commander.Lines();
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[0].rfind("used listboxes=  ", 0), 0u);
+  EXPECT_EQ(lines[9].rfind("stack=           ", 0), 0u);
+  EXPECT_EQ(lines[10], "used bitmaps=    0");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "tests/core/EvalTestSupport.h"
 #include "world/objects/Container.h"
 #include "world/objects/MultiObj.h"
+#include "world/services/WorldModel.h"
 
 namespace worldtest {
 
@@ -223,13 +224,15 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// A thread acting as a Logo process, the stand-in world, the tests' primitives.
+// A thread acting as a Logo process, the stand-in world with the world model installed into
+// the core, the tests' primitives.
 class tObjectWorld {
  public:
+  // Installed first and put back last, around the world's whole life.
+  tScopedService<tWorldServices> model{gWorldServices, WorldModel()};
   tWorldStandIn* world = nullptr;
 
   tObjectWorld() {
-    gLoopRunner = EvalLoopRunner();
     InitThreadState(reinterpret_cast<tLogoprocess*>(1), nullptr, nullptr, nullptr);
     FillValuePools();
     world = CreateWorldStandIn();

@@ -11,6 +11,7 @@
 #include "core/processes/ThreadState.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/NameTables.h"
+#include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
 
@@ -213,9 +214,15 @@ tlogoobject* LogoThrowError(void*, tlogoobject* message, tlogoobject* value) {
   throw eLogoException::CreateMessage(message ? message->DisplayText(false) : std::string(), value);
 }
 
-void RegisterErrorPrimitives(tLogoTab* tab, void* object) {
-  RegisterMain2p(tab, "catch", etFun, MakeRoutine<tRoutine2p>(&LogoCatch, object));
-  RegisterMain1p(tab, "throw", etFun, MakeRoutine<tRoutine1p>(&LogoThrow, object));
-  RegisterMain0p(tab, "error", etFun, MakeRoutine<tRoutine0p>(&LogoError, object));
-  RegisterMain2p(tab, "throwerror", etFun, MakeRoutine<tRoutine2p>(&LogoThrowError, object));
-}
+namespace {
+
+const tPrimEntry kErrorPrims[] = {
+    {298, "catch", Fixed<&LogoCatch>},
+    {299, "throw", Fixed<&LogoThrow>},
+    {300, "error", Fixed<&LogoError>},
+    {301, "throwerror", Fixed<&LogoThrowError>},
+};
+
+}  // namespace
+
+void RegisterErrorPrimitives(tPrimRegistrar& registrar) { registrar.Add(kErrorPrims); }

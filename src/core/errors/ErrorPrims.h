@@ -7,7 +7,7 @@
 #include <string>
 
 class tlogoobject;
-class tLogoTab;
+class tPrimRegistrar;
 class eLogoException;
 struct ThreadState;
 
@@ -39,6 +39,5 @@ tlogoobject* LogoError(void* object);
 // throwerror message value: an erUser error with the message's printed form; never returns.
 tlogoobject* LogoThrowError(void* object, tlogoobject* message, tlogoobject* value);
 
-// Registers catch (P2), throw (P1), error (P0) and throwerror (P2) under every name of their
-// dictionary keys; the routines run with the given object (the world).
-void RegisterErrorPrimitives(tLogoTab* tab, void* object = nullptr);
+// The unit's table of the world's library: catch, throw, error and throwerror.
+void RegisterErrorPrimitives(tPrimRegistrar& registrar);

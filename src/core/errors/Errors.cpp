@@ -5,6 +5,7 @@
 #include "core/names/LangUI.h"
 #include "core/names/NameCodes.h"
 #include "core/services/LogoDialogs.h"
+#include "core/services/WorldServices.h"
 #include "core/values/LogoObject.h"
 #include "core/values/LogoWord.h"
 
@@ -113,8 +114,6 @@ void RaiseMinMax(tlogoobject* v, int32_t lo, int32_t hi) {
 void RaiseValue(errorConst c, tlogoobject* v) { throw eLogoException::CreateValue(c, v); }
 void RaiseCode(errorConst c) { throw eLogoException(c); }
 
-std::string (*gPlaceObjectNameHook)(tlogoobject* object) = nullptr;
-
 void eLogoException::SetErrorWord(tNameCode w) {
   if (procName.empty() && w) procName = GetCodeName(w);
 }
@@ -206,8 +205,8 @@ std::string ExpandPlaceholders(const eLogoException& e, const std::string& given
       case 'h': AppendSubject(out, ValueText(e, false), "subject.value"); break;
       case 'L': out += std::to_string(e.placeLine); break;
       case 'P': {
-        std::string owner = e.placeObject && gPlaceObjectNameHook
-                                ? gPlaceObjectNameHook(e.placeObject) : std::string();
+        const std::string owner =
+            e.placeObject ? WorldServices().PlaceObjectName(e.placeObject) : std::string();
         if (!owner.empty()) out += owner + "'";
         out += e.placeName;
         break;

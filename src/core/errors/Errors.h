@@ -102,10 +102,6 @@ public:
 // "subject.procedure" and "subject.value" stand in for it.
 std::string ExpandPlaceholders(const eLogoException& e, const std::string& templ);
 
-// The name of a place's object for "#P"; empty for the main Logo window (installed by the
-// object model).
-extern std::string (*gPlaceObjectNameHook)(tlogoobject* object);
-
 // Carries the value of "output" when it runs through its descriptor; one per thread, reused.
 class eOutputException : public std::exception {
 public:

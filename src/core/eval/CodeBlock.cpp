@@ -5,10 +5,6 @@
 
 #include "core/values/LogoObject.h"
 
-tCodeBlock* (*gCompileListHook)(tLogoList* list, uint8_t mode) = &CompileListForMode;
-void (*gFreeCodeBlockHook)(tCodeBlock* block) = &DisposeCodeBlock;
-tlogoobject* (*gCaseTableHook)(tLogoList* list) = nullptr;
-
 tCodeBlock* AllocCodeBlock(int32_t n) {
   if (n < 0) n = 0;
   const std::size_t bytes = sizeof(tCodeBlock) + sizeof(CodeCell) * std::size_t(n);
@@ -23,7 +19,7 @@ tCodeBlock* AllocCodeBlock(int32_t n) {
   return block;
 }
 
-void DisposeCodeBlock(tCodeBlock* block) {
+void FreeCodeBlock(tCodeBlock* block) {
   if (!block) return;
   if (block->useCount > 0) {
     // Its value dropped it while it runs (run of a body as a line, say): the last run frees it.
@@ -39,10 +35,6 @@ void DisposeCodeBlock(tCodeBlock* block) {
     }
   }
   ::operator delete(block);
-}
-
-void FreeCodeBlock(tCodeBlock* block) {
-  if (block && gFreeCodeBlockHook) gFreeCodeBlockHook(block);
 }
 
 // --- builder ---

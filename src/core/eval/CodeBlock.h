@@ -111,16 +111,6 @@ void FreeCodeBlock(tCodeBlock* block);
 // line, 2 a body of lines, 3 the two-cell case block; any other mode nil.
 tCodeBlock* CompileListForMode(tLogoList* list, uint8_t mode);
 
-// The compiler entry the value classes call; set to CompileListForMode and FreeCodeBlock's
-// real work at start. Tests may replace them and put them back.
-extern tCodeBlock* (*gCompileListHook)(tLogoList* list, uint8_t mode);
-extern void (*gFreeCodeBlockHook)(tCodeBlock* block);
-// The real freeing routine behind gFreeCodeBlockHook.
-void DisposeCodeBlock(tCodeBlock* block);
-
-// The case-table form of a case primitive's list (the control-flow primitives install it);
-// until then a copy of the list is stored.
-extern tlogoobject* (*gCaseTableHook)(tLogoList* list);
 
 // Collects cells while a list compiles. Each cell is allocated on its own; DisposeItem frees a
 // raw cell without releasing its literal (the reference has moved into the block).

@@ -4,6 +4,7 @@
 #include "core/eval/CodeBlock.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
+#include "core/services/WorldServices.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
 
@@ -127,9 +128,9 @@ tCodeBlock* CompileListForMode(tLogoList* list, uint8_t mode) {
       return CompileList(list, true);
     case kCompileCaseTable: {
       tElementCollection builder;
-      // Without the case primitives' form a copy stands in: the list itself would hold its
-      // own block and never be freed.
-      tlogoobject* table = gCaseTableHook ? gCaseTableHook(list) : list->Copy();
+      // The case primitives' form of the list (without the world a copy): the list itself
+      // would hold its own block and never be freed.
+      tlogoobject* table = WorldServices().CaseTable(list);
       builder.AddLiteral(table);
       builder.AddKind(etEnd);
       tCodeBlock* block = builder.ToCodeBlock(1);

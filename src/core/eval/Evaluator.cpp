@@ -12,6 +12,7 @@
 #include "core/eval/LogoStack.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/ThreadState.h"
+#include "core/services/WorldServices.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/Locals.h"
 #include "core/values/LogoList.h"
@@ -19,8 +20,6 @@
 #include "core/values/LogoWord.h"
 
 std::atomic<uint32_t> gYieldRequest{0};
-void (*gYieldLockHook)() = nullptr;
-tEvalObjectHooks gEvalObjectHooks;
 
 namespace {
 
@@ -49,7 +48,7 @@ struct tBlockGuard {
     if (--block->useCount <= 0 && block->orphaned) {
       block->orphaned = 0;
       block->useCount = 0;
-      DisposeCodeBlock(block);
+      FreeCodeBlock(block);
     }
   }
 };
@@ -207,8 +206,7 @@ CallTarget ResolveCallSlow(ThreadState& state, CodeCell*& pc) {
     tlogoobject* object = base;
     while (pc->kind == etObjectPrefixFun) {
       const tNameCode q = pc->Code();
-      if (!gEvalObjectHooks.findObject) throw eLogoException::CreateValueWord(erNoObject, q);
-      object = gEvalObjectHooks.findObject(object, q);
+      object = WorldServices().FindObject(object, q);
       if (!object) throw eLogoException::CreateValueWord(erNoObject, q);
       ++pc;
     }
@@ -226,11 +224,10 @@ CallTarget ResolveCallSlow(ThreadState& state, CodeCell*& pc) {
   if (!target.descriptor) {
     // The name of a child object: its default action runs with the child addressed.
     tlogoobject* child = nullptr;
-    if (gEvalObjectHooks.lookupChildOrSelf && base)
-      child = gEvalObjectHooks.lookupChildOrSelf(base, pc->Code());
+    if (base) child = WorldServices().LookupChildOrSelf(base, pc->Code());
     if (child) {
       target.addressee = child;
-      if (gEvalObjectHooks.isInstance && gEvalObjectHooks.isInstance(child))
+      if (WorldServices().IsInstance(child))
         target.descriptor = LookupIn(child, gBuiltinCodes.defaultaction, target.level);
     }
     if (!target.descriptor) throw eLogoException::CreateValueWord(erDoNotKnowHowTo, pc->Code());
@@ -833,82 +830,64 @@ void RunText(const std::string& text) {
   state.valueStack->DropTo(height);
 }
 
-// --- foreach ---
+// --- foreach and for ---
 
 namespace {
 
-class tEvalLoopRunner final : public tLoopRunner {
- public:
-  void Begin(tNameCode name) override {
-    ThreadState& state = CurrentThreadState();
-    if (!state.locals) RaiseCode(erUnexpected);
-    Loop loop{name, state.repeatCounter, false};
-    // Outside every procedure there is no frame to declare the name in: the loop opens one.
-    if (state.locals->depth == 0) {
-      state.locals->PushFrame(nullptr, 0);
-      loop.ownFrame = true;
-    }
-    try {
-      state.locals->DeclareLocal(name, nullptr);
-    } catch (...) {
-      if (loop.ownFrame) state.locals->PopFrame();
-      throw;
-    }
-    loops_.push_back(loop);
-    state.repeatCounter = 0;
-  }
-
-  bool Step(tlogoobject* value, tlogoobject* instructions) override {
-    ThreadState& state = CurrentThreadState();
-    ++state.repeatCounter;
-    state.locals->Make(loops_.back().name, value, 0);
-    RunValue(instructions);
-    return state.stopFlag == 0;
-  }
-
-  bool HeldOnlyByLoop(tlogoobject* value) override {
-    ThreadState& state = CurrentThreadState();
-    if (!value || loops_.empty() || !state.locals) return false;
-    tTabDesc* entry = state.locals->Lookup(loops_.back().name);
-    const bool bound = entry && static_cast<tLogoVarDesc*>(entry)->value == value;
-    return value->refCount <= (bound ? 2 : 1);
-  }
-
-  void End() override {
-    ThreadState& state = CurrentThreadState();
-    if (loops_.empty()) return;
-    Loop loop = loops_.back();
-    loops_.pop_back();
-    state.repeatCounter = loop.counter;
-    if (!state.locals) return;
-    if (loop.ownFrame)
-      state.locals->PopFrame();
-    else
-      state.locals->UndoLocal(loop.name);
-  }
-
- private:
-  struct Loop {
-    tNameCode name;
-    int32_t counter;
-    bool ownFrame;
-  };
-  // Per thread: loops nest, and every process runs its own.
-  static thread_local std::vector<Loop> loops_;
+struct tLoop {
+  tNameCode name;
+  int32_t counter;
+  bool ownFrame;
 };
-
-thread_local std::vector<tEvalLoopRunner::Loop> tEvalLoopRunner::loops_;
-
-tEvalLoopRunner gEvalLoopRunner;
+// Per thread: loops nest, and every process runs its own.
+thread_local std::vector<tLoop> tLoops;
 
 }  // namespace
 
-tLoopRunner* EvalLoopRunner() { return &gEvalLoopRunner; }
+void LoopBegin(tNameCode name) {
+  ThreadState& state = CurrentThreadState();
+  if (!state.locals) RaiseCode(erUnexpected);
+  tLoop loop{name, state.repeatCounter, false};
+  // Outside every procedure there is no frame to declare the name in: the loop opens one.
+  if (state.locals->depth == 0) {
+    state.locals->PushFrame(nullptr, 0);
+    loop.ownFrame = true;
+  }
+  try {
+    state.locals->DeclareLocal(name, nullptr);
+  } catch (...) {
+    if (loop.ownFrame) state.locals->PopFrame();
+    throw;
+  }
+  tLoops.push_back(loop);
+  state.repeatCounter = 0;
+}
 
-namespace {
+bool LoopStep(tlogoobject* value, tlogoobject* instructions) {
+  ThreadState& state = CurrentThreadState();
+  ++state.repeatCounter;
+  state.locals->Make(tLoops.back().name, value, 0);
+  RunValue(instructions);
+  return state.stopFlag == 0;
+}
 
-struct tInstallLoopRunner {
-  tInstallLoopRunner() { gLoopRunner = &gEvalLoopRunner; }
-} gInstallLoopRunner;
+bool LoopValueHeldOnlyByLoop(tlogoobject* value) {
+  ThreadState& state = CurrentThreadState();
+  if (!value || tLoops.empty() || !state.locals) return false;
+  tTabDesc* entry = state.locals->Lookup(tLoops.back().name);
+  const bool bound = entry && static_cast<tLogoVarDesc*>(entry)->value == value;
+  return value->refCount <= (bound ? 2 : 1);
+}
 
-}  // namespace
+void LoopEnd() {
+  ThreadState& state = CurrentThreadState();
+  if (tLoops.empty()) return;
+  tLoop loop = tLoops.back();
+  tLoops.pop_back();
+  state.repeatCounter = loop.counter;
+  if (!state.locals) return;
+  if (loop.ownFrame)
+    state.locals->PopFrame();
+  else
+    state.locals->UndoLocal(loop.name);
+}

@@ -26,14 +26,14 @@ inline constexpr uint32_t kMaxBlockDepth = 10000;
 // Non-zero while some other process waits for the interpreter lock, or a process must pause
 // or stop; the process unit sets and clears it. Read once per block start.
 extern std::atomic<uint32_t> gYieldRequest;
-// The slow path (YieldLock of the process unit): hands the lock over, waits while paused,
-// raises eTerminateException when stopped. Nil until the process unit installs it.
-extern void (*gYieldLockHook)();
+// The slow path, in the process unit: on a process thread that holds the lock once, hands the
+// lock over to a waiter, waits while paused, raises eTerminateException when stopped; elsewhere
+// nothing.
+void YieldAtBlockStart();
 
 inline void YieldCheck() {
-  if (gYieldRequest.load(std::memory_order_acquire) != 0) [[unlikely]] {
-    if (gYieldLockHook) gYieldLockHook();
-  }
+  if (gYieldRequest.load(std::memory_order_acquire) != 0) [[unlikely]]
+    YieldAtBlockStart();
 }
 
 // --- entry points (only on the thread that holds the interpreter lock) ---
@@ -74,21 +74,17 @@ class tBlockLoop {
 // procedure left open and restores the test flag from its saved copy (also on failure).
 void RunTailCalls(ThreadState& state);
 
-// The foreach support (locals, repeat counter, running code); installed as gLoopRunner at start.
-class tLoopRunner;
-tLoopRunner* EvalLoopRunner();
-
-// --- object-model services the call path needs (the object model installs them) ---
-struct tEvalObjectHooks {
-  // The object named by a qualifier relative to an object; raises erNoObject (50) when none.
-  // Nil: every qualifier names nothing.
-  tlogoobject* (*findObject)(tlogoobject* relativeTo, tNameCode code) = nullptr;
-  // The named child of the object or an ancestor, the object itself for "receiver", else nil.
-  tlogoobject* (*lookupChildOrSelf)(tlogoobject* object, tNameCode code) = nullptr;
-  // Whether an object is an instance (not a class).
-  bool (*isInstance)(tlogoobject* object) = nullptr;
-};
-extern tEvalObjectHooks gEvalObjectHooks;
+// The loop of foreach and for. LoopBegin saves the repeat counter, declares the name local
+// without a value (opening a frame outside every procedure) and sets the counter to 0;
+// LoopStep raises the counter, binds the name to the value and runs the instructions (compile
+// mode 0), answering false when the stop flag is set afterwards; LoopEnd ends the local and
+// restores the counter, and must also run when an error leaves the loop.
+void LoopBegin(tNameCode name);
+bool LoopStep(tlogoobject* value, tlogoobject* instructions);
+void LoopEnd();
+// Whether nothing but the innermost loop's binding and the caller's one reference holds the
+// value, so the caller may change it in place for the next pass.
+bool LoopValueHeldOnlyByLoop(tlogoobject* value);
 
 // Division faults that native code signals without a Logo error of its own: the call path
 // raises them again as erDiv0 (32) and erReal (44) naming the procedure called.

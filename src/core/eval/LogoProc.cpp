@@ -67,11 +67,9 @@ tLogoProcDesc::tLogoProcDesc(tNameCode aCode, uint8_t aFuntype, uint8_t aVarpar,
       params(std::move(aParams)) {
   paramcount = static_cast<int32_t>(params.size());
   tailcallable = 1;
-  SetEntry(0, &ExecuteEntry);
-  SetEntry(1, &ExecuteEntry);
-  SetEntry(2, &TailEntry);
-  SetEntry(3, &FromCodeEntry);
-  SetEntry(4, &FromCodeEntry);
+  asCommand = forValue = {&ExecuteEntry, this};
+  asTailCall = {&TailEntry, this};
+  fromCode = fromCodeForValue = {&FromCodeEntry, this};
 }
 
 tLogoProcDesc::~tLogoProcDesc() { tlogoobject::Release(body); }

@@ -24,10 +24,10 @@ class tLogoProcDesc : public tProcDesc {
   // Parameter name codes.
   std::vector<tNameCode> params;
   int32_t paramcount = 0;
-  // 1 from a call through entry 3 or 4 until the body starts, else 0.
+  // 1 from a call through fromCode or fromCodeForValue until the body starts, else 0.
   int32_t fromcode = 0;
 
-  // funtype as given (user procedures are etFun); tailcallable 1; entries 3 and 4 set.
+  // funtype as given (user procedures are etFun); tailcallable 1; its own call entries.
   tLogoProcDesc(tNameCode aCode, uint8_t aFuntype, uint8_t aVarpar, int32_t aDefpar,
                 tLogoList* aBody, const std::string& aSource, std::vector<tNameCode> aParams);
   ~tLogoProcDesc() override;  // releases the body
@@ -39,11 +39,11 @@ class tLogoProcDesc : public tProcDesc {
   std::string StoredSource() const override { return source; }
   tlogoobject* UserBody() const override;
 
-  // Entries 0 and 1 (entry 2, the tail call, rebinds the parameters inside the frame of the
+  // asCommand and forValue (asTailCall rebinds the parameters inside the frame of the
   // procedure it replaces).
   void Execute(int32_t count) override;
-  // Entries 3 and 4: the body starts at nesting 1, so none of its statements becomes a
-  // pending tail call and the native caller gets the complete result.
+  // fromCode and fromCodeForValue: the body starts at nesting 1, so none of its statements
+  // becomes a pending tail call and the native caller gets the complete result.
   void ExecuteFromCode(int32_t count);
 
   // The 1-based line of the body (title line and comment lines not counted) on which the

@@ -6,6 +6,7 @@
 #include "core/names/NameCodes.h"
 #include "core/names/NameCompare.h"
 #include "core/services/LogoDialogs.h"
+#include "core/services/WorldServices.h"
 #include "core/streams/Streams.h"
 
 TDTables* gLogoDictionary = nullptr;
@@ -13,7 +14,6 @@ std::string gCurrentLanguage;
 std::string gTrueWords = "true", gFalseWords = "false", gUsualWord = "usual'";
 std::string gSetterPrefix = "set", gSetterSuffix;
 bool gAnsiOption = false;
-void (*gLanguageLoadedHook)() = nullptr;
 
 namespace {
 
@@ -74,12 +74,10 @@ void InstallLogoDictionary(std::unique_ptr<TDTables> dictionary, const std::stri
   gFalseWords = EntryOr("other", "false", "false");
   gUsualWord = MainWord(EntryOr("param", "usual", "usual")) + "'";
   SetSetterFix();
-  if (gLanguageLoadedHook) {
-    try {
-      gLanguageLoadedHook();
-    } catch (...) {
-      // The dictionary is in place; what the neighbours fill from it may stay stale.
-    }
+  try {
+    WorldServices().LanguageLoaded();
+  } catch (...) {
+    // The dictionary is in place; what the world fills from it may stay stale.
   }
 }
 

@@ -16,12 +16,10 @@ extern bool gAnsiOption;  // the project's option ansi
 
 bool LoadLogoLanguage(const std::string& language, bool probeOnly);
 // Makes a read dictionary the loaded one and sets the word globals from it (the last step of
-// a load; tests install small dictionaries this way).
+// a load; tests install small dictionaries this way), then tells the world (colour names).
 void InstallLogoDictionary(std::unique_ptr<TDTables> dictionary, const std::string& language);
 // Program end: drops the dictionary and puts the word globals back to their defaults.
 void FreeLogoDictionary();
-// Run after every successful load (colour names, command picker); failures are ignored.
-extern void (*gLanguageLoadedHook)();
 bool IsCurrentLanguage(const std::string& language);
 std::string GetCurrentLanguage();
 

@@ -6,13 +6,13 @@
 #include "core/names/LangDict.h"
 #include "core/names/LangDictTab.h"
 #include "core/processes/ThreadState.h"
+#include "core/services/WorldServices.h"
 #include "core/streams/Resources.h"
 
 TDTables* gUIDictionary = nullptr;
 bool gUILoaded = false;
 bool gUILoading = false;
 std::string gUIBitmapPrefix;
-std::string (*gUILanguageHook)() = nullptr;
 
 namespace {
 // Resource type of the built-in user-interface blocks; the English block comes first.
@@ -70,10 +70,8 @@ void LoadUIStrings() {
     gUILoading = true;
     std::string wanted = "english";
     try {
-      if (gUILanguageHook) {
-        std::string lang = gUILanguageHook();
-        if (!lang.empty() && lang != "*") wanted = lang;
-      }
+      const std::string lang = WorldServices().UILanguage();
+      if (!lang.empty() && lang != "*") wanted = lang;
     } catch (...) {
       // An unreadable project keeps English.
     }

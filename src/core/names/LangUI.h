@@ -11,10 +11,6 @@ extern bool gUILoaded;
 extern bool gUILoading;
 extern std::string gUIBitmapPrefix;
 
-// The project's language, asked once while the dictionary loads (installed by start-up);
-// empty or "*" means English.
-extern std::string (*gUILanguageHook)();
-
 void LoadUIStrings();
 // Drops the loaded dictionary so the next request loads again (tests, language probes).
 void ResetUIStrings();

@@ -10,6 +10,7 @@
 #include "core/processes/ThreadState.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/NameTables.h"
+#include "core/tables/PrimTables.h"
 
 // --- the section ---
 
@@ -147,7 +148,12 @@ tlogoobject* LogoRunCriticalValue(void*, tlogoobject* name, tlogoobject* instruc
   return result;
 }
 
-void RegisterCriticalPrimitives(tLogoTab* tab, void* object) {
-  RegisterMain2pF(tab, "runcritical", etFun, MakeRoutine<tRoutine2p>(&LogoRunCritical, object),
-                  MakeRoutine<tRoutine2p>(&LogoRunCriticalValue, object));
-}
+namespace {
+
+const tPrimEntry kCriticalPrims[] = {
+    {359, "runcritical", FixedWithValue<&LogoRunCritical, &LogoRunCriticalValue>},
+};
+
+}  // namespace
+
+void RegisterCriticalPrimitives(tPrimRegistrar& registrar) { registrar.Add(kCriticalPrims); }

@@ -19,7 +19,7 @@
 #include "core/processes/Processes.h"
 
 class tlogoobject;
-class tLogoTab;
+class tPrimRegistrar;
 
 class tLogoCriticalSection {
  public:
@@ -75,9 +75,8 @@ void RunInCriticalSection(tLogoCriticalSection* section, F&& body);
 tlogoobject* LogoRunCritical(void* object, tlogoobject* name, tlogoobject* instructions);
 tlogoobject* LogoRunCriticalValue(void* object, tlogoobject* name, tlogoobject* instructions);
 
-// Registers runcritical (F2) under every name of its dictionary key; the routines run with the
-// given object (the world).
-void RegisterCriticalPrimitives(tLogoTab* tab, void* object = nullptr);
+// The unit's table of the world's library: runcritical.
+void RegisterCriticalPrimitives(tPrimRegistrar& registrar);
 
 // ---------------------------------------------------------------------------------------------
 

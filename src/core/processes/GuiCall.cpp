@@ -32,7 +32,7 @@ tGuiQueue& Queue() {
   return *queue;
 }
 
-std::atomic<void (*)()> gWakeHook{nullptr};
+std::atomic<tGuiEventLoop*> gEventLoop{nullptr};
 
 // How long a GUI-thread wait sleeps at most before it tests its condition again.
 constexpr auto kWaitSlice = std::chrono::milliseconds(5);
@@ -94,7 +94,7 @@ void CallInGuiThread(const std::function<void()>& routine) {
     q.calls.push_back(&call);
     q.work.notify_all();
   }
-  if (auto hook = gWakeHook.load()) hook();
+  if (tGuiEventLoop* loop = gEventLoop.load()) loop->CallQueued();
   {
     std::unique_lock<std::mutex> guard(q.lock);
     q.done.wait(guard, [&] { return call.done; });
@@ -144,4 +144,4 @@ void WakeGuiThread() {
   q.work.notify_all();
 }
 
-void SetGuiWakeHook(void (*hook)()) { gWakeHook.store(hook); }
+void InstallGuiEventLoop(tGuiEventLoop* loop) { gEventLoop.store(loop); }

@@ -34,6 +34,13 @@ void GuiWaitUntil(const std::function<bool()>& ready);
 // Lets a GUI-thread wait test its condition again.
 void WakeGuiThread();
 
-// Called (from the queuing thread) whenever a call is queued, so the GUI event loop can
-// schedule a drain; nil until the GUI layer installs it.
-void SetGuiWakeHook(void (*hook)());
+// The GUI thread's event loop, told (on the queuing thread) whenever a call is queued so it can
+// schedule a drain. Without one a GUI-thread wait still drains within its slices.
+class tGuiEventLoop {
+ public:
+  virtual ~tGuiEventLoop() = default;
+  virtual void CallQueued() {}
+};
+// Installs the event loop (nil: none). Queuing threads read it while it changes, so it is
+// kept atomically; the event loop must outlive its installation.
+void InstallGuiEventLoop(tGuiEventLoop* loop);

@@ -8,6 +8,8 @@
 #include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
+#include "core/services/CoreWindowServices.h"
+#include "core/services/WorldServices.h"
 #include "core/tables/Locals.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
@@ -189,7 +191,7 @@ void tallthreads::DetachObject(tlogoobject* object) {
   if (!object) return;
   ThreadState& state = CurrentThreadState();
   tLogoprocess* caller = CurrentProcess();
-  const std::string text = gProcessHooks.objectName ? gProcessHooks.objectName(object) : "";
+  const std::string text = WorldServices().ObjectName(object);
   const tNameCode name = text.empty() ? 0 : InternName(text);
   // The caller's own process is never waited for (it would wait for itself): erasing marks
   // it, anything else stops it at its next yield point. A process that only addresses the
@@ -236,7 +238,7 @@ void tallthreads::DetachObject(tlogoobject* object) {
     }
   } while (restart);
   try {
-    if (gProcessHooks.mainWindowForget) gProcessHooks.mainWindowForget(object);
+    CoreWindowServices().MainWindowForget(object);
   } catch (...) {
   }
   lock_.unlock();
@@ -256,8 +258,7 @@ void tallthreads::ForgetDoneTarget(void* target) {
 namespace {
 
 tlogoobject* HandlerOf(tlogoobject* object, tNameCode event) {
-  if (!object || !gProcessHooks.eventHandler) return nullptr;
-  return gProcessHooks.eventHandler(object, event);
+  return object ? WorldServices().EventHandler(object, event) : nullptr;
 }
 
 bool Runnable(tlogoobject* handler) { return handler && !handler->IsEmpty(); }
@@ -271,7 +272,7 @@ void CallDoneNow(const tDoneCallback& done, tlogoobject* object) {
 std::string EventProcessName(tlogoobject* object, tNameCode event) {
   std::string name = "@";
   if (object)
-    name += gProcessHooks.objectName ? gProcessHooks.objectName(object) : std::string();
+    name += WorldServices().ObjectName(object);
   else
     name += "nil";
   return name + GetCodeName(event);
@@ -322,10 +323,11 @@ void RunButtonProcess(tlogoobject* object, tNameCode event, tButtonProcessClass 
   tLogoTab* table = nullptr;
   AskList* askList = nullptr;
   tlogoobject* page = nullptr;
-  if (usePage && object && gProcessHooks.nearestPage) page = gProcessHooks.nearestPage(object);
+  tCoreWindowServices& windows = CoreWindowServices();
+  if (usePage && object) page = windows.NearestPage(object);
   if (page) {
-    if (gProcessHooks.pageTable) table = gProcessHooks.pageTable(page);
-    if (gProcessHooks.pageAskList) askList = CopyAskList(gProcessHooks.pageAskList(page));
+    table = windows.PageTable(page);
+    askList = CopyAskList(windows.PageAskList(page));
   }
   tLogoLocaltab* locals = tLogoLocaltab::CreateWithFrame();
   switch (processClass) {

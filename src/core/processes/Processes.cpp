@@ -10,12 +10,12 @@
 #include "core/eval/Evaluator.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/GuiCall.h"
-#include "core/services/LogoDialogs.h"
+#include "core/services/CoreWindowServices.h"
+#include "core/services/MediaServices.h"
+#include "core/services/WorldServices.h"
 #include "core/tables/Locals.h"
 
 constinit tInterpreterLock gInterpreterLock;
-int64_t (*gElapseUnitsToMsHook)(int32_t units) = nullptr;
-tProcessHooks gProcessHooks;
 
 namespace {
 
@@ -171,10 +171,8 @@ void YieldLock() {
   RegainLock(true);
 }
 
-namespace {
-
-// The evaluator's slow path: reached only while gYieldRequest is set.
-void YieldHook() {
+// Reached only while gYieldRequest is set.
+void YieldAtBlockStart() {
   tLogoprocess* process = tOwnProcess;
   if (!process || CurrentThreadState().lockNesting != 0) return;
   if (!gInterpreterLock.HasWaiters() && process->runEvent.IsSet() &&
@@ -183,25 +181,11 @@ void YieldHook() {
   YieldLock();
 }
 
-void RemoveProcessHook(tLogoprocess* process) {
-  if (process) AllThreads().RemoveProcess(process);
-}
-
-void DialogThreadHook(const std::function<void()>& routine) { CallInGuiThread(routine); }
-
-void EnsureHooks() {
-  // Written only when different: running processes read them.
-  if (gYieldLockHook != &YieldHook) gYieldLockHook = &YieldHook;
-  if (gRemoveProcessHook != &RemoveProcessHook) gRemoveProcessHook = &RemoveProcessHook;
-}
-
-}  // namespace
-
 void SleepUnlocked(int32_t n) {
   tLogoprocess* process = tOwnProcess;
   if (!process) RaiseCode(erInternWait0);
   int64_t ms = 0;
-  if (n > 0) ms = gElapseUnitsToMsHook ? gElapseUnitsToMsHook(n) : n;
+  if (n > 0) ms = WorldServices().ElapseUnitsToMs(n);
   if (ms < 0) ms = 0;
   ReleaseLock(false);
   const bool stopped = process->stopEvent.WaitFor(ms);
@@ -353,7 +337,6 @@ tProcessRef tLogoprocess::Create(const std::string& name, uint32_t data, tInproc
 
 tProcessRef tLogoprocess::Launch(tLogoprocess* process) {
   tProcessRef ref(process);
-  EnsureHooks();
   ReapEndedProcesses();
   AllThreads().AddProcess(process);
   process->AddRef();  // the thread's, dropped once it has been joined
@@ -526,11 +509,9 @@ void tLogoprocess::Execute() {
     AllThreads().RemoveProcess(this);
   }
   ReleaseValues();
-  if (gProcessHooks.freeMusicChannel) {
-    try {
-      gProcessHooks.freeMusicChannel(state.music);
-    } catch (...) {
-    }
+  try {
+    MediaServices().FreeMusicChannel(state.music);
+  } catch (...) {
   }
   state.music.noteEvent = nullptr;
   {
@@ -600,8 +581,8 @@ void tLogoprocess::RunAndReport() {
   };
   auto place = [this](eLogoException& e) {
     tlogoobject* placeObject = object;
-    if (kind == ipEvent && data && data == gBuiltinCodes.onTool && gProcessHooks.activeToolButton)
-      placeObject = gProcessHooks.activeToolButton();
+    if (kind == ipEvent && data && data == gBuiltinCodes.onTool)
+      placeObject = CoreWindowServices().ActiveToolButton();
     e.SetErrorPlace(data, placeObject, 0, kind);
   };
   // A process that ends because its addressee was destroyed says which one.
@@ -757,13 +738,13 @@ tProcessRef tToolActionProcess::Create(const std::string& name, uint32_t data, t
 
 void tToolActionProcess::Run() {
   tLogoprocess::Run();
-  tlogoobject* button = gProcessHooks.activeToolButton ? gProcessHooks.activeToolButton() : nullptr;
-  if (!button || !gProcessHooks.toolIsOneShot || !gProcessHooks.setToolDown) return;
-  if (!gProcessHooks.toolIsOneShot(button)) return;
+  tCoreWindowServices& windows = CoreWindowServices();
+  tlogoobject* button = windows.ActiveToolButton();
+  if (!button || !windows.ToolIsOneShot(button)) return;
   // The setter runs Logo code: it must not end at its first block start.
   const uint8_t saved = stopRequested.exchange(0);
   try {
-    gProcessHooks.setToolDown(button, false);
+    windows.SetToolDown(button, false);
   } catch (...) {
     stopRequested.store(saved);
     throw;
@@ -780,13 +761,11 @@ tProcessRef tToolPressedProcess::Create(const std::string& name, uint32_t data, 
 }
 
 void tToolPressedProcess::Run() {
-  if (gProcessHooks.setActiveToolButton) {
-    try {
-      gProcessHooks.setActiveToolButton(nullptr);
-    } catch (...) {
-      stopRequested.store(1, std::memory_order_release);
-      throw;
-    }
+  try {
+    CoreWindowServices().SetActiveToolButton(nullptr);
+  } catch (...) {
+    stopRequested.store(1, std::memory_order_release);
+    throw;
   }
   tLogoprocess::Run();
 }
@@ -810,7 +789,7 @@ tProcessRef tLogoAssocProcess::Create(const std::string& name, uint32_t data, tI
 tcleaningthread::tcleaningthread(const std::string& aProjectName, uint8_t aRestartOptions,
                                  Icommander* commander)
     : tLogoprocess("@clean", 0, ipCleaning, nullptr, tDoneCallback{}, commander, nullptr, nullptr,
-                   gMainWorldObjectHook ? gMainWorldObjectHook() : nullptr, nullptr),
+                   WorldServices().MainWorld(), nullptr),
       projectName(aProjectName),
       restartOptions(aRestartOptions) {}
 
@@ -821,7 +800,7 @@ tProcessRef tcleaningthread::Create(const std::string& projectName, uint8_t rest
 
 void tcleaningthread::Run() {
   try {
-    if (gProcessHooks.restartWorld) gProcessHooks.restartWorld(projectName, restartOptions);
+    WorldServices().RestartWorld(projectName, restartOptions);
   } catch (...) {
     stopRequested.store(1, std::memory_order_release);
     throw;
@@ -853,15 +832,7 @@ void SyncCall(tLogoprocess* thread, void (*routine)(void* object), void* object)
     routine(object);
 }
 
-void MainThreadCall(void (*routine)(void* data), void* data) {
-  CallInGuiThread([routine, data] { routine(data); });
-}
-
-void InitProcesses() {
-  AllThreads();
-  EnsureHooks();
-  gDialogThreadHook = &DialogThreadHook;
-}
+void InitProcesses() { AllThreads(); }
 
 void QuickExitProgram(int code) {
   AllThreads().KillAll();

@@ -86,14 +86,12 @@ void ReleaseLock(bool waitWhilePaused);
 // With endIfStopped, a stopped process raises eTerminateException once it holds the lock again.
 void RegainLock(bool endIfStopped);
 // Release (waiting while paused) and regain (ending when stopped): other processes get their
-// turn here. The evaluator's block start reaches it through gYieldLockHook.
+// turn here, and at the evaluator's block starts (YieldAtBlockStart).
 void YieldLock();
-// Leaves the lock for n elapse units (converted by gElapseUnitsToMsHook), waking early when the
-// process is stopped; then raises eTerminateException if it was. erInternWait0 (67) outside
-// a Logo process.
+// Leaves the lock for n elapse units (the world's option ellapseunit converts them), waking
+// early when the process is stopped; then raises eTerminateException if it was.
+// erInternWait0 (67) outside a Logo process.
 void SleepUnlocked(int32_t n);
-// Milliseconds of n elapse units (the option ellapseunit); nil: the units are milliseconds.
-extern int64_t (*gElapseUnitsToMsHook)(int32_t units);
 
 // =============================================================================================
 // Events: manual reset, with timed waits and waits for the first of several.
@@ -413,34 +411,6 @@ void ReapEndedProcesses();
 // routine(object) in the GUI thread: through the GUI call queue when a process thread is
 // given, directly otherwise.
 void SyncCall(tLogoprocess* thread, void (*routine)(void* object), void* object);
-// routine(data) in the GUI thread from any thread (the dialog hook's form).
-void MainThreadCall(void (*routine)(void* data), void* data);
-
-// =============================================================================================
-// What the processes need of the object model and the other modules (nil until installed).
-
-struct tProcessHooks {
-  // The object's name (event process names); nil: empty.
-  std::string (*objectName)(tlogoobject* object) = nullptr;
-  // The object's handler for an event, nil when none.
-  tlogoobject* (*eventHandler)(tlogoobject* object, tNameCode event) = nullptr;
-  // The first page up the object's places, nil when none.
-  tlogoobject* (*nearestPage)(tlogoobject* object) = nullptr;
-  tLogoTab* (*pageTable)(tlogoobject* page) = nullptr;
-  const AskList* (*pageAskList)(tlogoobject* page) = nullptr;
-  // The active tool button and the two of its properties a tool action needs.
-  tlogoobject* (*activeToolButton)() = nullptr;
-  void (*setActiveToolButton)(tlogoobject* button) = nullptr;
-  bool (*toolIsOneShot)(tlogoobject* button) = nullptr;
-  void (*setToolDown)(tlogoobject* button, bool down) = nullptr;
-  // The main Logo window forgets a destroyed object.
-  void (*mainWindowForget)(tlogoobject* object) = nullptr;
-  // Gives back the thread's MIDI channel and closes its note event.
-  void (*freeMusicChannel)(ProcessMusicState& music) = nullptr;
-  // The cleaning process: restart the world with the project.
-  void (*restartWorld)(const std::string& projectName, uint8_t options) = nullptr;
-};
-extern tProcessHooks gProcessHooks;
 
 // =============================================================================================
 // The process list.
@@ -491,8 +461,7 @@ class tallthreads {
 tallthreads& AllThreads();
 extern tallthreads* const gAllThreads;
 
-// Unit start: the yield hook, the process-list hook of the thread state and the dialog hook.
-// Safe to call again.
+// Unit start: makes the process list. Safe to call again.
 void InitProcesses();
 // Program end: stops every process (KillAll), flushes the standard streams and leaves at once
 // without running destructors that abandoned threads could still need.

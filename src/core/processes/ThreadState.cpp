@@ -5,13 +5,13 @@
 
 #include "core/errors/Errors.h"
 #include "core/eval/LogoStack.h"
+#include "core/processes/Processes.h"
+#include "core/services/WorldServices.h"
 #include "core/tables/Locals.h"
 #include "core/values/LogoObject.h"
 
 constinit thread_local ThreadState* gCurrentThreadState = nullptr;
 
-tlogoobject* (*gMainWorldObjectHook)() = nullptr;
-void (*gRemoveProcessHook)(tLogoprocess* process) = nullptr;
 
 namespace {
 
@@ -230,7 +230,7 @@ void InitThreadState(tLogoprocess* process, tLogoLocaltab* locals, tLogoStack* s
   state.savedTestFlag = 0;
   state.assocWindow = nullptr;
   // Nil on the GUI thread at start-up: the world does not exist yet.
-  state.currentObject = gMainWorldObjectHook ? gMainWorldObjectHook() : nullptr;
+  state.currentObject = WorldServices().MainWorld();
   state.contextTable = nullptr;
   // Locals and the value stack: the caller's when given, else new ones.
   state.locals = locals ? locals : CreateLocalTable();
@@ -275,7 +275,8 @@ void DoneThreadState() {
   FreeOutputCarrier(state);
   DropOutputSlot(state);
   FreeWhoStack(state.whoStack);
-  if (state.process && gRemoveProcessHook) gRemoveProcessHook(state.process);
+  // An ending process leaves the process list.
+  if (state.process) AllThreads().RemoveProcess(state.process);
   state.process = nullptr;
   state.lastObject = nullptr;
   state.currentObject = nullptr;

@@ -186,12 +186,6 @@ void InitThreadState(tLogoprocess* process, tLogoLocaltab* locals, tLogoStack* s
 // interpreter lock). Safe on a record that was never filled.
 void DoneThreadState();
 
-// Hooks of the object model and the process list (nil until installed).
-// The main world object: the first current object of every thread state.
-extern tlogoobject* (*gMainWorldObjectHook)();
-// Removes an ending process from the process list.
-extern void (*gRemoveProcessHook)(tLogoprocess* process);
-
 // Pushes an addressee context (current object, context table, ask list) and clears the
 // context table and ask list; the current object stays. erDeepAsk (159) at 1000 contexts.
 void SaveWho();

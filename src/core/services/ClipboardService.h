@@ -1,10 +1,12 @@
 // The clipboard as the core sees it: plain text and the program's own formats as bytes. The
-// window system installs the service at start-up; without one the clipboard is empty and
-// writes are dropped.
+// program installs the window system's clipboard, logo-run and the tests one in memory; without
+// one the clipboard is empty and writes are dropped.
 #pragma once
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "core/services/Service.h"
 
 // The program's own clipboard formats (registered names, exact).
 inline constexpr const char* kClipFormatImages = "Skelvane (Images)";
@@ -20,19 +22,23 @@ struct tClipboardItem {
   std::string data;
 };
 
+// Absent, every method finds the clipboard empty and drops what is written.
 class tClipboardService {
  public:
   virtual ~tClipboardService() = default;
   // Text is 8-bit Logo text in the project's code page.
-  virtual void SetText(const std::string& text) = 0;
-  virtual std::string GetText() = 0;
+  virtual void SetText(const std::string&) {}
+  virtual std::string GetText() { return std::string(); }
   // Replaces the clipboard's contents by all the items together.
-  virtual void SetFormats(const std::vector<tClipboardItem>& items) = 0;
+  virtual void SetFormats(const std::vector<tClipboardItem>&) {}
   // False (and data left empty) when the format is absent.
-  virtual bool GetFormat(const std::string& format, std::string& data) = 0;
-  virtual bool HasFormat(const std::string& format) = 0;
-  virtual void Clear() = 0;
+  virtual bool GetFormat(const std::string&, std::string& data) {
+    data.clear();
+    return false;
+  }
+  virtual bool HasFormat(const std::string&) { return false; }
+  virtual void Clear() {}
 };
 
-// Nil until the window system installs it.
-inline tClipboardService* gClipboardService = nullptr;
+inline constinit tServiceSlot<tClipboardService> gClipboardService;
+inline tClipboardService& ClipboardService() { return gClipboardService.Get(); }

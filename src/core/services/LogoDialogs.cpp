@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-void (*gDialogThreadHook)(const std::function<void()>& routine) = nullptr;
-void (*gRunMessageDialogImpl)(tmessagedlgtype& request) = nullptr;
-void (*gRunInputQueryImpl)(tquerydlgtype& request) = nullptr;
+#include "core/processes/GuiCall.h"
+
+constinit tServiceSlot<tDialogServices> gDialogServices;
 std::string gApplicationTitle = "Logo";
 
 namespace {
@@ -14,13 +14,6 @@ const char* const kButtonNames[mbButtonCount] = {"Yes",   "No",       "OK",     
 const int kButtonResults[mbButtonCount] = {mrYes,   mrNo,      mrOk,       mrCancel,
                                            mrAbort, mrRetry,   mrIgnore,   mrAll,
                                            mrNoToAll, mrYesToAll, mrNone, mrEdit};
-
-void OnGuiThread(const std::function<void()>& routine) {
-  if (gDialogThreadHook)
-    gDialogThreadHook(routine);
-  else
-    routine();
-}
 }  // namespace
 
 const char* ButtonName(tMsgButton b) { return b < mbButtonCount ? kButtonNames[b] : ""; }
@@ -75,15 +68,12 @@ int MessageDlgRequest(const std::string& message, const std::string& caption, tD
   r.x = x;
   r.y = y;
   r.helpFile = helpFile;
-  OnGuiThread([&r] { RunMessageDialog(r); });
+  // A process keeps the interpreter lock while the GUI thread shows the dialog.
+  CallInGuiThread([&r] { DialogServices().RunMessage(r); });
   return r.result;
 }
 
-void RunMessageDialog(tmessagedlgtype& request) {
-  if (gRunMessageDialogImpl) {
-    gRunMessageDialogImpl(request);
-    return;
-  }
+void tDialogServices::RunMessage(tmessagedlgtype& request) {
   std::fprintf(stderr, "%s%s%s\n", request.caption.c_str(), request.caption.empty() ? "" : ": ",
                request.message.c_str());
   request.result = ButtonResult(DefaultButton(request.buttons));
@@ -98,45 +88,34 @@ bool InputQueryLang(const std::string& caption, const std::string& prompt, std::
   q.caption = caption;
   q.prompt = prompt;
   q.value = value;
-  OnGuiThread([&q] { RunInputQuery(q); });
+  CallInGuiThread([&q] {
+    q.result = false;
+    DialogServices().RunQuery(q);
+  });
   if (q.result) value = q.value;
   return q.result;
 }
 
-void RunInputQuery(tquerydlgtype& request) {
-  request.result = false;
-  if (gRunInputQueryImpl) gRunInputQueryImpl(request);
-}
+void tDialogServices::RunQuery(tquerydlgtype&) {}
 
-namespace {
-tHeadlessDialogs* gHeadless = nullptr;
-
-void HeadlessMessage(tmessagedlgtype& r) {
-  auto& script = gHeadless->scriptedResults;
+void tHeadlessDialogs::RunMessage(tmessagedlgtype& r) {
+  auto& script = scriptedResults;
   if (!script.empty()) {
     r.result = script.front();
     script.erase(script.begin());
   } else {
     r.result = ButtonResult(DefaultButton(r.buttons));
   }
-  gHeadless->messages.push_back(r);
+  messages.push_back(r);
 }
 
-void HeadlessQuery(tquerydlgtype& q) {
-  auto& script = gHeadless->scriptedInputs;
+void tHeadlessDialogs::RunQuery(tquerydlgtype& q) {
+  auto& script = scriptedInputs;
   if (!script.empty()) {
     q.result = script.front().first;
     // The edit box holds at most 255 characters.
     if (q.result) q.value = script.front().second.substr(0, 255);
     script.erase(script.begin());
   }
-  gHeadless->queries.push_back(q);
-}
-}  // namespace
-
-tHeadlessDialogs* InstallHeadlessDialogs(tHeadlessDialogs* recorder) {
-  gHeadless = recorder;
-  gRunMessageDialogImpl = recorder ? HeadlessMessage : nullptr;
-  gRunInputQueryImpl = recorder ? HeadlessQuery : nullptr;
-  return gHeadless;
+  queries.push_back(q);
 }

@@ -1,11 +1,13 @@
-// Localised message and input dialogs. Requests are records handed to the GUI thread through
-// gDialogThreadHook; the window system registers the implementation that shows them. Without
-// one (tests, before start-up) a message goes to stderr and is answered by its default button.
+// Localised message and input dialogs. Requests are records run on the GUI thread (through the
+// GUI call queue) by the dialog service the window system installs. Without one (tests, before
+// start-up) a message goes to stderr and is answered by its default button.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "core/services/Service.h"
 
 // Buttons by bit, in layout order; the values are the modal results.
 enum tMsgButton : uint8_t {
@@ -52,11 +54,19 @@ struct tquerydlgtype {
   bool result = false;
 };
 
-// Runs a routine on the GUI thread and waits (installed by the process unit).
-extern void (*gDialogThreadHook)(const std::function<void()>& routine);
-// The window system's dialogs (installed at start-up).
-extern void (*gRunMessageDialogImpl)(tmessagedlgtype& request);
-extern void (*gRunInputQueryImpl)(tquerydlgtype& request);
+// The dialogs of the window system; they run on the GUI thread.
+class tDialogServices {
+ public:
+  virtual ~tDialogServices() = default;
+  // Shows the message and sets its result. Absent: caption and message go to standard error,
+  // answered by the default button.
+  virtual void RunMessage(tmessagedlgtype& request);
+  // Shows the input box and sets its result (and value when confirmed). Absent: cancelled.
+  virtual void RunQuery(tquerydlgtype& request);
+};
+extern constinit tServiceSlot<tDialogServices> gDialogServices;
+inline tDialogServices& DialogServices() { return gDialogServices.Get(); }
+
 // The application's title, the caption of ShowMessageLang.
 extern std::string gApplicationTitle;
 
@@ -66,18 +76,18 @@ int MessageDlgIcon(const std::string& message, const std::string& caption, tDial
 int MessageDlgRequest(const std::string& message, const std::string& caption, tDialogIcon icon,
                       tMsgButtons buttons, int32_t helpContext, int32_t x, int32_t y,
                       const std::string& helpFile);
-void RunMessageDialog(tmessagedlgtype& request);
 void ShowMessageLang(const std::string& text);
 bool InputQueryLang(const std::string& caption, const std::string& prompt, std::string& value);
-void RunInputQuery(tquerydlgtype& request);
 
 // A dialog implementation for tests and headless runs: records every request and answers
 // scripted results in order (the default button, or false for input, when none is left).
-struct tHeadlessDialogs {
+class tHeadlessDialogs : public tDialogServices {
+ public:
   std::vector<tmessagedlgtype> messages;
   std::vector<tquerydlgtype> queries;
   std::vector<int> scriptedResults;
   std::vector<std::pair<bool, std::string>> scriptedInputs;
+
+  void RunMessage(tmessagedlgtype& request) override;
+  void RunQuery(tquerydlgtype& request) override;
 };
-// Installs the headless implementation (nullptr uninstalls); returns the active recorder.
-tHeadlessDialogs* InstallHeadlessDialogs(tHeadlessDialogs* recorder);

@@ -44,10 +44,6 @@ bool tMemoryClipboardService::HasFormat(const std::string& format) {
 
 void tMemoryClipboardService::Clear() { items_.clear(); }
 
-tScopedMemoryClipboard::tScopedMemoryClipboard() : before_(gClipboardService) {
-  gClipboardService = &service_;
-}
+tScopedMemoryClipboard::tScopedMemoryClipboard() : before_(gClipboardService.Install(&service_)) {}
 
-tScopedMemoryClipboard::~tScopedMemoryClipboard() {
-  if (gClipboardService == &service_) gClipboardService = before_;
-}
+tScopedMemoryClipboard::~tScopedMemoryClipboard() { gClipboardService.Install(before_); }

@@ -28,8 +28,8 @@ tProcDesc::tProcDesc(tNameCode aCode, uint8_t aFlags, uint8_t aFuntype, uint8_t 
                      int32_t aDefpar)
     : tTabDesc(aCode, aFlags), defpar(aDefpar), varpar(aVarpar), funtype(aFuntype) {
   isProc = true;
-  for (tCallEntry& e : entries) e = {&ExecuteEntry, this};
-  for (tReceiverEntry& e : receiverEntries) e = {&RaiseInternExecuteEntry, this};
+  SetCallEntries(&ExecuteEntry);
+  SetReceiverEntries(&RaiseInternExecuteEntry);
 }
 
 void tProcDesc::Execute(int32_t count) { RaiseInternExecute(this); }
@@ -73,26 +73,12 @@ void CallOnObject(tProcDesc* d, tlogoobject* object, int32_t count) {
 tlogoobject* PooledBool(bool v) { return NewLogoBool(v); }
 tlogoobject* PooledInt(int32_t v) { return NewLogoInt(v); }
 
-namespace {
-
-// Points entries 0 to 4 at one routine (the descriptor as data).
-void SetCodeEntries(tProcDesc* d, tCallRoutine routine) {
-  for (int i = 0; i < 5; ++i) d->SetEntry(i, routine);
-}
-
-inline void CheckCount(tProcDesc* d, int32_t count) {
-  if (count != d->defpar) [[unlikely]]
-    CheckFixedCount(d, count);
-}
-
-}  // namespace
-
 // --- main-object primitives, variable inputs ---
 
 tMainPasProcDesc::tMainPasProcDesc(tNameCode aCode, uint8_t aFuntype, int32_t aDefpar,
                                    tMethodRef<tRoutineN> aRoutine)
     : tProcDesc(aCode, 0, aFuntype, 1, aDefpar), routine(aRoutine) {
-  SetCodeEntries(this, &Entry);
+  SetCallEntries(&Entry);
 }
 
 void tMainPasProcDesc::Entry(void* data, int32_t count) {
@@ -106,8 +92,8 @@ void tMainPasProcDesc::Execute(int32_t count) { Entry(this, count); }
 tMainPasProcDescBF::tMainPasProcDescBF(tNameCode aCode, uint8_t aFuntype, int32_t aDefpar,
                                        tMethodRef<tRoutineBF> aRoutine)
     : tProcDesc(aCode, 0, aFuntype, 1, aDefpar), routine(aRoutine) {
-  SetCodeEntries(this, &Entry);
-  SetEntry(1, &ValueEntry);
+  SetCallEntries(&Entry);
+  forValue = {&ValueEntry, this};
 }
 
 void tMainPasProcDescBF::Entry(void* data, int32_t count) {
@@ -124,178 +110,12 @@ void tMainPasProcDescBF::ValueEntry(void* data, int32_t count) {
 
 void tMainPasProcDescBF::Execute(int32_t count) { Entry(this, count); }
 
-// --- main-object primitives, fixed inputs ---
-
-tMainPasProcDesc0p::tMainPasProcDesc0p(tNameCode aCode, uint8_t aFuntype,
-                                       tMethodRef<tRoutine0p> aRoutine)
-    : tProcDesc(aCode, 0, aFuntype, 0, 0), routine(aRoutine) {
-  SetCodeEntries(this, &Entry);
-}
-
-void tMainPasProcDesc0p::Entry(void* data, int32_t count) {
-  auto* self = static_cast<tMainPasProcDesc0p*>(data);
-  CheckCount(self, count);
-  CurrentValueStack().Push(self->routine.code(self->routine.object));
-}
-
-void tMainPasProcDesc0p::Execute(int32_t count) { Entry(this, count); }
-
-tMainPasProcDesc0i::tMainPasProcDesc0i(tNameCode aCode, uint8_t aFuntype,
-                                       tMethodRef<tRoutine0i> aRoutine)
-    : tProcDesc(aCode, 0, aFuntype, 0, 0), routine(aRoutine) {
-  SetCodeEntries(this, &Entry);
-}
-
-void tMainPasProcDesc0i::Entry(void* data, int32_t count) {
-  auto* self = static_cast<tMainPasProcDesc0i*>(data);
-  CheckCount(self, count);
-  const int32_t r = self->routine.code(self->routine.object);
-  CurrentValueStack().Push(NewLogoInt(r));
-}
-
-void tMainPasProcDesc0i::Execute(int32_t count) { Entry(this, count); }
-
-tMainPasProcDesc0b::tMainPasProcDesc0b(tNameCode aCode, uint8_t aFuntype,
-                                       tMethodRef<tRoutine0b> aRoutine)
-    : tProcDesc(aCode, 0, aFuntype, 0, 0), routine(aRoutine) {
-  SetCodeEntries(this, &Entry);
-}
-
-void tMainPasProcDesc0b::Entry(void* data, int32_t count) {
-  auto* self = static_cast<tMainPasProcDesc0b*>(data);
-  CheckCount(self, count);
-  const bool r = self->routine.code(self->routine.object);
-  CurrentValueStack().Push(NewLogoBool(r));
-}
-
-void tMainPasProcDesc0b::Execute(int32_t count) { Entry(this, count); }
-
-tMainPasProcDesc1p::tMainPasProcDesc1p(tNameCode aCode, uint8_t aFuntype,
-                                       tMethodRef<tRoutine1p> aRoutine)
-    : tProcDesc(aCode, 0, aFuntype, 0, 1), routine(aRoutine) {
-  SetCodeEntries(this, &Entry);
-}
-
-tMainPasProcDesc1p::tMainPasProcDesc1p(tNameCode aCode, uint8_t aFuntype,
-                                       tMethodRef<tRoutine1p> aRoutine, tCallRoutine entry)
-    : tProcDesc(aCode, 0, aFuntype, 0, 1), routine(aRoutine) {
-  SetCodeEntries(this, entry);
-}
-
-void tMainPasProcDesc1p::Entry(void* data, int32_t count) {
-  auto* self = static_cast<tMainPasProcDesc1p*>(data);
-  CheckCount(self, count);
-  const auto routine = self->routine;
-  CallFixed<1>([&](tlogoobject** in) { return routine.code(routine.object, in[0]); });
-}
-
-void tMainPasProcDesc1p::Execute(int32_t count) { Entry(this, count); }
-
-tMainPasProcDesc1pF::tMainPasProcDesc1pF(tNameCode aCode, uint8_t aFuntype,
-                                         tMethodRef<tRoutine1p> aRoutine,
-                                         tMethodRef<tRoutine1p> aValueRoutine)
-    : tMainPasProcDesc1p(aCode, aFuntype, aRoutine), valueRoutine(aValueRoutine) {
-  SetEntry(1, &ValueEntry);
-}
-
-void tMainPasProcDesc1pF::ValueEntry(void* data, int32_t count) {
-  auto* self = static_cast<tMainPasProcDesc1pF*>(data);
-  CheckCount(self, count);
-  const auto routine = self->valueRoutine;
-  CallFixed<1>([&](tlogoobject** in) { return routine.code(routine.object, in[0]); });
-}
-
-tMainPasProcDesc1b::tMainPasProcDesc1b(tNameCode aCode, uint8_t aFuntype,
-                                       tMethodRef<tRoutine1b> aRoutine)
-    : tProcDesc(aCode, 0, aFuntype, 0, 1), routine(aRoutine) {
-  SetCodeEntries(this, &Entry);
-}
-
-void tMainPasProcDesc1b::Entry(void* data, int32_t count) {
-  auto* self = static_cast<tMainPasProcDesc1b*>(data);
-  CheckCount(self, count);
-  const auto routine = self->routine;
-  CallFixed<1>([&](tlogoobject** in) -> tlogoobject* {
-    return NewLogoBool(routine.code(routine.object, in[0]));
-  });
-}
-
-void tMainPasProcDesc1b::Execute(int32_t count) { Entry(this, count); }
-
-tMainPasProcDesc2p::tMainPasProcDesc2p(tNameCode aCode, uint8_t aFuntype,
-                                       tMethodRef<tRoutine2p> aRoutine)
-    : tProcDesc(aCode, 0, aFuntype, 0, 2), routine(aRoutine) {
-  SetCodeEntries(this, &Entry);
-}
-
-tMainPasProcDesc2p::tMainPasProcDesc2p(tNameCode aCode, uint8_t aFuntype,
-                                       tMethodRef<tRoutine2p> aRoutine, tCallRoutine entry)
-    : tProcDesc(aCode, 0, aFuntype, 0, 2), routine(aRoutine) {
-  SetCodeEntries(this, entry);
-}
-
-void tMainPasProcDesc2p::Entry(void* data, int32_t count) {
-  auto* self = static_cast<tMainPasProcDesc2p*>(data);
-  CheckCount(self, count);
-  const auto routine = self->routine;
-  CallFixed<2>([&](tlogoobject** in) { return routine.code(routine.object, in[0], in[1]); });
-}
-
-void tMainPasProcDesc2p::Execute(int32_t count) { Entry(this, count); }
-
-tMainPasProcDesc2pF::tMainPasProcDesc2pF(tNameCode aCode, uint8_t aFuntype,
-                                         tMethodRef<tRoutine2p> aRoutine,
-                                         tMethodRef<tRoutine2p> aValueRoutine)
-    : tMainPasProcDesc2p(aCode, aFuntype, aRoutine), valueRoutine(aValueRoutine) {
-  SetEntry(1, &ValueEntry);
-}
-
-void tMainPasProcDesc2pF::ValueEntry(void* data, int32_t count) {
-  auto* self = static_cast<tMainPasProcDesc2pF*>(data);
-  CheckCount(self, count);
-  const auto routine = self->valueRoutine;
-  CallFixed<2>([&](tlogoobject** in) { return routine.code(routine.object, in[0], in[1]); });
-}
-
-tMainPasProcDesc3p::tMainPasProcDesc3p(tNameCode aCode, uint8_t aFuntype,
-                                       tMethodRef<tRoutine3p> aRoutine)
-    : tProcDesc(aCode, 0, aFuntype, 0, 3), routine(aRoutine) {
-  SetCodeEntries(this, &Entry);
-}
-
-void tMainPasProcDesc3p::Entry(void* data, int32_t count) {
-  auto* self = static_cast<tMainPasProcDesc3p*>(data);
-  CheckCount(self, count);
-  const auto routine = self->routine;
-  CallFixed<3>([&](tlogoobject** in) { return routine.code(routine.object, in[0], in[1], in[2]); });
-}
-
-void tMainPasProcDesc3p::Execute(int32_t count) { Entry(this, count); }
-
-tMainPasProcDesc3pF::tMainPasProcDesc3pF(tNameCode aCode, uint8_t aFuntype,
-                                         tMethodRef<tRoutine3p> aRoutine,
-                                         tMethodRef<tRoutine3p> aValueRoutine)
-    : tMainPasProcDesc3p(aCode, aFuntype, aRoutine), valueRoutine(aValueRoutine) {
-  SetEntry(1, &ValueEntry);
-}
-
-void tMainPasProcDesc3pF::ValueEntry(void* data, int32_t count) {
-  auto* self = static_cast<tMainPasProcDesc3pF*>(data);
-  CheckCount(self, count);
-  const auto routine = self->valueRoutine;
-  CallFixed<3>([&](tlogoobject** in) { return routine.code(routine.object, in[0], in[1], in[2]); });
-}
-
 // --- value-class primitives ---
 
 tPasProcRoot::tPasProcRoot(tNameCode aCode, uint8_t aFuntype, int32_t aDefpar)
     : tProcDesc(aCode, 0, aFuntype, 0, aDefpar) {
-  SetEntry(0, &RaiseEntry);
-  SetEntry(1, &RaiseEntry);
-  SetEntry(3, &RaiseEntry);
-  SetEntry(4, &RaiseEntry);
-  SetReceiverEntry(0, &ReceiverEntry);
-  SetReceiverEntry(1, &ReceiverEntry);
+  SetCallEntries(&RaiseEntry);
+  SetReceiverEntries(&ReceiverEntry);
 }
 
 void tPasProcRoot::Execute(int32_t count) { RaiseInternExecuteF(this); }
@@ -336,7 +156,7 @@ tObjectProc1Desc::tObjectProc1Desc(tNameCode aCode, uint8_t aFuntype, uint8_t aV
                                    int32_t aDefpar)
     : tProcDesc(aCode, 0, aFuntype, aVarpar, aDefpar) {
   receiverFirst = 1;
-  SetCodeEntries(this, &Entry);
+  SetCallEntries(&Entry);
 }
 
 // Flattened: the inline integer path is then this entry's own and leaves no second copy of
@@ -360,7 +180,7 @@ void tObjectProc1Desc::Execute(int32_t count) { Entry(this, count); }
 tObjectProcEndDesc::tObjectProcEndDesc(tNameCode aCode, uint8_t aFuntype, uint8_t aVarpar,
                                        int32_t aDefpar)
     : tProcDesc(aCode, 0, aFuntype, aVarpar, aDefpar) {
-  SetCodeEntries(this, &Entry);
+  SetCallEntries(&Entry);
 }
 
 void tObjectProcEndDesc::Entry(void* data, int32_t count) {
@@ -385,7 +205,7 @@ void tObjectProcEndDesc::Execute(int32_t count) { Entry(this, count); }
 tObjectProcNDesc::tObjectProcNDesc(tNameCode aCode, uint8_t aFuntype, uint8_t aVarpar,
                                    int32_t aDefpar, int32_t aReceiverDepth)
     : tProcDesc(aCode, 0, aFuntype, aVarpar, aDefpar), receiverDepth(aReceiverDepth) {
-  SetCodeEntries(this, &Entry);
+  SetCallEntries(&Entry);
 }
 
 void tObjectProcNDesc::Entry(void* data, int32_t count) {

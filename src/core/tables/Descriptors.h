@@ -8,6 +8,7 @@
 // thread's value stack, the first deepest; the call removes exactly these and pushes exactly
 // one result (nil when there is none). Errors leave the stack as it is; callers cut it back.
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -71,6 +72,9 @@ class tTabDesc {
   virtual void SaveToStream(TStream& stream, int32_t level, int32_t mode);
   // Whether the entry may be erased or redefined now. Base: false (primitives).
   virtual bool CanErase(bool checkRunning) { return false; }
+  // The name of the entry's family in descriptor listings where its C++ type does not spell
+  // it (an instance of a template). Base: nil, the type's own name.
+  virtual const char* FamilyName() const { return nullptr; }
 };
 
 inline bool IsBuried(const tTabDesc* entry) { return (entry->flags & kBuried) != 0; }
@@ -134,35 +138,46 @@ class tProcDesc : public tTabDesc {
   uint8_t fastOp = 0;
   // 1 on the dispatch descriptors whose receiver is the first input (tObjectProc1Desc).
   uint8_t receiverFirst = 0;
-  tCallEntry entries[5];
-  tReceiverEntry receiverEntries[2];
+  // The seven call entries, one per way a descriptor is called.
+  tCallEntry asCommand;         // a statement
+  tCallEntry forValue;          // an input, an expression
+  tCallEntry asTailCall;        // the last call of a procedure body
+  tCallEntry fromCode;          // native code runs it as a command (loops, CallOnObject)
+  tCallEntry fromCodeForValue;  // native code wants its value
+  tReceiverEntry onReceiver;    // a value-class primitive on a receiver handed over apart
+  tReceiverEntry onReceiverForValue;
+  // The five entries without a receiver, for the families that point them all at one routine.
+  static constexpr tCallEntry tProcDesc::*kCallEntries[] = {
+      &tProcDesc::asCommand, &tProcDesc::forValue, &tProcDesc::asTailCall, &tProcDesc::fromCode,
+      &tProcDesc::fromCodeForValue};
 
-  // Entries 0 to 4 go to Execute, 5 and 6 to RaiseInternExecute.
+  // The call entries go to Execute, the receiver entries to RaiseInternExecute.
   tProcDesc(tNameCode aCode, uint8_t aFlags, uint8_t aFuntype, uint8_t aVarpar, int32_t aDefpar);
   // CreateProc: the same with flags 0.
   tProcDesc(tNameCode aCode, uint8_t aFuntype, uint8_t aVarpar, int32_t aDefpar)
       : tProcDesc(aCode, 0, aFuntype, aVarpar, aDefpar) {}
 
-  // --- the seven call entries ---
-  void RunAsCommand(int32_t count) { entries[0].routine(entries[0].data, count); }
-  void RunForValue(int32_t count) { entries[1].routine(entries[1].data, count); }
-  void RunAsTailCall(int32_t count) { entries[2].routine(entries[2].data, count); }
-  void RunFromCode(int32_t count) { entries[3].routine(entries[3].data, count); }
-  void RunFromCodeForValue(int32_t count) { entries[4].routine(entries[4].data, count); }
+  void RunAsCommand(int32_t count) { asCommand.routine(asCommand.data, count); }
+  void RunForValue(int32_t count) { forValue.routine(forValue.data, count); }
+  void RunAsTailCall(int32_t count) { asTailCall.routine(asTailCall.data, count); }
+  void RunFromCode(int32_t count) { fromCode.routine(fromCode.data, count); }
+  void RunFromCodeForValue(int32_t count) {
+    fromCodeForValue.routine(fromCodeForValue.data, count);
+  }
   void RunOnReceiver(int32_t count, tlogoobject* receiver) {
-    receiverEntries[0].routine(receiverEntries[0].data, count, receiver);
+    onReceiver.routine(onReceiver.data, count, receiver);
   }
   void RunOnReceiverForValue(int32_t count, tlogoobject* receiver) {
-    receiverEntries[1].routine(receiverEntries[1].data, count, receiver);
+    onReceiverForValue.routine(onReceiverForValue.data, count, receiver);
   }
 
-  void SetEntry(int index, tCallRoutine routine, void* data) { entries[index] = {routine, data}; }
-  void SetEntry(int index, tCallRoutine routine) { entries[index] = {routine, this}; }
-  void SetReceiverEntry(int index, tReceiverRoutine routine, void* data) {
-    receiverEntries[index] = {routine, data};
+  // Every call entry without a receiver at one routine (the descriptor as data unless given).
+  void SetCallEntries(tCallRoutine routine, void* data) {
+    for (tCallEntry tProcDesc::*e : kCallEntries) this->*e = {routine, data};
   }
-  void SetReceiverEntry(int index, tReceiverRoutine routine) {
-    receiverEntries[index] = {routine, this};
+  void SetCallEntries(tCallRoutine routine) { SetCallEntries(routine, this); }
+  void SetReceiverEntries(tReceiverRoutine routine) {
+    onReceiver = onReceiverForValue = {routine, this};
   }
 
   // Runs the procedure under the call contract. Base: erInternExecute (a descriptor whose
@@ -195,7 +210,7 @@ class tProcDesc : public tTabDesc {
 // that belong to its caller).
 void CheckFixedCount(tProcDesc* d, int32_t count);
 
-// Runs a descriptor with an object as the current object: PushWho, entry 3, PopWho (also
+// Runs a descriptor with an object as the current object: PushWho, fromCode, PopWho (also
 // when the call raises). The inputs lie on the stack already; the result is left there.
 void CallOnObject(tProcDesc* d, tlogoobject* object, int32_t count);
 
@@ -221,9 +236,6 @@ using tRoutine1p = tlogoobject* (*)(void* object, tlogoobject* a);
 using tRoutine1b = bool (*)(void* object, tlogoobject* a);
 using tRoutine2p = tlogoobject* (*)(void* object, tlogoobject* a, tlogoobject* b);
 using tRoutine3p = tlogoobject* (*)(void* object, tlogoobject* a, tlogoobject* b, tlogoobject* c);
-// Routines of bound entries that are handed the calling thread's state the entry has read.
-using tStateRoutine1p = tlogoobject* (*)(ThreadState& state, tlogoobject* a);
-using tStateRoutine2p = tlogoobject* (*)(ThreadState& state, tlogoobject* a, tlogoobject* b);
 
 // Binding a member function as a routine: BindMethod<&tMainObj::Foo>(mainObject) gives a
 // tMethodRef whose code calls mainObject->Foo(inputs...).
@@ -256,7 +268,7 @@ class tMainPasProcDesc : public tProcDesc {
   static void Entry(void* data, int32_t count);
 };
 
-// Variable inputs, told whether a value is wanted (true only through entry 1).
+// Variable inputs, told whether a value is wanted (true only through forValue).
 class tMainPasProcDescBF : public tProcDesc {
  public:
   tMethodRef<tRoutineBF> routine;
@@ -267,111 +279,92 @@ class tMainPasProcDescBF : public tProcDesc {
   static void ValueEntry(void* data, int32_t count);
 };
 
-// Fixed inputs: the descriptor hands its defpar inputs (first input deepest) to the routine
-// and leaves the routine's result in their place; b and i members give the pooled boolean or
-// integer. The stack holds each input until the result is in place (CallFixed below), so an
-// input nobody keeps ends (or goes back to its pool) also when the routine raises.
-class tMainPasProcDesc0p : public tProcDesc {
- public:
-  tMethodRef<tRoutine0p> routine;
-  tMainPasProcDesc0p(tNameCode aCode, uint8_t aFuntype, tMethodRef<tRoutine0p> aRoutine);
-  void Execute(int32_t count) override;
-  static void Entry(void* data, int32_t count);
+// What a fixed-input routine takes and answers: Fn is R (*)(void* object, tlogoobject*...)
+// with up to three inputs, R a value (or nil for nothing), bool or int32_t.
+template <class Fn>
+struct tFixedRoutine;
+template <class R, class... A>
+struct tFixedRoutine<R (*)(void*, A...)> {
+  static_assert((std::is_same_v<A, tlogoobject*> && ...), "a fixed-input routine takes values");
+  static_assert(sizeof...(A) <= 3, "a fixed-input routine takes at most three inputs");
+  static constexpr int kInputs = int(sizeof...(A));
+  using tResult = R;
 };
 
-class tMainPasProcDesc0i : public tProcDesc {
+// Fixed inputs: the descriptor hands its kInputs inputs (first input deepest) to the routine
+// and leaves the routine's result in their place; a boolean or integer result becomes the
+// pooled word. The stack holds each input until the result is in place (CallFixed below), so
+// an input nobody keeps ends (or goes back to its pool) also when the routine raises.
+//
+// The value forms (F1 ... F3) run a second routine when the call is for a value (forValue);
+// every other entry runs the first. The families of the world's key list are the instances
+// named below (tMainPasProcDesc0p ... tMainPasProcDesc3pF).
+template <class Fn>
+class tMainPasProcDescT : public tProcDesc {
  public:
-  tMethodRef<tRoutine0i> routine;
-  tMainPasProcDesc0i(tNameCode aCode, uint8_t aFuntype, tMethodRef<tRoutine0i> aRoutine);
-  void Execute(int32_t count) override;
-  static void Entry(void* data, int32_t count);
-};
+  static constexpr int kInputs = tFixedRoutine<Fn>::kInputs;
+  using tResult = typename tFixedRoutine<Fn>::tResult;
 
-class tMainPasProcDesc0b : public tProcDesc {
- public:
-  tMethodRef<tRoutine0b> routine;
-  tMainPasProcDesc0b(tNameCode aCode, uint8_t aFuntype, tMethodRef<tRoutine0b> aRoutine);
-  void Execute(int32_t count) override;
-  static void Entry(void* data, int32_t count);
-};
+  tMethodRef<Fn> routine;
+  tMethodRef<Fn> valueRoutine;  // routine itself unless made as a value form
+  bool valueForm = false;
 
-class tMainPasProcDesc1p : public tProcDesc {
- public:
-  tMethodRef<tRoutine1p> routine;
-  tMainPasProcDesc1p(tNameCode aCode, uint8_t aFuntype, tMethodRef<tRoutine1p> aRoutine);
-  // With entries 0 to 4 at a given entry (BoundEntry of the same routine).
-  tMainPasProcDesc1p(tNameCode aCode, uint8_t aFuntype, tMethodRef<tRoutine1p> aRoutine,
-                     tCallRoutine entry);
-  void Execute(int32_t count) override;
-  static void Entry(void* data, int32_t count);
+  // The call entries at one given entry that runs routine (by default Entry).
+  tMainPasProcDescT(tNameCode aCode, uint8_t aFuntype, tMethodRef<Fn> aRoutine,
+                    tCallRoutine entry = &Entry)
+      : tProcDesc(aCode, 0, aFuntype, 0, kInputs), routine(aRoutine), valueRoutine(aRoutine) {
+    SetCallEntries(entry);
+  }
+  // A value form; the given entries run the routines (by default Entry and ValueEntry).
+  tMainPasProcDescT(tNameCode aCode, uint8_t aFuntype, tMethodRef<Fn> aRoutine,
+                    tMethodRef<Fn> aValueRoutine, tCallRoutine entry = &Entry,
+                    tCallRoutine valueEntry = &ValueEntry)
+      : tMainPasProcDescT(aCode, aFuntype, aRoutine, entry) {
+    valueRoutine = aValueRoutine;
+    valueForm = true;
+    forValue = {valueEntry, this};
+  }
+
+  void Execute(int32_t count) override { Entry(this, count); }
+  const char* FamilyName() const override;
+
+  static void Entry(void* data, int32_t count) {
+    auto* self = static_cast<tMainPasProcDescT*>(data);
+    RunRoutine(self, self->routine, count);
+  }
+  static void ValueEntry(void* data, int32_t count) {
+    auto* self = static_cast<tMainPasProcDescT*>(data);
+    RunRoutine(self, self->valueRoutine, count);
+  }
   // Entry with the routine known when compiled, so it runs inside the entry: no call through
-  // the routine pointer. routine.code must be R.
-  template <tRoutine1p R>
+  // the routine pointer. R must be routine.code (or valueRoutine.code in forValue).
+  template <Fn R>
   static void BoundEntry(void* data, int32_t count);
-  // As BoundEntry for a routine that takes the state; routine.code must run S on the state.
-  template <tStateRoutine1p S>
+  // As BoundEntry for a routine S (ThreadState& state, inputs...) that is handed the calling
+  // thread's state the entry has read; routine.code (which Execute runs) must do the same as S
+  // on the calling thread's state.
+  template <auto S>
   static void StateEntry(void* data, int32_t count);
+
+ private:
+  static void RunRoutine(tMainPasProcDescT* self, tMethodRef<Fn> r, int32_t count);
 };
 
-// Entry 1 runs valueRoutine; every other entry runs routine.
-class tMainPasProcDesc1pF : public tMainPasProcDesc1p {
- public:
-  tMethodRef<tRoutine1p> valueRoutine;
-  tMainPasProcDesc1pF(tNameCode aCode, uint8_t aFuntype, tMethodRef<tRoutine1p> aRoutine,
-                      tMethodRef<tRoutine1p> aValueRoutine);
-  static void ValueEntry(void* data, int32_t count);
-};
-
-class tMainPasProcDesc1b : public tProcDesc {
- public:
-  tMethodRef<tRoutine1b> routine;
-  tMainPasProcDesc1b(tNameCode aCode, uint8_t aFuntype, tMethodRef<tRoutine1b> aRoutine);
-  void Execute(int32_t count) override;
-  static void Entry(void* data, int32_t count);
-};
-
-class tMainPasProcDesc2p : public tProcDesc {
- public:
-  tMethodRef<tRoutine2p> routine;
-  tMainPasProcDesc2p(tNameCode aCode, uint8_t aFuntype, tMethodRef<tRoutine2p> aRoutine);
-  // As for tMainPasProcDesc1p.
-  tMainPasProcDesc2p(tNameCode aCode, uint8_t aFuntype, tMethodRef<tRoutine2p> aRoutine,
-                     tCallRoutine entry);
-  void Execute(int32_t count) override;
-  static void Entry(void* data, int32_t count);
-  template <tRoutine2p R>
-  static void BoundEntry(void* data, int32_t count);
-  template <tStateRoutine2p S>
-  static void StateEntry(void* data, int32_t count);
-};
-
-class tMainPasProcDesc2pF : public tMainPasProcDesc2p {
- public:
-  tMethodRef<tRoutine2p> valueRoutine;
-  tMainPasProcDesc2pF(tNameCode aCode, uint8_t aFuntype, tMethodRef<tRoutine2p> aRoutine,
-                      tMethodRef<tRoutine2p> aValueRoutine);
-  static void ValueEntry(void* data, int32_t count);
-};
-
-class tMainPasProcDesc3p : public tProcDesc {
- public:
-  tMethodRef<tRoutine3p> routine;
-  tMainPasProcDesc3p(tNameCode aCode, uint8_t aFuntype, tMethodRef<tRoutine3p> aRoutine);
-  void Execute(int32_t count) override;
-  static void Entry(void* data, int32_t count);
-};
-
-class tMainPasProcDesc3pF : public tMainPasProcDesc3p {
- public:
-  tMethodRef<tRoutine3p> valueRoutine;
-  tMainPasProcDesc3pF(tNameCode aCode, uint8_t aFuntype, tMethodRef<tRoutine3p> aRoutine,
-                      tMethodRef<tRoutine3p> aValueRoutine);
-  static void ValueEntry(void* data, int32_t count);
-};
+using tMainPasProcDesc0p = tMainPasProcDescT<tRoutine0p>;
+using tMainPasProcDesc0i = tMainPasProcDescT<tRoutine0i>;
+using tMainPasProcDesc0b = tMainPasProcDescT<tRoutine0b>;
+using tMainPasProcDesc1p = tMainPasProcDescT<tRoutine1p>;
+using tMainPasProcDesc1b = tMainPasProcDescT<tRoutine1b>;
+using tMainPasProcDesc2p = tMainPasProcDescT<tRoutine2p>;
+using tMainPasProcDesc3p = tMainPasProcDescT<tRoutine3p>;
+// The value forms are the same classes made with two routines.
+using tMainPasProcDesc1pF = tMainPasProcDesc1p;
+using tMainPasProcDesc2pF = tMainPasProcDesc2p;
+using tMainPasProcDesc3pF = tMainPasProcDesc3p;
 
 // ============================================================================================
-// Value-class primitives: run on a receiver handed over apart from the stack (entries 5 and
-// 6). Entries 0, 1, 3 and 4 raise erInternExecuteF. defpar counts the further inputs.
+// Value-class primitives: run on a receiver handed over apart from the stack (the receiver
+// entries). The other entries raise erInternExecuteF. defpar counts the further inputs.
 
 class tPasProcRoot : public tProcDesc {
  public:
@@ -416,11 +409,10 @@ class tPasProcDescT : public tPasProcRoot {
   Fn routine;
   tPasProcDescT(tNameCode aCode, uint8_t aFuntype, Fn aRoutine)
       : tPasProcRoot(aCode, aFuntype, Inputs), routine(aRoutine) {
-    SetReceiverEntry(0, &DirectEntry);
-    SetReceiverEntry(1, &DirectEntry);
+    SetReceiverEntries(&DirectEntry);
   }
   void ExecuteOnReceiver(int32_t count, tlogoobject* receiver) override;
-  // Entries 5 and 6 without the virtual call.
+  // The receiver entries without the virtual call.
   static void DirectEntry(void* data, int32_t count, tlogoobject* receiver) {
     static_cast<tPasProcDescT*>(data)->tPasProcDescT::ExecuteOnReceiver(count, receiver);
   }
@@ -436,7 +428,7 @@ using tPasProcDesc1i = tPasProcDescT<tValueRoutine1i, 1>;
 // ============================================================================================
 // Receiver dispatch: world entries under the names of value-class primitives. They pick one
 // input as the receiver, find the same name in the receiver's table (FindMethod) and call
-// that descriptor's entry 5 with the other inputs.
+// that descriptor's onReceiver entry with the other inputs.
 
 // The receiver is the first input; it stays on the stack and is dropped from below the result.
 class tObjectProc1Desc : public tProcDesc {
@@ -475,17 +467,6 @@ inline void PushResult(tlogoobject* v) { CurrentValueStack().Push(v); }
 inline tlogoobject* PopInput() { return CurrentValueStack().PopDetach(); }
 tlogoobject* PooledBool(bool v);
 tlogoobject* PooledInt(int32_t v);
-
-template <class R>
-inline tlogoobject* AsResult(R r) {
-  if constexpr (std::is_same_v<R, bool>) {
-    return PooledBool(r);
-  } else if constexpr (std::is_same_v<R, int32_t>) {
-    return PooledInt(r);
-  } else {
-    return r;
-  }
-}
 
 // --- fixed-input calls ---
 //
@@ -557,40 +538,88 @@ template <int N, class F>
   CallFixedOn<N>(CurrentThreadState(), static_cast<F&&>(call));
 }
 
-template <tRoutine1p R>
-void tMainPasProcDesc1p::BoundEntry(void* data, int32_t count) {
-  auto* self = static_cast<tMainPasProcDesc1p*>(data);
-  if (count != self->defpar) [[unlikely]]
+// The routine's answer as the value to leave on the stack.
+template <class R>
+[[gnu::always_inline]] inline tlogoobject* AsResult(R r) {
+  if constexpr (std::is_same_v<R, bool>) {
+    return NewLogoBool(r);
+  } else if constexpr (std::is_same_v<R, int32_t>) {
+    return NewLogoInt(r);
+  } else {
+    return r;
+  }
+}
+
+// code(object, in[0], ... in[N-1]) as a value.
+template <int N, class Fn>
+[[gnu::always_inline]] inline tlogoobject* CallWithInputs(Fn code, void* object, tlogoobject** in) {
+  if constexpr (N == 0) {
+    return AsResult(code(object));
+  } else if constexpr (N == 1) {
+    return AsResult(code(object, in[0]));
+  } else if constexpr (N == 2) {
+    return AsResult(code(object, in[0], in[1]));
+  } else {
+    return AsResult(code(object, in[0], in[1], in[2]));
+  }
+}
+
+template <class Fn>
+void tMainPasProcDescT<Fn>::RunRoutine(tMainPasProcDescT* self, tMethodRef<Fn> r, int32_t count) {
+  if (count != kInputs) [[unlikely]]
+    CheckFixedCount(self, count);
+  CallFixed<kInputs>(
+      [&](tlogoobject** in) { return CallWithInputs<kInputs>(r.code, r.object, in); });
+}
+
+template <class Fn>
+template <Fn R>
+void tMainPasProcDescT<Fn>::BoundEntry(void* data, int32_t count) {
+  auto* self = static_cast<tMainPasProcDescT*>(data);
+  if (count != kInputs) [[unlikely]]
     CheckFixedCount(self, count);
   void* const object = self->routine.object;
-  CallFixed<1>([&](tlogoobject** in) { return R(object, in[0]); });
+  CallFixed<kInputs>([&](tlogoobject** in) { return CallWithInputs<kInputs>(R, object, in); });
 }
 
-template <tRoutine2p R>
-void tMainPasProcDesc2p::BoundEntry(void* data, int32_t count) {
-  auto* self = static_cast<tMainPasProcDesc2p*>(data);
-  if (count != self->defpar) [[unlikely]]
-    CheckFixedCount(self, count);
-  void* const object = self->routine.object;
-  CallFixed<2>([&](tlogoobject** in) { return R(object, in[0], in[1]); });
-}
-
-template <tStateRoutine1p S>
-void tMainPasProcDesc1p::StateEntry(void* data, int32_t count) {
-  auto* self = static_cast<tMainPasProcDesc1p*>(data);
-  if (count != self->defpar) [[unlikely]]
+template <class Fn>
+template <auto S>
+void tMainPasProcDescT<Fn>::StateEntry(void* data, int32_t count) {
+  auto* self = static_cast<tMainPasProcDescT*>(data);
+  if (count != kInputs) [[unlikely]]
     CheckFixedCount(self, count);
   ThreadState& state = CurrentThreadState();
-  CallFixedOn<1>(state, [&](tlogoobject** in) { return S(state, in[0]); });
+  CallFixedOn<kInputs>(state, [&](tlogoobject** in) -> tlogoobject* {
+    if constexpr (kInputs == 1) {
+      return AsResult(S(state, in[0]));
+    } else {
+      static_assert(kInputs == 2, "state entries take one or two inputs");
+      return AsResult(S(state, in[0], in[1]));
+    }
+  });
 }
 
-template <tStateRoutine2p S>
-void tMainPasProcDesc2p::StateEntry(void* data, int32_t count) {
-  auto* self = static_cast<tMainPasProcDesc2p*>(data);
-  if (count != self->defpar) [[unlikely]]
-    CheckFixedCount(self, count);
-  ThreadState& state = CurrentThreadState();
-  CallFixedOn<2>(state, [&](tlogoobject** in) { return S(state, in[0], in[1]); });
+// The family's name in listings: tMainPasProcDesc, the inputs, p, b or i for the result, and
+// F for a value form.
+constexpr std::array<char, 20> FixedFamilyName(int inputs, char result, bool valueForm) {
+  std::array<char, 20> name{};
+  const char prefix[] = "tMainPasProcDesc";
+  size_t i = 0;
+  for (; prefix[i]; ++i) name[i] = prefix[i];
+  name[i++] = char('0' + inputs);
+  name[i++] = result;
+  if (valueForm) name[i] = 'F';
+  return name;
+}
+
+template <class Fn>
+const char* tMainPasProcDescT<Fn>::FamilyName() const {
+  constexpr char kind = std::is_same_v<tResult, bool>      ? 'b'
+                        : std::is_same_v<tResult, int32_t> ? 'i'
+                                                           : 'p';
+  static constexpr std::array<char, 20> kPlain = FixedFamilyName(kInputs, kind, false);
+  static constexpr std::array<char, 20> kValueForm = FixedFamilyName(kInputs, kind, true);
+  return valueForm ? kValueForm.data() : kPlain.data();
 }
 
 template <class Fn, int Inputs>

@@ -6,6 +6,7 @@
 #include "core/names/NameCodes.h"
 #include "core/names/NameCompare.h"
 #include "core/processes/ThreadState.h"
+#include "core/services/WorldServices.h"
 #include "core/tables/Locals.h"
 #include "core/tables/NameTables.h"
 #include "core/tables/ObjectCommands.h"
@@ -13,7 +14,6 @@
 #include "core/values/LogoObject.h"
 
 std::vector<PendingProperty> gPendingProperties;
-bool (*gIsPropListEntryHook)(tTabDesc* entry) = nullptr;
 
 // --- pending properties ---
 
@@ -63,7 +63,7 @@ tNameCode RowMainCode(uint8_t propertyId) {
 // The current object's class variable of this code, nil when none.
 tlogoobject* ClassVar(tNameCode code) {
   if (code == 0) return nullptr;
-  tLogoVarTab* vars = gObjectServices.classVarTable(CurrentThreadState().currentObject);
+  tLogoVarTab* vars = WorldServices().ClassVarTable(CurrentThreadState().currentObject);
   return vars ? vars->ValueOrNil(code) : nullptr;
 }
 
@@ -305,7 +305,7 @@ int32_t EntryCategory(tTabDesc* entry) {
   if (!entry) return ecOther;
   if (entry->isProc) return static_cast<tProcDesc*>(entry)->IsUserProc() ? ecUserProc : ecOther;
   auto* var = dynamic_cast<tLogoVarDesc*>(entry);
-  if (!var) return gIsPropListEntryHook && gIsPropListEntryHook(entry) ? ecPropertyList : ecOther;
+  if (!var) return ecOther;
   if (var->IsPseudoVarPrototype()) return ecOther;
   if (dynamic_cast<tlogoobjectdesc*>(var)) return ecNamedObject;
   if (dynamic_cast<tlogoeventdesc*>(var)) return ecEvent;

@@ -79,8 +79,6 @@ enum tEntryCategory : int32_t {
   ecOther = 8,  // primitives, property prototypes, internal variables
 };
 int32_t EntryCategory(tTabDesc* entry);
-// Entries of the property-list table (installed by the workspace table).
-extern bool (*gIsPropListEntryHook)(tTabDesc* entry);
 
 // The name code of a word naming a class: a class synonym stands for the class's main name.
 // erExpectWord (8) for a value that is not a word.

@@ -5,23 +5,14 @@
 
 #include "core/errors/Errors.h"
 #include "core/names/LangUI.h"
+#include "core/services/WorldServices.h"
 #include "core/support/FreeList.h"
 #include "core/values/LogoWord.h"
 
 std::recursive_mutex gTableListLock;
-void (*gDestroyNamedObjectHook)(tlogoobject* object) = nullptr;
 std::atomic<uint64_t> gVarEntryEpoch{1};
 
 namespace {
-
-// A value's own table goes with it; a shared table belongs to nobody.
-void FreeValueTable(tLogoTab* table) {
-  if (!table->shared) delete table;
-}
-
-struct tInstallFreeHook {
-  tInstallFreeHook() { gFreeTableHook = &FreeValueTable; }
-} gInstallFreeHook;
 
 constexpr int64_t kFirstWindowBelow = 256;  // a first window starts this far below its code
 constexpr int64_t kGrowStep = 512;
@@ -423,7 +414,7 @@ void tLogoObjectsTab::EraseAllExcept(tNameCode spared) {
     if (!e || (e->flags & kBuiltin) || (spared != 0 && e->code == spared)) continue;
     tlogoobject* object = static_cast<tLogoVarDesc*>(e)->value;
     const tNameCode code = e->code;
-    if (object && gDestroyNamedObjectHook) gDestroyNamedObjectHook(object);
+    if (object) WorldServices().DestroyNamedObject(object);
     // Destroying the object normally took its entry out; whatever is left goes now.
     EraseIfPresent(code);
   }

@@ -315,10 +315,6 @@ class tLogoObjectsTab : public tLogoVarTab {
   void MarkObjectsForSave();
 };
 
-// Destroys a named object (the object model removes its entry from the container's table).
-// Nil: EraseAllExcept of the objects table just erases the entry.
-extern void (*gDestroyNamedObjectHook)(tlogoobject* object);
-
 class tLogoPagesTab : public tLogoVarTab {
  public:
   explicit tLogoPagesTab(tlogoobject* owner);
@@ -406,95 +402,4 @@ template <class T, class R>
 void RegisterPropertyCommand(tLogoTab* tab, const std::string& key, int32_t defpar,
                              const std::vector<uint8_t>& propertyIds, const R& routine) {
   RegisterKey<T>(tab, key, defpar, propertyIds, routine);
-}
-// T(code, defpar, routine)
-template <class T, class R>
-void RegisterBound(tLogoTab* tab, const std::string& key, int32_t defpar, const R& routine) {
-  RegisterKey<T>(tab, key, defpar, routine);
-}
-// T(code, funtype, defpar, routine)
-template <class T = tMainPasProcDesc>
-void RegisterMainN(tLogoTab* tab, const std::string& key, uint8_t funtype, int32_t defpar,
-                   tMethodRef<tRoutineN> routine) {
-  RegisterKey<T>(tab, key, funtype, defpar, routine);
-}
-template <class T = tMainPasProcDescBF>
-void RegisterMainBF(tLogoTab* tab, const std::string& key, uint8_t funtype, int32_t defpar,
-                    tMethodRef<tRoutineBF> routine) {
-  RegisterKey<T>(tab, key, funtype, defpar, routine);
-}
-// T(code, funtype, routine)
-template <class T = tMainPasProcDesc0p>
-void RegisterMain0p(tLogoTab* tab, const std::string& key, uint8_t funtype,
-                    tMethodRef<tRoutine0p> routine) {
-  RegisterKey<T>(tab, key, funtype, routine);
-}
-template <class T = tMainPasProcDesc0i>
-void RegisterMain0i(tLogoTab* tab, const std::string& key, uint8_t funtype,
-                    tMethodRef<tRoutine0i> routine) {
-  RegisterKey<T>(tab, key, funtype, routine);
-}
-template <class T = tMainPasProcDesc0b>
-void RegisterMain0b(tLogoTab* tab, const std::string& key, uint8_t funtype,
-                    tMethodRef<tRoutine0b> routine) {
-  RegisterKey<T>(tab, key, funtype, routine);
-}
-template <class T = tMainPasProcDesc1p>
-void RegisterMain1p(tLogoTab* tab, const std::string& key, uint8_t funtype,
-                    tMethodRef<tRoutine1p> routine) {
-  RegisterKey<T>(tab, key, funtype, routine);
-}
-template <class T = tMainPasProcDesc1b>
-void RegisterMain1b(tLogoTab* tab, const std::string& key, uint8_t funtype,
-                    tMethodRef<tRoutine1b> routine) {
-  RegisterKey<T>(tab, key, funtype, routine);
-}
-template <class T = tMainPasProcDesc2p>
-void RegisterMain2p(tLogoTab* tab, const std::string& key, uint8_t funtype,
-                    tMethodRef<tRoutine2p> routine) {
-  RegisterKey<T>(tab, key, funtype, routine);
-}
-// As RegisterMain1p and RegisterMain2p with the routine bound into the entry (BoundEntry).
-template <tRoutine1p R>
-void RegisterMain1pBound(tLogoTab* tab, const std::string& key, uint8_t funtype, void* object) {
-  RegisterKey<tMainPasProcDesc1p>(tab, key, funtype, MakeRoutine<tRoutine1p>(R, object),
-                                  &tMainPasProcDesc1p::BoundEntry<R>);
-}
-template <tRoutine2p R>
-void RegisterMain2pBound(tLogoTab* tab, const std::string& key, uint8_t funtype, void* object) {
-  RegisterKey<tMainPasProcDesc2p>(tab, key, funtype, MakeRoutine<tRoutine2p>(R, object),
-                                  &tMainPasProcDesc2p::BoundEntry<R>);
-}
-// As RegisterMain1p and RegisterMain2p with entries that run S on the state they read (StateEntry);
-// R, which Execute runs, must do the same on the calling thread's state.
-template <tRoutine1p R, tStateRoutine1p S>
-void RegisterMain1pWithState(tLogoTab* tab, const std::string& key, uint8_t funtype, void* object) {
-  RegisterKey<tMainPasProcDesc1p>(tab, key, funtype, MakeRoutine<tRoutine1p>(R, object),
-                                  &tMainPasProcDesc1p::StateEntry<S>);
-}
-template <tRoutine2p R, tStateRoutine2p S>
-void RegisterMain2pWithState(tLogoTab* tab, const std::string& key, uint8_t funtype, void* object) {
-  RegisterKey<tMainPasProcDesc2p>(tab, key, funtype, MakeRoutine<tRoutine2p>(R, object),
-                                  &tMainPasProcDesc2p::StateEntry<S>);
-}
-template <class T = tMainPasProcDesc3p>
-void RegisterMain3p(tLogoTab* tab, const std::string& key, uint8_t funtype,
-                    tMethodRef<tRoutine3p> routine) {
-  RegisterKey<T>(tab, key, funtype, routine);
-}
-// T(code, funtype, routine, valueRoutine)
-template <class T = tMainPasProcDesc1pF>
-void RegisterMain1pF(tLogoTab* tab, const std::string& key, uint8_t funtype,
-                     tMethodRef<tRoutine1p> routine, tMethodRef<tRoutine1p> valueRoutine) {
-  RegisterKey<T>(tab, key, funtype, routine, valueRoutine);
-}
-template <class T = tMainPasProcDesc2pF>
-void RegisterMain2pF(tLogoTab* tab, const std::string& key, uint8_t funtype,
-                     tMethodRef<tRoutine2p> routine, tMethodRef<tRoutine2p> valueRoutine) {
-  RegisterKey<T>(tab, key, funtype, routine, valueRoutine);
-}
-template <class T = tMainPasProcDesc3pF>
-void RegisterMain3pF(tLogoTab* tab, const std::string& key, uint8_t funtype,
-                     tMethodRef<tRoutine3p> routine, tMethodRef<tRoutine3p> valueRoutine) {
-  RegisterKey<T>(tab, key, funtype, routine, valueRoutine);
 }

@@ -8,42 +8,9 @@
 #include "core/names/NameCodes.h"
 #include "core/processes/GuiCall.h"
 #include "core/processes/ThreadState.h"
-
-// --- object services ---
+#include "core/services/WorldServices.h"
 
 namespace {
-
-tlogoobject* DefaultGetVar(tlogoobject*, tNameCode code) {
-  throw eLogoException::CreateValueWord(erNoVal, code);
-}
-
-void DefaultSetVar(tlogoobject*, tNameCode code, tlogoobject*) {
-  throw eLogoException::CreateValueWord(erUndefObjVar, code);
-}
-
-tLogoVarTab* DefaultOwnVarTable(tlogoobject*) { return nullptr; }
-
-tProcDesc* DefaultLookupProc(tlogoobject* object, tNameCode code, int32_t& foundPlace) {
-  tLogoTab* const table = object ? object->Table() : nullptr;
-  if (!table) return nullptr;
-  tTabDesc* entry = table->Lookup(code);
-  if (!entry || !entry->isProc) return nullptr;
-  foundPlace = 0;
-  return static_cast<tProcDesc*>(entry);
-}
-
-tLogoTab* DefaultProcTable(tlogoobject* object) { return object ? object->Table() : nullptr; }
-
-tLogoVarTab* DefaultClassVarTable(tlogoobject*) { return nullptr; }
-
-constexpr tObjectServices kDefaultServices{DefaultGetVar,      DefaultSetVar,
-                                           DefaultOwnVarTable, DefaultLookupProc,
-                                           DefaultProcTable,   DefaultClassVarTable};
-
-// Points entries 0 to 4 at one routine and data.
-void SetCodeEntries(tProcDesc* d, tCallRoutine routine, void* data) {
-  for (int i = 0; i < 5; ++i) d->SetEntry(i, routine, data);
-}
 
 inline void CheckCount(tProcDesc* d, int32_t count) {
   if (count != d->defpar) [[unlikely]]
@@ -63,10 +30,6 @@ class tRunCounter {
 };
 
 }  // namespace
-
-tObjectServices gObjectServices = kDefaultServices;
-
-void ResetObjectServices() { gObjectServices = kDefaultServices; }
 
 // --- output and stop ---
 
@@ -95,7 +58,7 @@ void tGetFunc::Execute(int32_t count) {
   CheckCount(this, count);
   tRunCounter running(this);
   ThreadState& state = CurrentThreadState();
-  tlogoobject* value = gObjectServices.getVar(state.currentObject, code);
+  tlogoobject* value = WorldServices().GetVar(state.currentObject, code);
   state.valueStack->Push(value);
 }
 
@@ -107,7 +70,7 @@ void tSetFunc::Execute(int32_t count) {
   tRunCounter running(this);
   ThreadState& state = CurrentThreadState();
   tRefHolder value(state.valueStack->PopDetach());
-  gObjectServices.setVar(state.currentObject, varcode, value.get());
+  WorldServices().SetVar(state.currentObject, varcode, value.get());
   state.valueStack->Push(nullptr);
 }
 
@@ -129,7 +92,7 @@ std::vector<tNameCode> RowCodesOf(const std::vector<uint8_t>& propertyIds) {
 }
 
 void ClearDoNotSaveNow(const std::vector<tNameCode>& rowcodes) {
-  tLogoVarTab* own = gObjectServices.ownVarTable(CurrentThreadState().currentObject);
+  tLogoVarTab* own = WorldServices().OwnVarTable(CurrentThreadState().currentObject);
   if (!own) return;
   for (tNameCode c : rowcodes)
     if (tTabDesc* entry = own->Lookup(c)) entry->flags &= uint8_t(~kDoNotSaveNow);
@@ -141,7 +104,7 @@ tPseudoVarCommand::tPseudoVarCommand(tNameCode aCode, const std::vector<uint8_t>
 tPseudoVarCommand::tPseudoVarCommand(tNameCode aCode, int32_t aDefpar,
                                      const std::vector<uint8_t>& propertyIds)
     : tUserObjectCommand(aCode, aDefpar), rowcodes(RowCodesOf(propertyIds)) {
-  SetCodeEntries(this, &SetterEntry, this);
+  SetCallEntries(&SetterEntry);
 }
 
 void tPseudoVarCommand::RunSetter(int32_t count) {
@@ -161,7 +124,7 @@ tPseudoVarObjCommand::tPseudoVarObjCommand(tNameCode aCode, int32_t aDefpar,
                                            const std::vector<uint8_t>& propertyIds,
                                            tBoundMethod aRoutine)
     : tUserObjectCommand(aCode, aDefpar), rowcodes(RowCodesOf(propertyIds)), routine(aRoutine) {
-  SetCodeEntries(this, &PropertyEntry, this);
+  SetCallEntries(&PropertyEntry);
 }
 
 void tPseudoVarObjCommand::ExecuteProperty(int32_t count) {
@@ -231,21 +194,21 @@ void tProtectedPseudoVarObjCommand::RunPropertyInMainThread(void* descriptor) {
 
 tObjCommand::tObjCommand(tNameCode aCode, int32_t aDefpar, tBoundMethod aRoutine)
     : tUserObjectCommand(aCode, aDefpar) {
-  SetCodeEntries(this, aRoutine.code, aRoutine.object);
+  SetCallEntries(aRoutine.code, aRoutine.object);
 }
 
 void tObjCommand::Execute(int32_t count) { RunFromCode(count); }
 
 tObjVarParCommand::tObjVarParCommand(tNameCode aCode, int32_t aDefpar, tBoundMethod aRoutine)
     : tProcDesc(aCode, 0, etFun, 1, aDefpar) {
-  SetCodeEntries(this, aRoutine.code, aRoutine.object);
+  SetCallEntries(aRoutine.code, aRoutine.object);
 }
 
 void tObjVarParCommand::Execute(int32_t count) { RunFromCode(count); }
 
 tObjProcDesc::tObjProcDesc(tNameCode aCode, int32_t aDefpar, tBoundMethod aRoutine)
     : tProcDesc(aCode, 0, etFun, 0, aDefpar) {
-  SetCodeEntries(this, aRoutine.code, aRoutine.object);
+  SetCallEntries(aRoutine.code, aRoutine.object);
 }
 
 void tObjProcDesc::Execute(int32_t count) { RunFromCode(count); }
@@ -253,7 +216,7 @@ void tObjProcDesc::Execute(int32_t count) { RunFromCode(count); }
 tProtectedObjProcDesc::tProtectedObjProcDesc(tNameCode aCode, int32_t aDefpar,
                                              tBoundMethod aRoutine)
     : tObjProcDesc(aCode, aDefpar, aRoutine), routine(aRoutine) {
-  SetCodeEntries(this, &ProtectedEntry, this);
+  SetCallEntries(&ProtectedEntry);
 }
 
 void tProtectedObjProcDesc::RunProtected(int32_t count) {
@@ -338,7 +301,7 @@ tlogoobject* AskEntry(ThreadState& state, int32_t i) {
 tGrObjectProcDesc::tGrObjectProcDesc(tNameCode aCode, uint8_t aFlags, uint8_t aFuntype,
                                      uint8_t aVarpar, int32_t aDefpar)
     : tProcDesc(aCode, aFlags, aFuntype, aVarpar, aDefpar) {
-  SetEntry(1, &ValueEntry);
+  forValue = {&ValueEntry, this};
 }
 
 void tGrObjectProcDesc::Execute(int32_t count) {
@@ -352,7 +315,7 @@ void tGrObjectProcDesc::Execute(int32_t count) {
   for (int32_t i = 0; i < n; ++i) {
     tlogoobject* object = AskEntry(state, i);
     if (!object) continue;
-    tProcDesc* d = gObjectServices.lookupProc(object, code, state.foundPlace);
+    tProcDesc* d = WorldServices().LookupProc(object, code, state.foundPlace);
     if (!d || !TakesCount(d, count)) continue;
     stack.CopyFrom(inputs, count);
     CallOnObject(d, object, count);
@@ -368,7 +331,7 @@ void tGrObjectProcDesc::RunForValueOnFirst(int32_t count) {
   for (int32_t i = 0; i < n; ++i) {
     tlogoobject* object = AskEntry(state, i);
     if (!object) continue;
-    tProcDesc* d = gObjectServices.lookupProc(object, code, state.foundPlace);
+    tProcDesc* d = WorldServices().LookupProc(object, code, state.foundPlace);
     if (!d || !TakesCount(d, count)) continue;
     CallOnObject(d, object, count);
     return;
@@ -393,7 +356,7 @@ tAskObject::~tAskObject() {
 void tAskObject::InitTable() {
   tTabledObject::InitTable();
   table = new tLogoTab(this);
-  tLogoTab* commands = gObjectServices.procTable(control);
+  tLogoTab* commands = WorldServices().ProcTable(control);
   if (!commands) return;
   commands->ForEachEntry([this](tTabDesc* entry) { AddGroupCall(entry); });
 }

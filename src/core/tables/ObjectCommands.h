@@ -15,33 +15,6 @@
 class tLogoStack;
 
 // ============================================================================================
-// What these descriptors need of the Logo objects. The object model installs its own; the
-// defaults serve plain values with a table of their own (tests, ask objects).
-
-struct tObjectServices {
-  // The object's variable of this code through its flattened variable tables; erNoVal (24)
-  // when missing or without value. Default: erNoVal.
-  tlogoobject* (*getVar)(tlogoobject* object, tNameCode code);
-  // Assigns the object's variable; erUndefObjVar (126) when it does not exist.
-  // Default: erUndefObjVar.
-  void (*setVar)(tlogoobject* object, tNameCode code, tlogoobject* value);
-  // The object's own variable table, nil when it has none. Default: nil.
-  tLogoVarTab* (*ownVarTable)(tlogoobject* object);
-  // The object's procedure of this code without the context table, nil when none; records
-  // where it was found in foundPlace. Default: a procedure entry of the object's table.
-  tProcDesc* (*lookupProc)(tlogoobject* object, tNameCode code, int32_t& foundPlace);
-  // The object's own procedure table (the commands an ask object forwards). Default: the
-  // object's table.
-  tLogoTab* (*procTable)(tlogoobject* object);
-  // The own variable table of the object's class (its first parent), nil when it has no
-  // class. Default: nil.
-  tLogoVarTab* (*classVarTable)(tlogoobject* object);
-};
-extern tObjectServices gObjectServices;
-// Puts the defaults back (tests).
-void ResetObjectServices();
-
-// ============================================================================================
 // Output and stop through their descriptors (apply, group calls, native code). In statement
 // position the evaluator carries them out itself by their controlkind.
 
@@ -101,7 +74,7 @@ std::vector<tNameCode> RowCodesOf(const std::vector<uint8_t>& propertyIds);
 // after ".donotsave" is saved again.
 void ClearDoNotSaveNow(const std::vector<tNameCode>& rowcodes);
 
-// Base of the property setter commands: entries 0, 1, 3 and 4 go to RunSetter, which clears
+// Base of the property setter commands: the call entries go to RunSetter, which clears
 // kDoNotSaveNow on the rows' entries of the current object, then runs the subclass's Execute.
 class tPseudoVarCommand : public tUserObjectCommand {
  public:
@@ -113,8 +86,8 @@ class tPseudoVarCommand : public tUserObjectCommand {
   static void SetterEntry(void* data, int32_t count);
 };
 
-// A property command bound to a routine whose object part is the class prototype: entries 0,
-// 1, 3 and 4 go to ExecuteProperty (clear kDoNotSaveNow as RunSetter, then the routine).
+// A property command bound to a routine whose object part is the class prototype: the call
+// entries go to ExecuteProperty (clear kDoNotSaveNow as RunSetter, then the routine).
 class tPseudoVarObjCommand : public tUserObjectCommand {
  public:
   std::vector<tNameCode> rowcodes;

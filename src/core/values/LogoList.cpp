@@ -8,6 +8,7 @@
 
 #include "core/errors/Errors.h"
 #include "core/eval/CodeBlock.h"
+#include "core/eval/Evaluator.h"
 #include "core/eval/LogoStack.h"
 #include "core/processes/ThreadState.h"
 #include "core/values/LogoListPrims.h"
@@ -370,9 +371,8 @@ void tLogoList::DropCode() {
 
 tCodeBlock* tLogoList::Compile(uint8_t mode) {
   if (Code() && CodeMode() == mode) return Code();
-  if (!gCompileListHook) RaiseCode(erUnexpected);
   DropCode();
-  tCodeBlock* block = gCompileListHook(this, mode);
+  tCodeBlock* block = CompileListForMode(this, mode);
   if (!block) return nullptr;
   // The hook may have compiled this list in its turn; the block it answers is the one kept.
   if (codeSlot != 0 && Code() != block) DropCode();
@@ -400,16 +400,15 @@ void tLogoList::ForEach(tlogoobject* name, tlogoobject* instructions) {
   if (IsEmpty()) return;
   if (!name) RaiseCode(erExpectWord);
   tNameCode nameCode = name->NameCode();
-  if (!gLoopRunner) RaiseCode(erUnexpected);
-  gLoopRunner->Begin(nameCode);
+  LoopBegin(nameCode);
   try {
     for (tLogoList* c = this; c; c = c->rest)
-      if (!gLoopRunner->Step(c->first, instructions)) break;
+      if (!LoopStep(c->first, instructions)) break;
   } catch (...) {
-    gLoopRunner->End();
+    LoopEnd();
     throw;
   }
-  gLoopRunner->End();
+  LoopEnd();
 }
 
 // ---------------------------------------------------------------- accessors

@@ -10,6 +10,7 @@
 #include "core/eval/Evaluator.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
+#include "core/services/ImageServices.h"
 #include "core/support/LogoRandom.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/NameTables.h"
@@ -637,7 +638,6 @@ tLogoList* ListFindFirstImage(tLogoList* list, tlogoobject*& image, tLogoList*& 
   return static_cast<tLogoList*>(Unowned(copy));
 }
 
-tlogoobject* (*gProjectImageHook)(int32_t number) = nullptr;
 
 namespace {
 
@@ -684,7 +684,7 @@ tLogoList* RestorePropertyListImages(tlogoobject* value) {
     tlogoobject* v = tlogoobject::AddRef(c->rest->first);
     try {
       for (; next < entries.size() && entries[next].pair == j; ++next) {
-        tlogoobject* image = gProjectImageHook ? gProjectImageHook(entries[next].image) : nullptr;
+        tlogoobject* image = ImageServices().ProjectImage(entries[next].image);
         if (!image) continue;
         tlogoobject* replaced = v;
         if (!entries[next].path) {

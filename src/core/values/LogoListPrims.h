@@ -58,11 +58,9 @@ tLogoList* ListFindFirstImage(tLogoList* list, tlogoobject*& image, tLogoList*& 
 // Names that are property numbers 0 to 194 become the property's word, after "!2".
 tLogoList* PropertyListToNames(tlogoobject* value);
 // A saved name/value list with its image table (the odd last item) put back: each entry
-// [image pair path...] puts that project image into the value of the pair at the path.
+// [image pair path...] puts that project image (the image layer's ProjectImage) into the value
+// of the pair at the path; without images the entries are left out.
 tLogoList* RestorePropertyListImages(tlogoobject* value);
-// The project's loaded image of a 1-based number (the default turtle image when there is
-// none); installed by the project loader. Nil: image entries are left out.
-extern tlogoobject* (*gProjectImageHook)(int32_t number);
 
 // --- vectors and curves ---
 // The item count of a number list; erEmptyList for [], erBadStructure for a non-number item.
@@ -113,6 +111,4 @@ struct tDrawingStroke {
   uint8_t kind = 0;
   std::vector<RealPoint> points;
 };
-// Compiles a Logo drawing list into its items, in order; installed by the turtles layer
-// (which owns drawing lists). Nil: topoints and tovectors raise erDoNotKnowHowTo.
-extern void (*gCompileDrawingHook)(tLogoList* drawing, std::vector<tDrawingStroke>& items);
+// The turtle layer compiles drawing lists (TurtleServices().CompileDrawing).

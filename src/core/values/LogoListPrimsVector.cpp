@@ -9,6 +9,7 @@
 #include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
+#include "core/services/TurtleServices.h"
 #include "core/support/LogoRandom.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/NameTables.h"
@@ -16,7 +17,6 @@
 #include "core/values/LogoListPrimsBuild.h"
 #include "core/values/LogoWord.h"
 
-void (*gCompileDrawingHook)(tLogoList* drawing, std::vector<tDrawingStroke>& items) = nullptr;
 
 namespace {
 
@@ -565,13 +565,10 @@ tLogoList* ListSpline(tLogoList* list) {
 namespace {
 
 tLogoList* DrawingToPointList(tLogoList* drawing, bool relative) {
-  // Without the drawing compiler (no turtles layer) the primitive is not there.
-  if (!gCompileDrawingHook)
-    throw eLogoException::CreateValueWord(erDoNotKnowHowTo,
-                                     GetDictNameCode(relative ? "tovectors" : "topoints"));
   tRefHolder evaluated(EvaluateTemplate(drawing));
   std::vector<tDrawingStroke> items;
-  gCompileDrawingHook(static_cast<tLogoList*>(evaluated.get()), items);
+  TurtleServices().CompileDrawing(static_cast<tLogoList*>(evaluated.get()),
+                                  GetDictNameCode(relative ? "tovectors" : "topoints"), items);
   tListBuilder out;
   RealPoint last{0, 0};
   for (const tDrawingStroke& item : items) {

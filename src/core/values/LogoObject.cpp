@@ -3,47 +3,18 @@
 
 #include "core/errors/Errors.h"
 #include "core/processes/ThreadState.h"
+#include "core/services/WorldServices.h"
 #include "core/tables/NameTables.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
-
-namespace {
-
-// The 16 palette colours as RRGGBB.
-constexpr uint32_t kPaletteRGB[16] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080,
-                                      0x808000, 0xC0C0C0, 0x808080, 0x0000FF, 0x00FF00, 0x00FFFF,
-                                      0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
-
-tColour DefaultPaletteColour(int32_t index) {
-  if (index < 0 || index > 15) RaiseMinMax(nullptr, 0, 15);
-  const uint32_t rgb = kPaletteRGB[index];
-  // A colour holds red in the lowest byte.
-  return ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
-}
-
-tColour DefaultColourName(const std::string& name) {
-  throw eLogoException::CreateValueText(erColorWrongName, name);
-}
-
-std::string DefaultInstanceText(const std::string& className) {
-  return "an instance of " + className;
-}
-
-}  // namespace
-
-tColour (*gPaletteColourHook)(int32_t index) = DefaultPaletteColour;
-tColour (*gColourNameHook)(const std::string& name) = DefaultColourName;
-void (*gFreeTableHook)(tLogoTab* table) = nullptr;
-std::string (*gInstanceTextHook)(const std::string& className) = DefaultInstanceText;
-tLoopRunner* gLoopRunner = nullptr;
 
 // --- root ---
 
 tLogoTab* gValueClassTables[vkList + 1] = {};
 
 tTabledObject::~tTabledObject() {
-  // A shared table stays without asking the hook.
-  if (table && !table->shared && gFreeTableHook) gFreeTableHook(table);
+  // An object's own table goes with it; a shared table belongs to nobody.
+  if (table && !table->shared) delete table;
 }
 
 tlogoobject* tlogoobject::Copy() { RaiseValue(erUnexpected, this); }
@@ -54,7 +25,9 @@ int32_t tlogoobject::AsInteger() { RaiseValue(erExpectNumber, this); }
 
 treal tlogoobject::AsReal() { RaiseValue(erExpectNumber, this); }
 
-std::string tlogoobject::DisplayText(bool) { return gInstanceTextHook(ClassName()); }
+std::string tlogoobject::DisplayText(bool) {
+  return std::string("an instance of ") + ClassName();
+}
 
 std::string tlogoobject::AsText() { RaiseValue(erExpectWord, this); }
 
@@ -67,8 +40,8 @@ bool tlogoobject::AsBool() { RaiseValue(erNotBool, this); }
 void tlogoobject::ForEach(tlogoobject*, tlogoobject*) { RaiseValue(erExpectList, this); }
 
 tColour tlogoobject::AsColour() {
-  if (IsNumber()) return gPaletteColourHook(AsIntegerInRange(0, 15));
-  if (IsWord()) return gColourNameHook(AsText());
+  if (IsNumber()) return WorldServices().PaletteColour(AsIntegerInRange(0, 15));
+  if (IsWord()) return WorldServices().ColourName(AsText());
   if (IsList()) {
     tRefHolder hold(this);
     int32_t rgb[3];

@@ -182,30 +182,3 @@ private:
   tlogoobject* v_;
 };
 
-// Frees a value's own name table unless its shared flag is set; installed by the name tables.
-extern void (*gFreeTableHook)(tLogoTab* table);
-
-// The root DisplayText: "an instance of" the class name, until the user-interface dictionary
-// provides the localised text.
-extern std::string (*gInstanceTextHook)(const std::string& className);
-
-// Colour services of the world: palette entries and colour names.
-extern tColour (*gPaletteColourHook)(int32_t index);
-extern tColour (*gColourNameHook)(const std::string& name);  // raises its own error
-
-// Loop support of "foreach", provided by the evaluator (locals, repeat counter, running code).
-class tLoopRunner {
-public:
-  virtual ~tLoopRunner() = default;
-  // Saves the repeat counter, declares the name local without a value, sets the counter to 0.
-  virtual void Begin(tNameCode name) = 0;
-  // Raises the counter, binds the name to the value, runs the instructions (compile mode 0);
-  // answers false when the process's stop flag is set afterwards.
-  virtual bool Step(tlogoobject* value, tlogoobject* instructions) = 0;
-  // Whether nothing but the loop's binding and the caller's one reference holds the value, so
-  // the caller may change it in place for the next pass. The safe answer is false.
-  virtual bool HeldOnlyByLoop(tlogoobject* value) { return false; }
-  // Ends the local and restores the counter; also runs when an error leaves the loop.
-  virtual void End() = 0;
-};
-extern tLoopRunner* gLoopRunner;

@@ -12,6 +12,7 @@
 
 #include "core/errors/Errors.h"
 #include "core/eval/CodeBlock.h"
+#include "core/eval/Evaluator.h"
 #include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
@@ -168,11 +169,10 @@ tCodeBlock* tLogoWord::Compile(uint8_t mode) {
     e->code = nullptr;
     FreeCodeBlock(old);
   }
-  if (!gCompileListHook) RaiseValue(erUnexpected, this);
   // The whole text is one list, not one list per line.
   tLogoList* list = tLogoList::CreateFromText(AsText(), false);
   tRefHolder hold(list);
-  tCodeBlock* block = gCompileListHook(list, mode);
+  tCodeBlock* block = CompileListForMode(list, mode);
   // The list cached the block; take it over so releasing the list does not free it.
   tCodeBlock* taken = list->DetachCode();
   tWordExtras& e = Extras();
@@ -184,22 +184,20 @@ tCodeBlock* tLogoWord::Compile(uint8_t mode) {
 void tLogoWord::ForEach(tlogoobject* name, tlogoobject* instructions) {
   tRefHolder holdName(name);
   tRefHolder holdInstructions(instructions);
-  tLoopRunner* runner = gLoopRunner;
-  if (!runner) RaiseValue(erUnexpected, this);
   if (!name) RaiseCode(erExpectWord);
   const std::string t = AsText();  // the body may change what holds this word
   if (t.empty()) return;
-  runner->Begin(name->NameCode());
+  LoopBegin(name->NameCode());
   try {
     for (char c : t) {
       tRefHolder item(NewLogoChar(c));
-      if (!runner->Step(item.get(), instructions)) break;
+      if (!LoopStep(item.get(), instructions)) break;
     }
   } catch (...) {
-    runner->End();
+    LoopEnd();
     throw;
   }
-  runner->End();
+  LoopEnd();
 }
 
 bool tLogoWord::Less(tlogoobject*) { RaiseValue(erUnexpected, this); }

@@ -1,5 +1,5 @@
-// The shared primitive tables of the word classes and the hooks the word routines use for
-// list arguments.
+// The shared primitive tables of the word classes and what the word routines use for list
+// arguments.
 #pragma once
 
 #include "core/values/LogoObject.h"

@@ -11,19 +11,16 @@
 #include "core/names/NameCodes.h"
 #include "core/processes/ThreadState.h"
 #include "core/tables/InitLists.h"
+#include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWord.h"
 #include "world/prims/QueryPrims.h"
+#include "world/services/WindowServices.h"
 
 bool gSystemMode = false;
-void (*gParamsPlacedHook)(tlogoobject* params, bool loading) = nullptr;
-void (*gParamsApplyVisibleHook)(tlogoobject* params) = nullptr;
-void* (*gChildHostControlHook)(tlogoobject* params) = nullptr;
 std::mutex gVoiceMenuLock;
 std::mutex gGrObjectEventLock;
-void (*gVoiceMenuPostHook)(tcontainerobject* container, int32_t message,
-                           std::vector<std::string> phrases) = nullptr;
 
 namespace {
 
@@ -145,17 +142,18 @@ void tControlObject::Rename(const std::string& newName) {
 }
 
 void tControlObject::Placed(bool loading) {
-  if (!paramsCode || !gParamsPlacedHook) return;
-  if (tlogoobject* params = OwnParams()) gParamsPlacedHook(params, loading);
+  if (!paramsCode) return;
+  if (auto* params = dynamic_cast<tParamsObject*>(OwnParams())) params->Placed(loading);
 }
 
 void tControlObject::CreationFinished() {
   tmultiobject::CreationFinished();
-  if (!paramsCode || !gParamsApplyVisibleHook) return;
+  if (!paramsCode) return;
   // The object being created is the current object.
   tmultiobject* current = AsMultiObject(CurrentThreadState().currentObject);
   if (!current) current = this;
-  if (tlogoobject* params = current->GetVarOrNil(paramsCode)) gParamsApplyVisibleHook(params);
+  if (auto* params = dynamic_cast<tParamsObject*>(current->GetVarOrNil(paramsCode)))
+    params->ApplyVisible();
 }
 
 void tControlObject::Teardown(tErrorKeeper& errors) {
@@ -177,8 +175,8 @@ void* tmultiobject::ChildDestinationControl() {
   tlogoobject* holder = GetVar(gBuiltinCodes.childdestination);
   const int32_t code = holder ? holder->AsInteger() : 0;
   if (code <= 0) throw eLogoException::CreateValueText(erInvalidParentAccpt, name);
-  tlogoobject* params = GetVar(tNameCode(code));
-  return gChildHostControlHook ? gChildHostControlHook(params) : nullptr;
+  auto* params = dynamic_cast<tParamsObject*>(GetVar(tNameCode(code)));
+  return params ? params->ChildHostControl() : nullptr;
 }
 
 // ============================================================================================
@@ -518,7 +516,7 @@ void tcontainerobject::SetVoiceMenu(tlogoobject* list) {
     // The form gets a copy: the container's own list may change before the form reads it.
     copy = phrases;
   }
-  if (gVoiceMenuPostHook) gVoiceMenuPostHook(this, messageNumber, std::move(copy));
+  WindowServices().VoiceMenuPost(this, messageNumber, std::move(copy));
 }
 
 // ============================================================================================
@@ -559,12 +557,16 @@ void ForwardToPlace(const char* key, int32_t count) {
 void MousePosRoutine(void*, int32_t count) { ForwardToPlace("mousepos", count); }
 void SetMousePosRoutine(void*, int32_t count) { ForwardToPlace("setmousepos", count); }
 
+const tPrimEntry kFinalPrototypePrims[] = {
+    {0, "mousepos", Bound<&MousePosRoutine, 0>},
+    {0, "setmousepos", Bound<&SetMousePosRoutine, 1>},
+};
+
 }  // namespace
 
 void tLogoFinalControlPrototype::InitTable() {
   tLogoControlPrototype::InitTable();
-  RegisterBound<tObjProcDesc>(table, "mousepos", 0, MakeRoutine(&MousePosRoutine, this));
-  RegisterBound<tObjProcDesc>(table, "setmousepos", 1, MakeRoutine(&SetMousePosRoutine, this));
+  RegisterPrimTable(table, kFinalPrototypePrims, this);
 }
 
 // ============================================================================================

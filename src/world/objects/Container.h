@@ -35,11 +35,19 @@ class tControlObject : public tmultiobject {
   tlogoobject* OwnParams();
 };
 
-// Services of the parameter objects (control events bridge), nil until installed.
-extern void (*gParamsPlacedHook)(tlogoobject* params, bool loading);
-extern void (*gParamsApplyVisibleHook)(tlogoobject* params);
-// The window control that hosts the children of a parameter object.
-extern void* (*gChildHostControlHook)(tlogoobject* params);
+// The parameter object a control, page or pane holds in its paramsCode variable: its visible
+// part (the graphic object of a page or pane, a control's window), which answers for itself.
+// A parameter value of another kind is left alone.
+class tParamsObject : public tTabledObject {
+ public:
+  // The object was placed (loading: during a project load). Base: nothing.
+  virtual void Placed(bool) {}
+  // The object's creation has finished: its visibility takes effect. Base: nothing.
+  virtual void ApplyVisible() {}
+  // The window control that hosts the children. Base: nil.
+  virtual void* ChildHostControl() { return nullptr; }
+  const char* ClassName() const override { return "tParamsObject"; }
+};
 
 class tcontainingcontrol : public tControlObject {
  public:
@@ -113,9 +121,8 @@ extern bool gSystemMode;
 extern std::mutex gVoiceMenuLock;
 // Guards the busy and pending flags of control events.
 extern std::mutex gGrObjectEventLock;
-// The main window form receives a container's message with its own copy of the phrases.
-extern void (*gVoiceMenuPostHook)(tcontainerobject* container, int32_t message,
-                                  std::vector<std::string> phrases);
+// The main window form receives a container's message with its own copy of the phrases
+// (WindowServices().VoiceMenuPost).
 
 // ============================================================================================
 // Control prototypes (the class objects of the control kinds), without their visible part.
@@ -148,8 +155,6 @@ tlogoobject* QualifiedName(tmultiobject* object);
 void SetActiveToolButton(tmultiobject* object);
 void ClearActiveToolButton();
 void AssignActiveToolButton(tmultiobject* object);
-// On the GUI thread: starts the process that clears the active tool button (process list).
-extern void (*gStartClearToolButtonHook)(tmultiobject* button);
 
 // The parameter object held in a variable of the current object; erNoVal becomes the error.
 tlogoobject* GetWhoParams(tNameCode variable, errorConst error);
@@ -170,15 +175,11 @@ class tObjectSaveState {
 };
 // ref(X) of the object writer: "#n" at level 0 for a numbered object, else its quoted name.
 std::string SaveRef(tmultiobject* object, int32_t level);
-// Services of pages and screens, nil until installed: a page's ask list in saved form (nil:
-// none), and a screen's drawing order when it differs from the creation order.
-extern tlogoobject* (*gPageWhoHook)(tmultiobject* page);
-extern bool (*gZOrderNamesHook)(tmultiobject* object, int32_t level,
-                                std::vector<std::string>& names);
 
 // ============================================================================================
 // Stand-in for the main world object: the root container named by class.main, with the
-// world's variables, "create" and "destroy", the global variables and the save state.
+// world's variables, "create", "destroy", "output" and "stop", the global variables and the
+// save state.
 
 class tWorldStandIn : public tcontainerobject, public tSaveWorld, public tObjectSaveState {
  public:
@@ -188,9 +189,13 @@ class tWorldStandIn : public tcontainerobject, public tSaveWorld, public tObject
   tlogoobject* saveImages = nullptr;     // one reference
 
   void Create(tLogoStack& stack, const std::string& aName, int32_t n) override;
+  // The container's table, the globals, "@childdestination", the primitives, the world's name
+  // variables.
   void InitTable() override;
   void Teardown(tErrorKeeper& errors) override;
   const char* ClassName() const override { return "tWorldStandIn"; }
+  // The world's primitives into its own table: here the stand-in's four.
+  virtual void RegisterPrimitives();
 
   // tSaveWorld
   bool IsDefaultTurtleImage(tlogoobject*) override { return false; }
@@ -207,7 +212,7 @@ class tWorldStandIn : public tcontainerobject, public tSaveWorld, public tObject
 };
 
 // Makes the stand-in world on the calling thread (which needs its thread state) and installs
-// it: gMainObject, gGlobalVarTab, gSaveWorld and the object model's hooks.
+// it: gMainObject, gGlobalVarTab and gSaveWorld.
 tWorldStandIn* CreateWorldStandIn();
-// Ends every object and the world, and puts the hooks back.
+// Ends every object and the world.
 void DestroyWorldStandIn();

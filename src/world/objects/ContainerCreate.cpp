@@ -14,8 +14,9 @@
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWord.h"
 #include "world/objects/Container.h"
+#include "world/prims/Environment.h"
+#include "world/services/WindowServices.h"
 
-void (*gStartClearToolButtonHook)(tmultiobject* button) = nullptr;
 bool gHostAskedToClose = false;
 
 namespace {
@@ -71,7 +72,8 @@ void KeyMenuSet(void* data, int32_t count) {
   stack.DropN(count - 1);
   tlogoobject* list = value.get();
   if (!list || !list->IsList()) RaiseValue(erExpectList, list);
-  if (gKeyMenuHook) gKeyMenuHook(object, list);
+  const tKeyMenuTable table = ParseKeyMenu(list);
+  WindowServices().KeyMenuTable(object, &table);
   SetRef(object->keyMenu, list->IsEmpty() ? nullptr : list);
   stack.Push(nullptr);
 }
@@ -415,8 +417,8 @@ void SetActiveToolButton(tmultiobject* object) {
 void ClearActiveToolButton() {
   if (OnProcessThread()) {
     SetActiveToolButton(nullptr);
-  } else if (gActiveToolButton && gStartClearToolButtonHook) {
-    gStartClearToolButtonHook(gActiveToolButton);
+  } else if (gActiveToolButton) {
+    WindowServices().StartClearToolButton(gActiveToolButton);
   }
 }
 

@@ -5,10 +5,7 @@
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
 #include "world/objects/Container.h"
-
-tlogoobject* (*gPageWhoHook)(tmultiobject* page) = nullptr;
-bool (*gZOrderNamesHook)(tmultiobject* object, int32_t level,
-                         std::vector<std::string>& names) = nullptr;
+#include "world/services/WindowServices.h"
 
 namespace {
 
@@ -100,8 +97,8 @@ void tmultiobject::SaveLinks(TStream& stream, int32_t level) {
     WriteLine(stream, 0,
               r + "'" + GetDictName(".addbehaviour") + " \"" + SaveRef(parents.Get(i), level));
   // A page's tell list.
-  if (IsPage() && gPageWhoHook) {
-    if (tlogoobject* who = gPageWhoHook(this)) {
+  if (IsPage()) {
+    if (tlogoobject* who = WindowServices().PageWho(this)) {
       tRefHolder hold(who);
       if (!who->IsEmpty()) {
         const std::string setter = MakeSetterName(GetDictName("pagewho"));
@@ -113,9 +110,9 @@ void tmultiobject::SaveLinks(TStream& stream, int32_t level) {
     }
   }
   // The stacking order of a page's or pane's objects.
-  if ((IsPage() || IsPane()) && gZOrderNamesHook) {
+  if (IsPage() || IsPane()) {
     std::vector<std::string> names;
-    if (gZOrderNamesHook(this, level, names)) {
+    if (WindowServices().ZOrderNames(this, level, names)) {
       std::string text = r + "'" + GetDictName("reorder") + " (" + GetDictName("list");
       for (const std::string& n : names) text += " " + n + "'" + GetDictName("myname");
       WriteLine(stream, 0, text + ")");

@@ -16,6 +16,7 @@
 #include "core/tables/Locals.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
+#include "world/services/WindowServices.h"
 
 tmultiobject* gFirstObject = nullptr;
 tmultiobject* gLastObject = nullptr;
@@ -25,7 +26,6 @@ int32_t gObjectNameCounter = 1;
 tmultiobject* gActiveToolButton = nullptr;
 tmultiobject* gMainObject = nullptr;
 tmultiobject* gWindowPrototype = nullptr;
-void (*gKeyMenuHook)(tmultiobject* object, tlogoobject* list) = nullptr;
 
 // ============================================================================================
 // Object lists.
@@ -642,7 +642,7 @@ void tmultiobject::Teardown(tErrorKeeper& errors) {
     tlogoobject::Release(this);
   }
   if (keyMenu) {
-    if (gKeyMenuHook) errors.Run([&] { gKeyMenuHook(this, nullptr); });
+    errors.Run([&] { WindowServices().KeyMenuTable(this, nullptr); });
     tlogoobject* k = keyMenu;
     keyMenu = nullptr;
     tlogoobject::Release(k);
@@ -792,105 +792,4 @@ void FreeAllObjects() {
         gFirstObject = nullptr;
     }
   }
-}
-
-// ============================================================================================
-// Hooks.
-
-namespace {
-
-tObjectServices gSavedServices;
-bool gInstalled = false;
-
-tlogoobject* ServiceGetVar(tlogoobject* object, tNameCode code) {
-  if (auto* o = AsMultiObject(object)) return o->GetVar(code);
-  return gSavedServices.getVar(object, code);
-}
-
-void ServiceSetVar(tlogoobject* object, tNameCode code, tlogoobject* value) {
-  if (auto* o = AsMultiObject(object)) return o->SetVar(code, value);
-  gSavedServices.setVar(object, code, value);
-}
-
-tLogoVarTab* ServiceOwnVarTable(tlogoobject* object) {
-  if (auto* o = AsMultiObject(object)) return o->ownVarTable;
-  return gSavedServices.ownVarTable(object);
-}
-
-tProcDesc* ServiceLookupProc(tlogoobject* object, tNameCode code, int32_t& foundPlace) {
-  if (auto* o = AsMultiObject(object)) return o->LookupProc(code, foundPlace);
-  return gSavedServices.lookupProc(object, code, foundPlace);
-}
-
-tLogoTab* ServiceProcTable(tlogoobject* object) {
-  if (auto* o = AsMultiObject(object)) return o->table;
-  return gSavedServices.procTable(object);
-}
-
-tLogoVarTab* ServiceClassVarTable(tlogoobject* object) {
-  if (auto* o = AsMultiObject(object)) {
-    tmultiobject* cls = o->MyParent();
-    return cls ? cls->ownVarTable : nullptr;
-  }
-  return gSavedServices.classVarTable(object);
-}
-
-tlogoobject* HookFindObject(tlogoobject* relativeTo, tNameCode code) {
-  auto* o = AsMultiObject(relativeTo);
-  if (!o) o = gMainObject;
-  if (!o) throw eLogoException::CreateValueWord(erNoObject, code);
-  return o->FindObject(code);
-}
-
-tlogoobject* HookLookupChildOrSelf(tlogoobject* object, tNameCode code) {
-  auto* o = AsMultiObject(object);
-  return o ? o->LookupChildOrSelf(code) : nullptr;
-}
-
-bool HookIsInstance(tlogoobject* object) {
-  auto* o = AsMultiObject(object);
-  return o && o->isInstance;
-}
-
-void HookDestroyNamed(tlogoobject* object) { FreeObject(AsMultiObject(object)); }
-
-// An error may be shown after its object ended: only an object still in the chain is read.
-std::string HookPlaceName(tlogoobject* object) {
-  if (!object || object == gMainObject) return std::string();
-  for (tmultiobject* o = gFirstObject; o; o = o->next)
-    if (static_cast<tlogoobject*>(o) == object) return o->name;
-  return std::string();
-}
-
-tlogoobject* HookMainWorld() { return gMainObject; }
-
-std::string HookObjectName(tlogoobject* object) {
-  tmultiobject* o = AsMultiObject(object);
-  return o ? o->name : std::string();
-}
-
-}  // namespace
-
-void InstallObjectModel() {
-  if (!gInstalled) gSavedServices = gObjectServices;
-  gInstalled = true;
-  gObjectServices = tObjectServices{ServiceGetVar,     ServiceSetVar,    ServiceOwnVarTable,
-                                    ServiceLookupProc, ServiceProcTable, ServiceClassVarTable};
-  gEvalObjectHooks.findObject = &HookFindObject;
-  gEvalObjectHooks.lookupChildOrSelf = &HookLookupChildOrSelf;
-  gEvalObjectHooks.isInstance = &HookIsInstance;
-  gDestroyNamedObjectHook = &HookDestroyNamed;
-  gPlaceObjectNameHook = &HookPlaceName;
-  gMainWorldObjectHook = &HookMainWorld;
-  gProcessHooks.objectName = &HookObjectName;
-}
-
-void UninstallObjectModel() {
-  if (gInstalled) gObjectServices = gSavedServices;
-  gInstalled = false;
-  gEvalObjectHooks = tEvalObjectHooks{};
-  gDestroyNamedObjectHook = nullptr;
-  gPlaceObjectNameHook = nullptr;
-  gMainWorldObjectHook = nullptr;
-  gProcessHooks.objectName = nullptr;
 }

@@ -355,17 +355,8 @@ extern tmultiobject* gWindowPrototype;   // the Window class (window layer)
 // The code of the first synonym of class.main.
 tNameCode MainClassCode();
 
-// Services of neighbours, nil until installed.
-// The main window form takes or drops an object's key-menu entries (nil list: drop).
-extern void (*gKeyMenuHook)(tmultiobject* object, tlogoobject* list);
-
 // DefaultObjectName: the user-interface string "Object" with the running number.
 std::string DefaultObjectName();
-
-// Installs the object model into the core's hooks (evaluator, object services, named-object
-// destruction, error places, the main world object); Uninstall puts the defaults back.
-void InstallObjectModel();
-void UninstallObjectModel();
 
 // Runs an instruction list as an event handler: a stop or output inside ends the list only.
 void RunHandlerList(tlogoobject* list);

@@ -8,6 +8,7 @@
 #include "core/processes/ThreadState.h"
 #include "core/tables/Locals.h"
 #include "core/tables/ObjectCommands.h"
+#include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
 #include "world/objects/Container.h"
@@ -27,7 +28,16 @@ tlogoobject* WorldNothing(void*) { return nullptr; }
 
 tLogoGlobalVarTab* gPreviousGlobals = nullptr;
 
+const tPrimEntry kStandInPrims[] = {
+    {0, "create", Fixed<&WorldCreate>},
+    {0, "destroy", Fixed<&WorldNothing>},
+    {0, "output", Control<tOutput, 1>},
+    {0, "stop", Control<tStop, 0>},
+};
+
 }  // namespace
+
+void tWorldStandIn::RegisterPrimitives() { RegisterPrimTable(table, kStandInPrims, this); }
 
 void tWorldStandIn::Create(tLogoStack& stack, const std::string& aName, int32_t n) {
   tcontainerobject::Create(stack, aName, n);
@@ -40,10 +50,7 @@ void tWorldStandIn::InitTable() {
   ownVarTable->Define(gBuiltinCodes.childdestination ? gBuiltinCodes.childdestination
                                                      : InternName("@childdestination"),
                       tLogoInt::Create(0));
-  RegisterMain0p(table, "create", etFun, MakeRoutine(&WorldCreate, this));
-  RegisterMain0p(table, "destroy", etFun, MakeRoutine(&WorldNothing, this));
-  RegisterNamed<tOutput>(table, "output");
-  RegisterNamed<tStop>(table, "stop");
+  RegisterPrimitives();
   DefineVar(gBuiltinCodes.namePrefix ? gBuiltinCodes.namePrefix
                                      : InternName(GetDictWord("name", "namePrefix")),
             tLogoString::Create(GetDictWord("prefix", "main")));
@@ -109,7 +116,6 @@ tlogoobject* tWorldStandIn::TakeSaveImageRefs() {
 }
 
 tWorldStandIn* CreateWorldStandIn() {
-  InstallObjectModel();
   ThreadState& state = CurrentThreadState();
   if (!state.valueStack) RaiseCode(erUnexpected);
   const std::string name = GetCodeName(MainClassCode());
@@ -146,5 +152,4 @@ void DestroyWorldStandIn() {
   gMainObject = nullptr;
   tlogoobject::Release(world);
   SweepEndedObjects();
-  UninstallObjectModel();
 }

@@ -11,17 +11,18 @@
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/ThreadState.h"
+#include "core/services/TurtleServices.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/InitLists.h"
 #include "core/tables/NameTables.h"
 #include "core/tables/ObjectCommands.h"
+#include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
 #include "world/objects/Container.h"
 #include "world/objects/MultiObj.h"
+#include "world/services/WindowServices.h"
 
-tAddressScreenService gAddressScreenService;
-tmultiobject* (*gTurtleClassHook)() = nullptr;
 bool gShowTime = false;
 
 namespace {
@@ -41,7 +42,7 @@ tLogoTab* AskTableHeldBy(tmultiobject* holder) {
 
 // The group calls that serve an empty ask list: those of the Turtle class prototype.
 tLogoTab* TurtleGroupCalls() {
-  tmultiobject* turtle = gTurtleClassHook ? gTurtleClassHook() : nullptr;
+  tmultiobject* turtle = AsMultiObject(TurtleServices().TurtleClass());
   if (!turtle && gMainObject) {
     const tNameCode code = GetDictWordCode("class", "turtle");
     if (code) turtle = gMainObject->LookupChild(code);
@@ -171,8 +172,8 @@ tlogoobject* Tell(void*, tlogoobject* spec) {
   if (state.whoStack && state.whoStack->count > 0)
     throw eLogoException::CreateProcWord(erWrongPlaceAsk, GetDictNameCode("tell"));
   ResolveAddressees(spec, true, state);
-  if (state.assocWindow && gAddressScreenService.setPageTellState)
-    gAddressScreenService.setPageTellState(state.assocWindow, state.askList, state.contextTable);
+  if (state.assocWindow)
+    WindowServices().SetPageTellState(state.assocWindow, state.askList, state.contextTable);
   return nullptr;
 }
 
@@ -262,16 +263,21 @@ void ResolveAddressees(tlogoobject* spec, bool alwaysGroup, ThreadState& state) 
   state.contextTable = table;
 }
 
-void RegisterAddressPrimitives(tLogoTab* table, tlogoobject* world) {
-  void* w = world;
-  RegisterMain2pF(table, "ask", etFun, MakeRoutine<tRoutine2p>(&Ask, w),
-                  MakeRoutine<tRoutine2p>(&AskValue, w));
-  RegisterMain2p(table, "askeach", etFun, MakeRoutine<tRoutine2p>(&AskEach, w));
-  RegisterMain0p(table, "who", etFun, MakeRoutine<tRoutine0p>(&Who, w));
-  RegisterMain0p(table, "create", etFun, MakeRoutine<tRoutine0p>(&Create, w));
-  RegisterMain2p(table, "getparam", etFun, MakeRoutine<tRoutine2p>(&GetParam, w));
-  RegisterMain2p(table, "peekparam", etFun, MakeRoutine<tRoutine2p>(&PeekParam, w));
-  RegisterMain1p(table, "showTime", etFun, MakeRoutine<tRoutine1p>(&ShowTime, w));
-  RegisterMain1p(table, "each", etFun, MakeRoutine<tRoutine1p>(&Each, w));
-  RegisterMain1p(table, "tell", etFun, MakeRoutine<tRoutine1p>(&Tell, w));
-}
+namespace {
+
+// Place in the world's registration order, key, shape; the routines run on the world.
+const tPrimEntry kAddressPrims[] = {
+    {141, "ask", FixedWithValue<&Ask, &AskValue>},
+    {142, "askeach", Fixed<&AskEach>},
+    {143, "who", Fixed<&Who>},
+    {144, "create", Fixed<&Create>},
+    {146, "getparam", Fixed<&GetParam>},
+    {147, "peekparam", Fixed<&PeekParam>},
+    {148, "showTime", Fixed<&ShowTime>},
+    {249, "each", Fixed<&Each>},
+    {250, "tell", Fixed<&Tell>},
+};
+
+}  // namespace
+
+void RegisterAddressPrimitives(tPrimRegistrar& registrar) { registrar.Add(kAddressPrims); }

@@ -1,27 +1,13 @@
 // The world's object addressing primitives: ask, tell, each, who and their relatives.
 #pragma once
 
-struct AskList;
 struct ThreadState;
 class tLogoTab;
 class tlogoobject;
-class tmultiobject;
+class tPrimRegistrar;
 
-// Registers every key of the group into the table; the routines run on the world object.
-void RegisterAddressPrimitives(tLogoTab* table, tlogoobject* world);
-
-// What addressing needs of the screens: nil until the window layer installs it.
-struct tAddressScreenService {
-  // Gives the current page of the window the thread is associated with its own copy of the
-  // ask list (nil allowed) and the context table, so switching back to that page restores them.
-  void (*setPageTellState)(tlogoobject* window, const AskList* askList,
-                           tLogoTab* contextTable) = nullptr;
-};
-extern tAddressScreenService gAddressScreenService;
-
-// The Turtle class prototype, whose group calls serve an empty ask list; nil until the
-// turtles install it (then the world's object named by class.turtle is tried).
-extern tmultiobject* (*gTurtleClassHook)();
+// The unit's table of the world's library.
+void RegisterAddressPrimitives(tPrimRegistrar& registrar);
 
 // Set by showTime; nothing in this system reads it.
 extern bool gShowTime;

@@ -12,16 +12,16 @@
 #include "core/names/NameCompare.h"
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
+#include "core/services/ImageServices.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/Locals.h"
 #include "core/tables/NameTables.h"
+#include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
 #include "world/prims/Environment.h"
 #include "world/prims/MainObj.h"
 
-int32_t (*gCompactSharedBitmapsHook)() = nullptr;
-void (*gByeHook)() = nullptr;
 
 namespace {
 
@@ -168,22 +168,14 @@ tlogoobject* ResumeAll(void*) {
   return nullptr;
 }
 
-void ByeInGuiThread(void*) {
-  if (gByeHook) gByeHook();
-}
-
-// bye takes any number of inputs and removes them unread. Without a program that ends it
-// (the headless runner) it ends the program at once.
+// bye takes any number of inputs and removes them unread.
 tlogoobject* Bye(void*, tLogoStack& stack, int32_t count) {
   { tInputsOf in(stack, count); }
-  if (gByeHook) {
-    MainThreadCall(&ByeInGuiThread, nullptr);
-    return nullptr;
-  }
-  QuickExitProgram(0);
+  ProgramServices().Bye();
+  return nullptr;
 }
 
-int32_t DormantAll(void*) { return gCompactSharedBitmapsHook ? gCompactSharedBitmapsHook() : 0; }
+int32_t DormantAll(void*) { return ImageServices().CompactSharedBitmaps(); }
 
 // --- timers ---
 
@@ -388,34 +380,35 @@ tlogoobject* TimeWord(void*, tLogoStack& stack, int32_t count) {
 
 }  // namespace
 
-void RegisterClockPrimitives(tLogoTab* table, tlogoobject* world) {
-  InstallEnvironmentHooks();
+namespace {
+
+// Place in the world's registration order, key, shape; the routines run on the world.
+const tPrimEntry kClockPrims[] = {
+    {161, "launch", Varying<&Launch, 1>},
+    {162, "forever", Varying<&Forever, 1>},
+    {163, "every", Varying<&Every, 2>},
+    {164, "after", Varying<&After, 2>},
+    {165, "cancel", Fixed<&Cancel>},
+    {166, "stopme", Fixed<&StopMe>},
+    {167, "stopall", Fixed<&StopAll>},
+    {168, "done?", Fixed<&IsDone>},
+    {169, "bye", Varying<&Bye, 0>},
+    {307, "resettimer", Varying<&ResetTimer, 0>},
+    {308, "timer", Varying<&Timer, 0>},
+    {326, "pauseall", Fixed<&PauseAll>},
+    {327, "resumeall", Fixed<&ResumeAll>},
+    {335, "date", Fixed<&Date>},
+    {336, "time", Fixed<&Time>},
+    {337, "dateWord", Varying<&DateWord, 0>},
+    {338, "timeWord", Varying<&TimeWord, 0>},
+    {339, "dormantall", Fixed<&DormantAll>},
+    {341, "allprocesses", Fixed<&AllProcesses>},
+    {342, "processname", Fixed<&ProcessName>},
+};
+
+}  // namespace
+
+void RegisterClockPrimitives(tPrimRegistrar& registrar) {
   if (!gPathsReady) InitFileKinds();
-  void* w = world;
-  auto n = [&](const char* key, int32_t defpar, tRoutineN r) {
-    RegisterMainN(table, key, etFun, defpar, MakeRoutine<tRoutineN>(r, w));
-  };
-  auto p0 = [&](const char* key, tRoutine0p r) {
-    RegisterMain0p(table, key, etFun, MakeRoutine<tRoutine0p>(r, w));
-  };
-  n("launch", 1, &Launch);
-  n("forever", 1, &Forever);
-  n("every", 2, &Every);
-  n("after", 2, &After);
-  RegisterMain1p(table, "cancel", etFun, MakeRoutine<tRoutine1p>(&Cancel, w));
-  p0("stopme", &StopMe);
-  p0("stopall", &StopAll);
-  RegisterMain1b(table, "done?", etFun, MakeRoutine<tRoutine1b>(&IsDone, w));
-  n("bye", 0, &Bye);
-  n("resettimer", 0, &ResetTimer);
-  n("timer", 0, &Timer);
-  p0("pauseall", &PauseAll);
-  p0("resumeall", &ResumeAll);
-  p0("date", &Date);
-  p0("time", &Time);
-  n("dateWord", 0, &DateWord);
-  n("timeWord", 0, &TimeWord);
-  RegisterMain0i(table, "dormantall", etFun, MakeRoutine<tRoutine0i>(&DormantAll, w));
-  p0("allprocesses", &AllProcesses);
-  p0("processname", &ProcessName);
+  registrar.Add(kClockPrims);
 }

@@ -3,34 +3,22 @@
 #include <cstdint>
 #include <string>
 
+#include "world/services/ProgramServices.h"
+
 class tLogoTab;
 class tlogoobject;
+class tPrimRegistrar;
 
-// Registers every key of the group into the table; the routines run on the world object.
-// Also installs the environment hooks and builds the file-kind table when it is missing.
-void RegisterClockPrimitives(tLogoTab* table, tlogoobject* world);
+// The unit's table of the world's library. Also builds the file-kind table when it is
+// missing.
+void RegisterClockPrimitives(tPrimRegistrar& registrar);
 
-// dormantall: re-shares every registered bitmap and answers how many handles that released
-// (the turtle layer; nil: 0).
-extern int32_t (*gCompactSharedBitmapsHook)();
-// bye, run in the GUI thread: the program closes its main form (stand-alone) or does nothing
-// (hosted). Nil (the headless runner): bye ends the program at once, status 0 unless an
-// error reached the top.
-extern void (*gByeHook)();
-
-// Milliseconds of a monotonic clock; the timers keep its low 32 bits.
+// Milliseconds of a monotonic clock; the timers keep the low 32 bits of the program's clock
+// (ProgramServices().TickCount, which tests fix).
 int64_t MonotonicMs();
 uint32_t TickCount32();
-// Tests may fix the tick count (nil: the clock).
-extern uint32_t (*gTickCountHook)();
-
-struct tLocalDateTime {
-  int32_t year = 2000, month = 1, day = 1, weekday = 6;  // weekday 0 Sunday .. 6 Saturday
-  int32_t hour = 0, minute = 0, second = 0, millisecond = 0;
-};
-// The local date and time now; tests may fix it through the hook (nil: the system clock).
+// The local date and time now (ProgramServices().LocalNow).
 tLocalDateTime LocalNow();
-extern bool (*gLocalNowHook)(tLocalDateTime& now);
 
 // The date and time values of the system profile, fixed to the original's defaults.
 struct tIntlSettings {

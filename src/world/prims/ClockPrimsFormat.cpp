@@ -1,44 +1,20 @@
 // The clock, and dates and times as text.
 #include <chrono>
-#include <ctime>
 
 #include "world/prims/ClockPrims.h"
 #include "world/prims/Environment.h"
+#include "world/services/ProgramServices.h"
 
 tIntlSettings gIntl;
-bool (*gLocalNowHook)(tLocalDateTime& now) = nullptr;
 
 int64_t MonotonicMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-uint32_t (*gTickCountHook)() = nullptr;
+uint32_t TickCount32() { return ProgramServices().TickCount(); }
 
-uint32_t TickCount32() {
-  return gTickCountHook ? gTickCountHook() : static_cast<uint32_t>(MonotonicMs());
-}
-
-tLocalDateTime LocalNow() {
-  tLocalDateTime now;
-  if (gLocalNowHook && gLocalNowHook(now)) return now;
-  using namespace std::chrono;
-  const auto t = system_clock::now();
-  const std::time_t secs = system_clock::to_time_t(t);
-  std::tm tm{};
-  localtime_r(&secs, &tm);
-  now.year = tm.tm_year + 1900;
-  now.month = tm.tm_mon + 1;
-  now.day = tm.tm_mday;
-  now.weekday = tm.tm_wday;
-  now.hour = tm.tm_hour;
-  now.minute = tm.tm_min;
-  now.second = tm.tm_sec;
-  now.millisecond =
-      static_cast<int32_t>(duration_cast<milliseconds>(t.time_since_epoch()).count() % 1000);
-  if (now.millisecond < 0) now.millisecond += 1000;
-  return now;
-}
+tLocalDateTime LocalNow() { return ProgramServices().LocalNow(); }
 
 namespace {
 

@@ -14,11 +14,12 @@
 #include "core/tables/Descriptors.h"
 #include "core/tables/Locals.h"
 #include "core/tables/NameTables.h"
+#include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoListPrimsBuild.h"
 #include "core/values/LogoWord.h"
+#include "world/services/WindowServices.h"
 
-tColour (*gSystemColourHook)(int32_t index) = nullptr;
 
 namespace {
 
@@ -83,8 +84,6 @@ std::vector<std::vector<std::string>> gUiNames(kHueCount + kSpecialCount);
 bool gNamesLoaded = false;
 // Raised while one element of an anycolour list is converted.
 int32_t gAnyColourDepth = 0;
-
-void (*gPreviousLanguageHook)() = nullptr;
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -194,14 +193,6 @@ bool ReadInteger(const std::string& text, int64_t& value) {
   return true;
 }
 
-void LanguageLoaded() {
-  LoadColourNames();
-  if (gPreviousLanguageHook) gPreviousLanguageHook();
-}
-
-tColour PaletteHook(int32_t index) { return PaletteColour(index); }
-tColour NameHook(const std::string& name) { return ColourNameToRGB(name); }
-
 // --- primitives ---
 
 tlogoobject* LogoQuorvinColours(void*) { return ColourNamesList(); }
@@ -220,9 +211,12 @@ tlogoobject* LogoAny(void*) {
 tColour ResolveSystemColour(tColour colour) {
   if (!IsSystemColour(colour)) return colour;
   const int32_t index = int32_t(colour & 0xFF);
-  if (gSystemColourHook) return gSystemColourHook(index) & 0xFFFFFF;
+  return WindowServices().SystemColour(index) & 0xFFFFFF;
+}
+
+tColour ClassicSystemColour(int32_t index) {
   constexpr int32_t n = int32_t(sizeof(kSystemDefaultHex) / sizeof(kSystemDefaultHex[0]));
-  return index < n ? Rgb(kSystemDefaultHex[index]) : 0;
+  return index >= 0 && index < n ? Rgb(kSystemDefaultHex[index]) : 0;
 }
 
 tColour PaletteColour(int32_t number) {
@@ -377,20 +371,17 @@ const std::vector<std::vector<std::string>>& UiColourNames() {
   return gUiNames;
 }
 
-void InstallColourHooks() {
-  gPaletteColourHook = &PaletteHook;
-  gColourNameHook = &NameHook;
-  if (gLanguageLoadedHook != &LanguageLoaded) {
-    gPreviousLanguageHook = gLanguageLoadedHook;
-    gLanguageLoadedHook = &LanguageLoaded;
-  }
-  if (gLogoDictionary) LoadColourNames();
-}
+namespace {
 
-void RegisterColourPrimitives(tLogoTab* table, tlogoobject* world) {
-  InstallColourHooks();
-  void* w = world;
-  RegisterMain0p(table, "quorvincolours", etFun, MakeRoutine<tRoutine0p>(&LogoQuorvinColours, w));
-  RegisterMain1p(table, "torgb", etFun, MakeRoutine<tRoutine1p>(&LogoToRGB, w));
-  RegisterMain0p(table, "any", etFun, MakeRoutine<tRoutine0p>(&LogoAny, w));
+// Place in the world's registration order, key, shape; the routines run on the world.
+const tPrimEntry kColourPrims[] = {
+    {96, "quorvincolours", Fixed<&LogoQuorvinColours>},
+    {97, "torgb", Fixed<&LogoToRGB>},
+    {98, "any", Fixed<&LogoAny>},
+};
+
+}  // namespace
+
+void RegisterColourPrimitives(tPrimRegistrar& registrar) {
+  registrar.Add(kColourPrims);
 }

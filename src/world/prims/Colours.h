@@ -13,16 +13,11 @@
 
 class tLogoTab;
 class tlogoobject;
+class tPrimRegistrar;
 class tLogoList;
 
-// Registers every key of the group into the table; the routines run on the world object.
-// Also installs the colour hooks of the core (InstallColourHooks).
-void RegisterColourPrimitives(tLogoTab* table, tlogoobject* world);
-
-// Installs AsColour's palette and name hooks and the dictionary-load hook that refills the
-// colour names (chained to a hook installed before); loads the names when a dictionary is
-// already loaded. Safe to call again.
-void InstallColourHooks();
+// The unit's table of the world's library.
+void RegisterColourPrimitives(tPrimRegistrar& registrar);
 
 constexpr int32_t kHueCount = 16;
 constexpr int32_t kShadeCount = 12;
@@ -35,11 +30,12 @@ constexpr tColour MakeColour(uint32_t r, uint32_t g, uint32_t b) {
 }
 inline bool IsSystemColour(tColour c) { return (c & 0x80000000u) != 0; }
 
-// The current value of a system colour; installed by the window layer. Nil: the classic
-// defaults of the system palette.
-extern tColour (*gSystemColourHook)(int32_t index);
-// A system colour turned into its current value; other colours unchanged.
+// A system colour turned into its current value (the window layer's SystemColour); other
+// colours unchanged.
 tColour ResolveSystemColour(tColour colour);
+// The classic defaults of the system palette by index (0 beyond it): the absent window
+// layer's answer.
+tColour ClassicSystemColour(int32_t index);
 
 // 0..15 the palette; negative numbers answered unchanged (system colours); 16 and above 0.
 tColour PaletteColour(int32_t number);

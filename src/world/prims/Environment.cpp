@@ -19,7 +19,6 @@
 uint8_t gEllapseUnit = 0;
 uint8_t gTimeUnit = 0;
 int32_t gThresholdY2k = 10;
-void (*gKeyMenuTableHook)(tmultiobject* object, const tKeyMenuTable* table) = nullptr;
 std::vector<std::pair<int32_t, tNameCode>> gDrawingCommands;
 
 namespace {
@@ -282,18 +281,6 @@ tKeyMenuTable ParseKeyMenu(tlogoobject* value) {
   return table;
 }
 
-namespace {
-
-void KeyMenuHook(tmultiobject* object, tlogoobject* list) {
-  if (!list) {
-    if (gKeyMenuTableHook) gKeyMenuTableHook(object, nullptr);
-    return;
-  }
-  const tKeyMenuTable table = ParseKeyMenu(list);
-  if (gKeyMenuTableHook) gKeyMenuTableHook(object, &table);
-}
-
-}  // namespace
 
 // =============================================================================================
 // Time units.
@@ -320,9 +307,6 @@ int64_t MsToElapseUnits(int64_t ms, int32_t unit) {
   }
 }
 
-namespace {
-int64_t ElapseHook(int32_t units) { return ElapseUnitsToMs(units, gEllapseUnit); }
-}  // namespace
 
 // =============================================================================================
 // Drawing commands.
@@ -360,9 +344,4 @@ std::string DrawingCommandName(int32_t code) {
   for (const auto& p : gDrawingCommands)
     if (p.first == code) return GetCodeName(p.second);
   return "error";
-}
-
-void InstallEnvironmentHooks() {
-  gElapseUnitsToMsHook = &ElapseHook;
-  gKeyMenuHook = &KeyMenuHook;
 }

@@ -146,10 +146,8 @@ std::string KeyToText(const KeyMenuEntry& entry);
 // erExpectList (6), erBadStructure (10), erUnknownKeyMenu (141).
 tKeyMenuTable ParseKeyMenu(tlogoobject* value);
 
-// The key-menu property checks its list through ParseKeyMenu and hands the table to the window
-// form through this hook (nil table: drop the object's entries). Installed by
-// InstallEnvironmentHooks into the object model's gKeyMenuHook.
-extern void (*gKeyMenuTableHook)(tmultiobject* object, const tKeyMenuTable* table);
+// The key-menu property checks its list through ParseKeyMenu and hands the table to the
+// window form (WindowServices().KeyMenuTable).
 
 // =============================================================================================
 // Time units.
@@ -170,6 +168,3 @@ extern std::vector<std::pair<int32_t, tNameCode>> gDrawingCommands;
 void RegisterDrawingCommands();
 int32_t DrawingCommandCode(tNameCode name);    // -1 when none
 std::string DrawingCommandName(int32_t code);  // "error" when none
-
-// Installs gElapseUnitsToMsHook and the object model's key-menu hook; safe to call again.
-void InstallEnvironmentHooks();

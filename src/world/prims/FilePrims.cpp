@@ -15,15 +15,15 @@
 #include "core/streams/Streams.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/NameTables.h"
+#include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
 #include "world/objects/MultiObj.h"
 #include "world/prims/Environment.h"
 #include "world/prims/MainObj.h"
 #include "world/project/Lgf.h"
+#include "world/services/ControlServices.h"
 
-void (*gPrintTextHook)(const std::string& text) = nullptr;
-std::unique_ptr<TStream> (*gTextBoxStreamHook)(tmultiobject* object) = nullptr;
 
 namespace {
 
@@ -153,7 +153,7 @@ tlogoobject* LogoPrintToTextBox(void* w, tlogoobject* name) {
   tmultiobject* from = AsMultiObject(CurrentThreadState().currentObject);
   if (!from) from = world;
   tmultiobject* box = from->FindObject(name->NameCode());
-  std::unique_ptr<TStream> stream = gTextBoxStreamHook ? gTextBoxStreamHook(box) : nullptr;
+  std::unique_ptr<TStream> stream = ControlServices().TextBoxStream(box);
   if (!stream) RaiseValue(erNoTextboxName, name);
   auto* held = new tWorldStream(std::move(stream), tWorldStream::kTextBox);
   tlogoobject::AddRef(held);
@@ -174,9 +174,8 @@ tlogoobject* LogoReadFrom(void* w, tlogoobject* name) {
   const std::string text = NameText(name, &none);
   CloseInput(world);
   if (none || !IsClipboardName(text)) return nullptr;
-  std::string contents;
-  if (gClipboardService) contents = gClipboardService->GetText();
-  SetStream(world->inputStream, new tWorldStream(MemoryStreamWith(contents), tWorldStream::kInput));
+  SetStream(world->inputStream,
+            new tWorldStream(MemoryStreamWith(ClipboardService().GetText()), tWorldStream::kInput));
   return nullptr;
 }
 
@@ -223,8 +222,8 @@ std::string TextOfValue(tlogoobject* v) {
 void WriteClipboardText(tlogoobject* name, tlogoobject* value, bool append) {
   const std::string text = TextOfValue(value);
   if (!IsClipboardName(NameText(name))) RaiseNoSave();
-  if (!gClipboardService) return;
-  gClipboardService->SetText(append ? gClipboardService->GetText() + text : text);
+  tClipboardService& clipboard = ClipboardService();
+  clipboard.SetText(append ? clipboard.GetText() + text : text);
 }
 
 tlogoobject* LogoSaveText(void*, tlogoobject* name, tlogoobject* value) {
@@ -253,9 +252,10 @@ tlogoobject* LogoLoadText(void*, tlogoobject* name) {
   std::string text = NameText(name);
   const int32_t chunk = CutChunkNumber(text);
   if (!IsClipboardName(text)) return new tLogoList();
-  if (gClipboardService && gClipboardService->HasFormat(kClipFormatImages)) {
+  tClipboardService& clipboard = ClipboardService();
+  if (clipboard.HasFormat(kClipFormatImages)) {
     std::string data;
-    gClipboardService->GetFormat(kClipFormatImages, data);
+    clipboard.GetFormat(kClipFormatImages, data);
     if (!LooksLikeLgf(data)) return WordsList(SplitTextLines(data));
     // Compressed text chunks are read as well as plain ones.
     std::unique_ptr<TMultiMemoryStream> stream = MemoryStreamWith(data);
@@ -263,8 +263,8 @@ tlogoobject* LogoLoadText(void*, tlogoobject* name) {
     if (chunk < 0 || !ReadLgfText(*stream, chunk, text)) return new tLogoList();
     return WordsList(SplitTextLines(text));
   }
-  if (!gClipboardService || !gClipboardService->HasFormat(kClipFormatText)) RaiseCode(erClipboard);
-  return WordsList(SplitTextLines(gClipboardService->GetText()));
+  if (!clipboard.HasFormat(kClipFormatText)) RaiseCode(erClipboard);
+  return WordsList(SplitTextLines(clipboard.GetText()));
 }
 
 tlogoobject* LogoParse(void*, tlogoobject* value) {
@@ -377,10 +377,6 @@ tWorldStream::tWorldStream(std::unique_ptr<TStream> stream, tKind kind)
 tWorldStream::~tWorldStream() = default;
 
 void PrintThroughCommander(const std::string& text) {
-  if (gPrintTextHook) {
-    gPrintTextHook(text);
-    return;
-  }
   tLogoprocess* process = CurrentProcess();
   if (process && process->commander)
     process->commander->PrintText(text);
@@ -413,7 +409,7 @@ void CloseOutput(tMainLogoObject* world) {
     if (zero != std::string::npos) text.resize(zero);
   }
   tlogoobject::Release(held);
-  if (toClipboard && gClipboardService) gClipboardService->SetText(text);
+  if (toClipboard) ClipboardService().SetText(text);
 }
 
 void CloseInput(tMainLogoObject* world) {
@@ -489,49 +485,43 @@ int32_t CutChunkNumber(std::string& name) {
   return int32_t(number);
 }
 
-void RegisterFilePrimitives(tLogoTab* table, tlogoobject* world) {
-  void* w = world;
-  auto n = [&](const char* key, uint8_t funtype, int32_t defpar, tRoutineN r) {
-    RegisterMainN(table, key, funtype, defpar, MakeRoutine<tRoutineN>(r, w));
-  };
-  auto p0 = [&](const char* key, tRoutine0p r) {
-    RegisterMain0p(table, key, etFun, MakeRoutine<tRoutine0p>(r, w));
-  };
-  auto p1 = [&](const char* key, tRoutine1p r) {
-    RegisterMain1p(table, key, etFun, MakeRoutine<tRoutine1p>(r, w));
-  };
-  auto p2 = [&](const char* key, tRoutine2p r) {
-    RegisterMain2p(table, key, etFun, MakeRoutine<tRoutine2p>(r, w));
-  };
-  n("type", etIfFun, 1, &LogoType);
-  n("print", etIfFun, 1, &LogoPrint);
-  n("printline", etIfFun, 1, &LogoPrintLine);
-  n("show", etIfFun, 1, &LogoShow);
-  p1("printto", &LogoPrintTo);
-  p1("printtotextbox", &LogoPrintToTextBox);
-  p1("file?", &LogoFalse1);
-  p1("folder?", &LogoFalse1);
-  p1("erasefile", &LogoRefuse1);
-  p1("erasefile?", &LogoRefuse1);
-  p2("renamefile", &LogoRefuse2);
-  p2("renamefile?", &LogoRefuse2);
-  n("filelist", etFun, 1, &LogoFileList);
-  p1("folderlist", &LogoFolderList);
-  p1("erasefolder", &LogoRefuse1);
-  p1("erasefolder?", &LogoRefuse1);
-  p1("createfolder", &LogoRefuse1);
-  p1("createfolder?", &LogoRefuse1);
-  p1("expandfilename", &LogoExpandFileName);
-  n("loadpath", etFun, 1, &LogoLoadPath);
-  p1("loadtext", &LogoLoadText);
-  p2("savetext", &LogoSaveText);
-  p2("appendtext", &LogoAppendText);
-  n("setpath", etFun, 1, &LogoSetPath);
-  n("path", etFun, 0, &LogoPath);
-  p1("parse", &LogoParse);
-  p1("parselines", &LogoParseLines);
-  p0("eof?", &LogoEof);
-  p1("readfrom", &LogoReadFrom);
-  p0("readlist", &LogoReadList);
-  p0("readword", &LogoReadWord);
-}
+namespace {
+
+// Place in the world's registration order, key, shape; the routines run on the world.
+const tPrimEntry kFilePrims[] = {
+    {70, "type", Varying<&LogoType, 1>, etIfFun},
+    {71, "print", Varying<&LogoPrint, 1>, etIfFun},
+    {72, "printline", Varying<&LogoPrintLine, 1>, etIfFun},
+    {73, "show", Varying<&LogoShow, 1>, etIfFun},
+    {74, "printto", Fixed<&LogoPrintTo>},
+    {75, "printtotextbox", Fixed<&LogoPrintToTextBox>},
+    {184, "file?", Fixed<&LogoFalse1>},
+    {185, "folder?", Fixed<&LogoFalse1>},
+    {186, "erasefile", Fixed<&LogoRefuse1>},
+    {187, "erasefile?", Fixed<&LogoRefuse1>},
+    {188, "renamefile", Fixed<&LogoRefuse2>},
+    {189, "renamefile?", Fixed<&LogoRefuse2>},
+    {190, "expandfilename", Fixed<&LogoExpandFileName>},
+    {191, "loadpath", Varying<&LogoLoadPath, 1>},
+    {192, "filelist", Varying<&LogoFileList, 1>},
+    {193, "folderlist", Fixed<&LogoFolderList>},
+    {194, "erasefolder", Fixed<&LogoRefuse1>},
+    {195, "erasefolder?", Fixed<&LogoRefuse1>},
+    {196, "createfolder", Fixed<&LogoRefuse1>},
+    {197, "createfolder?", Fixed<&LogoRefuse1>},
+    {198, "loadtext", Fixed<&LogoLoadText>},
+    {199, "savetext", Fixed<&LogoSaveText>},
+    {200, "appendtext", Fixed<&LogoAppendText>},
+    {212, "setpath", Varying<&LogoSetPath, 1>},
+    {213, "path", Varying<&LogoPath, 0>},
+    {218, "parse", Fixed<&LogoParse>},
+    {219, "parselines", Fixed<&LogoParseLines>},
+    {302, "eof?", Fixed<&LogoEof>},
+    {303, "readfrom", Fixed<&LogoReadFrom>},
+    {304, "readlist", Fixed<&LogoReadList>},
+    {305, "readword", Fixed<&LogoReadWord>},
+};
+
+}  // namespace
+
+void RegisterFilePrimitives(tPrimRegistrar& registrar) { registrar.Add(kFilePrims); }

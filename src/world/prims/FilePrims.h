@@ -10,12 +10,13 @@
 #include "core/values/LogoObject.h"
 
 class tLogoTab;
+class tPrimRegistrar;
 class tMainLogoObject;
 class tmultiobject;
 class TStream;
 
-// Registers every key of the group into the table; the routines run on the world object.
-void RegisterFilePrimitives(tLogoTab* table, tlogoobject* world);
+// The unit's table of the world's library.
+void RegisterFilePrimitives(tPrimRegistrar& registrar);
 
 // What the world's outputStream and inputStream fields hold: a stream owned by the value.
 class tWorldStream : public tTabledObject {
@@ -37,8 +38,6 @@ class tWorldStream : public tTabledObject {
 // Where printed text goes while the world has no output stream: the calling process's
 // commander, else the default commander.
 void PrintThroughCommander(const std::string& text);
-// Tests take printed text here instead of a commander.
-extern void (*gPrintTextHook)(const std::string& text);
 
 // The text to the world's output stream; without one, to PrintThroughCommander.
 void WriteOutput(tMainLogoObject* world, const std::string& text);
@@ -51,10 +50,6 @@ void CloseWorldStreams(tMainLogoObject* world);
 // The next line of the input stream without its CR (LF) and blanks at both ends; empty at the
 // end or without a stream. A LF alone does not end a line.
 std::string ReadLine(tMainLogoObject* world);
-
-// A stream that appends what is written to the text box the object is; nil when the object is
-// no text box. The controls install it; without it no object is a text box.
-extern std::unique_ptr<TStream> (*gTextBoxStreamHook)(tmultiobject* object);
 
 // The lines of a text: a line ends at CR or LF and the LFs right after that end are skipped; a
 // last line without a break is kept.

@@ -14,6 +14,7 @@
 #include "core/tables/Descriptors.h"
 #include "core/tables/Locals.h"
 #include "core/tables/NameTables.h"
+#include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWord.h"
@@ -351,7 +352,7 @@ class tLoopScope {
   tLoopScope() = default;
   ~tLoopScope() {
     try {
-      gLoopRunner->End();
+      LoopEnd();
     } catch (...) {
     }
   }
@@ -378,21 +379,20 @@ tlogoobject* For(void*, tlogoobject* name, tlogoobject* range, tlogoobject* inst
     step = RangeNumber(items[2]);
     if (step == 0) RaiseValue(erBadStructure, range);
   }
-  if (!gLoopRunner) RaiseCode(erUnexpected);
   tSlot held;
-  gLoopRunner->Begin(code);
+  LoopBegin(code);
   tLoopScope scope;
   for (treal v = start; step > 0 ? v <= end : v >= end; v += step) {
     // The pass's number is changed in place only while nothing a program could keep holds it
     // (a stored value never changes).
     auto* value = static_cast<tLogoReal*>(held.get());
-    if (value && gLoopRunner->HeldOnlyByLoop(value)) {
+    if (value && LoopValueHeldOnlyByLoop(value)) {
       value->SetValue(v);
     } else {
       value = tLogoReal::Create(v);
       held.Set(value);
     }
-    if (!gLoopRunner->Step(value, instructions)) break;
+    if (!LoopStep(value, instructions)) break;
   }
   return nullptr;
 }
@@ -797,34 +797,38 @@ tlogoobject* ToCaseTable(tLogoList* list) {
   return ListOf(entries);
 }
 
-void RegisterFlowPrimitives(tLogoTab* table, tlogoobject* world) {
-  gCaseTableHook = &ToCaseTable;
-  void* object = world;
-  RegisterMain2p(table, "repeat", etFun, MakeRoutine<tRoutine2p>(&Repeat, object));
-  RegisterMain0i(table, "repcount", etFun, MakeRoutine<tRoutine0i>(&RepCount, object));
-  RegisterMainN(table, "ignore", etFun, 1, MakeRoutine<tRoutineN>(&Ignore, object));
-  RegisterMain2pWithState<&If, &IfOn>(table, "if", etIfFun, object);
-  RegisterMain3pF(table, "ifelse", etIfFun, MakeRoutine<tRoutine3p>(&IfElse, object),
-                  MakeRoutine<tRoutine3p>(&IfElseValue, object));
-  RegisterMain1pF(table, "run", etFun, MakeRoutine<tRoutine1p>(&Run, object),
-                  MakeRoutine<tRoutine1p>(&RunValueForm, object));
-  RegisterMainBF(table, "apply", etFun, 2, MakeRoutine<tRoutineBF>(&Apply, object));
-  RegisterMainBF(table, "map", etFun, 2, MakeRoutine<tRoutineBF>(&Map, object));
-  RegisterMain2p(table, "filter", etFun, MakeRoutine<tRoutine2p>(&Filter, object));
-  RegisterMain3p(table, "generate", etFun, MakeRoutine<tRoutine3p>(&Generate, object));
-  RegisterMain2p(table, "while", etFun, MakeRoutine<tRoutine2p>(&While, object));
-  RegisterMain1p(table, "loop", etFun, MakeRoutine<tRoutine1p>(&Loop, object));
-  RegisterMain3p(table, "for", etFun, MakeRoutine<tRoutine3p>(&For, object));
-  RegisterMain3p(table, "foreach", etFun, MakeRoutine<tRoutine3p>(&ForEach, object));
-  RegisterMain1p(table, "waituntil", etFun, MakeRoutine<tRoutine1p>(&WaitUntil, object));
-  RegisterMain1pWithState<&Test, &TestOn>(table, "test", etIfFun, object);
-  RegisterMain1pWithState<&IfTrue, &IfTestedOn<1>>(table, "iftrue", etIfFun, object);
-  RegisterMain1pWithState<&IfFalse, &IfTestedOn<0>>(table, "iffalse", etIfFun, object);
-  RegisterMain2pF(table, "case", etFun, MakeRoutine<tRoutine2p>(&Case, object),
-                  MakeRoutine<tRoutine2p>(&CaseValue, object));
-  RegisterMainN(table, "local", etFun, 1, MakeRoutine<tRoutineN>(&Local, object));
-  RegisterMainN(table, "let", etIfFun, 2, MakeRoutine<tRoutineN>(&Let, object));
-  RegisterMainN(table, "inc", etFun, 1, MakeRoutine<tRoutineN>(&Inc, object));
-  RegisterMainN(table, "dec", etFun, 1, MakeRoutine<tRoutineN>(&Dec, object));
-  RegisterMain1p(table, "wait", etFun, MakeRoutine<tRoutine1p>(&Wait, object));
+namespace {
+
+// Place in the world's registration order, key, shape; the routines run on the world.
+const tPrimEntry kFlowPrims[] = {
+    {93, "repeat", Fixed<&Repeat>},
+    {94, "repcount", Fixed<&RepCount>},
+    {95, "ignore", Varying<&Ignore, 1>},
+    {115, "if", FixedWithState<&If, &IfOn>, etIfFun},
+    {116, "ifelse", FixedWithValue<&IfElse, &IfElseValue>, etIfFun},
+    {117, "run", FixedWithValue<&Run, &RunValueForm>},
+    {118, "apply", VaryingWantValue<&Apply, 2>},
+    {119, "map", VaryingWantValue<&Map, 2>},
+    {120, "filter", Fixed<&Filter>},
+    {121, "generate", Fixed<&Generate>},
+    {122, "while", Fixed<&While>},
+    {123, "loop", Fixed<&Loop>},
+    {124, "for", Fixed<&For>},
+    {125, "foreach", Fixed<&ForEach>},
+    {126, "waituntil", Fixed<&WaitUntil>},
+    {127, "test", FixedWithState<&Test, &TestOn>, etIfFun},
+    {128, "iftrue", FixedWithState<&IfTrue, &IfTestedOn<1>>, etIfFun},
+    {129, "iffalse", FixedWithState<&IfFalse, &IfTestedOn<0>>, etIfFun},
+    {130, "case", FixedWithValue<&Case, &CaseValue>},
+    {131, "local", Varying<&Local, 1>},
+    {132, "let", Varying<&Let, 2>, etIfFun},
+    {133, "inc", Varying<&Inc, 1>},
+    {134, "dec", Varying<&Dec, 1>},
+    {140, "wait", Fixed<&Wait>},
+};
+
+}  // namespace
+
+void RegisterFlowPrimitives(tPrimRegistrar& registrar) {
+  registrar.Add(kFlowPrims);
 }

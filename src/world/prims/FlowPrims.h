@@ -2,14 +2,13 @@
 // local variables and ignore. Every one takes its instruction lists as ordinary values.
 #pragma once
 
-class tLogoTab;
 class tlogoobject;
+class tPrimRegistrar;
 class tLogoList;
 
-// Registers every key of the group into the table; the routines run on the world object.
-// Also installs the case-table form of the compiler.
-void RegisterFlowPrimitives(tLogoTab* table, tlogoobject* world);
+// The unit's table of the world's library.
+void RegisterFlowPrimitives(tPrimRegistrar& registrar);
 
-// The case table of a case primitive's list: [key action] pairs and an optional last
+// The case table of a case primitive's list (the world model gives it to the compiler): [key action] pairs and an optional last
 // [action]; erBadStructure (10) when keys have no action after them.
 tlogoobject* ToCaseTable(tLogoList* list);

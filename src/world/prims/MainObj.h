@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tables/PrimTables.h"
 #include "world/objects/Container.h"
 
 class tLogoTab;
@@ -15,7 +16,7 @@ struct timerdesc {
   uint32_t start = 0;  // millisecond tick count
 };
 
-// Builds on the stand-in world so every hook installed for it (save state, globals, creation
+// Builds on the stand-in world so everything installed for it (save state, globals, creation
 // parameters) keeps working unchanged.
 class tMainLogoObject : public tWorldStandIn {
  public:
@@ -31,7 +32,8 @@ class tMainLogoObject : public tWorldStandIn {
   uint8_t savingToClipboardOrStream = 0;
 
   void Create(tLogoStack& stack, const std::string& aName, int32_t n) override;
-  void InitTable() override;
+  // The library of 368 keys (RegisterMainPrimitives).
+  void RegisterPrimitives() override;
   void Teardown(tErrorKeeper& errors) override;
   // The world's project text: its container text, the user procedures defined in the world
   // itself (where no window object holds them) as definitions, then the global variables.
@@ -39,28 +41,26 @@ class tMainLogoObject : public tWorldStandIn {
   const char* ClassName() const override { return "tMainLogoObject"; }
 };
 
-// One key of the library: its dictionary key (or its text when literal), the short form of
-// its descriptor ("E1" receiver last, "12" receiver first, "N3" receiver second of three,
-// "V1", "VF2", "P0".."P3", "B0", "B1", "I0", "F1".."F3", "-" special) and its funtype.
-struct tMainKey {
-  const char* key;
-  const char* form;
-  uint8_t funtype;
-  bool literal;  // registered once under its text, in every language
-};
-// The 368 keys in registration order.
-const std::vector<tMainKey>& MainKeys();
-// The codes a key is registered under.
-std::vector<tNameCode> MainKeyCodes(const tMainKey& key);
+// The world's library: the units whose tables hold its keys, each key in one table with its
+// place in the registration order. A unit that builds keys of the world adds its registration
+// function to kWorldUnits (MainObj.cpp) and takes their rows out of the not-built table.
+//
+// Every entry of the world's units in place order (the units' registration functions run).
+std::vector<const tPrimEntry*> WorldPrimEntries();
+// The keys the value classes answer and the keys whose routine is not built yet: they raise
+// erDoNotKnowHowTo naming the key (MainObjKeys.cpp).
+void RegisterValueClassKeys(tPrimRegistrar& registrar);
+void RegisterNotBuiltKeys(tPrimRegistrar& registrar);
 
-// The world's InitTable: the container's table, globals, "@childdestination", the 368 keys,
-// the world's name variables.
+// The 368 keys into the world's own table, in place order; their routines run on the world (a
+// tlogoobject* as their void* object).
 void RegisterMainPrimitives(tMainLogoObject* world);
 
-// Creates the world on the calling thread's value stack and installs it as gMainObject (the
-// same hooks the stand-in installs).
+// Creates the world on the calling thread's value stack and installs it as gMainObject (as the
+// stand-in does). The core reaches it through the world model (world/services/WorldModel.h),
+// which the wiring installs.
 tMainLogoObject* CreateMainObject();
-// Ends the world made by CreateMainObject and puts the hooks back.
+// Ends the world made by CreateMainObject.
 void DestroyMainObject();
 
 // World variables named by the first synonym of "name"/key.

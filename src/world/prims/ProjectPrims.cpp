@@ -10,8 +10,10 @@
 #include "core/names/NameCodes.h"
 #include "core/processes/CriticalSections.h"
 #include "core/services/ClipboardService.h"
+#include "core/services/ImageServices.h"
 #include "core/streams/Streams.h"
 #include "core/tables/NameTables.h"
+#include "core/tables/PrimTables.h"
 #include "core/tables/SaveText.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
@@ -20,10 +22,8 @@
 #include "world/prims/MainObj.h"
 #include "world/project/Project.h"
 #include "world/project/ProjectLgf.h"
+#include "world/services/WindowServices.h"
 
-tlogoobject* (*gDefaultTurtleImageHook)() = nullptr;
-tlogoobject* (*gImageFromNameHook)(const std::string& name, bool bitmap) = nullptr;
-void (*gCopyImageToClipboardHook)(tlogoobject* image, int32_t level) = nullptr;
 
 // The list unit's template evaluation (its header clashes with the environment's points).
 tLogoList* EvaluateTemplateValues(tLogoList* list);
@@ -52,10 +52,6 @@ struct tTakenInputs {
   }
   tlogoobject* operator[](size_t i) const { return values[i]; }
 };
-
-[[noreturn]] void RaiseNoImages(const char* key) {
-  throw eLogoException::CreateValueWord(erDoNotKnowHowTo, GetDictNameCode(key));
-}
 
 // --- loading ---
 
@@ -113,19 +109,12 @@ tlogoobject* Clone(void* w, tlogoobject* object, tlogoobject* properties) {
 
 // --- images ---
 
-tlogoobject* DefaultTurtleImage() {
-  if (!gDefaultTurtleImageHook) RaiseNoImages(".loadimage");
-  return gDefaultTurtleImageHook();
-}
-
 tlogoobject* LoadImage(void*, tlogoobject* name) {
-  if (!gImageFromNameHook) RaiseNoImages("loadimage");
-  return gImageFromNameHook(NameText(name), false);
+  return ImageServices().ImageFromName(NameText(name), false);
 }
 
 tlogoobject* LoadBitmap(void*, tlogoobject* name) {
-  if (!gImageFromNameHook) RaiseNoImages("loadbitmap");
-  return gImageFromNameHook(NameText(name), true);
+  return ImageServices().ImageFromName(NameText(name), true);
 }
 
 tlogoobject* DotLoadImage(void* w, tlogoobject* number) {
@@ -134,12 +123,12 @@ tlogoobject* DotLoadImage(void* w, tlogoobject* number) {
   if (n > 0)
     for (tLogoList* c = tLogoList::Cast(World(w)->loadImages); c && c->first; c = c->rest, ++i)
       if (i == n) return c->first;
-  return DefaultTurtleImage();
+  return ImageServices().DefaultTurtleImage();
 }
 
 tlogoobject* ImagesOf(const std::vector<std::string>& chunks) {
-  if (chunks.empty() || !gImagesFromChunksHook) return new tLogoList();
-  return gImagesFromChunksHook(chunks);
+  tlogoobject* images = chunks.empty() ? nullptr : ImageServices().ImagesFromChunks(chunks);
+  return images ? images : new tLogoList();
 }
 
 tlogoobject* SetLoadImage(void* w, tlogoobject* name) {
@@ -186,10 +175,10 @@ tlogoobject* LoadImageList(void*, tLogoStack& stack, int32_t count) {
   const std::string path = ResolveFileName(fkImage, NameText(in[0]), kResolveExisting);
   if (!IsClipboardName(path)) return nullptr;
   std::string data;
-  const bool found =
-      gClipboardService && (gClipboardService->GetFormat(kClipFormatImages, data) ||
-                            gClipboardService->GetFormat(kClipFormatFrames, data) ||
-                            gClipboardService->GetFormat(kClipFormatFrameItems, data));
+  tClipboardService& clipboard = ClipboardService();
+  const bool found = clipboard.GetFormat(kClipFormatImages, data) ||
+                     clipboard.GetFormat(kClipFormatFrames, data) ||
+                     clipboard.GetFormat(kClipFormatFrameItems, data);
   if (!found) RaiseCode(erClipboard);
   tProjectContainer container;
   if (!ReadProjectContainer(data, container)) return new tLogoList();
@@ -222,7 +211,7 @@ void SaveImageFile(tlogoobject* name, tlogoobject* image, bool noExtension) {
   if (!IsClipboardName(path)) RaiseNoSave();
   if (!image || !image->IsImage()) RaiseValue(erExpectImage, image);
   if (image->IsEmpty()) RaiseValue(erEmptyImage, image);
-  if (gCopyImageToClipboardHook) gCopyImageToClipboardHook(image, level);
+  ImageServices().CopyImageToClipboard(image, level);
 }
 
 tlogoobject* SaveImage(void*, tlogoobject* name, tlogoobject* image) {
@@ -250,19 +239,19 @@ tlogoobject* Save(void* w, tLogoStack& stack, int32_t count) {
   tTakenInputs in(stack, count);
   if (count > 2) RaiseCode(erTooManyInputs);
   SaveProject(World(w), in[0], count == 2 ? in[1] : nullptr, nullptr, count == 1, true, false);
-  if (count == 1 && gProjectServices.setChanged) gProjectServices.setChanged(false);
+  if (count == 1) gProjectChanged = 0;
   return nullptr;
 }
 
 tlogoobject* DotSave(void* w, tLogoStack& stack, int32_t count) {
-  if (gProjectServices.setBusyCursor) gProjectServices.setBusyCursor(true);
+  WindowServices().SetBusyCursor(true);
   try {
     Save(w, stack, count);
   } catch (...) {
-    if (gProjectServices.setBusyCursor) gProjectServices.setBusyCursor(false);
+    WindowServices().SetBusyCursor(false);
     throw;
   }
-  if (gProjectServices.setBusyCursor) gProjectServices.setBusyCursor(false);
+  WindowServices().SetBusyCursor(false);
   return nullptr;
 }
 
@@ -270,25 +259,31 @@ tlogoobject* SaveProjectChooser(void*) { RaiseNoSave(); }
 
 }  // namespace
 
-void RegisterProjectPrimitives(tLogoTab* table, tlogoobject* world) {
-  void* o = world;
-  InstallProjectHooks();
-  RegisterMain2p(table, "clone", etFun, MakeRoutine<tRoutine2p>(&Clone, o));
-  RegisterMainN(table, "load", etFun, 1, MakeRoutine<tRoutineN>(&Load, o));
-  RegisterMain1p(table, ".load", etFun, MakeRoutine<tRoutine1p>(&DotLoad, o));
-  RegisterMain1p(table, "loadimage", etFun, MakeRoutine<tRoutine1p>(&LoadImage, o));
-  RegisterMain1p(table, "loadbitmap", etFun, MakeRoutine<tRoutine1p>(&LoadBitmap, o));
-  RegisterMainN(table, "loadimagelist", etFun, 1, MakeRoutine<tRoutineN>(&LoadImageList, o));
-  RegisterMain1p(table, ".loadimage", etFun, MakeRoutine<tRoutine1p>(&DotLoadImage, o));
-  RegisterMain1p(table, ".setloadimage", etFun, MakeRoutine<tRoutine1p>(&SetLoadImage, o));
-  RegisterMain1p(table, ".setsaveoptions", etFun, MakeRoutine<tRoutine1p>(&SetSaveOptions, o));
-  RegisterMain2p(table, "saveimage", etFun, MakeRoutine<tRoutine2p>(&SaveImage, o));
-  RegisterMain2p(table, "savebitmap", etFun, MakeRoutine<tRoutine2p>(&SaveBitmap, o));
-  RegisterMain2p(table, "appendimage", etFun, MakeRoutine<tRoutine2p>(&SaveImage, o));
-  RegisterMainN(table, "save", etFun, 1, MakeRoutine<tRoutineN>(&Save, o));
-  RegisterMainN(table, ".save", etFun, 1, MakeRoutine<tRoutineN>(&DotSave, o));
-  RegisterMain0p(table, "saveprojectchooser", etFun,
-                 MakeRoutine<tRoutine0p>(&SaveProjectChooser, o));
-  RegisterMain0p(table, "eraseall", etFun, MakeRoutine<tRoutine0p>(&EraseAll, o));
-  RegisterMain1p(table, "loadproject", etFun, MakeRoutine<tRoutine1p>(&LoadProjectPrim, o));
+namespace {
+
+// Place in the world's registration order, key, shape; the routines run on the world.
+const tPrimEntry kProjectPrims[] = {
+    {149, "clone", Fixed<&Clone>},
+    {150, "load", Varying<&Load, 1>},
+    {151, ".load", Fixed<&DotLoad>},
+    {152, "loadimage", Fixed<&LoadImage>},
+    {153, "loadbitmap", Fixed<&LoadBitmap>},
+    {154, "loadimagelist", Varying<&LoadImageList, 1>},
+    {155, ".loadimage", Fixed<&DotLoadImage>},
+    {156, ".setloadimage", Fixed<&SetLoadImage>},
+    {157, ".setsaveoptions", Fixed<&SetSaveOptions>},
+    {158, "saveimage", Fixed<&SaveImage>},
+    {159, "savebitmap", Fixed<&SaveBitmap>},
+    {160, "appendimage", Fixed<&SaveImage>},
+    {221, "save", Varying<&Save, 1>},
+    {222, ".save", Varying<&DotSave, 1>},
+    {234, "saveprojectchooser", Fixed<&SaveProjectChooser>},
+    {265, "eraseall", Fixed<&EraseAll>},
+    {266, "loadproject", Fixed<&LoadProjectPrim>},
+};
+
+}  // namespace
+
+void RegisterProjectPrimitives(tPrimRegistrar& registrar) {
+  registrar.Add(kProjectPrims);
 }

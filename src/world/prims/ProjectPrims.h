@@ -3,6 +3,7 @@
 
 class tLogoTab;
 class tlogoobject;
+class tPrimRegistrar;
 
-// Registers every key of the group into the table; the routines run on the world object.
-void RegisterProjectPrimitives(tLogoTab* table, tlogoobject* world);
+// The unit's table of the world's library.
+void RegisterProjectPrimitives(tPrimRegistrar& registrar);

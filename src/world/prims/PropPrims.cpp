@@ -12,6 +12,7 @@
 #include "core/processes/ThreadState.h"
 #include "core/tables/Locals.h"
 #include "core/tables/ObjectCommands.h"
+#include "core/tables/PrimTables.h"
 #include "core/tables/SaveText.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoListPrimsBuild.h"
@@ -603,44 +604,33 @@ tlogoobject* LogoSaveTable(void*, tlogoobject* name) {
   return nullptr;
 }
 
-tMainLogoObject* MainWorld() { return dynamic_cast<tMainLogoObject*>(gMainObject); }
+}  // namespace
 
-INameTable* TableHook() {
-  tMainLogoObject* world = MainWorld();
-  return world ? WorldPropertyTable(world) : nullptr;
-}
-
-tlogoobject* BuriedNamesHook() {
-  tMainLogoObject* world = MainWorld();
+tlogoobject* BuriedPropertyListNames(tMainLogoObject* world) {
   auto* t = world ? dynamic_cast<tlogotable*>(world->propertyLists) : nullptr;
   return t ? t->BuriedNames() : nullptr;
 }
 
-void SaveHook(TStream& stream) { SavePropertyLists(MainWorld(), stream); }
-void ResetHook() { ClearPropertyLists(MainWorld()); }
+namespace {
+
+// Place in the world's registration order, key, shape; the routines run on the world.
+const tPrimEntry kPropertyPrims[] = {
+    {179, "primitive?", Fixed<&LogoIsPrimitive>},
+    {201, "loadtable", Fixed<&LogoLoadTable>},
+    {202, "savetable", Fixed<&LogoSaveTable>},
+    {203, "pprop", Fixed<&LogoPProp>},
+    {204, "gprop", Fixed<&LogoGProp>},
+    {205, "remprop", Fixed<&LogoRemProp>},
+    {206, "plist", Fixed<&LogoPList>},
+    {207, "setplist", Fixed<&LogoSetPList>},
+    {208, "props", Fixed<&LogoProps>},
+    {209, "po", Fixed<&LogoPo>},
+    {210, "erase", Fixed<&LogoErase>},
+    {211, "pps", Fixed<&LogoPPs>},
+};
 
 }  // namespace
 
-void InstallPropertyListHooks() {
-  gPropertyListTableHook = &TableHook;
-  gBuriedPropertyListNamesHook = &BuriedNamesHook;
-  gSavePropertyListsHook = &SaveHook;
-  gResetPropertyListsHook = &ResetHook;
-}
-
-void RegisterPropertyPrimitives(tLogoTab* table, tlogoobject* world) {
-  InstallPropertyListHooks();
-  void* w = world;
-  RegisterMain1p(table, "loadtable", etFun, MakeRoutine<tRoutine1p>(&LogoLoadTable, w));
-  RegisterMain1p(table, "savetable", etFun, MakeRoutine<tRoutine1p>(&LogoSaveTable, w));
-  RegisterMain3p(table, "pprop", etFun, MakeRoutine<tRoutine3p>(&LogoPProp, w));
-  RegisterMain2p(table, "gprop", etFun, MakeRoutine<tRoutine2p>(&LogoGProp, w));
-  RegisterMain2p(table, "remprop", etFun, MakeRoutine<tRoutine2p>(&LogoRemProp, w));
-  RegisterMain1p(table, "plist", etFun, MakeRoutine<tRoutine1p>(&LogoPList, w));
-  RegisterMain2p(table, "setplist", etFun, MakeRoutine<tRoutine2p>(&LogoSetPList, w));
-  RegisterMain0p(table, "props", etFun, MakeRoutine<tRoutine0p>(&LogoProps, w));
-  RegisterMain1p(table, "po", etFun, MakeRoutine<tRoutine1p>(&LogoPo, w));
-  RegisterMain1p(table, "erase", etFun, MakeRoutine<tRoutine1p>(&LogoErase, w));
-  RegisterMain0p(table, "pps", etFun, MakeRoutine<tRoutine0p>(&LogoPPs, w));
-  RegisterMain1p(table, "primitive?", etFun, MakeRoutine<tRoutine1p>(&LogoIsPrimitive, w));
+void RegisterPropertyPrimitives(tPrimRegistrar& registrar) {
+  registrar.Add(kPropertyPrims);
 }

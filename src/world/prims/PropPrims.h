@@ -16,19 +16,16 @@
 class TStream;
 class tLogoTab;
 class tlogoobject;
+class tPrimRegistrar;
 class tLogoList;
 class tMainLogoObject;
 class tlogotable;
 class tTableGroup;
 
-// Registers every key of the group into the table; the routines run on the world object.
-// Also installs the property-list hooks (InstallPropertyListHooks).
-void RegisterPropertyPrimitives(tLogoTab* table, tlogoobject* world);
-// Gives the world's table to bury, unbury, .hide and buried, and the setplist lines and the
-// reset to the project writer and loader. Safe to call again.
-void InstallPropertyListHooks();
+// The unit's table of the world's library.
+void RegisterPropertyPrimitives(tPrimRegistrar& registrar);
 
-// --- what the project writer and the world reset use ---
+// --- what the project writer, the world reset and the listings use ---
 
 // The "setplist" statements of every non-empty property list, each preceded by an empty line,
 // as project text (CR LF line ends). Images inside the values go through gSaveWorld.
@@ -40,6 +37,8 @@ std::string PropertyListsText(tMainLogoObject* world);
 void ClearPropertyLists(tMainLogoObject* world);
 // The world's table, made empty when the world has none yet.
 tlogotable* WorldPropertyTable(tMainLogoObject* world);
+// The names of the buried property lists as a list of words; nil without a table.
+tlogoobject* BuriedPropertyListNames(tMainLogoObject* world);
 
 // ---------------------------------------------------------------------------------------------
 // The table.

@@ -21,6 +21,7 @@
 #include "core/tables/Locals.h"
 #include "core/tables/NameTables.h"
 #include "core/tables/ObjectCommands.h"
+#include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWord.h"
@@ -28,11 +29,9 @@
 #include "world/objects/MultiObj.h"
 #include "world/prims/FilePrims.h"
 #include "world/prims/MainObj.h"
+#include "world/prims/PropPrims.h"
+#include "world/services/WindowServices.h"
 
-void (*gWorldOutputWriteHook)(const std::string& text) = nullptr;
-INameTable* (*gPropertyListTableHook)() = nullptr;
-tlogoobject* (*gBuriedPropertyListNamesHook)() = nullptr;
-tCoordinateService gCoordinateService;
 
 namespace {
 
@@ -236,7 +235,7 @@ tlogoobject* Buried(void*) {
   AppendEntries(NamedObjects(o), out, BuriedShown);
   if (o != gMainObject) return ListOfWords(out);
   AppendGlobals(out, true);
-  tlogoobject* lists = gBuriedPropertyListNamesHook ? gBuriedPropertyListNamesHook() : nullptr;
+  tlogoobject* lists = BuriedPropertyListNames(dynamic_cast<tMainLogoObject*>(gMainObject));
   if (!lists) return ListOfWords(out);
   tRefHolder holdLists(lists);
   tRefHolder first(ListOfWords(out));
@@ -429,13 +428,9 @@ tlogoobject* SetStateImages(void*, tlogoobject* list) {
 enum class tMark { kBury, kUnbury, kHide };
 
 INameTable* PropertyLists(tlogoobject* word) {
-  INameTable* t = gPropertyListTableHook ? gPropertyListTableHook() : nullptr;
-  // The world's own table of property lists answers by the same interface.
-  if (!t)
-    if (auto* world = dynamic_cast<tMainLogoObject*>(gMainObject))
-      t = dynamic_cast<INameTable*>(world->propertyLists);
-  if (!t) RaiseValue(erNoProperty, word);
-  return t;
+  auto* world = dynamic_cast<tMainLogoObject*>(gMainObject);
+  if (!world) RaiseValue(erNoProperty, word);
+  return WorldPropertyTable(world);
 }
 
 INameTable* MarkTarget(tmultiobject* o, int32_t kind, const std::string& rest, tlogoobject* word) {
@@ -545,12 +540,7 @@ void Dump(tLogoTab* table) {
   // The lines are made first: writing may run code that changes the table.
   std::vector<std::string> lines;
   table->ForEachEntry([&](tTabDesc* e) { lines.push_back(DescriptorDumpLine(e)); });
-  for (const std::string& line : lines) {
-    if (gWorldOutputWriteHook)
-      gWorldOutputWriteHook(line);
-    else
-      WriteOutput(world, line);
-  }
+  for (const std::string& line : lines) WriteOutput(world, line);
 }
 
 tlogoobject* DumpProcedures(void*) {
@@ -579,8 +569,6 @@ void TwoReals(tlogoobject* v, treal& x, treal& y) {
   y = ItemReal(l->rest->first);
 }
 
-[[noreturn]] void RaiseNoScreen() { RaiseCode(erNotInsideWin); }
-
 // A bound object routine: its inputs stay on the stack while it reads them, then the one
 // result replaces them.
 template <class F>
@@ -598,9 +586,8 @@ void ToScreenRoutine(void*, int32_t count) {
   WithInputs(count, 1, [](tlogoobject* in) -> tlogoobject* {
     treal x, y;
     TwoReals(in, x, y);
-    if (!gCoordinateService.logoToScreen) RaiseNoScreen();
     int32_t sx = 0, sy = 0;
-    gCoordinateService.logoToScreen(CurrentThreadState().currentObject, x, y, sx, sy);
+    WindowServices().LogoToScreen(CurrentThreadState().currentObject, x, y, sx, sy);
     return MakePointList(sx, sy);
   });
 }
@@ -616,18 +603,16 @@ void ToObjectRoutine(void*, int32_t count) {
     CheckTwoItemList(in);
     auto* l = static_cast<tLogoList*>(in);
     const int32_t sx = ItemInt(l->first), sy = ItemInt(l->rest->first);
-    if (!gCoordinateService.screenToLogo) RaiseNoScreen();
     treal x = 0, y = 0;
-    gCoordinateService.screenToLogo(CurrentThreadState().currentObject, sx, sy, x, y);
+    WindowServices().ScreenToLogo(CurrentThreadState().currentObject, sx, sy, x, y);
     return MakeRealPointList(x, y);
   });
 }
 
 void MousePosRoutine(void*, int32_t count) {
   WithInputs(count, 0, [](tlogoobject*) -> tlogoobject* {
-    if (!gCoordinateService.mousePos) RaiseNoScreen();
     treal x = 0, y = 0;
-    gCoordinateService.mousePos(CurrentThreadState().currentObject, x, y);
+    WindowServices().MousePos(CurrentThreadState().currentObject, x, y);
     return MakeRealPointList(x, y);
   });
 }
@@ -639,17 +624,15 @@ void SetMousePosRoutine(void*, int32_t count) {
         (l->rest->rest && l->rest->rest->first))
       RaiseValue(erExpectList2, in);
     const treal x = ItemReal(l->first), y = ItemReal(l->rest->first);
-    if (!gCoordinateService.setMousePos) RaiseNoScreen();
-    gCoordinateService.setMousePos(CurrentThreadState().currentObject, x, y);
+    WindowServices().SetMousePos(CurrentThreadState().currentObject, x, y);
     return nullptr;
   });
 }
 
 void ClickedPosRoutine(void*, int32_t count) {
   WithInputs(count, 0, [](tlogoobject*) -> tlogoobject* {
-    if (!gCoordinateService.clickedPos) RaiseNoScreen();
     int32_t x = 0, y = 0;
-    gCoordinateService.clickedPos(CurrentThreadState().currentObject, x, y);
+    WindowServices().ClickedPos(CurrentThreadState().currentObject, x, y);
     return MakePointList(x, y == INT32_MIN ? INT32_MAX : -y);
   });
 }
@@ -702,7 +685,8 @@ std::string DescriptorDumpLine(tTabDesc* entry) {
   std::string line = entry->GetName();
   PadTo(line, 20);
   const size_t classStart = line.size();
-  line += Demangled(typeid(*entry));
+  const char* family = entry->FamilyName();
+  line += family ? std::string(family) : Demangled(typeid(*entry));
   if (entry->isProc) {
     auto* d = static_cast<tProcDesc*>(entry);
     PadTo(line, classStart + 20);
@@ -717,78 +701,82 @@ std::string DescriptorDumpLine(tTabDesc* entry) {
   return line;
 }
 
+namespace {
+
+const tPrimEntry kWindowCoordinatePrims[] = {
+    {0, "toscreen", Bound<&ToScreenRoutine, 1>},
+    {0, "toobject", Bound<&ToObjectRoutine, 1>},
+    {0, "mousepos", Bound<&MousePosRoutine, 0>},
+    {0, "setmousepos", Bound<&SetMousePosRoutine, 1>},
+};
+const tPrimEntry kClickedPosPrims[] = {{0, "clickedpos", Bound<&ClickedPosRoutine, 0>}};
+
+}  // namespace
+
 void RegisterWindowCoordinatePrimitives(tLogoTab* table, tlogoobject* owner) {
-  RegisterBound<tObjProcDesc>(table, "toscreen", 1, MakeRoutine(&ToScreenRoutine, owner));
-  RegisterBound<tObjProcDesc>(table, "toobject", 1, MakeRoutine(&ToObjectRoutine, owner));
-  RegisterBound<tObjProcDesc>(table, "mousepos", 0, MakeRoutine(&MousePosRoutine, owner));
-  RegisterBound<tObjProcDesc>(table, "setmousepos", 1, MakeRoutine(&SetMousePosRoutine, owner));
+  RegisterPrimTable(table, kWindowCoordinatePrims, owner);
 }
 
 void RegisterClickedPosPrimitive(tLogoTab* table, tlogoobject* owner) {
-  RegisterBound<tObjProcDesc>(table, "clickedpos", 0, MakeRoutine(&ClickedPosRoutine, owner));
+  RegisterPrimTable(table, kClickedPosPrims, owner);
 }
 
-void RegisterQueryPrimitives(tLogoTab* table, tlogoobject* world) {
-  void* w = world;
-  auto p0 = [&](const char* key, tRoutine0p r) {
-    RegisterMain0p(table, key, etFun, MakeRoutine<tRoutine0p>(r, w));
-  };
-  auto p1 = [&](const char* key, tRoutine1p r) {
-    RegisterMain1p(table, key, etFun, MakeRoutine<tRoutine1p>(r, w));
-  };
-  auto q1 = [&](const char* key, tRoutine1b r) {
-    RegisterMain1b(table, key, etFun, MakeRoutine<tRoutine1b>(r, w));
-  };
-  // The keys in their registration order.
-  p1("toscreen", &SameValue);
-  p1("toobject", &SameValue);
-  p1("toabsolute", &SameValue);
-  p1("tocartesian", &SameValue);
-  p1("name?", &AsValue<&IsName>);
-  p1("event?", &AsValue<&IsEvent>);
-  p1("myevent?", &AsValue<&IsMyEvent>);
-  p1("defined?", &AsValue<&IsDefined>);
-  p1("objname?", &AsValue<&IsObjName>);
-  p1("myobjname?", &AsValue<&IsMyObjName>);
-  p1("mydefined?", &AsValue<&IsMyDefined>);
-  p1("myprimitive?", &AsValue<&IsMyPrimitive>);
-  p1("event", &Event);
-  RegisterMain2p(table, "setevent", etFun, MakeRoutine<tRoutine2p>(&SetEvent, w));
-  p1("eraseevent", &EraseEvent);
-  p0("lastname", &LastName);
-  p0(".lastname", &DotLastName);
-  p0("myname", &MyName);
-  RegisterMain0b(table, "activetoolbutton?", etFun,
-                 MakeRoutine<tRoutine0b>(&HasActiveToolButton, w));
-  p1("setstate", &SetStatePrim);
-  p1(".setstate", &SetStateNumbered);
-  p1(".setstate.", &SetStateImages);
-  p1(".donotsave", &DoNotSave);
-  p1(".donotsaveproc", &DoNotSaveProc);
-  p1(".donotsaveevent", &DoNotSaveEvent);
-  p1(".donotsavevar", &DoNotSaveVar);
-  p0(".donotsaveallvars", &DoNotSaveAllVars);
-  p1("addBehaviour", &AddBehaviour);
-  p1(".addbehaviour", &AddBehaviourSaved);
-  p1("removeBehaviour", &RemoveBehaviour);
-  RegisterMain0b(table, "parent?", etFun, MakeRoutine<tRoutine0b>(&HasParent, w));
-  p1("bury", &Mark<tMark::kBury>);
-  p1("unbury", &Mark<tMark::kUnbury>);
-  p0("buried", &Buried);
-  p1("setbury", &SetBury);
-  q1("is?", &Is);
-  q1("object?", &IsObject);
-  q1("class?", &IsClass);
-  p0(".objects", &DotObjects);
-  p0(".procedures", &DumpProcedures);
-  p0(".variables", &DumpVariables);
-  p0("descendants", &Descendants);
-  p0("mybehaviours", &MyBehaviours);
-  p0("behaviourof", &BehaviourOf);
-  p1(".hide", &Mark<tMark::kHide>);
-  p0("names", &Names);
-  p0("variables", &Variables);
-  p0("procs", &Procs);
-  p0("events", &Events);
-  p0("objects", &Objects);
-}
+namespace {
+
+// Place in the world's registration order, key, shape; the routines run on the world.
+const tPrimEntry kQueryPrims[] = {
+    {171, "toscreen", Fixed<&SameValue>},
+    {172, "toobject", Fixed<&SameValue>},
+    {173, "toabsolute", Fixed<&SameValue>},
+    {174, "tocartesian", Fixed<&SameValue>},
+    {175, "name?", Fixed<&AsValue<&IsName>>},
+    {176, "event?", Fixed<&AsValue<&IsEvent>>},
+    {177, "myevent?", Fixed<&AsValue<&IsMyEvent>>},
+    {178, "defined?", Fixed<&AsValue<&IsDefined>>},
+    {180, "objname?", Fixed<&AsValue<&IsObjName>>},
+    {181, "myobjname?", Fixed<&AsValue<&IsMyObjName>>},
+    {182, "mydefined?", Fixed<&AsValue<&IsMyDefined>>},
+    {183, "myprimitive?", Fixed<&AsValue<&IsMyPrimitive>>},
+    {224, "event", Fixed<&Event>},
+    {225, "setevent", Fixed<&SetEvent>},
+    {226, "eraseevent", Fixed<&EraseEvent>},
+    {227, "lastname", Fixed<&LastName>},
+    {228, ".lastname", Fixed<&DotLastName>},
+    {229, "myname", Fixed<&MyName>},
+    {248, "activetoolbutton?", Fixed<&HasActiveToolButton>},
+    {252, "setstate", Fixed<&SetStatePrim>},
+    {253, ".setstate", Fixed<&SetStateNumbered>},
+    {254, ".setstate.", Fixed<&SetStateImages>},
+    {267, ".donotsave", Fixed<&DoNotSave>},
+    {268, ".donotsaveproc", Fixed<&DoNotSaveProc>},
+    {269, ".donotsaveevent", Fixed<&DoNotSaveEvent>},
+    {270, ".donotsavevar", Fixed<&DoNotSaveVar>},
+    {271, ".donotsaveallvars", Fixed<&DoNotSaveAllVars>},
+    {273, "addBehaviour", Fixed<&AddBehaviour>},
+    {274, ".addbehaviour", Fixed<&AddBehaviourSaved>},
+    {275, "removeBehaviour", Fixed<&RemoveBehaviour>},
+    {276, "parent?", Fixed<&HasParent>},
+    {309, "bury", Fixed<&Mark<tMark::kBury>>},
+    {310, "unbury", Fixed<&Mark<tMark::kUnbury>>},
+    {311, "buried", Fixed<&Buried>},
+    {312, "setbury", Fixed<&SetBury>},
+    {314, "is?", Fixed<&Is>},
+    {315, "object?", Fixed<&IsObject>},
+    {316, "class?", Fixed<&IsClass>},
+    {317, ".objects", Fixed<&DotObjects>},
+    {321, ".procedures", Fixed<&DumpProcedures>},
+    {322, ".variables", Fixed<&DumpVariables>},
+    {323, "descendants", Fixed<&Descendants>},
+    {324, "mybehaviours", Fixed<&MyBehaviours>},
+    {325, "behaviourof", Fixed<&BehaviourOf>},
+    {340, ".hide", Fixed<&Mark<tMark::kHide>>},
+    {344, "names", Fixed<&Names>},
+    {345, "variables", Fixed<&Variables>},
+    {346, "procs", Fixed<&Procs>},
+    {347, "events", Fixed<&Events>},
+    {348, "objects", Fixed<&Objects>},
+};
+
+}  // namespace
+
+void RegisterQueryPrimitives(tPrimRegistrar& registrar) { registrar.Add(kQueryPrims); }

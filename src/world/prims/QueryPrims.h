@@ -4,48 +4,17 @@
 #include <cstdint>
 #include <string>
 
-#include "core/support/LogoTypes.h"
-
-class INameTable;
 class tLogoTab;
 class tTabDesc;
 class tlogoobject;
-class tmultiobject;
+class tPrimRegistrar;
 
-// Registers every key of the group into the table; the routines run on the world object.
-void RegisterQueryPrimitives(tLogoTab* table, tlogoobject* world);
-
-// --- what the group needs of its neighbours (nil until they install it) ---
-
-// Writes text to the world's print output stream in place of the files group's writer; called
-// only while the world has a stream (tests).
-extern void (*gWorldOutputWriteHook)(const std::string& text);
-// The workspace's table of property lists, for bury, unbury and .hide of "properties'" names;
-// without it the world's propertyLists is used when it answers INameTable.
-extern INameTable* (*gPropertyListTableHook)();
-// The names of the buried property lists of the workspace, as a list of words (nil: none).
-extern tlogoobject* (*gBuriedPropertyListNamesHook)();
-
-// The screen side of the coordinate conversions. Each routine receives the object whose
-// procedure runs (a window, pane, page, tool window or control); the screens find its
-// parameter object and geometry.
-struct tCoordinateService {
-  // Logo point -> screen pixel.
-  void (*logoToScreen)(tlogoobject* object, treal x, treal y, int32_t& sx, int32_t& sy) = nullptr;
-  // Screen pixel -> Logo point.
-  void (*screenToLogo)(tlogoobject* object, int32_t sx, int32_t sy, treal& x, treal& y) = nullptr;
-  // The mouse pointer as a Logo point of the object.
-  void (*mousePos)(tlogoobject* object, treal& x, treal& y) = nullptr;
-  // Moves the mouse pointer to a Logo point of the object.
-  void (*setMousePos)(tlogoobject* object, treal x, treal y) = nullptr;
-  // The last click position held by a control's parameter object, in its client pixels.
-  void (*clickedPos)(tlogoobject* object, int32_t& x, int32_t& y) = nullptr;
-};
-extern tCoordinateService gCoordinateService;
+// The unit's table of the world's library.
+void RegisterQueryPrimitives(tPrimRegistrar& registrar);
 
 // toscreen, toobject, mousepos and setmousepos for a window, pane, page or tool window class:
-// registered on that class's own procedure table. Without the service they raise
-// erNotInsideWin (131).
+// registered on that class's own procedure table; the window layer converts the coordinates
+// (without it they raise erNotInsideWin, 131).
 void RegisterWindowCoordinatePrimitives(tLogoTab* table, tlogoobject* owner);
 // clickedpos for a control prototype.
 void RegisterClickedPosPrimitive(tLogoTab* table, tlogoobject* owner);

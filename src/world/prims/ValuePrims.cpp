@@ -9,17 +9,18 @@
 #include "core/names/NameCodes.h"
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
+#include "core/services/ImageServices.h"
+#include "core/services/WorldServices.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/Locals.h"
 #include "core/tables/NameTables.h"
 #include "core/tables/ObjectCommands.h"
+#include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWord.h"
 #include "world/objects/MultiObj.h"
 
-void (*gMemStatusHook)(const std::string& line) = nullptr;
-int32_t (*gSharedBitmapCountHook)() = nullptr;
 
 namespace {
 
@@ -154,7 +155,7 @@ tlogoobject* LogoSet(void*, tlogoobject* name, tlogoobject* value) {
   if (tmultiobject* m = AsMultiObject(object))
     m->SetVar(code, value);
   else
-    gObjectServices.setVar(object, code, value);
+    WorldServices().SetVar(object, code, value);
   return nullptr;
 }
 
@@ -162,7 +163,7 @@ tlogoobject* LogoGet(void*, tlogoobject* name) {
   const tNameCode code = VarCode(name);
   tlogoobject* object = CurrentObject();
   if (tmultiobject* m = AsMultiObject(object)) return m->GetVar(code);
-  return gObjectServices.getVar(object, code);
+  return WorldServices().GetVar(object, code);
 }
 
 tlogoobject* LogoHaveOwn(void*, tlogoobject* name, tlogoobject* value) {
@@ -372,17 +373,13 @@ tlogoobject* LogoDefine(void*, tlogoobject* name, tlogoobject* definition) {
 
 void MemLine(const std::string& label, uint64_t value) {
   const std::string line = label + std::to_string(value);
-  if (gMemStatusHook) {
-    gMemStatusHook(line);
-    return;
-  }
   tLogoprocess* process = CurrentProcess();
   if (!process || !process->commander) RaiseCode(erUnexpected);
   process->commander->ShowStatus(line);
 }
 
 tlogoobject* LogoMem(void*) {
-  if (!gMemStatusHook && !CurrentProcess()) RaiseCode(erUnexpected);
+  if (!CurrentProcess()) RaiseCode(erUnexpected);
   const uint64_t inPool = uint64_t(kListPoolSize - gListPoolCount);
   const uint64_t alive = gListCellsAllocatedOutside - gListCellsFreedOutside + inPool;
   MemLine("used listboxes=  ", inPool);
@@ -395,53 +392,46 @@ tlogoobject* LogoMem(void*) {
   MemLine("free boolboxes=     ", gFreeBoolBoxes);
   MemLine("active wordboxes =  ", uint64_t(gActiveWordBoxes < 0 ? 0 : gActiveWordBoxes));
   MemLine("stack=           ", uint64_t(CurrentValueStack().count));
-  const int32_t bitmaps = gSharedBitmapCountHook ? gSharedBitmapCountHook() : 0;
+  const int32_t bitmaps = ImageServices().SharedBitmapCount();
   MemLine("used bitmaps=    ", uint64_t(bitmaps < 0 ? 0 : bitmaps));
   return nullptr;
 }
 
+// Place in the world's registration order, key, shape; the routines run on the world.
+const tPrimEntry kValuePrims[] = {
+    {76, "word", Varying<&LogoWord, 2>},
+    {77, "list", Varying<&LogoList, 2>},
+    {78, "sentence", Varying<&LogoSentence, 2>},
+    {79, "image", Varying<&LogoImageN, 2>},
+    {80, "emptyimage", Fixed<&LogoEmptyImage>},
+    {81, "toanimfilm", Varying<&LogoImageN, 1>},
+    {82, "toframes", Varying<&LogoImageN, 1>},
+    {83, "equal?", Varying<&LogoEqual, 2>},
+    {84, "sum", Varying<&LogoSum, 2>},
+    {85, "product", Varying<&LogoProduct, 2>},
+    {86, "set", Fixed<&LogoSet>, etIfFun},
+    {87, "make", FixedAt<&LogoMake, &AssignEntry<0, &LogoMake>>, etIfFun},
+    {88, "havecommon", Fixed<&LogoHaveCommon>, etIfFun},
+    {89, "haveown", Fixed<&LogoHaveOwn>, etIfFun},
+    {90, "name_command", FixedAt<&LogoNameCommand, &AssignEntry<1, &LogoNameCommand>>, etIfFun},
+    {91, "thing", Fixed<&LogoThing>},
+    {92, "get", Fixed<&LogoGet>},
+    {99, "bitand", Varying<&LogoBitAnd, 2>},
+    {100, "bitor", Varying<&LogoBitOr, 2>},
+    {101, "bitxor", Varying<&LogoBitXor, 2>},
+    {102, "and", Varying<&LogoAnd, 2>, etIfFun},
+    {103, "or", Varying<&LogoOr, 2>, etIfFun},
+    {104, "xor", Varying<&LogoXor, 2>, etIfFun},
+    {105, "empty?", Fixed<&LogoIsEmpty>},
+    {106, "word?", Fixed<&LogoIsWord>},
+    {107, "list?", Fixed<&LogoIsList>},
+    {108, "image?", Fixed<&LogoIsImage>},
+    {109, "number?", Fixed<&LogoIsNumber>},
+    {110, "define", Fixed<&LogoDefine>},
+    {111, "text", Fixed<&LogoText>},
+    {114, ".mem", Fixed<&LogoMem>},
+};
+
 }  // namespace
 
-void RegisterValuePrimitives(tLogoTab* table, tlogoobject* world) {
-  void* w = world;
-  auto n = [&](const char* key, uint8_t funtype, int32_t defpar, tRoutineN r) {
-    RegisterMainN(table, key, funtype, defpar, MakeRoutine<tRoutineN>(r, w));
-  };
-  n("word", etFun, 2, &LogoWord);
-  n("list", etFun, 2, &LogoList);
-  n("sentence", etFun, 2, &LogoSentence);
-  n("image", etFun, 2, &LogoImageN);
-  RegisterMain0p(table, "emptyimage", etFun, MakeRoutine<tRoutine0p>(&LogoEmptyImage, w));
-  n("toanimfilm", etFun, 1, &LogoImageN);
-  n("toframes", etFun, 1, &LogoImageN);
-  n("equal?", etFun, 2, &LogoEqual);
-  n("sum", etFun, 2, &LogoSum);
-  n("product", etFun, 2, &LogoProduct);
-  RegisterMain2pBound<&LogoSet>(table, "set", etIfFun, w);
-  RegisterKey<tMainPasProcDesc2p>(table, "make", etIfFun, MakeRoutine<tRoutine2p>(&LogoMake, w),
-                                  &AssignEntry<0, &LogoMake>);
-  RegisterMain2pBound<&LogoHaveCommon>(table, "havecommon", etIfFun, w);
-  RegisterMain2pBound<&LogoHaveOwn>(table, "haveown", etIfFun, w);
-  RegisterKey<tMainPasProcDesc2p>(table, "name_command", etIfFun,
-                                  MakeRoutine<tRoutine2p>(&LogoNameCommand, w),
-                                  &AssignEntry<1, &LogoNameCommand>);
-  RegisterMain1pBound<&LogoThing>(table, "thing", etFun, w);
-  RegisterMain1pBound<&LogoGet>(table, "get", etFun, w);
-  n("bitand", etFun, 2, &LogoBitAnd);
-  n("bitor", etFun, 2, &LogoBitOr);
-  n("bitxor", etFun, 2, &LogoBitXor);
-  n("and", etIfFun, 2, &LogoAnd);
-  n("or", etIfFun, 2, &LogoOr);
-  n("xor", etIfFun, 2, &LogoXor);
-  auto b = [&](const char* key, tRoutine1b r) {
-    RegisterMain1b(table, key, etFun, MakeRoutine<tRoutine1b>(r, w));
-  };
-  b("empty?", &LogoIsEmpty);
-  b("word?", &LogoIsWord);
-  b("list?", &LogoIsList);
-  b("image?", &LogoIsImage);
-  b("number?", &LogoIsNumber);
-  RegisterMain2pBound<&LogoDefine>(table, "define", etFun, w);
-  RegisterMain1pBound<&LogoText>(table, "text", etFun, w);
-  RegisterMain0p(table, ".mem", etFun, MakeRoutine<tRoutine0p>(&LogoMem, w));
-}
+void RegisterValuePrimitives(tPrimRegistrar& registrar) { registrar.Add(kValuePrims); }

@@ -2,17 +2,9 @@
 // scope, word/list/sentence builders, comparisons and logic over any number of inputs, sums,
 // products, bitwise operators, text, define and .mem.
 #pragma once
-#include <cstdint>
-#include <string>
 
-class tLogoTab;
-class tlogoobject;
+class tPrimRegistrar;
 
-// Registers every key of the group into the table; the routines run on the world object.
-void RegisterValuePrimitives(tLogoTab* table, tlogoobject* world);
-
-// Where .mem writes its status lines; nil: the calling process's commander. Tests install
-// their own.
-extern void (*gMemStatusHook)(const std::string& line);
-// The shared bitmaps alive, for .mem; nil answers 0 (no bitmap registry yet).
-extern int32_t (*gSharedBitmapCountHook)();
+// The unit's table of the world's library. .mem writes its status lines to the calling
+// process's commander.
+void RegisterValuePrimitives(tPrimRegistrar& registrar);

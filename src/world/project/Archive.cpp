@@ -12,14 +12,13 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "core/services/LogoDialogs.h"
+#include "world/services/ProgramServices.h"
 
 std::vector<tExeFilerec> gArchiveDirectory;
 std::string gArchiveFileName;
 bool gArchiveScanned = false;
 bool gArchivePresent = false;
 std::string gArchiveCarrier;
-tArchiveFatalHook gArchiveFatalHook = DefaultArchiveFatal;
 
 namespace {
 uint32_t ReadLe32(const uint8_t* p) {
@@ -32,15 +31,8 @@ void AppendLe32(std::string& out, uint32_t v) {
 
 char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 
-void Fatal(const std::string& message) {
-  if (gArchiveFatalHook) gArchiveFatalHook(message);
-}
+void Fatal(const std::string& message) { ProgramServices().Fatal(message); }
 }  // namespace
-
-void DefaultArchiveFatal(const std::string& message) {
-  ShowMessageLang(message);
-  std::exit(1);
-}
 
 std::string ProgramFilePath() { return "/proc/self/exe"; }
 
@@ -164,11 +156,21 @@ bool ScanAppendedArchive(const std::string& fileName, bool fatal) {
   return false;
 }
 
+namespace {
+thread_local bool tScanningArchive = false;
+}  // namespace
+
+bool ScanningArchive() { return tScanningArchive; }
+
 void EnsureArchiveScanned() {
   // Processes may open entries at once; the first of them scans, the others wait for it.
   static std::mutex lock;
   std::lock_guard<std::mutex> hold(lock);
   if (gArchiveScanned) return;
+  struct tScanning {
+    tScanning() { tScanningArchive = true; }
+    ~tScanning() { tScanningArchive = false; }
+  } scanning;
   if (!gArchiveCarrier.empty()) ScanAppendedArchive(gArchiveCarrier, true);
   gArchiveScanned = true;
 }

@@ -42,15 +42,14 @@ extern std::string gArchiveCarrier;
 // The program's own file, as the stand-alone mode reads it.
 std::string ProgramFilePath();
 
-// Called with the message of a fatal scan; the installed default shows it (ShowMessageLang)
-// and ends the program. Tests install one that throws. When a hook returns, the scan fails as a
-// non-fatal one does.
-using tArchiveFatalHook = void (*)(const std::string& message);
-extern tArchiveFatalHook gArchiveFatalHook;
-void DefaultArchiveFatal(const std::string& message);
+// A fatal scan tells the program (ProgramServices().Fatal), which shows the message and ends;
+// when that returns (tests), the scan fails as a non-fatal one does.
 
 // Scans gArchiveCarrier once per run (nothing when it is empty).
 void EnsureArchiveScanned();
+// Whether the calling thread is in that first scan (its fatal message may be showing): no entry
+// can be opened then.
+bool ScanningArchive();
 // Reads the directory at the end of the file; false (directory emptied) when the scan failed.
 bool ScanAppendedArchive(const std::string& fileName, bool fatal);
 // Forgets the directory and the scanned state (program end, tests).

@@ -110,34 +110,9 @@ void RestartWorld(tMainLogoObject* world);
 // loadproject (a word, the empty list, or [name [options]]).
 void LoadProject(tMainLogoObject* world, tlogoobject* input);
 
-// =============================================================================================
-// Services of the window layer and the program, nil until installed.
-
-struct tProjectServices {
-  // The main window's current page (nil when none).
-  tmultiobject* (*currentPage)() = nullptr;
-  // The main window is told that its page list changed.
-  void (*notifyPageListChanged)() = nullptr;
-  // Starts the main window's start-up procedure ("@startup"); without it nothing starts.
-  void (*runStartupProcedure)() = nullptr;
-  void (*startupFinished)() = nullptr;
-  // Loading banner: loading true shows "LoadingFile", false "Erasing".
-  void (*showLoadingBanner)(bool loading) = nullptr;
-  void (*hideLoadingBanner)() = nullptr;
-  // Screen cursor: hourglass or default.
-  void (*setBusyCursor)(bool busy) = nullptr;
-  // Runs the page's event as a process and waits for its end.
-  void (*runEventAndWait)(tmultiobject* object, tNameCode event) = nullptr;
-  // The runtime starts itself again with these arguments ([0] the program) and ends; false
-  // when it could not be started. Nil: the restart is refused (erSwitchLanguage).
-  bool (*restartSelf)(const std::vector<std::string>& args) = nullptr;
-  // The program's own path; nil: argument 0 of the command line ("logo" without one).
-  std::string (*programPath)() = nullptr;
-  // Changed flag of the project.
-  void (*setChanged)(bool changed) = nullptr;
-  bool (*changed)() = nullptr;
-};
-extern tProjectServices gProjectServices;
+// The project's changed flag: saving to the clipboard, a top-level load with its clear-changed
+// flag and the world reset clear it.
+extern uint8_t gProjectChanged;
 
 // The arguments of the restart into another language: the program, the process id, the
 // program's path, the project's name, then the switches (" /L", " /XM") as separate words.
@@ -145,30 +120,22 @@ std::vector<std::string> RestartArguments(const std::string& program, int64_t pr
                                           const std::string& projectName,
                                           const std::string& switches);
 
-// The property-list table is replaced by an empty one at a reset; nil: none yet.
-extern void (*gResetPropertyListsHook)();
-// The host's project file is read only once: the reset clears it.
-extern void (*gClearHostProjectFileHook)();
 // The commander of the last loadproject's process: the start-up procedure started after a
 // reset reports through it (nil: the default one).
 class Icommander;
 extern Icommander* gRestartCommander;
 
-// Installs the cleaning process's restart (the process hooks); safe to call again.
-void InstallProjectHooks();
+// The cleaning process's restart: the world resets and loads the project.
+void RestartFromCleaning(const std::string& projectName);
+// The main window when it lives (the window layer's, else the one the start-up made), else
+// the world.
+tmultiobject* LivingMainWindow(tMainLogoObject* world);
+// The main window's start-up procedure as the world runs it without a window layer: the
+// first word of other.startup that the window defines as a procedure runs as "@startup".
+void RunStartupProcedureInWorld(tmultiobject* window);
 
 // =============================================================================================
 // Writing.
-
-// The program's version string for the header line; nil: GetProgramVersion.
-extern std::string (*gProgramVersionHook)();
-// The main window object; nil: gMainWindowObject; no living window: the world stands in.
-extern tmultiobject* (*gMainWindowHook)();
-// The images of a container's image chunks (in the order given) as a list; nil: no image
-// values yet (a load then has no images).
-extern tlogoobject* (*gImagesFromChunksHook)(const std::vector<std::string>& chunks);
-// Writes the property lists' "setplist" lines; nil: the world has no property lists yet.
-extern void (*gSavePropertyListsHook)(TStream& stream);
 
 // Writes a project. target: a name word or [name [options]] (used without a stream); what: nil
 // or [] the whole world, a word naming an object, or a list of object names and ":variables".

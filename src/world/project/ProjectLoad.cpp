@@ -16,6 +16,7 @@
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
 #include "core/services/ClipboardService.h"
+#include "core/services/ImageServices.h"
 #include "core/streams/CodedStream.h"
 #include "core/streams/Resources.h"
 #include "core/streams/Streams.h"
@@ -30,13 +31,13 @@
 #include "world/project/Project.h"
 #include "world/project/ProjectLgf.h"
 #include "world/project/Startup.h"
+#include "world/services/WindowServices.h"
 
 std::string gLastLoadStatement;
 bool gWorldResetting = false;
 bool gRunStartupAfterLoad = false;
 std::string gProjectToLoad;
 std::string gRestartSwitches;
-tProjectServices gProjectServices;
 
 // =============================================================================================
 // Statements.
@@ -331,7 +332,7 @@ void ShowVerbose(const std::string& statement) {
 
 // Runs the onLoad events of the objects after the mark, then the page events.
 void AfterTopLevelLoad(tmultiobject* mark, bool clearChanged) {
-  if (clearChanged && gProjectServices.setChanged) gProjectServices.setChanged(false);
+  if (clearChanged) gProjectChanged = 0;
   struct tHeld {
     std::vector<tmultiobject*> objects;
     ~tHeld() {
@@ -349,20 +350,15 @@ void AfterTopLevelLoad(tmultiobject* mark, bool clearChanged) {
       gBuiltinCodes.onLoad ? gBuiltinCodes.onLoad : InternName(GetDictName("onLoad"));
   for (tmultiobject* o : created.objects)
     if (o->Alive()) o->RunEventNow(onLoad);
-  if (gProjectServices.notifyPageListChanged) {
-    const bool changed = gProjectServices.changed ? gProjectServices.changed() : false;
-    gProjectServices.notifyPageListChanged();
-    if (gProjectServices.setChanged) gProjectServices.setChanged(changed);
-  }
-  if (gProjectServices.currentPage) {
-    if (tmultiobject* page = gProjectServices.currentPage()) {
-      const tNameCode onShowPage = gBuiltinCodes.onShowPage ? gBuiltinCodes.onShowPage
-                                                            : InternName(GetDictName("onShowPage"));
-      if (gProjectServices.runEventAndWait)
-        gProjectServices.runEventAndWait(page, onShowPage);
-      else
-        page->RunEventNow(onShowPage);
-    }
+  tWindowServices& windows = WindowServices();
+  // The changed flag is the same after the notice as before.
+  const uint8_t changed = gProjectChanged;
+  windows.NotifyPageListChanged();
+  gProjectChanged = changed;
+  if (tmultiobject* page = windows.CurrentPage()) {
+    const tNameCode onShowPage = gBuiltinCodes.onShowPage ? gBuiltinCodes.onShowPage
+                                                          : InternName(GetDictName("onShowPage"));
+    windows.RunEventAndWait(page, onShowPage);
   }
 }
 
@@ -433,10 +429,11 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
         gNumberingShift = -made;
         ownNumbering = true;
       }
-      if (world && gImagesFromChunksHook && !container.images.empty()) {
+      if (world && !container.images.empty()) {
         // The last chunk is image 1.
         std::vector<std::string> chunks(container.images.rbegin(), container.images.rend());
-        SetRef(world->loadImages, gImagesFromChunksHook(chunks));
+        if (tlogoobject* images = ImageServices().ImagesFromChunks(chunks))
+          SetRef(world->loadImages, images);
       }
     }
     if (!text.empty()) {
@@ -523,9 +520,8 @@ std::unique_ptr<TStream> OpenNamedStream(const std::string& name) {
   }
   if (IsClipboardName(name)) {
     std::string data;
-    if (gClipboardService && gClipboardService->GetFormat(kClipFormatImages, data))
-      return BytesStream(std::move(data));
-    return BytesStream(gClipboardService ? gClipboardService->GetText() : std::string());
+    if (ClipboardService().GetFormat(kClipFormatImages, data)) return BytesStream(std::move(data));
+    return BytesStream(ClipboardService().GetText());
   }
   try {
     // The host's project file is read from disk by its full name.

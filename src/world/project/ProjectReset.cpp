@@ -19,20 +19,22 @@
 #include "world/prims/Environment.h"
 #include "world/prims/FilePrims.h"
 #include "world/prims/MainObj.h"
+#include "world/prims/PropPrims.h"
 #include "world/project/Project.h"
 #include "world/project/ProjectLgf.h"
 #include "world/project/Startup.h"
+#include "world/services/ProgramServices.h"
+#include "world/services/WindowServices.h"
 
-void (*gResetPropertyListsHook)() = nullptr;
-void (*gClearHostProjectFileHook)() = nullptr;
 Icommander* gRestartCommander = nullptr;
+uint8_t gProjectChanged = 0;
 
-namespace {
-
-tmultiobject* MainWindow(tMainLogoObject* world) {
-  tmultiobject* w = gMainWindowHook ? gMainWindowHook() : AsMultiObject(gMainWindowObject);
+tmultiobject* LivingMainWindow(tMainLogoObject* world) {
+  tmultiobject* w = WindowServices().MainWindow();
   return w && w->Alive() ? w : world;
 }
+
+namespace {
 
 tNameCode FileNameCode() {
   return gBuiltinCodes.fileName ? gBuiltinCodes.fileName
@@ -83,17 +85,13 @@ void EmptyWorldTables(tMainLogoObject* world) {
   if (world->namedObjects)
     world->namedObjects->EraseAllExcept(InternName(GetDictWord("class", "MainWindow")));
   if (world->globalVars) world->globalVars->EraseAllExcept(0);
-  if (gResetPropertyListsHook) gResetPropertyListsHook();
+  ClearPropertyLists(world);
   if (world->timers.size() > 1) world->timers.resize(1);
 }
 
-// The main window's start-up procedure when no window layer runs it: the first word of
-// other.startup that the window defines as a procedure runs as the process "@startup".
-void StartStartupProcedure(tmultiobject* window) {
-  if (gProjectServices.runStartupProcedure) {
-    gProjectServices.runStartupProcedure();
-    return;
-  }
+}  // namespace
+
+void RunStartupProcedureInWorld(tmultiobject* window) {
   std::string entry;
   std::vector<std::string> words;
   if (FindLogoEntry("other", "startup", entry)) words = SplitWords(entry);
@@ -106,8 +104,10 @@ void StartStartupProcedure(tmultiobject* window) {
                               nullptr, nullptr, window, codeList.get());
     return;
   }
-  if (gProjectServices.startupFinished) gProjectServices.startupFinished();
+  WindowServices().StartupFinished();
 }
+
+namespace {
 
 const char* const kLoadOptionKeys[] = {"startup", "erased", "ignoreerrors"};
 
@@ -154,22 +154,20 @@ void LoadLanguageFile(tMainLogoObject* world, const std::string& name) {
 void RestartWorld(tMainLogoObject* world) {
   if (!world) RaiseCode(erUnexpected);
   tWhoScope worldScope(world);
+  tWindowServices& windows = WindowServices();
   // The loading banner and the busy cursor while the world resets in system mode.
-  if (gProjectServices.showLoadingBanner)
-    gProjectServices.showLoadingBanner(!gProjectToLoad.empty());
+  windows.ShowLoadingBanner(!gProjectToLoad.empty());
   world->cursorSetByProject = 0;
-  if (gProjectServices.setBusyCursor) gProjectServices.setBusyCursor(true);
+  windows.SetBusyCursor(true);
   gSystemMode = true;
   gWorldResetting = true;
   auto finish = [&] {
     gSystemMode = false;
     gWorldResetting = false;
     gHostProjectFile.clear();
-    if (gClearHostProjectFileHook) gClearHostProjectFileHook();
-    if (gProjectServices.hideLoadingBanner) gProjectServices.hideLoadingBanner();
-    if (gProjectServices.startupFinished) gProjectServices.startupFinished();
-    if (!world->cursorSetByProject && gProjectServices.setBusyCursor)
-      gProjectServices.setBusyCursor(false);
+    windows.HideLoadingBanner();
+    windows.StartupFinished();
+    if (!world->cursorSetByProject) windows.SetBusyCursor(false);
   };
   try {
     // Every other process stops and the world's streams close.
@@ -183,20 +181,20 @@ void RestartWorld(tMainLogoObject* world) {
     gThresholdY2k = 10;
     SetFileName(world, std::string());
     // The built-in language text runs as the main window.
-    tmultiobject* window = MainWindow(world);
+    tmultiobject* window = LivingMainWindow(world);
     {
       tWhoScope windowScope(window);
       LoadLanguageFile(world, "*Langapp.bin");
       gProjectDir.clear();
       gSystemMode = false;
-      if (gProjectServices.setChanged) gProjectServices.setChanged(false);
+      gProjectChanged = 0;
       // Then the project, and its start-up procedure when asked for.
       if (!gProjectToLoad.empty()) {
         LoadProjectFile(world, gProjectToLoad);
-        if (gProjectServices.setBusyCursor) gProjectServices.setBusyCursor(false);
-        if (gProjectServices.setChanged) gProjectServices.setChanged(false);
+        windows.SetBusyCursor(false);
+        gProjectChanged = 0;
         gWorldResetting = false;
-        if (gRunStartupAfterLoad) StartStartupProcedure(window);
+        if (gRunStartupAfterLoad) windows.RunStartupProcedure(window);
       }
     }
   } catch (...) {
@@ -244,11 +242,9 @@ void LoadProject(tMainLogoObject* world, tlogoobject* input) {
       if (!LoadLogoLanguage(language, true))
         throw eLogoException::CreateValueText(erUnsupportedLanguage, language);
       if (!(options & kLoadStartup)) gRestartSwitches += " /L";
-      std::string program = gProgramArgs.empty() ? std::string("logo") : gProgramArgs[0];
-      if (gProjectServices.programPath) program = gProjectServices.programPath();
-      const std::vector<std::string> args =
-          RestartArguments(program, int64_t(getpid()), nameText, gRestartSwitches + " /XM");
-      if (!gProjectServices.restartSelf || !gProjectServices.restartSelf(args))
+      const std::vector<std::string> args = RestartArguments(
+          ProgramServices().ProgramPath(), int64_t(getpid()), nameText, gRestartSwitches + " /XM");
+      if (!ProgramServices().RestartSelf(args))
         throw eLogoException::CreateValueText(erSwitchLanguage, language);
       throw eTerminateException();
     }
@@ -258,21 +254,15 @@ void LoadProject(tMainLogoObject* world, tlogoobject* input) {
     throw eTerminateException();
   }
   // Otherwise the project loads into the running world, as the main window.
-  tmultiobject* window = MainWindow(world);
+  tmultiobject* window = LivingMainWindow(world);
   {
     tWhoScope scope(window);
     LoadFromFile(world, nullptr, name, true);
   }
-  if (gRunStartupAfterLoad) StartStartupProcedure(window);
+  if (gRunStartupAfterLoad) WindowServices().RunStartupProcedure(window);
 }
 
-namespace {
-
-void RestartFromCleaning(const std::string& projectName, uint8_t) {
+void RestartFromCleaning(const std::string& projectName) {
   gProjectToLoad = projectName;
   RestartWorld(dynamic_cast<tMainLogoObject*>(gMainObject));
 }
-
-}  // namespace
-
-void InstallProjectHooks() { gProcessHooks.restartWorld = &RestartFromCleaning; }

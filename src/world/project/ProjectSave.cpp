@@ -16,14 +16,11 @@
 #include "world/objects/Container.h"
 #include "world/prims/Environment.h"
 #include "world/prims/MainObj.h"
+#include "world/prims/PropPrims.h"
 #include "world/project/Project.h"
 #include "world/project/ProjectLgf.h"
 #include "world/project/Startup.h"
 
-std::string (*gProgramVersionHook)() = nullptr;
-tmultiobject* (*gMainWindowHook)() = nullptr;
-tlogoobject* (*gImagesFromChunksHook)(const std::vector<std::string>& chunks) = nullptr;
-void (*gSavePropertyListsHook)(TStream& stream) = nullptr;
 
 namespace {
 
@@ -62,11 +59,6 @@ struct tSaveScope {
     world->savingToClipboardOrStream = 0;
   }
 };
-
-tmultiobject* MainWindowOf(tMainLogoObject* world) {
-  tmultiobject* w = gMainWindowHook ? gMainWindowHook() : AsMultiObject(gMainWindowObject);
-  return w && w->Alive() ? w : world;
-}
 
 void SetSavePicture(const char* classKey, bool on) {
   tcontainerobject* world = dynamic_cast<tcontainerobject*>(gMainObject);
@@ -112,8 +104,7 @@ std::string HeaderLine(const std::string& language, const std::string& path) {
   std::string line = "; ";
   if (!language.empty()) line += "language: \"" + language + "\" ";
   line += "name: \"" + path + "\"  ";
-  line +=
-      "version: \"" + (gProgramVersionHook ? gProgramVersionHook() : GetProgramVersion()) + "\"  ";
+  line += "version: \"" + GetProgramVersion() + "\"  ";
   line += "date: " + ProjectDateText();
   return line;
 }
@@ -124,7 +115,7 @@ void WriteProjectText(tMainLogoObject* world, TStream& stream, const std::string
                       const std::string& path, tlogoobject* what, bool writeOptions,
                       uint8_t options) {
   const std::vector<std::string> variables = MarkSelection(what);
-  tmultiobject* mainWindow = MainWindowOf(world);
+  tmultiobject* mainWindow = LivingMainWindow(world);
   int32_t number = 0;
   for (tmultiobject* o = gFirstObject; o; o = o->next)
     if (o->saveMark && o != world && o != mainWindow) o->saveNumber = ++number;
@@ -145,7 +136,7 @@ void WriteProjectText(tMainLogoObject* world, TStream& stream, const std::string
   // Links once every object exists: behaviours, tell lists, stacking order.
   for (tmultiobject* o = gFirstObject; o; o = o->next)
     if (o->saveMark && o != mainWindow) o->SaveLinks(stream, 0);
-  if (gSavePropertyListsHook) gSavePropertyListsHook(stream);
+  SavePropertyLists(world, stream);
   // Global variables named in the selection, when the world itself is not saved.
   if (!variables.empty() && !world->saveMark && world->globalVars) {
     for (const std::string& v : variables)
@@ -243,7 +234,7 @@ void SaveProject(tMainLogoObject* world, tlogoobject* target, tlogoobject* what,
     const int32_t n = int32_t(container.data.size());
     if (stream->Write(container.data.data(), n) != n)
       throw EStreamError("The project could not be written");
-  } else if (gClipboardService) {
-    gClipboardService->SetFormats({{kClipFormatImages, container.data}});
+  } else {
+    ClipboardService().SetFormats({{kClipFormatImages, container.data}});
   }
 }

@@ -11,6 +11,9 @@
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/ThreadState.h"
+#include "core/services/ImageServices.h"
+#include "core/services/MediaServices.h"
+#include "core/services/TurtleServices.h"
 #include "core/streams/Streams.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/NameTables.h"
@@ -23,6 +26,9 @@
 #include "world/prims/MainObj.h"
 #include "world/project/Archive.h"
 #include "world/project/Lgf.h"
+#include "world/services/ControlServices.h"
+#include "world/services/ProgramServices.h"
+#include "world/services/WindowServices.h"
 
 uint8_t gExeMode = 0;
 uint8_t gPackageMode = 0;
@@ -36,8 +42,6 @@ const char kPluginErrorCaption[] = "Plugin error";
 uint8_t gSpeechEnabled = 0;
 uint8_t gVoiceMenuEngines[2] = {0, 0};
 uint8_t gSpeechEngines[2] = {0, 0};
-
-tStartupServices gStartupServices;
 
 bool gStartingUp = false;
 tlogoobject* gMainWindowObject = nullptr;
@@ -118,7 +122,7 @@ std::string StartupProjectName() {
     case tRunMode::standalone:
       return kProjectEntryName;
     case tRunMode::hostedPackage:
-      if (gStartupServices.scanPackage) gStartupServices.scanPackage(gProgramArgs[2]);
+      ProgramServices().ScanPackage(gProgramArgs[2]);
       return kProjectEntryName;
     case tRunMode::hostedProject:
       gHostProjectFile = gProgramArgs.size() > 2 ? gProgramArgs[2] : std::string();
@@ -137,11 +141,8 @@ std::string LanguageNotAvailableText(const std::string& language) {
 bool StartupLoadLanguage(const std::string& projectName, std::string& language) {
   language.clear();
   bool switched = false;
-  if (!projectName.empty()) {
-    auto reader = gStartupServices.loadProjectLanguage ? gStartupServices.loadProjectLanguage
-                                                       : &LoadProjectLanguage;
-    if (!reader(projectName, switched, language, false)) return false;
-  }
+  if (!projectName.empty() && !LoadProjectLanguage(projectName, switched, language, false))
+    return false;
   if (switched) return true;
   const std::string wanted = language.empty() || language == "*" ? "english" : language;
   if (LoadLogoLanguage(wanted, false)) return true;
@@ -198,9 +199,7 @@ void ReadStartupRunFlags() {
   gSpeechEnabled = gExeMode;
   std::string bytes;
   try {
-    if (gStartupServices.readArchiveEntry &&
-        gStartupServices.readArchiveEntry(kRunFlagsEntryName, bytes))
-      ApplyRunFlags(bytes);
+    if (ProgramServices().ReadArchiveEntry(kRunFlagsEntryName, bytes)) ApplyRunFlags(bytes);
   } catch (...) {
     // A missing or unreadable entry keeps the default.
   }
@@ -215,10 +214,6 @@ void ReadStartupRunFlags() {
 
 namespace {
 
-void Call(void (*routine)()) {
-  if (routine) routine();
-}
-
 // Sets the three flags for the registration and clears them on every way out.
 class tRegisteringFlags {
  public:
@@ -231,37 +226,28 @@ class tRegisteringFlags {
 void InitLogoUnits() {
   tRegisteringFlags flags;
   RebuildNameCodes();
-  Call(gStartupServices.initChoosers);
+  ControlServices().InitChoosers();
   InitThreadState(nullptr, nullptr, nullptr, nullptr);
   {
     // No process exists yet; holding the lock keeps the world's invariants the same as later.
     tInterpreterLockGuard lock;
     tMainLogoObject* world = CreateMainObject();
     CurrentThreadState().currentObject = world;
-    if (gSpeechEnabled) Call(gStartupServices.createSpeechEngines);
+    if (gSpeechEnabled) MediaServices().CreateSpeechEngines();
     RegisterWordPrimitives();
     RegisterListPrimitives();
-    RegisterStartupPrimitives(world->table, world);
   }
-  Call(gStartupServices.registerImagePrimitives);
-  Call(gStartupServices.registerTurtleClass);
-  Call(gStartupServices.registerPaneClasses);
-  Call(gStartupServices.registerWindowClasses);
-  Call(gStartupServices.registerButtonClasses);
-  Call(gStartupServices.registerSliderClass);
-  Call(gStartupServices.registerTextBoxClass);
-  Call(gStartupServices.registerMediaPlayerClass);
-  Call(gStartupServices.registerWebClass);
-  Call(gStartupServices.registerNetClass);
-  Call(gStartupServices.registerDrawingCommands);
-  Call(gStartupServices.startShapeAnimation);
+  ImageServices().RegisterPrimitives();
+  TurtleServices().RegisterTurtleClass();
+  WindowServices().RegisterPaneClasses();
+  WindowServices().RegisterWindowClasses();
+  TurtleServices().RegisterDrawingCommands();
+  TurtleServices().StartShapeAnimation();
 }
 
 tlogoobject* CreateMainWindowObject(int64_t parentHandle) {
   const std::string name = GetDictWord("class", "mainwindow");
-  tlogoobject* window = nullptr;
-  if (gStartupServices.createMainWindow)
-    window = gStartupServices.createMainWindow(name, parentHandle);
+  tlogoobject* window = WindowServices().CreateMainWindow(name, parentHandle);
   if (!window) {
     // Without the window layer the world itself is the object of "@main".
     gMainWindowObject = gMainObject;
@@ -301,33 +287,4 @@ std::string FormatFileVersion(const uint16_t parts[4]) {
 
 std::string GetProgramVersion() {
   return gProgramFileVersion ? FormatFileVersion(gProgramFileVersion) : std::string("1.5");
-}
-
-void RunBye() {
-  if (gExeMode && gStartupServices.closeMainForm) gStartupServices.closeMainForm();
-}
-
-namespace {
-
-// bye takes any number of inputs and removes them unread.
-tlogoobject* Bye(void*, tLogoStack& stack, int32_t count) {
-  stack.DropN(count);
-  RunBye();
-  return nullptr;
-}
-
-// Whether the world's table already has a routine of a group for the key.
-bool GroupCovers(void (*group)(tLogoTab*, tlogoobject*), tlogoobject* world,
-                 const std::string& key) {
-  tLogoTab scratch(world);
-  group(&scratch, world);
-  return scratch.Lookup(InternName(GetDictWord("dict", key))) != nullptr;
-}
-
-}  // namespace
-
-void RegisterStartupPrimitives(tLogoTab* table, tlogoobject* world) {
-  if (!table) return;
-  if (!GroupCovers(&RegisterClockPrimitives, world, "bye"))
-    RegisterMainN(table, "bye", etFun, 0, MakeRoutine<tRoutineN>(&Bye));
 }

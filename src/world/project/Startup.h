@@ -1,9 +1,10 @@
 // The runtime's start: the run mode chosen from the command line, the run flags, the
 // registration routine that builds the world, the main window object and the process "@main"
-// that loads the project, the cleaning process's restart, bye and the version string.
+// that loads the project, bye and the version string.
 //
 // Plain logic: the program's main form (src/app) calls these in the order of its two start-up
-// steps. Services of modules that are not built yet are hooks; nil means "not there yet".
+// steps. What it needs of the program and of the modules above the world it asks of their
+// services (world/services/, core/services/); an absent module's steps do nothing.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -13,7 +14,6 @@
 
 class Icommander;
 class tLogoStack;
-class tLogoTab;
 class tlogoobject;
 class tLogoList;
 
@@ -90,52 +90,14 @@ bool ApplyRunFlags(const std::string& bytes);
 void ReadStartupRunFlags();
 
 // ============================================================================================
-// Services of other modules that the start-up calls (nil: not built yet; the step is skipped
-// or its stand-in runs).
-
-struct tStartupServices {
-  // Opens an archive entry and reads it whole; false when it cannot be opened.
-  bool (*readArchiveEntry)(const std::string& name, std::string& bytes) = nullptr;
-  // The package mode's second scan of parameter 2 (fatal problems halt).
-  void (*scanPackage)(const std::string& fileName) = nullptr;
-  // Replaces LoadProjectLanguage (tests).
-  bool (*loadProjectLanguage)(const std::string& fileName, bool& switched, std::string& language,
-                              bool probe) = nullptr;
-
-  // The registrations of the other modules, in the registration routine's order.
-  void (*initChoosers)() = nullptr;
-  void (*registerImagePrimitives)() = nullptr;
-  void (*registerTurtleClass)() = nullptr;
-  void (*registerPaneClasses)() = nullptr;
-  void (*registerWindowClasses)() = nullptr;
-  void (*registerButtonClasses)() = nullptr;
-  void (*registerSliderClass)() = nullptr;
-  void (*registerTextBoxClass)() = nullptr;
-  void (*registerMediaPlayerClass)() = nullptr;
-  void (*registerWebClass)() = nullptr;
-  void (*registerNetClass)() = nullptr;
-  void (*registerDrawingCommands)() = nullptr;
-  void (*startShapeAnimation)() = nullptr;
-  // The speech engines, made with the world when speech is enabled.
-  void (*createSpeechEngines)() = nullptr;
-
-  // Makes the main window object from the "pluginwindow" prototype with the parameter list
-  // [·parenthandle handle], named name (the window layer). Nil: the world stands in.
-  tlogoobject* (*createMainWindow)(const std::string& name, int64_t parentHandle) = nullptr;
-  // bye in the stand-alone mode, on the GUI thread: close the window the main window keeps
-  // as its parent (the main form).
-  void (*closeMainForm)() = nullptr;
-};
-extern tStartupServices gStartupServices;
-
-// ============================================================================================
 // Building the world.
 
 extern bool gStartingUp;
 
 // The registration routine: name codes, choosers, the GUI thread's state, the world, the value
-// tables, the classes, the drawing commands, then the shape animation. Sets and clears
-// gStartupRegistering, gStartingUp and gSystemMode around it. Call on the GUI thread.
+// tables, images, the turtle class, panes, windows, the drawing commands, then the shape
+// animation. Sets and clears gStartupRegistering, gStartingUp and gSystemMode around it. Call
+// on the GUI thread.
 void InitLogoUnits();
 
 // The main window object; nil before step 1 (the world when no window layer is installed).
@@ -161,9 +123,3 @@ extern const uint16_t* gProgramFileVersion;  // nil: none
 std::string GetProgramVersion();
 std::string FormatFileVersion(const uint16_t parts[4]);
 
-// bye: stand-alone, the GUI thread closes the main form; hosted, nothing.
-void RunBye();
-
-// The keys of the start-up unit (bye) and stand-ins for keys no group of the world covers yet,
-// registered into the world's table after it is made.
-void RegisterStartupPrimitives(tLogoTab* table, tlogoobject* world);

@@ -1,0 +1,32 @@
+// What the core and the world ask of the turtle layer: compiled drawing lists (topoints,
+// tovectors), the Turtle class whose group calls serve an empty ask list, and its steps of the
+// start-up. Without turtles a drawing list cannot be compiled: the primitive that asks raises
+// "I don't know how to" naming itself.
+#pragma once
+#include <vector>
+
+#include "core/services/Service.h"
+#include "core/support/LogoTypes.h"
+
+class tLogoList;
+class tlogoobject;
+struct tDrawingStroke;
+
+class tTurtleServices {
+ public:
+  virtual ~tTurtleServices() = default;
+
+  // Compiles an evaluated drawing list into its items, in order; errors name the primitive.
+  // Absent: erDoNotKnowHowTo (25) naming the primitive.
+  virtual void CompileDrawing(tLogoList* drawing, tNameCode primitive,
+                              std::vector<tDrawingStroke>& items);
+  // The Turtle class prototype. Absent: nil (then the world's object named class.turtle).
+  virtual tlogoobject* TurtleClass();
+  // Steps of the start-up, in its order. Absent: nothing.
+  virtual void RegisterTurtleClass();
+  virtual void RegisterDrawingCommands();
+  virtual void StartShapeAnimation();
+};
+
+extern constinit tServiceSlot<tTurtleServices> gTurtleServices;
+inline tTurtleServices& TurtleServices() { return gTurtleServices.Get(); }

@@ -1,0 +1,98 @@
+#include "world/services/WorldModel.h"
+
+#include "core/errors/Errors.h"
+#include "world/objects/MultiObj.h"
+#include "world/prims/Colours.h"
+#include "world/prims/Environment.h"
+#include "world/prims/FlowPrims.h"
+#include "world/project/Archive.h"
+#include "world/project/Project.h"
+#include "world/project/Startup.h"
+
+namespace {
+
+// Objects of the object model answer for themselves; any other value (an ask object, the
+// core's tests) gets the core's answer.
+class tWorldModel final : public tWorldServices {
+ public:
+  tlogoobject* GetVar(tlogoobject* object, tNameCode code) override {
+    if (auto* o = AsMultiObject(object)) return o->GetVar(code);
+    return tWorldServices::GetVar(object, code);
+  }
+  void SetVar(tlogoobject* object, tNameCode code, tlogoobject* value) override {
+    if (auto* o = AsMultiObject(object)) return o->SetVar(code, value);
+    tWorldServices::SetVar(object, code, value);
+  }
+  tLogoVarTab* OwnVarTable(tlogoobject* object) override {
+    if (auto* o = AsMultiObject(object)) return o->ownVarTable;
+    return tWorldServices::OwnVarTable(object);
+  }
+  tProcDesc* LookupProc(tlogoobject* object, tNameCode code, int32_t& foundPlace) override {
+    if (auto* o = AsMultiObject(object)) return o->LookupProc(code, foundPlace);
+    return tWorldServices::LookupProc(object, code, foundPlace);
+  }
+  tLogoTab* ProcTable(tlogoobject* object) override {
+    if (auto* o = AsMultiObject(object)) return o->table;
+    return tWorldServices::ProcTable(object);
+  }
+  tLogoVarTab* ClassVarTable(tlogoobject* object) override {
+    if (auto* o = AsMultiObject(object)) {
+      tmultiobject* cls = o->MyParent();
+      return cls ? cls->ownVarTable : nullptr;
+    }
+    return tWorldServices::ClassVarTable(object);
+  }
+
+  tlogoobject* FindObject(tlogoobject* relativeTo, tNameCode code) override {
+    auto* o = AsMultiObject(relativeTo);
+    if (!o) o = gMainObject;
+    if (!o) throw eLogoException::CreateValueWord(erNoObject, code);
+    return o->FindObject(code);
+  }
+  tlogoobject* LookupChildOrSelf(tlogoobject* object, tNameCode code) override {
+    auto* o = AsMultiObject(object);
+    return o ? o->LookupChildOrSelf(code) : nullptr;
+  }
+  bool IsInstance(tlogoobject* object) override {
+    auto* o = AsMultiObject(object);
+    return o && o->isInstance;
+  }
+  tlogoobject* MainWorld() override { return gMainObject; }
+  // An error may be shown after its object ended: only an object still in the chain is read.
+  std::string ObjectName(tlogoobject* object) override {
+    tmultiobject* o = AsMultiObject(object);
+    return o ? o->name : std::string();
+  }
+  std::string PlaceObjectName(tlogoobject* object) override {
+    if (!object || object == gMainObject) return std::string();
+    for (tmultiobject* o = gFirstObject; o; o = o->next)
+      if (static_cast<tlogoobject*>(o) == object) return o->name;
+    return std::string();
+  }
+  void DestroyNamedObject(tlogoobject* object) override { FreeObject(AsMultiObject(object)); }
+
+  tlogoobject* CaseTable(tLogoList* list) override { return ToCaseTable(list); }
+  tColour PaletteColour(int32_t index) override { return ::PaletteColour(index); }
+  tColour ColourName(const std::string& name) override { return ColourNameToRGB(name); }
+  void LanguageLoaded() override { LoadColourNames(); }
+  // The user-interface texts follow the language the run mode's project records. While the
+  // archive that carries it is being scanned (a fatal message of the scan) it cannot be read:
+  // the texts are the default ones.
+  std::string UILanguage() override {
+    return ScanningArchive() ? std::string() : StartupProjectLanguage();
+  }
+  int64_t ElapseUnitsToMs(int32_t units) override {
+    return ::ElapseUnitsToMs(units, gEllapseUnit);
+  }
+  void RestartWorld(const std::string& projectName, uint8_t) override {
+    RestartFromCleaning(projectName);
+  }
+};
+
+}  // namespace
+
+tWorldServices& WorldModel() {
+  // Never destroyed: threads abandoned at program end may still ask it.
+  static tWorldModel* model = new tWorldModel;
+  return *model;
+}

@@ -1,0 +1,110 @@
+// The answers of the absent window layer, controls and program.
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+
+#include "core/errors/Errors.h"
+#include "core/processes/Processes.h"
+#include "core/services/LogoDialogs.h"
+#include "core/streams/Streams.h"
+#include "world/objects/MultiObj.h"
+#include "world/prims/ClockPrims.h"
+#include "world/prims/Colours.h"
+#include "world/project/Project.h"
+#include "world/project/Startup.h"
+#include "world/services/ControlServices.h"
+#include "world/services/ProgramServices.h"
+#include "world/services/WindowServices.h"
+
+constinit tServiceSlot<tWindowServices> gWindowServices;
+constinit tServiceSlot<tControlServices> gControlServices;
+constinit tServiceSlot<tProgramServices> gProgramServices;
+
+tWindowServices* InstallWindowServices(tWindowServices* services) {
+  gCoreWindowServices.Install(services);
+  return gWindowServices.Install(services);
+}
+
+// --- the window layer ---
+
+void tWindowServices::SetPageTellState(tlogoobject*, const AskList*, tLogoTab*) {}
+tlogoobject* tWindowServices::PageWho(tmultiobject*) { return nullptr; }
+bool tWindowServices::ZOrderNames(tmultiobject*, int32_t, std::vector<std::string>&) {
+  return false;
+}
+
+void tWindowServices::LogoToScreen(tlogoobject*, treal, treal, int32_t&, int32_t&) {
+  RaiseCode(erNotInsideWin);
+}
+void tWindowServices::ScreenToLogo(tlogoobject*, int32_t, int32_t, treal&, treal&) {
+  RaiseCode(erNotInsideWin);
+}
+void tWindowServices::MousePos(tlogoobject*, treal&, treal&) { RaiseCode(erNotInsideWin); }
+void tWindowServices::SetMousePos(tlogoobject*, treal, treal) { RaiseCode(erNotInsideWin); }
+void tWindowServices::ClickedPos(tlogoobject*, int32_t&, int32_t&) { RaiseCode(erNotInsideWin); }
+
+tColour tWindowServices::SystemColour(int32_t index) { return ClassicSystemColour(index); }
+void tWindowServices::KeyMenuTable(tmultiobject*, const tKeyMenuTable*) {}
+void tWindowServices::VoiceMenuPost(tcontainerobject*, int32_t, std::vector<std::string>) {}
+void tWindowServices::StartClearToolButton(tmultiobject*) {}
+
+tlogoobject* tWindowServices::CreateMainWindow(const std::string&, int64_t) { return nullptr; }
+tmultiobject* tWindowServices::MainWindow() { return AsMultiObject(gMainWindowObject); }
+tmultiobject* tWindowServices::CurrentPage() { return nullptr; }
+void tWindowServices::NotifyPageListChanged() {}
+void tWindowServices::RunStartupProcedure(tmultiobject* window) {
+  RunStartupProcedureInWorld(window);
+}
+void tWindowServices::StartupFinished() {}
+void tWindowServices::ShowLoadingBanner(bool) {}
+void tWindowServices::HideLoadingBanner() {}
+void tWindowServices::SetBusyCursor(bool) {}
+void tWindowServices::RunEventAndWait(tmultiobject* object, tNameCode event) {
+  object->RunEventNow(event);
+}
+void tWindowServices::RegisterPaneClasses() {}
+void tWindowServices::RegisterWindowClasses() {}
+
+// --- controls ---
+
+std::unique_ptr<TStream> tControlServices::TextBoxStream(tmultiobject*) { return nullptr; }
+void tControlServices::InitChoosers() {}
+
+// --- the program ---
+
+void tProgramServices::Bye() { QuickExitProgram(0); }
+
+void tProgramServices::Fatal(const std::string& message) {
+  ShowMessageLang(message);
+  std::exit(1);
+}
+
+bool tProgramServices::ReadArchiveEntry(const std::string&, std::string&) { return false; }
+void tProgramServices::ScanPackage(const std::string&) {}
+bool tProgramServices::RestartSelf(const std::vector<std::string>&) { return false; }
+
+std::string tProgramServices::ProgramPath() {
+  return gProgramArgs.empty() ? std::string("logo") : gProgramArgs[0];
+}
+
+uint32_t tProgramServices::TickCount() { return static_cast<uint32_t>(MonotonicMs()); }
+
+tLocalDateTime tProgramServices::LocalNow() {
+  using namespace std::chrono;
+  tLocalDateTime now;
+  const auto t = system_clock::now();
+  const std::time_t secs = system_clock::to_time_t(t);
+  std::tm tm{};
+  localtime_r(&secs, &tm);
+  now.year = tm.tm_year + 1900;
+  now.month = tm.tm_mon + 1;
+  now.day = tm.tm_mday;
+  now.weekday = tm.tm_wday;
+  now.hour = tm.tm_hour;
+  now.minute = tm.tm_min;
+  now.second = tm.tm_sec;
+  now.millisecond =
+      static_cast<int32_t>(duration_cast<milliseconds>(t.time_since_epoch()).count() % 1000);
+  if (now.millisecond < 0) now.millisecond += 1000;
+  return now;
+}
