@@ -530,6 +530,11 @@ TEST(LogoWordTest, TextsOfEveryLengthKeepEveryByte) {
       moving->SetText(t);
     }
     EXPECT_EQ(moving->AsText(), t);
+    // A text set from itself, or from a part of itself, is read before it goes.
+    moving->SetRawText(moving->text.view());
+    EXPECT_EQ(moving->AsText(), t);
+    moving->SetRawText(moving->text.view().substr(t.size() / 2));
+    EXPECT_EQ(moving->AsText(), t.substr(t.size() / 2));
   }
 }
 

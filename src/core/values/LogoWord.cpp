@@ -104,18 +104,21 @@ void tWordText::FreeHeap() {
 }
 
 void tWordText::assign(std::string_view t) {
-  FreeHeap();
+  // The new form is made before the old one goes: t may lie in this very text.
+  unsigned char fresh[sizeof bytes_] = {};
   if (t.size() <= kInPlace) {
-    bytes_[0] = static_cast<unsigned char>(t.size());
-    if (!t.empty()) std::memcpy(bytes_ + 1, t.data(), t.size());
-    return;
+    fresh[0] = static_cast<unsigned char>(t.size());
+    if (!t.empty()) std::memcpy(fresh + 1, t.data(), t.size());
+  } else {
+    const std::size_t size = t.size();
+    auto* block = static_cast<char*>(::operator new(sizeof size + size));
+    std::memcpy(block, &size, sizeof size);
+    std::memcpy(block + sizeof size, t.data(), size);
+    fresh[0] = kOnHeap;
+    std::memcpy(fresh + kHeapAt, &block, sizeof block);
   }
-  const std::size_t size = t.size();
-  auto* block = static_cast<char*>(::operator new(sizeof size + size));
-  std::memcpy(block, &size, sizeof size);
-  std::memcpy(block + sizeof size, t.data(), size);
-  std::memcpy(bytes_ + kHeapAt, &block, sizeof block);
-  bytes_[0] = kOnHeap;
+  FreeHeap();
+  std::memcpy(bytes_, fresh, sizeof bytes_);
 }
 
 // --- tLogoWord ---
