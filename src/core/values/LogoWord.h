@@ -261,9 +261,9 @@ class tLogoString final : public tLogoWord {
   int CompareWith(tlogoobject* other);
 };
 
-// Base of integers, reals and booleans. A number keeps a printed text only when it differs
-// from the plain form of its content (a number read as 007, a boolean read in another
-// language), or, for reals, once made: integers and booleans print on demand.
+// Base of integers, reals and booleans. An integer keeps a printed text only when it differs
+// from the plain form of its value (one read as 007), a boolean the text it was read as, a real
+// its printed form once made; otherwise integers and booleans print on demand.
 class tlogonumber : public tLogoWord {
  public:
   explicit tlogonumber(tValueKind kind) : tLogoWord(kind) {}
