@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "app/ConsoleText.h"
+#include "app/ImageModule.h"
 #include "core/errors/Errors.h"
 #include "core/eval/Evaluator.h"
 #include "core/names/LangDict.h"
@@ -20,6 +21,7 @@
 #include "core/services/MemoryClipboard.h"
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWordPrims.h"
+#include "world/media/MediaModel.h"
 #include "world/objects/MultiObj.h"
 #include "world/prims/MainObj.h"
 #include "world/project/Project.h"
@@ -73,13 +75,16 @@ class tRunnerProcess : public tLogoprocess {
   std::string source_;
 };
 
-// logo-run's wiring: the world model and, without a window system, a clipboard in memory for
-// the run. The neighbours above the world are absent: their primitives name themselves in an
-// error, bye ends the run at once.
+// logo-run's wiring: the world model, the world's music, without a window system a clipboard
+// in memory for the run, and the image layer as a module loaded on first use. The other
+// neighbours above the world are absent: their primitives name themselves in an error, the
+// media engines are silent, bye ends the run at once.
 void InstallRunnerServices() {
   gWorldServices.Install(&WorldModel());
+  gMediaServices.Install(&MediaModel());
   static auto* clipboard = new tMemoryClipboardService;
   gClipboardService.Install(clipboard);
+  gImageServices.Install(&LazyImageServices());
 }
 
 }  // namespace

@@ -7,14 +7,20 @@
 
 #include "app/ConsoleText.h"
 #include "app/ExeMain.h"
+#include "controls/LMenu.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
 #include "core/services/ClipboardService.h"
+#include "core/services/ImageServices.h"
 #include "core/services/LogoDialogs.h"
 #include "core/streams/Streams.h"
 #include "platform/MessageForm.h"
 #include "platform/QtClipboard.h"
+#include "screens/Desktop.h"
+#include "screens/LogoPaneServices.h"
+#include "turtles/LogoImageServices.h"
+#include "world/media/MediaModel.h"
 #include "world/project/Archive.h"
 #include "world/project/Startup.h"
 #include "world/services/ProgramServices.h"
@@ -74,8 +80,13 @@ void InstallRuntimeServices() {
   static tRuntimeServices* program = new tRuntimeServices;
   gProgramServices.Install(program);
   gWorldServices.Install(&WorldModel());
+  InstallWindowServices(&PaneWindowServices());
+  gMediaServices.Install(&MediaModel());
+  gDesktopServices.Install(&QtDesktop());
+  gControlServices.Install(&QtControls());
   // The clipboard is the one place a program saves to: it is there before any project runs.
   gClipboardService.Install(&QtClipboard());
+  gImageServices.Install(&LogoImageServices());
   if (gRuntimeDialogs) gDialogServices.Install(&QtDialogs());
 }
 

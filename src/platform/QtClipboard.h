@@ -1,5 +1,6 @@
-// The clipboard service on QClipboard: text converted between the code page and Unicode, the
-// program's own formats as MIME types named after them. Every access runs on the GUI thread.
+// The clipboard service on QClipboard: text converted between the code page and Unicode, a
+// bitmap as the clipboard's image (other programs' images come back as bitmaps), the program's
+// own formats as MIME types named after them. Every access runs on the GUI thread.
 #pragma once
 #include <QString>
 #include <string>
@@ -17,6 +18,8 @@ class TQtClipboard : public tClipboardService {
   bool GetFormat(const std::string& format, std::string& data) override;
   bool HasFormat(const std::string& format) override;
   void Clear() override;
+  // Text as 1, a picture as 8, the program's own formats by their names, other types by theirs.
+  std::vector<tClipFormat> Formats() override;
 };
 
 // The one instance (made on first call), for the program's wiring to install.

@@ -12,9 +12,12 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "core/errors/Errors.h"
+#include "core/names/NameCodes.h"
 #include "core/processes/GuiCall.h"
+#include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
@@ -61,6 +64,64 @@ namespace {
 
 std::atomic<uint32_t> gSpriteCounter{0};
 std::atomic<int64_t> gPaintCount{0};
+std::atomic<int64_t> gQueuedUpdates{0};
+
+// Set on the GUI thread while params that end delete their screen: the child screens that go
+// with it belong to objects their owner's end ends anyway.
+thread_local int gParamsDeleteScreens = 0;
+
+// The owners of screens by serial, so a process can find an owner the GUI asked to end without
+// the GUI thread touching the object; an owner leaves when it ends.
+struct tOwnerRegistry {
+  std::mutex lock;
+  std::unordered_map<uint64_t, tlogoobject*> owners;
+  uint64_t next = 0;
+};
+
+tOwnerRegistry& Owners() {
+  static tOwnerRegistry* registry = new tOwnerRegistry;  // never destroyed
+  return *registry;
+}
+
+uint64_t RegisterOwner(tlogoobject* owner) {
+  if (!owner) return 0;
+  tOwnerRegistry& r = Owners();
+  std::lock_guard<std::mutex> guard(r.lock);
+  const uint64_t serial = ++r.next;
+  r.owners[serial] = owner;
+  return serial;
+}
+
+tlogoobject* TakeOwner(uint64_t serial) {
+  tOwnerRegistry& r = Owners();
+  std::lock_guard<std::mutex> guard(r.lock);
+  auto it = r.owners.find(serial);
+  if (it == r.owners.end()) return nullptr;
+  tlogoobject* owner = it->second;
+  r.owners.erase(it);
+  return owner;
+}
+
+// Ends the owner of a screen the GUI destroyed. It holds the interpreter lock as every process
+// does, so the owner cannot end meanwhile on another thread; one that ended first has left the
+// registry.
+class tScreenOwnerEnd : public tLogoprocess {
+ public:
+  static void Start(uint64_t serial) { Launch(new tScreenOwnerEnd(serial)); }
+
+ protected:
+  explicit tScreenOwnerEnd(uint64_t serial)
+      : tLogoprocess("@freescreen", 0, ipEvent, nullptr, tDoneCallback{}, nullptr, nullptr,
+                     nullptr, nullptr, nullptr),
+        serial_(serial) {}
+  void Run() override {
+    stopRequested.store(1, std::memory_order_release);
+    if (tmultiobject* owner = AsMultiObject(TakeOwner(serial_))) FreeObject(owner);
+  }
+
+ private:
+  uint64_t serial_;
+};
 
 QImage& Buffer() {
   static QImage buffer(796, 499, QImage::Format_RGB32);
@@ -80,14 +141,16 @@ struct tCanvasGuard {
 }  // namespace
 
 int64_t tgrScreen::PaintCount() { return gPaintCount.load(); }
+int64_t tgrScreen::QueuedUpdateCount() { return gQueuedUpdates.load(); }
 void tgrScreen::ResetPaintCount() { gPaintCount = 0; }
 const QImage& tgrScreen::CompositionBuffer() { return Buffer(); }
 
 // ---------------------------------------------------------------- creation
 
-tgrScreen::tgrScreen(QWidget* parent, bool visible, bool centred, tLogoScreenParams* params,
-                     int height, int width, int top, int left)
-    : QWidget(parent), params_(params), centred_(centred) {
+tgrScreen::tgrScreen(QWidget* parent, bool visible, bool centred,
+                     std::shared_ptr<tScreenLink> link, int height, int width, int top, int left)
+    : QWidget(parent), link_(std::move(link)), centred_(centred) {
+  link_->screen = this;
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
   setMouseTracking(true);
@@ -103,19 +166,25 @@ tgrScreen::tgrScreen(QWidget* parent, bool visible, bool centred, tLogoScreenPar
 
 tgrScreen::~tgrScreen() {
   destroying_ = true;
+  // No process is inside a use of the screen from here on.
+  std::lock_guard<std::recursive_mutex> guard(link_->lock);
+  link_->screen = nullptr;
   {
     tSpriteListLock sprites(sprites_);
     for (auto it = sprites.items.rbegin(); it != sprites.items.rend(); ++it) (*it)->Detach();
   }
-  if (tLogoScreenParams* params = params_) {
-    params_ = nullptr;
-    params->DetachControl();
-    // Destroying the window also ends its page or pane object when that still exists.
-    if (tlogoobject* owner = params->Owner()) {
-      params->ForgetOwner();
-      params->FreeOwner(owner);
-    }
+  // Destroying the window also ends its page or pane object when that still exists.
+  tLogoScreenParams* params = link_->params;
+  if (!params || gParamsDeleteScreens > 0) return;
+  if (tlogoobject* owner = params->Owner()) {
+    params->ForgetOwner();
+    params->FreeOwner(owner);
   }
+}
+
+tlogoobject* tgrScreen::ParamsOwner() {
+  std::lock_guard<std::recursive_mutex> guard(link_->lock);
+  return link_->params ? link_->params->Owner() : nullptr;
 }
 
 // ---------------------------------------------------------------- coordinates
@@ -160,13 +229,32 @@ void tgrScreen::InvalidateInflated(const tIntRect& r, int32_t penWidth) {
 }
 
 void tgrScreen::PostUpdate(const QRect& r) {
+  ++updateRequests_;
   if (QThread::currentThread() == thread()) {
     update(r);
     return;
   }
-  // Queued to the GUI thread; dropped when the screen is gone by then.
+  std::lock_guard<std::mutex> guard(updateLock_);
+  pendingUpdate_ += r;
+  // Many small pieces cost the paint more than their bounding rectangle does.
+  if (pendingUpdate_.rectCount() > 16) pendingUpdate_ = pendingUpdate_.boundingRect();
+  if (updatePosted_) return;
+  updatePosted_ = true;
+  ++gQueuedUpdates;
+  // One queued call for everything asked until the GUI thread comes to it; dropped when the
+  // screen is gone by then.
   QMetaObject::invokeMethod(
-      this, [this, r] { update(r); }, Qt::QueuedConnection);
+      this,
+      [this] {
+        QRegion region;
+        {
+          std::lock_guard<std::mutex> guard(updateLock_);
+          region.swap(pendingUpdate_);
+          updatePosted_ = false;
+        }
+        update(region);
+      },
+      Qt::QueuedConnection);
 }
 
 void tgrScreen::BitmapChanged() {
@@ -201,10 +289,16 @@ void tgrScreen::RemoveSprite(tScreenSprite* sprite) {
 void tgrScreen::SpriteToFront(tScreenSprite* sprite) {
   {
     tSpriteListLock sprites(sprites_);
-    auto it = std::find(sprites.items.begin(), sprites.items.end(), sprite);
-    if (it == sprites.items.end()) return;
-    sprites.items.erase(it);
-    sprites.items.push_back(sprite);
+    std::vector<tScreenSprite*>& items = sprites.items;
+    auto it = std::find(items.begin(), items.end(), sprite);
+    if (it == items.end()) return;
+    items.erase(it);
+    // The floating picture keeps the top place.
+    auto top = items.end();
+    if (sprite->kind != tScreenSprite::kFloatingPicture && !items.empty() &&
+        items.back()->kind == tScreenSprite::kFloatingPicture)
+      --top;
+    items.insert(top, sprite);
   }
   PostUpdate(sprite->bounds);
 }
@@ -265,19 +359,26 @@ void tgrScreen::SetBgColourValue(tColour c) {
   UnlockBitmap();
 }
 
-tlogoobject* tgrScreen::MouseState() {
+tlogoobject* tgrScreen::MouseState() { return MouseState(link_); }
+
+tlogoobject* tgrScreen::MouseState(const std::shared_ptr<tScreenLink>& link) {
   int32_t buttons = 0, keys = 0;
-  QPoint p;
+  treal x = 0, y = 0;
+  // All of it in the GUI thread, where the screen cannot go meanwhile.
   CallInGuiThread([&] {
     const Qt::MouseButtons b = QGuiApplication::mouseButtons();
     buttons = (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) |
               (b & Qt::MiddleButton ? 4 : 0);
     const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
     keys = (m & Qt::ControlModifier ? 1 : 0) | (m & Qt::ShiftModifier ? 2 : 0);
-    p = mapFromGlobal(QCursor::pos());
+    std::lock_guard<std::recursive_mutex> guard(link->lock);
+    if (tgrScreen* screen = link->screen) {
+      const QPoint p = screen->mapFromGlobal(QCursor::pos());
+      x = p.x();
+      y = p.y();
+      if (link->params) link->params->ControlToLogo(p.x(), p.y(), x, y);
+    }
   });
-  treal x = p.x(), y = p.y();
-  if (params_) params_->ControlToLogo(p.x(), p.y(), x, y);
   tLogoList* pos = MakeRealPointList(x, y);
   tLogoList* tail = tLogoList::CreateCell(pos, nullptr);
   tail = tLogoList::CreateCell(NewLogoInt(keys), tail);
@@ -299,38 +400,47 @@ bool tgrScreen::event(QEvent* e) {
   return QWidget::event(e);
 }
 
-void FreeScreenObjects(tgrScreen* screen, void (*destroy)(tlogoobject* owner)) {
+void FreeScreenObjects(tgrScreen* screen, const std::function<void(tlogoobject*)>& destroy) {
+  if (screen) FreeScreenObjects(std::shared_ptr<tScreenLink>(screen->Link()), destroy);
+}
+
+void FreeScreenObjects(const std::shared_ptr<tScreenLink>& link,
+                       const std::function<void(tlogoobject*)>& destroy) {
+  if (!link) return;
   // An owner whose destruction left its sprite or control behind is not destroyed twice.
   std::vector<tlogoobject*> done;
   auto fresh = [&](tlogoobject* o) {
     return o && std::find(done.begin(), done.end(), o) == done.end();
   };
-  for (;;) {
-    tlogoobject* owner = nullptr;
-    {
-      tSpriteListLock sprites(screen->Sprites());
-      for (tScreenSprite* s : sprites.items)
-        if (fresh(s->owner)) {
-          owner = s->owner;
-          break;
+  // The sprites' owners, then the owners of the child controls.
+  for (bool sprites : {true, false}) {
+    for (;;) {
+      tlogoobject* owner = nullptr;
+      {
+        std::lock_guard<std::recursive_mutex> guard(link->lock);
+        tgrScreen* screen = link->screen;
+        if (!screen) return;
+        if (sprites) {
+          tSpriteListLock list(screen->Sprites());
+          for (tScreenSprite* s : list.items)
+            if (fresh(s->owner)) {
+              owner = s->owner;
+              break;
+            }
+        } else {
+          for (QObject* child : screen->children()) {
+            auto* holder = dynamic_cast<tLogoGrParamsHolder*>(child);
+            if (holder && fresh(holder->ParamsOwner())) {
+              owner = holder->ParamsOwner();
+              break;
+            }
+          }
         }
-    }
-    if (!owner) break;
-    done.push_back(owner);
-    destroy(owner);
-  }
-  for (;;) {
-    tlogoobject* owner = nullptr;
-    for (QObject* child : screen->children()) {
-      auto* holder = dynamic_cast<tLogoGrParamsHolder*>(child);
-      if (holder && fresh(holder->ParamsOwner())) {
-        owner = holder->ParamsOwner();
-        break;
       }
+      if (!owner) break;
+      done.push_back(owner);
+      destroy(owner);
     }
-    if (!owner) break;
-    done.push_back(owner);
-    destroy(owner);
   }
 }
 
@@ -403,7 +513,10 @@ void tgrScreen::paintEvent(QPaintEvent* event) {
 
 // ---------------------------------------------------------------- mouse
 
+// The mouse handlers take the link's lock before the sprite list's, as process code does.
+
 void tgrScreen::mousePressEvent(QMouseEvent* event) {
+  std::lock_guard<std::recursive_mutex> link(link_->lock);
   const QPoint p = event->position().toPoint();
   pressed_ = true;
   pressPoint_ = p;
@@ -411,16 +524,21 @@ void tgrScreen::mousePressEvent(QMouseEvent* event) {
     tSpriteListLock sprites(sprites_);
     int index = 0;
     QPoint rel;
-    if (!(params_ && params_->tracking) && HitSprite(p, index, rel)) {
+    bool tracking = false;
+    WithParams([&](tLogoScreenParams* params) { tracking = params->tracking; });
+    if (!tracking && HitSprite(p, index, rel)) {
       captured_ = sprites.items[index];
       captured_->MouseDown(this, event->button(), rel, event->modifiers());
       return;
     }
   }
-  if (params_) params_->MouseDown(event->button(), p, event->modifiers());
+  WithParams([&](tLogoScreenParams* params) {
+    params->MouseDown(event->button(), p, event->modifiers());
+  });
 }
 
 void tgrScreen::mouseMoveEvent(QMouseEvent* event) {
+  std::lock_guard<std::recursive_mutex> link(link_->lock);
   const QPoint p = event->position().toPoint();
   tSpriteListLock sprites(sprites_);
   if (captured_ && event->buttons() == Qt::NoButton && !captured_->tracking) captured_ = nullptr;
@@ -432,7 +550,7 @@ void tgrScreen::mouseMoveEvent(QMouseEvent* event) {
   QPoint rel;
   if (event->buttons() != Qt::NoButton || !HitSprite(p, index, rel)) {
     SetHoverSprite(nullptr);
-    if (params_) params_->MouseMove(p, event->modifiers());
+    WithParams([&](tLogoScreenParams* params) { params->MouseMove(p, event->modifiers()); });
     return;
   }
   SetHoverSprite(sprites.items[index]);
@@ -440,6 +558,7 @@ void tgrScreen::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void tgrScreen::mouseReleaseEvent(QMouseEvent* event) {
+  std::lock_guard<std::recursive_mutex> link(link_->lock);
   const QPoint p = event->position().toPoint();
   const bool click = pressed_ && rect().contains(p);
   pressed_ = false;
@@ -452,22 +571,22 @@ void tgrScreen::mouseReleaseEvent(QMouseEvent* event) {
     if (click && HitSprite(p, index, rel) && sprites.items[index] == c) c->Click(this);
     return;
   }
-  if (params_) {
-    params_->MouseUp(event->button(), p, event->modifiers());
-    if (click) params_->Click();
-  }
+  WithParams([&](tLogoScreenParams* params) {
+    params->MouseUp(event->button(), p, event->modifiers());
+    if (click) params->Click();
+  });
 }
 
 void tgrScreen::enterEvent(QEnterEvent* event) {
   QWidget::enterEvent(event);
-  if (params_) params_->MouseEnter();
+  WithParams([](tLogoScreenParams* params) { params->MouseEnter(); });
   SetHoverSprite(nullptr);
   UpdateHoverSprite();
 }
 
 void tgrScreen::leaveEvent(QEvent* event) {
   QWidget::leaveEvent(event);
-  if (params_) params_->MouseLeave();
+  WithParams([](tLogoScreenParams* params) { params->MouseLeave(); });
   SetHoverSprite(nullptr);
 }
 
@@ -475,36 +594,78 @@ void tgrScreen::leaveEvent(QEvent* event) {
 
 tLogoScreenParams::tLogoScreenParams(QWidget* parent, bool aVisible, bool centred, bool aMovable,
                                      tlogoobject* owner, int height, int width, int top, int left)
-    : visible(aVisible), movable(aMovable), owner_(owner) {
-  screen_ = new tgrScreen(parent, aVisible, centred, this, height, width, top, left);
+    : visible(aVisible), movable(aMovable), link_(std::make_shared<tScreenLink>()), owner_(owner) {
+  link_->params = this;
+  // The widget is made, and lives, in the GUI thread.
+  CallInGuiThread([&] { new tgrScreen(parent, aVisible, centred, link_, height, width, top, left); });
+  ownerSerial_ = RegisterOwner(owner);
 }
 
 tLogoScreenParams::~tLogoScreenParams() {
-  // The owner is the one ending these params: the screen must not free it again.
-  owner_ = nullptr;
-  if (screen_) {
-    tgrScreen* s = screen_;
-    screen_ = nullptr;
-    delete s;
+  OwnerEnds();
+  std::shared_ptr<tScreenLink> link = link_;
+  {
+    std::lock_guard<std::recursive_mutex> guard(link->lock);
+    link->params = nullptr;
+  }
+  // The screen goes in the GUI thread; one the GUI destroyed meanwhile is not destroyed twice.
+  try {
+    CallInGuiThread([link] {
+      tgrScreen* screen;
+      {
+        std::lock_guard<std::recursive_mutex> guard(link->lock);
+        screen = link->screen;
+      }
+      ++gParamsDeleteScreens;
+      delete screen;
+      --gParamsDeleteScreens;
+    });
+  } catch (...) {
   }
 }
 
+void tLogoScreenParams::OwnerEnds() {
+  owner_ = nullptr;
+  if (ownerSerial_) TakeOwner(ownerSerial_);
+  ownerSerial_ = 0;
+}
+
+void tLogoScreenParams::FreeOwner(tlogoobject*) {
+  if (ownerSerial_) tScreenOwnerEnd::Start(ownerSerial_);
+}
+
+bool tLogoScreenParams::StartCleanEvent(tlogoobject* owner) {
+  return gBuiltinCodes.onClean && RunEvent(owner, gBuiltinCodes.onClean, tDoneCallback{});
+}
+
+void tLogoScreenParams::ApplyVisible() {
+  const bool shown = visible;
+  CallInGuiThread([link = link_, shown] {
+    std::lock_guard<std::recursive_mutex> guard(link->lock);
+    if (link->screen) link->screen->setVisible(shown);
+  });
+}
+
 QPoint tLogoScreenParams::LogoToControl(treal x, treal y) const {
-  if (!screen_) return {};
-  return {screen_->LogoToScreenX(x), screen_->LogoToScreenY(y)};
+  tgrScreen* screen = Screen();
+  if (!screen) return {};
+  return {screen->LogoToScreenX(x), screen->LogoToScreenY(y)};
 }
 
 void tLogoScreenParams::ControlToLogo(treal x, treal y, treal& lx, treal& ly) const {
-  lx = screen_ ? screen_->ScreenToLogoX(x) : x;
-  ly = screen_ ? screen_->ScreenToLogoY(y) : y;
+  tgrScreen* screen = Screen();
+  lx = screen ? screen->ScreenToLogoX(x) : x;
+  ly = screen ? screen->ScreenToLogoY(y) : y;
 }
 
 QPoint tLogoScreenParams::LogoToScreen(treal x, treal y) const {
   const QPoint p = LogoToControl(x, y);
-  return screen_ ? screen_->mapToGlobal(p) : p;
+  tgrScreen* screen = Screen();
+  return screen ? screen->mapToGlobal(p) : p;
 }
 
 void tLogoScreenParams::ScreenToLogo(const QPoint& desktop, treal& lx, treal& ly) const {
-  const QPoint p = screen_ ? screen_->mapFromGlobal(desktop) : desktop;
+  tgrScreen* screen = Screen();
+  const QPoint p = screen ? screen->mapFromGlobal(desktop) : desktop;
   ControlToLogo(p.x(), p.y(), lx, ly);
 }

@@ -4,19 +4,28 @@
 // Threads: processes draw into the background (canvas lock) and change the sprite list
 // (sprite-list lock); the GUI thread paints and routes the mouse. The canvas lock is always
 // taken before the sprite-list lock. A process thread never touches the widget: invalidation
-// is posted to the GUI thread as a queued call.
+// is posted to the GUI thread, one pending region per screen.
+//
+// A screen and its params share a link (tScreenLink): either side may go first (the params
+// when their page or pane ends, the screen when the GUI destroys its window), and the other
+// learns it under the link's lock. Process code reaches the screen only through the link
+// (tScreenUse), so the GUI cannot destroy a screen in the middle of a drawing step.
 #pragma once
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <QWidget>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/support/LogoTypes.h"
 #include "screens/ScreenReaders.h"
+#include "world/objects/Container.h"
 
 class tlogoobject;
 class QPainter;
@@ -104,15 +113,30 @@ class tSpriteListLock {
 
 class tLogoScreenParams;
 
+// What a screen and its params share. The lock is taken before the canvas lock; whoever holds
+// it never waits for the GUI thread.
+struct tScreenLink {
+  std::recursive_mutex lock;
+  tgrScreen* screen = nullptr;
+  tLogoScreenParams* params = nullptr;
+};
+
+// A child control whose params have an owner object (FreeScreenObjects ends it).
+class tLogoGrParamsHolder {
+ public:
+  virtual ~tLogoGrParamsHolder() = default;
+  virtual tlogoobject* ParamsOwner() = 0;
+};
+
 // The widest background pen the drawing operations stroke with; a wider stored width is
 // clamped at each use so widening and stroking stay bounded.
 constexpr int32_t kMaxDrawPenWidth = 4096;
 
-class tgrScreen : public QWidget {
+class tgrScreen : public QWidget, public tLogoGrParamsHolder {
   Q_OBJECT
  public:
-  tgrScreen(QWidget* parent, bool visible, bool centred, tLogoScreenParams* params, int height,
-            int width, int top, int left);
+  tgrScreen(QWidget* parent, bool visible, bool centred, std::shared_ptr<tScreenLink> link,
+            int height, int width, int top, int left);
   ~tgrScreen() override;
 
   // --- coordinates ---
@@ -137,15 +161,28 @@ class tgrScreen : public QWidget {
   // The background changed as a whole: invalidates everything unless suppressed.
   void BitmapChanged();
   void SetChangeSuppressed(bool on) { changeSuppressed_ = on; }
-  // Any thread: asks the GUI thread to repaint r.
+  // Any thread: asks the GUI thread to repaint r. Requests made before the GUI thread came to
+  // the screen join its one pending region.
   void PostUpdate(const QRect& r);
+  // Repaint requests made of this screen, and the requests of all screens that went to the
+  // GUI thread's queue.
+  int64_t UpdateRequests() const { return updateRequests_.load(); }
+  static int64_t QueuedUpdateCount();
 
   // --- sprites ---
   TWeakThreadList& Sprites() { return sprites_; }
   void AddSprite(tScreenSprite* sprite);
   void RemoveSprite(tScreenSprite* sprite);
+  // The top place is the last, below the floating picture when that is on top.
   void SpriteToFront(tScreenSprite* sprite);
   void SpriteToBack(tScreenSprite* sprite);
+  // The turtles and text boxes into the order a word (to the bottom) or a list names, by
+  // their objects' names: erExpectList (6), erBadStructure (10), erTurtleUnknown (71), the
+  // order unchanged when it raises.
+  void ReorderSprites(tlogoobject* order);
+  // The turtles' and text boxes' objects as references of the level (SaveRef) in drawing
+  // order, when that is not their creation order; false when it is.
+  bool ZOrderNames(int32_t level, std::vector<std::string>& names);
   // Top first; hidden or disabled sprites are skipped.
   bool HitSprite(const QPoint& p, int& index, QPoint& relative);
   void SetHoverSprite(tScreenSprite* sprite);
@@ -163,7 +200,9 @@ class tgrScreen : public QWidget {
   bool Ready() const { return ready_.load(); }
   // Ready makes the pending area (the whole window) paint.
   void SetReady(bool on);
-  tLogoScreenParams* Params() const { return params_; }
+  const std::shared_ptr<tScreenLink>& Link() const { return link_; }
+  // tLogoGrParamsHolder: the page or pane this screen shows.
+  tlogoobject* ParamsOwner() override;
 
   // --- background pen and colour ---
   tColour PenColour() const { return penColour_; }
@@ -194,8 +233,10 @@ class tgrScreen : public QWidget {
   // On a Logo process thread: every sprite in list order returns home.
   void HomeAllSprites();
   // [buttons keys [x y]]: buttons 1 left, 2 right, 4 middle; keys 1 Ctrl, 2 Shift; the cursor
-  // as a Logo point. Any thread (the widget is read in the GUI thread).
+  // as a Logo point ([0 0] once the screen is gone). Any thread (the widget is read in the GUI
+  // thread); a process calls it holding no tScreenUse.
   tlogoobject* MouseState();
+  static tlogoobject* MouseState(const std::shared_ptr<tScreenLink>& link);
 
   std::atomic<uint8_t> toolMode{0};
 
@@ -219,10 +260,14 @@ class tgrScreen : public QWidget {
   struct tDrawStep;
   int32_t DrawWidth() const;
 
+  // Runs f with the params while they live, under the link's lock.
+  template <class F>
+  void WithParams(F&& f);
+
   std::recursive_mutex canvasLock_;
   QImage background_;
   TWeakThreadList sprites_;
-  tLogoScreenParams* params_;
+  std::shared_ptr<tScreenLink> link_;
   bool centred_;
   std::atomic<bool> ready_{false};
   bool changeSuppressed_ = false;
@@ -239,28 +284,44 @@ class tgrScreen : public QWidget {
   tScreenSprite* captured_ = nullptr;
   bool pressed_ = false;
   QPoint pressPoint_;
+  std::mutex updateLock_;  // the pending region
+  QRegion pendingUpdate_;
+  bool updatePosted_ = false;
+  std::atomic<int64_t> updateRequests_{0};
 };
+
+template <class F>
+void tgrScreen::WithParams(F&& f) {
+  std::lock_guard<std::recursive_mutex> guard(link_->lock);
+  if (tLogoScreenParams* params = link_->params) f(params);
+}
 
 // Destroys the owner objects of every sprite and of every child control whose params have
 // one, one at a time; destroy(owner) must take the owner's sprite or control off the screen.
-class tLogoGrParamsHolder {
- public:
-  virtual ~tLogoGrParamsHolder() = default;
-  virtual tlogoobject* ParamsOwner() = 0;
-};
-void FreeScreenObjects(tgrScreen* screen, void (*destroy)(tlogoobject* owner));
+// Through the link, each owner is found under its lock and destroyed without it: a screen the
+// GUI destroys meanwhile ends the walk.
+void FreeScreenObjects(tgrScreen* screen, const std::function<void(tlogoobject*)>& destroy);
+void FreeScreenObjects(const std::shared_ptr<tScreenLink>& link,
+                       const std::function<void(tlogoobject*)>& destroy);
 
-// The graphic object of a page or pane: makes the screen and converts coordinates.
-class tLogoScreenParams {
+// The graphic object of a page or pane: makes the screen and converts coordinates. A Logo value
+// held in its object's "@screen" variable; its last reference ends the screen (in the GUI
+// thread).
+class tLogoScreenParams : public tParamsObject {
  public:
+  // On any thread; the screen is made in the GUI thread.
   tLogoScreenParams(QWidget* parent, bool visible, bool centred, bool movable, tlogoobject* owner,
                     int height, int width, int top, int left);
-  virtual ~tLogoScreenParams();
+  ~tLogoScreenParams() override;
 
-  tgrScreen* Control() const { return screen_; }
-  void DetachControl() { screen_ = nullptr; }
+  // The screen while it lives: on the GUI thread, or under tScreenUse.
+  tgrScreen* Screen() const { return link_->screen; }
+  const std::shared_ptr<tScreenLink>& Link() const { return link_; }
   tlogoobject* Owner() const { return owner_; }
+  // The params no longer refer to the owner; an ending already asked for still finds it.
   void ForgetOwner() { owner_ = nullptr; }
+  // The owner is ending (under the interpreter lock): nothing ends it again.
+  void OwnerEnds();
 
   bool visible;
   bool movable;
@@ -273,11 +334,11 @@ class tLogoScreenParams {
   QPoint LogoToScreen(treal x, treal y) const;
   void ScreenToLogo(const QPoint& desktop, treal& lx, treal& ly) const;
 
-  // The page or pane object a destroyed screen still referred to ends (the page layer's params;
-  // the base ends nothing).
-  virtual void FreeOwner(tlogoobject*) {}
-  // Starts the owner's "onClean" event; answers whether it started. Base: none starts.
-  virtual bool StartCleanEvent(tlogoobject*) { return false; }
+  // The GUI destroyed the screen while the owner still lived: the owner ends in a short Logo
+  // process (the GUI thread never ends Logo objects).
+  virtual void FreeOwner(tlogoobject* owner);
+  // Starts the owner's "onClean" event; answers whether it started.
+  virtual bool StartCleanEvent(tlogoobject* owner);
 
   // Mouse events of the page or pane itself (no sprite took them).
   virtual void MouseEnter() {}
@@ -287,7 +348,32 @@ class tLogoScreenParams {
   virtual void MouseMove(QPoint p, Qt::KeyboardModifiers keys) {}
   virtual void Click() {}
 
+  // tParamsObject: the visible flag applied to the screen (GUI thread); the screen hosts the
+  // controls made on the page or pane.
+  void ApplyVisible() override;
+  void* ChildHostControl() override { return Screen(); }
+  const char* ClassName() const override { return "tLogoScreenParams"; }
+
  private:
-  tgrScreen* screen_ = nullptr;
+  std::shared_ptr<tScreenLink> link_;
   tlogoobject* owner_;
+  uint64_t ownerSerial_ = 0;  // finds the owner for an ending asked for by the GUI
+};
+
+// The screen of a params object for the scope of a process's use: the link's lock is held, so
+// the GUI cannot destroy the screen meanwhile. The screen is nil when the GUI already did.
+// Never wait for the GUI thread while one is held.
+class tScreenUse {
+ public:
+  explicit tScreenUse(tLogoScreenParams* params)
+      : link_(params ? params->Link() : nullptr), guard_(Lock(link_)) {}
+  tgrScreen* screen() const { return link_ ? link_->screen : nullptr; }
+
+ private:
+  static std::unique_lock<std::recursive_mutex> Lock(const std::shared_ptr<tScreenLink>& link) {
+    return link ? std::unique_lock<std::recursive_mutex>(link->lock)
+                : std::unique_lock<std::recursive_mutex>();
+  }
+  std::shared_ptr<tScreenLink> link_;
+  std::unique_lock<std::recursive_mutex> guard_;
 };

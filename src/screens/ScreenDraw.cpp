@@ -155,8 +155,11 @@ bool tgrScreen::Clean() {
   background_.fill(LogoColourToRgb(bgColour_));
   BitmapChanged();
   UnlockBitmap();
-  tlogoobject* owner = params_ ? params_->Owner() : nullptr;
-  return owner && params_->StartCleanEvent(owner);
+  bool started = false;
+  WithParams([&](tLogoScreenParams* params) {
+    if (tlogoobject* owner = params->Owner()) started = params->StartCleanEvent(owner);
+  });
+  return started;
 }
 
 void tgrScreen::SetBgColour(tColour c) {

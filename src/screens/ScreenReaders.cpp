@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "core/errors/Errors.h"
+#include "core/support/LogoRandom.h"
 #include "core/values/LogoList.h"
+#include "world/prims/MainObj.h"
 
 namespace {
 
@@ -57,6 +59,12 @@ int32_t ClampedAdd(int64_t a, int64_t b) { return Clamp32(a + b); }
 tIntPoint ListToPoint(tlogoobject* v) {
   tLogoList* list = AsList(v);
   if (ListCount(list) != 2) RaiseValue(erExpectPoint, v);
+  return {ItemInt(list, 0), ItemInt(list, 1)};
+}
+
+tIntPoint TwoItemPoint(tlogoobject* v) {
+  tLogoList* list = tLogoList::Cast(v);
+  if (!list || ListCount(list) != 2) RaiseValue(erExpectList2, v);
   return {ItemInt(list, 0), ItemInt(list, 1)};
 }
 
@@ -136,4 +144,24 @@ tIntRect RectFromList(tlogoobject* v, int mode, const tRectFrame& frame) {
     NormaliseRect(r);
   }
   return r;
+}
+
+int32_t RandomFromSetting(const std::string& key, int32_t lo, int32_t hi) {
+  auto bound = [](tlogoobject* v, int32_t& b) {
+    if (!v || !v->IsNumber()) return;
+    const int64_t n = v->AsInteger();
+    b = Clamp32(n < 0 ? -n : n);
+  };
+  tlogoobject* setting = GetMainVar(key);
+  if (setting && setting->IsNumber()) {
+    bound(setting, hi);
+  } else if (tLogoList* list = tLogoList::Cast(setting); list && ListCount(list) == 2) {
+    bound(Item(list, 0), lo);
+    bound(Item(list, 1), hi);
+  }
+  if (hi < lo) std::swap(lo, hi);
+  if (lo == hi) return lo;
+  const int64_t span = int64_t(hi) - lo + 1;
+  if (span > int64_t(UINT32_MAX)) return Clamp32(int64_t(lo) + LogoRandomBelow(UINT32_MAX));
+  return Clamp32(int64_t(lo) + LogoRandomBelow(uint32_t(span)));
 }

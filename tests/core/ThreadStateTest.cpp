@@ -75,7 +75,7 @@ TEST_F(ThreadStateTest, InitFillsEveryField) {
   EXPECT_TRUE(s.errorMessage.empty());
   EXPECT_EQ(s.errorValue, nullptr);
   EXPECT_EQ(s.music.notInitialised, 1);
-  EXPECT_EQ(s.music.noteEvent, nullptr);
+  EXPECT_EQ(s.music.stopEvent, nullptr);
   EXPECT_EQ(s.erasing, 0);
   EXPECT_EQ(s.depth, 0u);
   EXPECT_EQ(s.lockNesting, 0);

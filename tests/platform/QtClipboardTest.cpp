@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QClipboard>
+#include <QImage>
+#include <algorithm>
 #include <QEventLoop>
 #include <QMimeData>
 #include <thread>
@@ -60,6 +63,21 @@ TEST_F(QtClipboardTest, SeveralFormatsStandTogether) {
   EXPECT_EQ(data, "f");
 }
 
+TEST_F(QtClipboardTest, TheFormatListNamesOwnAndOtherTypesAndNumbersTextAndPictures) {
+  EXPECT_TRUE(ClipboardService().Formats().empty());
+  auto* data = new QMimeData;
+  data->setText(QStringLiteral("words"));
+  data->setData(ClipboardMimeType(kClipFormatImages), QByteArray("LGF05"));
+  data->setData(QStringLiteral("application/x-other"), QByteArray("x"));
+  data->setImageData(QImage(2, 2, QImage::Format_RGB32));
+  QGuiApplication::clipboard()->setMimeData(data);
+  std::vector<std::string> listed;
+  for (const tClipFormat& f : ClipboardService().Formats())
+    listed.push_back(f.name.empty() ? std::to_string(f.number) : f.name);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"1", "8", kClipFormatImages, "application/x-other"}));
+}
+
 TEST_F(QtClipboardTest, OtherThreadsGoThroughTheGuiThread) {
   TQtGuiCalls calls(TestApplication());
   QEventLoop loop;
@@ -73,6 +91,39 @@ TEST_F(QtClipboardTest, OtherThreadsGoThroughTheGuiThread) {
   worker.join();
   EXPECT_EQ(read, "from a process \xE4");
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8("from a process \xC3\xA4"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QtClipboardTest, ABitmapIsTheClipboardsImageBothWays) {
+  QImage picture(3, 2, QImage::Format_RGB32);
+  picture.fill(qRgb(10, 200, 30));
+  picture.setPixel(2, 1, qRgb(255, 0, 0));
+  QByteArray bmp;
+  QBuffer buffer(&bmp);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "BMP");
+  ClipboardService().SetFormats({{kClipFormatBitmap, std::string(bmp.constData(), size_t(bmp.size()))},
+                                 {kClipFormatImages, "LGF04"}});
+  const QImage seen = QGuiApplication::clipboard()->image();
+  ASSERT_EQ(seen.size(), QSize(3, 2));
+  EXPECT_EQ(seen.pixel(2, 1) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_TRUE(ClipboardService().HasFormat(kClipFormatImages));
+  // Another program's image, transparent where its alpha is 0, comes back as a bitmap file.
+  QImage theirs(2, 1, QImage::Format_ARGB32);
+  theirs.setPixel(0, 0, qRgba(0, 0, 255, 255));
+  theirs.setPixel(1, 0, qRgba(0, 0, 0, 0));
+  QGuiApplication::clipboard()->setImage(theirs);
+  ASSERT_TRUE(ClipboardService().HasFormat(kClipFormatBitmap));
+  std::string data;
+  ASSERT_TRUE(ClipboardService().GetFormat(kClipFormatBitmap, data));
+  const QImage back = QImage::fromData(reinterpret_cast<const uchar*>(data.data()), int(data.size()), "BMP");
+  ASSERT_EQ(back.size(), QSize(2, 1));
+  EXPECT_EQ(back.pixel(0, 0) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(back.pixel(1, 0) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_FALSE(ClipboardService().HasFormat(kClipFormatImages));
 }
 
 }  // namespace

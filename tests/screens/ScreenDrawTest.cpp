@@ -17,7 +17,7 @@ struct ScreenDrawFixture : ::testing::Test {
     TestApp();
     params =
         std::make_unique<tLogoScreenParams>(nullptr, false, true, false, nullptr, 100, 100, 0, 0);
-    s = params->Control();
+    s = params->Screen();
     s->SetPenColour(kRed);
   }
   tColour At(int x, int y) { return s->PixelColor(x, y); }

@@ -56,7 +56,7 @@ struct ScreenEventsFixture : ::testing::Test {
 
 TEST_F(ScreenEventsFixture, ASpriteHitByMouseDownKeepsTheMouseUntilRelease) {
   tEventParams params(100, 100);
-  tgrScreen* s = params.Control();
+  tgrScreen* s = params.Screen();
   tEventSprite a(QRect(10, 10, 20, 20));
   s->AddSprite(&a);
   Send(s, QEvent::MouseButtonPress, {15, 16}, Qt::LeftButton, Qt::LeftButton);
@@ -75,7 +75,7 @@ TEST_F(ScreenEventsFixture, ASpriteHitByMouseDownKeepsTheMouseUntilRelease) {
 
 TEST_F(ScreenEventsFixture, HoverFollowsTheMouseOverShownSprites) {
   tEventParams params(100, 100);
-  tgrScreen* s = params.Control();
+  tgrScreen* s = params.Screen();
   tEventSprite a(QRect(10, 10, 20, 20)), hidden(QRect(50, 50, 20, 20));
   hidden.shown = false;
   s->AddSprite(&a);
@@ -92,7 +92,7 @@ TEST_F(ScreenEventsFixture, HoverFollowsTheMouseOverShownSprites) {
 
 TEST_F(ScreenEventsFixture, SpritesPaintBottomFirst) {
   tEventParams params(40, 40);
-  tgrScreen* s = params.Control();
+  tgrScreen* s = params.Screen();
   tEventSprite low(QRect(0, 0, 20, 20), qRgb(255, 0, 0)),
       high(QRect(10, 10, 20, 20), qRgb(0, 0, 255));
   s->AddSprite(&low);
@@ -112,7 +112,7 @@ TEST_F(ScreenEventsFixture, RecentreKeepsTheScreenInTheMiddleOfItsParent) {
   QWidget parent;
   parent.resize(300, 200);
   tEventParams params(100, 80, true, &parent);
-  tgrScreen* s = params.Control();
+  tgrScreen* s = params.Screen();
   s->RecentreInParent();
   EXPECT_EQ(s->pos(), QPoint(100, 60));
   s->resize(400, 100);
@@ -122,7 +122,7 @@ TEST_F(ScreenEventsFixture, RecentreKeepsTheScreenInTheMiddleOfItsParent) {
 
 TEST_F(ScreenEventsFixture, HomeAllSpritesOnAProcessThread) {
   tEventParams params(40, 40);
-  tgrScreen* s = params.Control();
+  tgrScreen* s = params.Screen();
   tEventSprite a(QRect(0, 0, 5, 5)), b(QRect(0, 0, 5, 5));
   s->AddSprite(&a);
   s->AddSprite(&b);
@@ -137,7 +137,7 @@ TEST_F(ScreenEventsFixture, HomeAllSpritesOnAProcessThread) {
 
 TEST_F(ScreenEventsFixture, MouseStateIsButtonsKeysAndALogoPoint) {
   tEventParams params(40, 40);
-  tRefHolder state(params.Control()->MouseState());
+  tRefHolder state(params.Screen()->MouseState());
   tLogoList* list = tLogoList::Cast(state.get());
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(ListCount(list), 3);
@@ -151,7 +151,7 @@ TEST_F(ScreenEventsFixture, FreeScreenObjectsDestroysEachOwnerOnce) {
   static std::vector<tEventSprite*> sprites;
   static int destroyed;
   tEventParams params(40, 40);
-  screen = params.Control();
+  screen = params.Screen();
   tEventSprite a(QRect(0, 0, 5, 5)), b(QRect(0, 0, 5, 5)), stuck(QRect(0, 0, 5, 5)),
       free(QRect(0, 0, 5, 5));
   tRefHolder oa(NewLogoInt(1)), ob(NewLogoInt(2)), os(NewLogoInt(3));
@@ -174,7 +174,7 @@ TEST_F(ScreenEventsFixture, FreeScreenObjectsDestroysEachOwnerOnce) {
 
 TEST_F(ScreenEventsFixture, ProcessDrawingWhileTheGuiThreadPaints) {
   tEventParams params(60, 60);
-  tgrScreen* s = params.Control();
+  tgrScreen* s = params.Screen();
   s->SetReady(true);
   s->SetPenColour(0x0000FF);
   std::atomic<bool> done{false};

@@ -33,7 +33,7 @@ struct ScreenFixture : ::testing::Test {
 
 TEST_F(ScreenFixture, DefaultScreenHasItsOriginInTheMiddle) {
   auto params = Make();
-  tgrScreen* s = params->Control();
+  tgrScreen* s = params->Screen();
   EXPECT_EQ(s->OriginX(), 398);
   EXPECT_EQ(s->OriginY(), 249);
   const TurtleRange r = s->Range();
@@ -54,7 +54,7 @@ TEST_F(ScreenFixture, DefaultScreenHasItsOriginInTheMiddle) {
 
 TEST_F(ScreenFixture, SetOriginMovesTheConversionOnly) {
   auto params = Make(100, 80);
-  tgrScreen* s = params->Control();
+  tgrScreen* s = params->Screen();
   s->SetOrigin(0, 0);
   EXPECT_EQ(s->LogoToScreenX(-0.5L), -1);
   EXPECT_EQ(s->LogoToScreenY(10), -10);
@@ -63,7 +63,7 @@ TEST_F(ScreenFixture, SetOriginMovesTheConversionOnly) {
 
 TEST_F(ScreenFixture, GrowingKeepsOldPixelsAndFillsWithTheBackgroundColour) {
   auto params = Make(20, 10);
-  tgrScreen* s = params->Control();
+  tgrScreen* s = params->Screen();
   s->LockBitmap();
   s->Background().fill(qRgb(0, 0, 255));
   s->Background().setPixel(19, 9, qRgb(1, 2, 3));
@@ -109,7 +109,7 @@ TEST_F(ScreenFixture, InvalidationIsWidenedByHalfThePenPlusThree) {
 
 TEST_F(ScreenFixture, SpriteListOrderAndHitTest) {
   auto params = Make(100, 100);
-  tgrScreen* s = params->Control();
+  tgrScreen* s = params->Screen();
   tTestSprite a(QRect(0, 0, 50, 50)), b(QRect(25, 25, 50, 50)), c(QRect(0, 0, 10, 10));
   s->AddSprite(&a);
   s->AddSprite(&b);
@@ -149,10 +149,10 @@ TEST_F(ScreenFixture, SpriteListOrderAndHitTest) {
 TEST_F(ScreenFixture, DestroyingTheScreenDetachesSpritesAndTheParams) {
   auto params = Make(10, 10);
   tTestSprite a(QRect(0, 0, 5, 5));
-  params->Control()->AddSprite(&a);
-  delete params->Control();
+  params->Screen()->AddSprite(&a);
+  delete params->Screen();
   EXPECT_TRUE(a.detached);
-  EXPECT_EQ(params->Control(), nullptr);
+  EXPECT_EQ(params->Screen(), nullptr);
 }
 
 TEST(TWeakThreadList, DuplicatesAndFirstOccurrence) {
@@ -180,7 +180,7 @@ TEST(TWeakThreadList, UnlockedReadsOnlyOnProcessThreads) {
 
 TEST_F(ScreenFixture, PaintComposesBackgroundAndSpritesOnlyWhenReady) {
   auto params = Make(40, 30);
-  tgrScreen* s = params->Control();
+  tgrScreen* s = params->Screen();
   s->LockBitmap();
   s->Background().fill(qRgb(0, 0, 255));
   s->UnlockBitmap();
@@ -207,11 +207,11 @@ TEST_F(ScreenFixture, PaintComposesBackgroundAndSpritesOnlyWhenReady) {
 
 TEST_F(ScreenFixture, TwoScreensShareOneCompositionBuffer) {
   auto a = Make(50, 40), b = Make(60, 30);
-  a->Control()->SetReady(true);
-  b->Control()->SetReady(true);
-  (void)a->Control()->grab();
+  a->Screen()->SetReady(true);
+  b->Screen()->SetReady(true);
+  (void)a->Screen()->grab();
   const uchar* bits = tgrScreen::CompositionBuffer().constBits();
-  (void)b->Control()->grab();
+  (void)b->Screen()->grab();
   EXPECT_EQ(tgrScreen::CompositionBuffer().constBits(), bits);
 }
 
@@ -230,7 +230,7 @@ TEST_F(ScreenFixture, DestroyingTheWindowFreesTheOwnerStillReferred) {
   tlogoobject* freed = nullptr;
   tRefHolder owner(NewLogoInt(7));
   auto params = std::make_unique<tRecordingParams>(owner.get(), freed);
-  delete params->Control();
+  delete params->Screen();
   EXPECT_EQ(freed, owner.get());
   EXPECT_EQ(params->Owner(), nullptr);
   // Params ended by their owner leave it alone.
@@ -242,7 +242,7 @@ TEST_F(ScreenFixture, DestroyingTheWindowFreesTheOwnerStillReferred) {
 
 TEST_F(ScreenFixture, InvalidationFromAnotherThreadIsPaintedByTheGuiThread) {
   auto params = Make(40, 30);
-  tgrScreen* s = params->Control();
+  tgrScreen* s = params->Screen();
   s->SetReady(true);
   s->show();
   // The first paint of the shown screen is over before the invalidation.
@@ -259,12 +259,12 @@ TEST_F(ScreenFixture, InvalidationFromAnotherThreadIsPaintedByTheGuiThread) {
   s->hide();
   // An update posted for a screen that is gone when the GUI thread comes to it is dropped.
   auto gone = Make(40, 30);
-  tgrScreen* g = gone->Control();
+  tgrScreen* g = gone->Screen();
   std::thread u([&] { g->InvalidateInflated({1, 1, 5, 5}, 1); });
   u.join();
   delete g;
   QCoreApplication::processEvents();
-  EXPECT_EQ(gone->Control(), nullptr);
+  EXPECT_EQ(gone->Screen(), nullptr);
 }
 
 }  // namespace

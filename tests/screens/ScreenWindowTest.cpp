@@ -23,7 +23,7 @@ TEST(ScreenWindow, DrawingAndSpritesReachTheRealWindow) {
   TestApp();
   if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "needs an X server";
   tLogoScreenParams params(nullptr, false, true, false, nullptr, 120, 160, 0, 0);
-  tgrScreen* s = params.Control();
+  tgrScreen* s = params.Screen();
   s->SetBgColour(0xFFFFFF);
   s->SetPenColour(0x0000FF);  // red
   s->FillRectangle({10, 10, 40, 30});

@@ -100,10 +100,10 @@ TEST_F(MainObjTest, TheBuiltInDictionaryHasEveryWorldKey) {
 }
 
 TEST_F(MainObjTest, AnUnbuiltKeyRaisesDoNotKnowHowToNamingIt) {
-  const std::vector<tNameCode> codes = GetRegistrationCodes("mousepos");
+  const std::vector<tNameCode> codes = GetRegistrationCodes("readkey");
   ASSERT_FALSE(codes.empty());
   try {
-    RunText("print mousepos");
+    RunText("print readkey");
     FAIL() << "no error";
   } catch (const eLogoException& e) {
     EXPECT_EQ(e.code, erDoNotKnowHowTo);
@@ -142,6 +142,11 @@ TEST_F(MainObjTest, WorldVariablesAndFields) {
   EXPECT_EQ(GetMainVar("noSuchWorldVariable"), nullptr);
   EXPECT_EQ(GetMainVarText("noSuchWorldVariable"), "");
   SetMainVar("fileName", tLogoString::Create("a.lgo"));
+  EXPECT_EQ(GetMainVarText("fileName"), "a.lgo");
+  // A setting made with make is found too; the world's own variable comes first.
+  Ok("make \"anypenwidth 4");
+  EXPECT_EQ(GetMainVarText("anypenwidth"), "4");
+  Ok("make \"fileName \"global");
   EXPECT_EQ(GetMainVarText("fileName"), "a.lgo");
   ASSERT_EQ(world_->timers.size(), 1u);
   EXPECT_EQ(world_->timers[0].name, "0");

@@ -86,6 +86,22 @@ TEST_F(WorldTest, PlaceLendsProceduresOnlyWhenTheObjectLacksThem) {
   EXPECT_EQ(Obj("x")->GetEventHandler(gBuiltinCodes.onClick), nullptr);
 }
 
+TEST_F(WorldTest, AnEventProcessFindsTheHandlerOfTheObjectOrItsClass) {
+  Ok("newclass [] \"A []");
+  Ok("new \"A [name x]");
+  tWorldServices& model = WorldModel();
+  const tNameCode click = gBuiltinCodes.onClick;
+  EXPECT_EQ(model.EventHandler(Obj("x"), click), nullptr);
+  Obj("A")->SetEventHandler(click, tLogoList::CreateFromText("print 1", false));
+  ASSERT_NE(model.EventHandler(Obj("x"), click), nullptr);
+  EXPECT_EQ(model.EventHandler(Obj("x"), click)->DisplayText(true), "[print 1]");
+  Obj("x")->SetEventHandler(click, tLogoList::CreateFromText("print 2", false));
+  EXPECT_EQ(model.EventHandler(Obj("x"), click)->DisplayText(true), "[print 2]");
+  tRefHolder plain(NewLogoInt(5));
+  EXPECT_EQ(model.EventHandler(plain.get(), click), nullptr);
+  EXPECT_EQ(model.ObjectName(Obj("x")), "x");
+}
+
 // --- behaviours ---
 
 TEST_F(WorldTest, BehaviourCycleRaisesLinkLoopAndLeavesBehavioursUnchanged) {

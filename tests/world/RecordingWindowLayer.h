@@ -35,6 +35,8 @@ class tRecordingWindowLayer : public tWindowServices {
   // The object the last conversion was for, and where the pointer was moved.
   tlogoobject* convertedFor = nullptr;
   std::vector<std::pair<treal, treal>> pointerMoves;
+  // Each pause (true) and resumption (false) of the voice commands.
+  std::vector<bool> voiceMenusPaused;
   // The system colours the layer answers (index -> colour); others are black.
   std::vector<std::pair<int32_t, tColour>> systemColours;
 
@@ -55,6 +57,7 @@ class tRecordingWindowLayer : public tWindowServices {
   void StartClearToolButton(tmultiobject* button) override {
     clearedToolButtons.push_back(button);
   }
+  void SetVoiceMenusPaused(bool paused) override { voiceMenusPaused.push_back(paused); }
 
   // Logo (x, y) is pixel (x + 100, 50 - y); the pointer rests at (1.25, -2); a click at (3, 4).
   void LogoToScreen(tlogoobject* object, treal x, treal y, int32_t& sx, int32_t& sy) override {

@@ -1,7 +1,9 @@
 // The world's service interfaces with nothing installed, on the real world: each answers as its
-// absent neighbour would (the window layer, the controls, the program).
+// absent neighbour would (the window layer, the controls, the program, the media engines, the
+// desktop).
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,7 +12,11 @@
 #include "world/prims/ClockPrims.h"
 #include "world/prims/Colours.h"
 #include "world/project/Startup.h"
+#include "core/processes/Processes.h"
+#include "world/prims/LMenuItems.h"
 #include "world/services/ControlServices.h"
+#include "world/services/DesktopServices.h"
+#include "world/services/MediaEngines.h"
 #include "world/services/ProgramServices.h"
 #include "world/services/WindowServices.h"
 
@@ -52,6 +58,10 @@ TEST_F(WorldServicesTest, WithoutAWindowLayerTheWorldIsTheMainWindowAndNothingIs
   windows.KeyMenuTable(world_, nullptr);
   windows.VoiceMenuPost(world_, 1027, {"hello"});
   windows.StartClearToolButton(world_);
+  windows.SetVoiceMenusPaused(true);
+  windows.ResetPaintCount();
+  EXPECT_EQ(windows.PaintCount(), 0);
+  windows.EndFloatingPicture(true);
   // No main window until the start-up makes one; then the one it made.
   EXPECT_EQ(windows.CreateMainWindow("mainwindow", 0x400001), nullptr);
   EXPECT_EQ(windows.MainWindow(), nullptr);
@@ -82,6 +92,68 @@ TEST_F(WorldServicesTest, WithoutControlsNoObjectIsATextBox) {
   ControlServices().InitChoosers();
   Ok("newclass \"main \"box []");
   EXPECT_EQ(Run("printtotextbox \"box"), erNoTextboxName);
+}
+
+TEST_F(WorldServicesTest, WithoutControlsEveryChooserIsCancelledAndNoMenuShows) {
+  tControlServices& controls = ControlServices();
+  std::string text = "kept";
+  EXPECT_EQ(controls.ChooseInputs("forward", text), kChooserNone);
+  EXPECT_EQ(controls.PickCommand(text), kChooserCancelled);
+  EXPECT_EQ(controls.ChoosePen(tPenChooser::lineWidth, 3, text), kChooserCancelled);
+  EXPECT_EQ(controls.ChooseVoice({"a"}, text), kChooserCancelled);
+  EXPECT_EQ(controls.ComposeMelody(text), kChooserCancelled);
+  EXPECT_EQ(text, "kept");
+  tColour colour = 5;
+  EXPECT_FALSE(controls.ChooseColour(colour));
+  EXPECT_EQ(colour, 5u);
+  EXPECT_EQ(controls.ShowPopupMenu(tMenuModel{}, 1, 2), nullptr);
+}
+
+TEST_F(WorldServicesTest, WithoutEnginesThereIsSilenceAndEveryMediaCommandFails) {
+  EXPECT_FALSE(MidiOut().Open());
+  tFinishedEvent finished = NewFinishedEvent();
+  WavePlayer().Play("a.wav", finished);
+  EXPECT_TRUE(finished->IsSet());
+  tMciService& mci = MciService();
+  std::string reply = "x";
+  EXPECT_EQ(mci.DeviceForFile("song.mid"), "");
+  EXPECT_NE(mci.Send("play a", reply, false), 0);
+  EXPECT_EQ(reply, "");
+  EXPECT_NE(mci.OpenAlias("a.avi", "v", reply), 0);
+  int32_t id = 9;
+  EXPECT_NE(mci.OpenWindow(tMciWindowRequest{}, id), 0);
+  EXPECT_NE(mci.Close("v"), 0);
+  EXPECT_NE(mci.PlayFile("a.mid", "sequencer", NewFinishedEvent()), 0);
+  EXPECT_EQ(mci.ErrorText(1), "");
+  struct tNoEvents : tSpeechEvents {
+    void AudioStarted() override {}
+    void AudioEnded() override {}
+  } events;
+  EXPECT_FALSE(SpeechEngine().Create(events));
+  EXPECT_TRUE(SpeechEngine().Voices().empty());
+  EXPECT_FALSE(SpeechEngine().Speak("hello"));
+}
+
+TEST_F(WorldServicesTest, WithoutADesktopThePointerRestsAndNothingOpens) {
+  tDesktopServices& desktop = DesktopServices();
+  int32_t x = 5, y = 5;
+  desktop.PointerPos(x, y);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  EXPECT_EQ(desktop.SystemMetric(0), 0);
+  EXPECT_FALSE(desktop.SetCustomCursor(tPicturePixels{}, true));
+  EXPECT_TRUE(desktop.ActiveJoysticks().empty());
+  EXPECT_FALSE(desktop.OpenUrl("http://example.org"));
+}
+
+TEST_F(WorldServicesTest, WithoutTheProgramSoundWaitsUseTheSystemsEventsAndThreads) {
+  tLogoEvent set(true), unset(false);
+  EXPECT_EQ(ProgramServices().WaitForEvents({&unset, &set}, -1), 1);
+  EXPECT_EQ(ProgramServices().WaitForEvents({&unset}, 0), -1);
+  // Shared: the helper thread may still be inside Set when the wait returns.
+  auto ran = std::make_shared<tLogoEvent>(false);
+  ProgramServices().RunLater(0, [ran] { ran->Set(); });
+  EXPECT_TRUE(ran->WaitFor(60000));
 }
 
 TEST_F(WorldServicesTest, WithoutTheProgramThereIsNoArchiveAndNoRestart) {

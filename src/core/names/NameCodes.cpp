@@ -25,7 +25,11 @@ sstrings gAnyWords;
 std::string gTopLevelWord, gErrorWord;
 std::vector<ClassSynonymRecord> gClassSynonyms;
 bool gHasClassSynonyms = false;
-std::string gOptionHTMLcharset, gOptionHTMLbottomLine, gOptionPluginpage, gOptionHomepage;
+// The options' start values; a language's non-empty texts replace them when names are rebuilt.
+std::string gOptionHTMLcharset = "iso-8859-1";
+std::string gOptionHTMLbottomLine;
+std::string gOptionPluginpage = "http://logo.example.org/quorvin/plugin/";
+std::string gOptionHomepage = "http://logo.example.org/quorvin/";
 std::string gExePath, gExeDir;
 
 namespace {

@@ -151,9 +151,9 @@ void RebuildNameCodes();
 // Frees the tables, the arrays and the rows (program end, tests).
 void FreeNameCodes();
 
-// The language's values of the options HTMLcharset and HTMLbottomLine (system section of the
-// Logo dictionary) and of pluginpage and homepage (user-interface strings), kept here until
-// the options exist; RebuildNameCodes replaces them only with non-empty values.
+// The options HTMLcharset, HTMLbottomLine, pluginpage and homepage (setoption and option read
+// and write them). RebuildNameCodes replaces them by the language's non-empty values: the
+// system section of the Logo dictionary for the first two, user-interface strings for the others.
 extern std::string gOptionHTMLcharset, gOptionHTMLbottomLine, gOptionPluginpage, gOptionHomepage;
 
 // Path of the executable (or the host's file) and the base folder, with trailing '/'.

@@ -513,7 +513,6 @@ void tLogoprocess::Execute() {
     MediaServices().FreeMusicChannel(state.music);
   } catch (...) {
   }
-  state.music.noteEvent = nullptr;
   {
     std::lock_guard<std::mutex> guard(controlLock_);
     SetYieldMark(1, false);

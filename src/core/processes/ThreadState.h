@@ -15,6 +15,7 @@
 
 class tlogoobject;
 class tLogoprocess;  // Logo process (thread class)
+class tLogoEvent;
 class tLogoTab;      // name table
 class tLogoLocaltab;
 class tLogoStack;
@@ -73,18 +74,21 @@ void FreeWhoStack(WhoStack*& stack);
 // become nil (the process list, when an object goes).
 void WhoStackForget(WhoStack* stack, tlogoobject* object, tNameCode name);
 
-// Melody and MIDI state of a thread; the media services own its meaning.
+// Melody and MIDI state of a thread; the music unit (world/media/Music.h) owns its meaning.
 struct ProcessMusicState {
   int32_t octave = 0;
-  int32_t tempo = 0;
+  int32_t tempo = 0;  // beats per minute
   int32_t defaultLength = 0;
   int32_t tempoStep = 0;
-  int32_t durations[7] = {};
-  int32_t program = 0;
+  int32_t durations[7] = {};  // milliseconds of the lengths 1, 2, 4 ... 64
+  int32_t program = 0;        // 128: no program, notes are not sounded
   int32_t channel = 0;
-  int32_t volume = 0;
+  int32_t velocity = 0;
   uint8_t notInitialised = 0;
-  void* noteEvent = nullptr;
+  // How deep the thread is in BeginMusic; only a music user is stopped by a stop of all music.
+  int32_t userDepth = 0;
+  // Set when all music stops; made on the thread's first BeginMusic, freed by FreeMusicChannel.
+  tLogoEvent* stopEvent = nullptr;
 };
 
 struct ThreadState {

@@ -2,6 +2,7 @@
 // program installs the window system's clipboard, logo-run and the tests one in memory; without
 // one the clipboard is empty and writes are dropped.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,10 +17,23 @@ inline constexpr const char* kClipFormatExplorerItems = "Skelvane (Explorer Item
 inline constexpr const char* kClipFormatLgw = "lgw";
 // Plain text given as a format to SetFormats, so text can stand beside the other formats.
 inline constexpr const char* kClipFormatText = "Text";
+// A picture as the bytes of a Windows bitmap file; the window system's clipboard offers it as
+// an image to other programs and hands their images back in this form.
+inline constexpr const char* kClipFormatBitmap = "Bitmap";
 
 struct tClipboardItem {
   std::string format;
   std::string data;
+};
+
+// The numbers of the standard formats where the clipboard's format list shows them.
+inline constexpr int32_t kClipNumberText = 1;
+inline constexpr int32_t kClipNumberImage = 8;
+
+// One format of the clipboard's list: a registered name, or a standard format's number.
+struct tClipFormat {
+  std::string name;  // empty for a numbered format
+  int32_t number = 0;
 };
 
 // Absent, every method finds the clipboard empty and drops what is written.
@@ -38,6 +52,9 @@ class tClipboardService {
   }
   virtual bool HasFormat(const std::string&) { return false; }
   virtual void Clear() {}
+  // The formats on the clipboard, in its order: plain text as kClipNumberText, a picture as
+  // kClipNumberImage, the program's own formats and any other by name.
+  virtual std::vector<tClipFormat> Formats() { return {}; }
 };
 
 inline constinit tServiceSlot<tClipboardService> gClipboardService;

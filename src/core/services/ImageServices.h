@@ -10,6 +10,26 @@
 #include "core/services/Service.h"
 
 class tlogoobject;
+class tLogoStack;
+
+// How the image primitives build an image of their inputs.
+enum class tImageJoin : uint8_t {
+  kFrameSets,  // image: the inputs' frame sets, shared
+  kAnimation,  // toanimfilm: one frame set per input, of copies of all its pictures
+  kFrames,     // toframes: one frame set per picture of every input
+};
+
+// A picture as pixels, for a mouse cursor: ARGB row by row from the top (alpha 0 where the
+// picture's mask leaves the screen as it is), or the encoded PNG a cursor file carries; with
+// its hot spot.
+struct tPicturePixels {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint32_t> pixels;  // empty when png holds the picture
+  std::string png;
+  int32_t hotX = 0;
+  int32_t hotY = 0;
+};
 
 class tImageServices {
  public:
@@ -34,8 +54,27 @@ class tImageServices {
   // Re-shares every registered bitmap; answers how many handles that released (dormantall).
   // Absent: 0.
   virtual int32_t CompactSharedBitmaps();
+  // The first picture of the image's first frame set, with its mask and hot spot; false when
+  // the image has none. Absent: false.
+  virtual bool PicturePixels(tlogoobject* image, tPicturePixels& picture);
   // The start-up's registration of the image primitives. Absent: nothing.
   virtual void RegisterPrimitives();
+
+  // A new empty image (emptyimage). Absent: 25 naming emptyimage.
+  virtual tlogoobject* EmptyImage();
+  // The image of the top n values, which are dropped (image, toanimfilm, toframes); a value
+  // that is not an image raises erBadStructure (10). Absent: 25 naming the primitive.
+  virtual tlogoobject* JoinImages(tLogoStack& stack, int32_t n, tImageJoin join);
+  // An image's number of frame sets and its frame set n (1-based) as an image of its own, the
+  // elements map hands out. Absent: no value is an image, so never asked.
+  virtual int32_t FrameSetCount(tlogoobject* image);
+  virtual tlogoobject* FrameSetImage(tlogoobject* image, int32_t n);
+  // Whether the value is the built-in turtle image, which a saved project refers to as image
+  // number 0. Absent: false.
+  virtual bool IsDefaultTurtleImage(tlogoobject* value);
+  // An image of one picture read from a bitmap file with its hot spot at (0, 0) (a container's
+  // icon); nil when the bytes are no bitmap. Absent: nil.
+  virtual tlogoobject* ImageFromBitmapFile(const std::string& bytes);
 };
 
 extern constinit tServiceSlot<tImageServices> gImageServices;

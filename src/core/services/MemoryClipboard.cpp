@@ -5,6 +5,17 @@ void tMemoryClipboardService::SetText(const std::string& text) {
   items_.assign(1, tClipboardItem{kClipFormatText, text});
 }
 
+std::vector<tClipFormat> tMemoryClipboardService::Formats() {
+  std::vector<tClipFormat> formats;
+  for (const tClipboardItem& item : items_) {
+    if (item.format == kClipFormatText)
+      formats.push_back(tClipFormat{std::string(), kClipNumberText});
+    else
+      formats.push_back(tClipFormat{item.format, 0});
+  }
+  return formats;
+}
+
 std::string tMemoryClipboardService::GetText() {
   std::string text;
   GetFormat(kClipFormatText, text);

@@ -15,6 +15,7 @@ class tMemoryClipboardService : public tClipboardService {
   bool GetFormat(const std::string& format, std::string& data) override;
   bool HasFormat(const std::string& format) override;
   void Clear() override;
+  std::vector<tClipFormat> Formats() override;
 
   const std::vector<tClipboardItem>& Items() const { return items_; }
 

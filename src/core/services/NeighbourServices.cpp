@@ -39,7 +39,18 @@ tlogoobject* tImageServices::ImagesFromChunks(const std::vector<std::string>&) {
 void tImageServices::CopyImageToClipboard(tlogoobject*, int32_t) {}
 int32_t tImageServices::SharedBitmapCount() { return 0; }
 int32_t tImageServices::CompactSharedBitmaps() { return 0; }
+bool tImageServices::PicturePixels(tlogoobject*, tPicturePixels&) { return false; }
 void tImageServices::RegisterPrimitives() {}
+tlogoobject* tImageServices::EmptyImage() { RaiseUnknownPrimitive("emptyimage"); }
+tlogoobject* tImageServices::JoinImages(tLogoStack&, int32_t, tImageJoin join) {
+  RaiseUnknownPrimitive(join == tImageJoin::kFrameSets   ? "image"
+                        : join == tImageJoin::kAnimation ? "toanimfilm"
+                                                         : "toframes");
+}
+int32_t tImageServices::FrameSetCount(tlogoobject*) { return 0; }
+tlogoobject* tImageServices::FrameSetImage(tlogoobject*, int32_t) { return nullptr; }
+bool tImageServices::IsDefaultTurtleImage(tlogoobject*) { return false; }
+tlogoobject* tImageServices::ImageFromBitmapFile(const std::string&) { return nullptr; }
 
 // --- turtles ---
 
@@ -47,6 +58,10 @@ void tTurtleServices::CompileDrawing(tLogoList*, tNameCode primitive,
                                      std::vector<tDrawingStroke>&) {
   throw eLogoException::CreateValueWord(erDoNotKnowHowTo, primitive);
 }
+void tTurtleServices::PictureFromDrawing(tLogoList*, tNameCode primitive, tPicturePixels&) {
+  throw eLogoException::CreateValueWord(erDoNotKnowHowTo, primitive);
+}
+int32_t tTurtleServices::ActivePlans() { return 0; }
 tlogoobject* tTurtleServices::TurtleClass() { return nullptr; }
 void tTurtleServices::RegisterTurtleClass() {}
 void tTurtleServices::RegisterDrawingCommands() {}

@@ -11,6 +11,7 @@
 class tLogoList;
 class tlogoobject;
 struct tDrawingStroke;
+struct tPicturePixels;
 
 class tTurtleServices {
  public:
@@ -20,6 +21,11 @@ class tTurtleServices {
   // Absent: erDoNotKnowHowTo (25) naming the primitive.
   virtual void CompileDrawing(tLogoList* drawing, tNameCode primitive,
                               std::vector<tDrawingStroke>& items);
+  // The drawing list rendered as a picture with a mask, its origin the hot spot (a cursor);
+  // raises the errors of drawing lists. Absent: erDoNotKnowHowTo (25) naming the primitive.
+  virtual void PictureFromDrawing(tLogoList* drawing, tNameCode primitive, tPicturePixels& picture);
+  // The number of active plans of the shape animation (.planned). Absent: 0.
+  virtual int32_t ActivePlans();
   // The Turtle class prototype. Absent: nil (then the world's object named class.turtle).
   virtual tlogoobject* TurtleClass();
   // Steps of the start-up, in its order. Absent: nothing.

@@ -520,6 +520,67 @@ void tcontainerobject::SetVoiceMenu(tlogoobject* list) {
 }
 
 // ============================================================================================
+// The containers' creation and erasure procedures.
+
+namespace {
+
+tcontainerobject* AsContainer(void* c) {
+  return static_cast<tcontainerobject*>(static_cast<tlogoobject*>(c));
+}
+
+}  // namespace
+
+tlogoobject* ContainerNew(void* c, tlogoobject* cls, tlogoobject* params) {
+  AsContainer(c)->NewObject(cls, params);
+  return nullptr;
+}
+tlogoobject* ContainerNewSaved(void* c, tlogoobject* cls, tlogoobject* params) {
+  AsContainer(c)->NewObjectFromSaved(cls, params);
+  return nullptr;
+}
+tlogoobject* ContainerNewSavedImages(void* c, tlogoobject* cls, tlogoobject* params) {
+  AsContainer(c)->NewObjectFromSavedImages(cls, params);
+  return nullptr;
+}
+tlogoobject* ContainerNewClass(void* c, tlogoobject* cls, tlogoobject* name, tlogoobject* params) {
+  AsContainer(c)->CreateChildQuiet(cls, name, params);
+  return nullptr;
+}
+tlogoobject* ContainerNewObject(void* c, tLogoStack& stack, int32_t count) {
+  AsContainer(c)->NewObjectFromStack(stack, count);
+  return nullptr;
+}
+tlogoobject* ContainerEraseObject(void* c, tLogoStack& stack, int32_t count) {
+  AsContainer(c)->EraseChildren(stack, count);
+  return nullptr;
+}
+// eraseobject without the check of instances: the instances go with their class.
+tlogoobject* ContainerEraseComplete(void* c, tlogoobject* name) {
+  if (!name) RaiseCode(erExpectWord);
+  AsContainer(c)->EraseComplete(name->NameCode());
+  return nullptr;
+}
+
+namespace {
+
+const tPrimEntry kContainerPrims[] = {
+    {0, "newobject", Varying<&ContainerNewObject, 1>},
+    {0, "new", Fixed<&ContainerNew>},
+    {0, "newclass", Fixed<&ContainerNewClass>},
+    {0, "eraseobject", Varying<&ContainerEraseObject, 1>},
+    {0, "erasecomplete", Fixed<&ContainerEraseComplete>},
+    {0, ".new", Fixed<&ContainerNewSaved>},
+    {0, ".new.", Fixed<&ContainerNewSavedImages>},
+};
+
+}  // namespace
+
+void RegisterContainerPrimitives(tLogoTab* table, tcontainerobject* container) {
+  tlogoobject* const object = container;
+  RegisterPrimTable(table, kContainerPrims, object);
+}
+
+// ============================================================================================
 // Control prototypes.
 
 void tLogoControlPrototype::Create(tLogoStack& stack, const std::string& aName, int32_t n) {

@@ -114,6 +114,22 @@ class tcontainerobject : public tcontainingcontrol {
   void SetVoiceMenu(tlogoobject* list);
 };
 
+// The container's creation and erasure procedures: what they make is named in the container
+// they are bound to. The world's library rows and the containers that enter the procedures in
+// their own table (pages, windows, tool windows) share these routines; each takes its
+// container as a value (a tlogoobject*).
+tlogoobject* ContainerNew(void* container, tlogoobject* cls, tlogoobject* params);
+tlogoobject* ContainerNewSaved(void* container, tlogoobject* cls, tlogoobject* params);
+tlogoobject* ContainerNewSavedImages(void* container, tlogoobject* cls, tlogoobject* params);
+tlogoobject* ContainerNewClass(void* container, tlogoobject* cls, tlogoobject* name,
+                               tlogoobject* params);
+tlogoobject* ContainerNewObject(void* container, tLogoStack& stack, int32_t count);
+tlogoobject* ContainerEraseObject(void* container, tLogoStack& stack, int32_t count);
+tlogoobject* ContainerEraseComplete(void* container, tlogoobject* name);
+// newobject, new, newclass, eraseobject, erasecomplete, .new and .new. into the table, bound
+// to the container.
+void RegisterContainerPrimitives(tLogoTab* table, tcontainerobject* container);
+
 // Set while the system builds its world (start-up, world reset): built-in objects may then be
 // erased.
 extern bool gSystemMode;
@@ -198,7 +214,7 @@ class tWorldStandIn : public tcontainerobject, public tSaveWorld, public tObject
   virtual void RegisterPrimitives();
 
   // tSaveWorld
-  bool IsDefaultTurtleImage(tlogoobject*) override { return false; }
+  bool IsDefaultTurtleImage(tlogoobject* image) override;
   int32_t AddSaveImage(tlogoobject* image) override;
   void AppendImageRef(const std::vector<int32_t>& numbers) override;
   int32_t SaveEntryNumber() override { return saveEntryNumber; }

@@ -6,6 +6,7 @@
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/ThreadState.h"
+#include "core/services/ImageServices.h"
 #include "core/tables/Locals.h"
 #include "core/tables/ObjectCommands.h"
 #include "core/tables/PrimTables.h"
@@ -71,6 +72,10 @@ void tWorldStandIn::Teardown(tErrorKeeper& errors) {
   tlogoobject* images = saveImages;
   saveImages = nullptr;
   tlogoobject::Release(images);
+}
+
+bool tWorldStandIn::IsDefaultTurtleImage(tlogoobject* image) {
+  return ImageServices().IsDefaultTurtleImage(image);
 }
 
 int32_t tWorldStandIn::AddSaveImage(tlogoobject* image) {

@@ -21,32 +21,9 @@
 #include "core/values/LogoWord.h"
 #include "world/prims/Environment.h"
 #include "world/prims/MainObj.h"
-
+#include "world/prims/PrimInputs.h"
 
 namespace {
-
-// The inputs of a primitive with a variable number of them, deepest first.
-class tInputsOf {
- public:
-  tInputsOf(tLogoStack& stack, int32_t n) : values_(static_cast<size_t>(n > 0 ? n : 0)) {
-    for (size_t i = values_.size(); i-- > 0;) values_[i] = stack.PopKeep();
-  }
-  ~tInputsOf() {
-    for (tlogoobject* v : values_) tlogoobject::Release(v);
-  }
-  tInputsOf(const tInputsOf&) = delete;
-  tInputsOf& operator=(const tInputsOf&) = delete;
-  tlogoobject* operator[](size_t i) const { return values_[i]; }
-  size_t size() const { return values_.size(); }
-
- private:
-  std::vector<tlogoobject*> values_;
-};
-
-void CountBetween(size_t count, size_t lo, size_t hi) {
-  if (count < lo) RaiseCode(erNotEnoughInputs);
-  if (count > hi) RaiseCode(erTooManyInputs);
-}
 
 tlogoobject* Present(tlogoobject* v) {
   if (!v) RaiseCode(erNoVal);
@@ -99,16 +76,16 @@ void StartProcess(tLaunchKind how, tlogoobject* nameValue, tlogoobject* code, in
 }
 
 void LaunchFrom(tLaunchKind how, tLogoStack& stack, int32_t count) {
-  tInputsOf in(stack, count);
-  CountBetween(in.size(), 1, 2);
+  tPoppedInputs in(stack, count);
+  in.CountBetween(1, 2);
   tlogoobject* name = in[in.size() - 1];
   CheckProcessName(name);
   StartProcess(how, name, Present(in[0]), 0);
 }
 
 void TimedFrom(tLaunchKind how, tLogoStack& stack, int32_t count) {
-  tInputsOf in(stack, count);
-  CountBetween(in.size(), 2, 3);
+  tPoppedInputs in(stack, count);
+  in.CountBetween(2, 3);
   tlogoobject* name = in[in.size() - 1];
   CheckProcessName(name);
   const int32_t interval = Present(in[0])->AsInteger();
@@ -170,7 +147,7 @@ tlogoobject* ResumeAll(void*) {
 
 // bye takes any number of inputs and removes them unread.
 tlogoobject* Bye(void*, tLogoStack& stack, int32_t count) {
-  { tInputsOf in(stack, count); }
+  { tPoppedInputs in(stack, count); }
   ProgramServices().Bye();
   return nullptr;
 }
@@ -192,20 +169,20 @@ timerdesc& TimerNamed(tMainLogoObject* world, const std::string& name) {
   return world->timers.back();
 }
 
-std::string TimerName(tInputsOf& in) {
+std::string TimerName(tPoppedInputs& in) {
   return in.size() == 0 ? std::string("0") : Present(in[0])->AsText();
 }
 
 tlogoobject* ResetTimer(void* object, tLogoStack& stack, int32_t count) {
-  tInputsOf in(stack, count);
-  CountBetween(in.size(), 0, 1);
+  tPoppedInputs in(stack, count);
+  in.CountBetween(0, 1);
   TimerNamed(WorldOf(object), TimerName(in)).start = TickCount32();
   return nullptr;
 }
 
 tlogoobject* Timer(void* object, tLogoStack& stack, int32_t count) {
-  tInputsOf in(stack, count);
-  CountBetween(in.size(), 0, 1);
+  tPoppedInputs in(stack, count);
+  in.CountBetween(0, 1);
   const uint32_t start = TimerNamed(WorldOf(object), TimerName(in)).start;
   const int64_t ms = static_cast<uint32_t>(TickCount32() - start);
   int64_t units = ms;
@@ -264,8 +241,8 @@ int32_t WeekdayOf(int32_t y, int32_t m, int32_t d) {
 }
 
 tlogoobject* DateWord(void*, tLogoStack& stack, int32_t count) {
-  tInputsOf in(stack, count);
-  CountBetween(in.size(), 0, 2);
+  tPoppedInputs in(stack, count);
+  in.CountBetween(0, 2);
   // The date.
   bool haveDate = true;
   tLocalDateTime date = LocalNow();
@@ -314,8 +291,8 @@ tlogoobject* OneItemList(const std::string& text) {
 }
 
 tlogoobject* TimeWord(void*, tLogoStack& stack, int32_t count) {
-  tInputsOf in(stack, count);
-  CountBetween(in.size(), 0, 2);
+  tPoppedInputs in(stack, count);
+  in.CountBetween(0, 2);
   // The time.
   bool haveTime = true;
   int32_t fields[4] = {0, 0, 0, 0};

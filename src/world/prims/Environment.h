@@ -113,6 +113,10 @@ std::string DefaultExtension(int32_t kind);
 std::string ResolveFileName(int32_t kind, const std::string& name, uint32_t flags);
 // Shortens a path against a folder, the program folder or the project folder.
 void AbbreviatePath(std::string& path, const std::string& folder, const std::string& extension);
+// The file in the folder (with its trailing "/"; empty for the working folder): its exact
+// name, else the one entry whose name differs only in the case of its letters; empty when
+// none.
+std::string FindFileNoCase(const std::string& dir, const std::string& file);
 // Kind 1..8 named by the word (section pathnames), 0 when none.
 int32_t FileKindFromName(const std::string& word);
 std::vector<std::string> GetSearchFolders(int32_t kind);

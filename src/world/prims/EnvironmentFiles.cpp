@@ -164,6 +164,10 @@ std::vector<std::string> NormalisedFolders(const std::vector<std::string>& folde
 
 }  // namespace
 
+std::string FindFileNoCase(const std::string& dir, const std::string& file) {
+  return FindFileIn(dir, file);
+}
+
 std::string AppDataDir() {
   std::string base;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {

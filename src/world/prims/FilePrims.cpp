@@ -21,6 +21,7 @@
 #include "world/objects/MultiObj.h"
 #include "world/prims/Environment.h"
 #include "world/prims/MainObj.h"
+#include "world/prims/PrimInputs.h"
 #include "world/project/Lgf.h"
 #include "world/services/ControlServices.h"
 
@@ -289,28 +290,8 @@ tlogoobject* LogoExpandFileName(void*, tlogoobject* name) {
       ResolveFileName(fkDefault, NameText(name), kResolveExisting | kResolveNoExtension));
 }
 
-// The inputs of a variable-input routine taken off the stack, each holding one reference.
-class tTakenInputs {
- public:
-  tTakenInputs(tLogoStack& stack, int32_t count) {
-    if (count < 0) count = 0;
-    values_.resize(size_t(count));
-    for (int32_t i = count - 1; i >= 0; --i) values_[size_t(i)] = stack.PopKeep();
-  }
-  ~tTakenInputs() {
-    for (tlogoobject* v : values_) tlogoobject::Release(v);
-  }
-  tTakenInputs(const tTakenInputs&) = delete;
-  tTakenInputs& operator=(const tTakenInputs&) = delete;
-  int32_t Count() const { return int32_t(values_.size()); }
-  tlogoobject* operator[](int32_t i) const { return values_[size_t(i)]; }
-
- private:
-  std::vector<tlogoobject*> values_;
-};
-
 tlogoobject* LogoLoadPath(void*, tLogoStack& stack, int32_t count) {
-  tTakenInputs in(stack, count);
+  tPoppedInputs in(stack, count);
   if (in.Count() > 1) RaiseCode(erTooManyInputs);
   NeedPaths();
   const std::string name = in.Count() == 1 ? NameText(in[0]) : std::string("$");
@@ -324,7 +305,7 @@ int32_t KindNamedBy(tlogoobject* v, const std::string& text) {
 }
 
 tlogoobject* LogoSetPath(void*, tLogoStack& stack, int32_t count) {
-  tTakenInputs in(stack, count);
+  tPoppedInputs in(stack, count);
   if (in.Count() < 1) RaiseCode(erNotEnoughInputs);
   if (in.Count() > 2) RaiseCode(erTooManyInputs);
   NeedPaths();
@@ -343,7 +324,7 @@ tlogoobject* LogoSetPath(void*, tLogoStack& stack, int32_t count) {
 }
 
 tlogoobject* LogoPath(void*, tLogoStack& stack, int32_t count) {
-  tTakenInputs in(stack, count);
+  tPoppedInputs in(stack, count);
   if (in.Count() > 1) RaiseCode(erTooManyInputs);
   NeedPaths();
   const uint32_t flags = kResolveExisting | kResolveNoExtension;

@@ -11,6 +11,7 @@
 #include "core/names/NameCodes.h"
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
+#include "core/services/ImageServices.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/Locals.h"
 #include "core/tables/NameTables.h"
@@ -19,6 +20,7 @@
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWord.h"
 #include "world/objects/MultiObj.h"
+#include "world/prims/PrimInputs.h"
 
 namespace {
 
@@ -54,25 +56,6 @@ class tCounterScope {
  private:
   ThreadState& state_;
   int32_t kept_;
-};
-
-// The inputs a variable-input routine pops itself, first input first; released at the end.
-class tPopped {
- public:
-  tPopped(tLogoStack& stack, int32_t n) : values_(static_cast<size_t>(n > 0 ? n : 0)) {
-    for (int32_t i = static_cast<int32_t>(values_.size()) - 1; i >= 0; --i)
-      values_[static_cast<size_t>(i)] = stack.PopKeep();
-  }
-  ~tPopped() {
-    for (tlogoobject* v : values_) tlogoobject::Release(v);
-  }
-  tPopped(const tPopped&) = delete;
-  tPopped& operator=(const tPopped&) = delete;
-  tlogoobject* operator[](size_t i) const { return values_[i]; }
-  size_t size() const { return values_.size(); }
-
- private:
-  std::vector<tlogoobject*> values_;
 };
 
 // References held for a scope: Hold adds one, Adopt takes over the caller's.
@@ -497,7 +480,7 @@ tlogoobject* CaseValue(void*, tlogoobject* value, tlogoobject* caseList) {
 // Running data as code.
 
 tlogoobject* Apply(void*, tLogoStack& stack, int32_t count, bool wantValue) {
-  tPopped in(stack, count);
+  tPoppedInputs in(stack, count);
   if (count < 2) RaiseCode(erNotEnoughInputs);
   if (count > 2) RaiseCode(erTooManyInputs);
   tDepthScope depth(gApplyDepth);
@@ -524,9 +507,11 @@ tlogoobject* Apply(void*, tLogoStack& stack, int32_t count, bool wantValue) {
   }
 }
 
+// A list's items, a word's characters, an image's frame sets.
 int32_t DataLength(tlogoobject* v) {
   if (v && v->IsList()) return ListCount(tLogoList::Cast(v));
   if (v && v->IsWord()) return static_cast<int32_t>(v->AsText().size());
+  if (v && v->IsImage()) return ImageServices().FrameSetCount(v);
   RaiseValue(erExpectList, v);
 }
 
@@ -536,11 +521,12 @@ tlogoobject* Element(tlogoobject* v, int32_t i, std::vector<tLogoList*>& cursors
     cursors[k] = cursors[k]->rest;
     return item;
   }
+  if (v->IsImage()) return ImageServices().FrameSetImage(v, i);
   return WordCharAt(v, i);
 }
 
 tlogoobject* Map(void*, tLogoStack& stack, int32_t count, bool wantValue) {
-  tPopped in(stack, count);
+  tPoppedInputs in(stack, count);
   if (count < 2) RaiseCode(erNotEnoughInputs);
   tDepthScope depth(gMapDepth);
   if (!IsProcForm(in[0])) RaiseValue(erExpectWord, in[0]);
@@ -680,7 +666,7 @@ void DeclareName(tLogoLocaltab& locals, tlogoobject* name) {
 }
 
 tlogoobject* Local(void*, tLogoStack& stack, int32_t count) {
-  tPopped in(stack, count);
+  tPoppedInputs in(stack, count);
   tLogoLocaltab& locals = Locals();
   for (size_t i = in.size(); i-- > 0;) {
     tlogoobject* v = in[i];
@@ -694,7 +680,7 @@ tlogoobject* Local(void*, tLogoStack& stack, int32_t count) {
 }
 
 tlogoobject* Let(void*, tLogoStack& stack, int32_t count) {
-  tPopped in(stack, count);
+  tPoppedInputs in(stack, count);
   tLogoLocaltab& locals = Locals();
   for (size_t i = 0; i < in.size(); ++i) {
     tlogoobject* v = in[i];
@@ -720,7 +706,7 @@ tlogoobject* Let(void*, tLogoStack& stack, int32_t count) {
 }
 
 void Step(tLogoStack& stack, int32_t count, bool up) {
-  tPopped in(stack, count);
+  tPoppedInputs in(stack, count);
   if (count < 1) RaiseCode(erNotEnoughInputs);
   if (count > 2) RaiseCode(erTooManyInputs);
   if (!in[0] || !in[0]->IsWord()) RaiseValue(erExpectWord, in[0]);
@@ -757,7 +743,7 @@ tlogoobject* Dec(void*, tLogoStack& stack, int32_t count) {
 }
 
 tlogoobject* Ignore(void*, tLogoStack& stack, int32_t count) {
-  tPopped in(stack, count);
+  tPoppedInputs in(stack, count);
   return nullptr;
 }
 

@@ -22,13 +22,17 @@
 #include "core/tables/SaveText.h"
 #include "core/values/LogoWord.h"
 #include "world/prims/AddressPrims.h"
+#include "world/prims/ChooserPrims.h"
 #include "world/prims/ClockPrims.h"
 #include "world/prims/Colours.h"
 #include "world/prims/FilePrims.h"
 #include "world/prims/FlowPrims.h"
+#include "world/prims/MediaPrims.h"
+#include "world/prims/OptionPrims.h"
 #include "world/prims/ProjectPrims.h"
 #include "world/prims/PropPrims.h"
 #include "world/prims/QueryPrims.h"
+#include "world/prims/SystemPrims.h"
 #include "world/prims/ValuePrims.h"
 
 namespace {
@@ -38,40 +42,9 @@ uint32_t TickCount() {
   return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// --- the world's own routines ---
-
-// The routines' object is the world as a value, as for every unit of the library.
-tMainLogoObject* World(void* w) {
-  return static_cast<tMainLogoObject*>(static_cast<tlogoobject*>(w));
-}
+// --- the world's own routines (the container's procedures take the world as their container) ---
 
 tlogoobject* WorldNothing(void*) { return nullptr; }
-tlogoobject* WorldNew(void* w, tlogoobject* cls, tlogoobject* params) {
-  World(w)->NewObject(cls, params);
-  return nullptr;
-}
-tlogoobject* WorldNewSaved(void* w, tlogoobject* cls, tlogoobject* params) {
-  World(w)->NewObjectFromSavedImages(cls, params);
-  return nullptr;
-}
-tlogoobject* WorldNewClass(void* w, tlogoobject* cls, tlogoobject* name, tlogoobject* params) {
-  World(w)->CreateChildQuiet(cls, name, params);
-  return nullptr;
-}
-tlogoobject* WorldNewObject(void* w, tLogoStack& stack, int32_t count) {
-  World(w)->NewObjectFromStack(stack, count);
-  return nullptr;
-}
-tlogoobject* WorldEraseObject(void* w, tLogoStack& stack, int32_t count) {
-  World(w)->EraseChildren(stack, count);
-  return nullptr;
-}
-// eraseobject without the check of instances: the instances go with their class.
-tlogoobject* WorldEraseComplete(void* w, tlogoobject* name) {
-  if (!name) RaiseCode(erExpectWord);
-  World(w)->EraseComplete(name->NameCode());
-  return nullptr;
-}
 
 // Place in the world's registration order, key, shape; the routines run on the world.
 const tPrimEntry kWorldPrims[] = {
@@ -79,12 +52,12 @@ const tPrimEntry kWorldPrims[] = {
     {113, "stop", Control<tStop, 0>},
     {145, "destroy", Fixed<&WorldNothing>},
     {223, "home", Fixed<&WorldNothing>},
-    {243, "newobject", Varying<&WorldNewObject, 1>},
-    {244, "new", Fixed<&WorldNew>},
-    {245, "newclass", Fixed<&WorldNewClass>},
-    {246, "eraseobject", Varying<&WorldEraseObject, 1>},
-    {247, "erasecomplete", Fixed<&WorldEraseComplete>},
-    {320, ".new.", Fixed<&WorldNewSaved>},
+    {243, "newobject", Varying<&ContainerNewObject, 1>},
+    {244, "new", Fixed<&ContainerNew>},
+    {245, "newclass", Fixed<&ContainerNewClass>},
+    {246, "eraseobject", Varying<&ContainerEraseObject, 1>},
+    {247, "erasecomplete", Fixed<&ContainerEraseComplete>},
+    {320, ".new.", Fixed<&ContainerNewSavedImages>},
 };
 
 void RegisterWorldPrimitives(tPrimRegistrar& registrar) { registrar.Add(kWorldPrims); }
@@ -95,7 +68,8 @@ constexpr tPrimUnit kWorldUnits[] = {
     &RegisterErrorPrimitives,  &RegisterCriticalPrimitives, &RegisterValuePrimitives,
     &RegisterFlowPrimitives,   &RegisterFilePrimitives,     &RegisterAddressPrimitives,
     &RegisterQueryPrimitives,  &RegisterClockPrimitives,    &RegisterPropertyPrimitives,
-    &RegisterColourPrimitives, &RegisterProjectPrimitives,
+    &RegisterColourPrimitives, &RegisterProjectPrimitives,  &RegisterOptionPrimitives,
+    &RegisterSystemPrimitives, &RegisterChooserPrimitives,  &RegisterMediaPrimitives,
 };
 
 tLogoGlobalVarTab* gGlobalsBefore = nullptr;
@@ -205,7 +179,10 @@ void SetMainVar(const std::string& key, tlogoobject* value) {
 
 tlogoobject* GetMainVar(const std::string& key) {
   if (!gMainObject) return nullptr;
-  return gMainObject->GetVarOrNil(InternName(GetDictWord("name", key)));
+  const tNameCode code = InternName(GetDictWord("name", key));
+  if (tlogoobject* v = gMainObject->GetVarOrNil(code)) return v;
+  // A setting a program made with make is one of the world's global variables.
+  return gGlobalVarTab ? gGlobalVarTab->ValueOrNil(code) : nullptr;
 }
 
 std::string GetMainVarText(const std::string& key) {

@@ -26,6 +26,7 @@ class tMainLogoObject : public tWorldStandIn {
   std::vector<timerdesc> timers;
   uint8_t cursorSetByProject = 0;
   int16_t cursorNumber = 0;
+  std::string openProjectChooserFile;
   uint8_t loadProjectOptions = 3;
   tlogoobject* propertyLists = nullptr;  // the property lists' table, made when first used
   tlogoobject* loadImages = nullptr;     // one reference
@@ -63,7 +64,8 @@ tMainLogoObject* CreateMainObject();
 // Ends the world made by CreateMainObject.
 void DestroyMainObject();
 
-// World variables named by the first synonym of "name"/key.
+// World variables named by the first synonym of "name"/key; reading also finds the global
+// variables, where a program's make puts its settings.
 void SetMainVar(const std::string& key, tlogoobject* value);
 tlogoobject* GetMainVar(const std::string& key);     // nil when absent
 std::string GetMainVarText(const std::string& key);  // empty when absent

@@ -20,6 +20,7 @@
 #include "world/objects/Container.h"
 #include "world/prims/Environment.h"
 #include "world/prims/MainObj.h"
+#include "world/project/Lgf.h"
 #include "world/project/Project.h"
 #include "world/project/ProjectLgf.h"
 #include "world/services/WindowServices.h"
@@ -182,7 +183,14 @@ tlogoobject* LoadImageList(void*, tLogoStack& stack, int32_t count) {
   if (!found) RaiseCode(erClipboard);
   tProjectContainer container;
   if (!ReadProjectContainer(data, container)) return new tLogoList();
-  if (mode == 0) return new tLogoList();  // no icon reader yet: no icon
+  if (mode == 0) {
+    // The container's icon as an image of one picture, or nothing.
+    tObjStream stream(data.data(), data.size());
+    std::string bitmap;
+    tlogoobject* icon =
+        ReadLgfIconBytes(stream, bitmap) ? ImageServices().ImageFromBitmapFile(bitmap) : nullptr;
+    return icon ? icon : new tLogoList();
+  }
   return ImagesOf(container.images);
 }
 

@@ -214,9 +214,13 @@ tlogoobject* LogoSentence(void*, tLogoStack& stack, int32_t count) {
   return tLogoList::CreateSentence(stack, count);
 }
 
-// Images are not part of this runtime yet.
-tlogoobject* LogoImageN(void*, tLogoStack&, int32_t) { RaiseCode(erDoNotKnowHowTo); }
-tlogoobject* LogoEmptyImage(void*) { RaiseCode(erDoNotKnowHowTo); }
+// Images are the image layer's.
+template <tImageJoin kJoin>
+tlogoobject* LogoImageN(void*, tLogoStack& stack, int32_t count) {
+  CheckInputs(stack, count);
+  return ImageServices().JoinImages(stack, count, kJoin);
+}
+tlogoobject* LogoEmptyImage(void*) { return ImageServices().EmptyImage(); }
 
 // --- comparison and logic ---
 
@@ -402,10 +406,10 @@ const tPrimEntry kValuePrims[] = {
     {76, "word", Varying<&LogoWord, 2>},
     {77, "list", Varying<&LogoList, 2>},
     {78, "sentence", Varying<&LogoSentence, 2>},
-    {79, "image", Varying<&LogoImageN, 2>},
+    {79, "image", Varying<&LogoImageN<tImageJoin::kFrameSets>, 2>},
     {80, "emptyimage", Fixed<&LogoEmptyImage>},
-    {81, "toanimfilm", Varying<&LogoImageN, 1>},
-    {82, "toframes", Varying<&LogoImageN, 1>},
+    {81, "toanimfilm", Varying<&LogoImageN<tImageJoin::kAnimation>, 1>},
+    {82, "toframes", Varying<&LogoImageN<tImageJoin::kFrames>, 1>},
     {83, "equal?", Varying<&LogoEqual, 2>},
     {84, "sum", Varying<&LogoSum, 2>},
     {85, "product", Varying<&LogoProduct, 2>},

@@ -70,7 +70,8 @@ bool ReadProjectContainer(const std::string& bytes, tProjectContainer& container
       container.text = LgfUncompress(reinterpret_cast<const uint8_t*>(payload.data()) + 4,
                                      payload.size() - 4, size);
     } else if (tag == kLgfTagImage || tag == kLgfTagImageZ) {
-      container.images.push_back(payload);
+      container.images.push_back(bytes.substr(at - size_t(length) - kLgfChunkHeaderSize,
+                                              size_t(length) + kLgfChunkHeaderSize));
     }
   }
   return true;

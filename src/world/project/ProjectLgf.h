@@ -11,7 +11,8 @@ struct tProjectContainer {
   std::string language;             // the "LA 1" payload; empty without one
   bool hasText = false;             // a first text chunk was found
   std::string text;                 // its payload; only "TX 1" chunks are read, "TXZ1" is skipped
-  std::vector<std::string> images;  // image chunk payloads in container order
+  // The image chunks in container order, each whole: tag ("IM 1" or "IMZ1"), length, payload.
+  std::vector<std::string> images;
 };
 
 // False when the bytes are not an LGF project ("LGF04" or "LGF05" and a chunk count above 0

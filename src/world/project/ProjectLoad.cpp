@@ -519,9 +519,12 @@ std::unique_ptr<TStream> OpenNamedStream(const std::string& name) {
     return BytesStream(std::move(plain));
   }
   if (IsClipboardName(name)) {
+    // The images format beside a bitmap is an image, not a project.
     std::string data;
-    if (ClipboardService().GetFormat(kClipFormatImages, data)) return BytesStream(std::move(data));
-    return BytesStream(ClipboardService().GetText());
+    tClipboardService& clipboard = ClipboardService();
+    if (!clipboard.HasFormat(kClipFormatBitmap) && clipboard.GetFormat(kClipFormatImages, data))
+      return BytesStream(std::move(data));
+    return BytesStream(clipboard.GetText());
   }
   try {
     // The host's project file is read from disk by its full name.

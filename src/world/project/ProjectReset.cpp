@@ -19,6 +19,7 @@
 #include "world/prims/Environment.h"
 #include "world/prims/FilePrims.h"
 #include "world/prims/MainObj.h"
+#include "world/prims/OptionPrims.h"
 #include "world/prims/PropPrims.h"
 #include "world/project/Project.h"
 #include "world/project/ProjectLgf.h"
@@ -176,9 +177,7 @@ void RestartWorld(tMainLogoObject* world) {
     EmptyWorldTables(world);
     ClearPendingProperties();
     // Options the project may have changed.
-    gEllapseUnit = 0;
-    gTimeUnit = 0;
-    gThresholdY2k = 10;
+    ResetWorldOptions();
     SetFileName(world, std::string());
     // The built-in language text runs as the main window.
     tmultiobject* window = LivingMainWindow(world);

@@ -1,13 +1,17 @@
 // What the world asks of the program around it: bye, fatal messages, the archive's entries and
-// the package's second scan at start-up, the restart into another language, and the clocks.
-// The program's wiring installs its implementation; logo-run keeps the absent answers, and
-// tests fix the clocks or catch fatal messages.
+// the package's second scan at start-up, the restart into another language, the clocks and the
+// timed waits of sounds. The program's wiring installs its implementation; logo-run keeps the
+// absent answers, and tests fix the clocks, run the waits on a clock of their own or catch
+// fatal messages.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "core/services/Service.h"
+
+class tLogoEvent;
 
 struct tLocalDateTime {
   int32_t year = 2000, month = 1, day = 1, weekday = 6;  // weekday 0 Sunday .. 6 Saturday
@@ -38,6 +42,13 @@ class tProgramServices {
   virtual uint32_t TickCount();
   // The local date and time now. Absent: the system clock.
   virtual tLocalDateTime LocalNow();
+  // Waits for the first of the events, at most ms milliseconds of the program's clock (negative:
+  // no limit); answers the index of the event found set, -1 when the time was over. The sound
+  // waits (notes, rests, wave and media files) wait here. Absent: tLogoEvent::WaitAny.
+  virtual int WaitForEvents(const std::vector<tLogoEvent*>& events, int64_t ms);
+  // Runs the routine once, ms milliseconds from now, on a thread of its own that holds no lock.
+  // Absent: a helper thread sleeps that long.
+  virtual void RunLater(int32_t ms, std::function<void()> routine);
 };
 
 extern constinit tServiceSlot<tProgramServices> gProgramServices;

@@ -52,6 +52,17 @@ class tWindowServices : public tCoreWindowServices {
                              std::vector<std::string> phrases);
   // On the GUI thread: starts the process that clears the active tool button. Absent: nothing.
   virtual void StartClearToolButton(tmultiobject* button);
+  // While the computer speaks the main window form does not listen to voice commands (on the
+  // GUI thread, told by the speech engine). Absent: nothing.
+  virtual void SetVoiceMenusPaused(bool paused);
+
+  // --- drawing screens ---
+  // The number of paints of drawing screens since the start or the last reset. Absent: 0.
+  virtual int32_t PaintCount();
+  virtual void ResetPaintCount();
+  // Ends the floating pasted picture, stamping it onto the page background when asked; nothing
+  // when there is none. Absent: nothing.
+  virtual void EndFloatingPicture(bool stamp);
 
   // --- the main window ---
   // Makes the main window object from the "pluginwindow" prototype with the parameter list

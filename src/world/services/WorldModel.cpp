@@ -5,6 +5,7 @@
 #include "world/prims/Colours.h"
 #include "world/prims/Environment.h"
 #include "world/prims/FlowPrims.h"
+#include "world/prims/OptionPrims.h"
 #include "world/project/Archive.h"
 #include "world/project/Project.h"
 #include "world/project/Startup.h"
@@ -63,6 +64,11 @@ class tWorldModel final : public tWorldServices {
     tmultiobject* o = AsMultiObject(object);
     return o ? o->name : std::string();
   }
+  // The handler an event process of the object runs: its own, else its classes' or behaviours'.
+  tlogoobject* EventHandler(tlogoobject* object, tNameCode event) override {
+    tmultiobject* o = AsMultiObject(object);
+    return o ? o->GetEventHandler(event) : nullptr;
+  }
   std::string PlaceObjectName(tlogoobject* object) override {
     if (!object || object == gMainObject) return std::string();
     for (tmultiobject* o = gFirstObject; o; o = o->next)
@@ -74,7 +80,10 @@ class tWorldModel final : public tWorldServices {
   tlogoobject* CaseTable(tLogoList* list) override { return ToCaseTable(list); }
   tColour PaletteColour(int32_t index) override { return ::PaletteColour(index); }
   tColour ColourName(const std::string& name) override { return ColourNameToRGB(name); }
-  void LanguageLoaded() override { LoadColourNames(); }
+  void LanguageLoaded() override {
+    LoadColourNames();
+    ResetPickerRows();
+  }
   // The user-interface texts follow the language the run mode's project records. While the
   // archive that carries it is being scanned (a fatal message of the scan) it cannot be read:
   // the texts are the default ones.

@@ -1,7 +1,8 @@
-// The answers of the absent window layer, controls and program.
+// The answers of the absent window layer, controls, program and desktop.
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 
 #include "core/errors/Errors.h"
 #include "core/processes/Processes.h"
@@ -47,6 +48,10 @@ tColour tWindowServices::SystemColour(int32_t index) { return ClassicSystemColou
 void tWindowServices::KeyMenuTable(tmultiobject*, const tKeyMenuTable*) {}
 void tWindowServices::VoiceMenuPost(tcontainerobject*, int32_t, std::vector<std::string>) {}
 void tWindowServices::StartClearToolButton(tmultiobject*) {}
+void tWindowServices::SetVoiceMenusPaused(bool) {}
+int32_t tWindowServices::PaintCount() { return 0; }
+void tWindowServices::ResetPaintCount() {}
+void tWindowServices::EndFloatingPicture(bool) {}
 
 tlogoobject* tWindowServices::CreateMainWindow(const std::string&, int64_t) { return nullptr; }
 tmultiobject* tWindowServices::MainWindow() { return AsMultiObject(gMainWindowObject); }
@@ -69,6 +74,23 @@ void tWindowServices::RegisterWindowClasses() {}
 
 std::unique_ptr<TStream> tControlServices::TextBoxStream(tmultiobject*) { return nullptr; }
 void tControlServices::InitChoosers() {}
+int32_t tControlServices::ChooseInputs(const std::string&, std::string&) { return kChooserNone; }
+int32_t tControlServices::ChooseInputsOnStack(const std::string&, tLogoStack&, int32_t,
+                                              std::string&) {
+  return kChooserNone;
+}
+int32_t tControlServices::PickCommand(std::string&) { return kChooserCancelled; }
+bool tControlServices::ChooseColour(tColour&) { return false; }
+int32_t tControlServices::ChoosePen(tPenChooser, int32_t, std::string&) {
+  return kChooserCancelled;
+}
+int32_t tControlServices::ChooseVoice(const std::vector<std::string>&, std::string&) {
+  return kChooserCancelled;
+}
+int32_t tControlServices::ComposeMelody(std::string&) { return kChooserCancelled; }
+const tMenuItem* tControlServices::ShowPopupMenu(const tMenuModel&, int32_t, int32_t) {
+  return nullptr;
+}
 
 // --- the program ---
 
@@ -107,4 +129,15 @@ tLocalDateTime tProgramServices::LocalNow() {
       static_cast<int32_t>(duration_cast<milliseconds>(t.time_since_epoch()).count() % 1000);
   if (now.millisecond < 0) now.millisecond += 1000;
   return now;
+}
+
+int tProgramServices::WaitForEvents(const std::vector<tLogoEvent*>& events, int64_t ms) {
+  return tLogoEvent::WaitAny(events, ms);
+}
+
+void tProgramServices::RunLater(int32_t ms, std::function<void()> routine) {
+  std::thread([ms, routine = std::move(routine)] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    routine();
+  }).detach();
 }

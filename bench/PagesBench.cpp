@@ -1,0 +1,90 @@
+// Background drawing from Logo on a page: 100,000 bgline of a repeat on a 796 x 499 page, run
+// by a Logo process while the GUI thread serves its event loop as in the program. Reports the
+// time and the repaint requests: those the drawing made, those that reached the GUI thread's
+// queue (one pending region per screen), and the paints.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include "core/eval/Evaluator.h"
+#include "core/names/LangDict.h"
+#include "core/processes/GuiCall.h"
+#include "core/processes/Processes.h"
+#include "screens/LogoPaneServices.h"
+#include "tests/screens/PageTestSupport.h"
+#include "world/project/Startup.h"
+#include "world/services/WorldModel.h"
+
+namespace {
+
+// The world as the program starts it, with a window holding page p1.
+struct tPagesWorld {
+  QWidget panel;
+  tlogopage* page = nullptr;
+
+  tPagesWorld() {
+    LoadLogoLanguage("english", false);
+    gWorldServices.Install(&WorldModel());
+    InstallWindowServices(&PaneWindowServices());
+    InitProcesses();
+    RegisterGuiThread();
+    InitLogoUnits();
+    panel.resize(900, 600);
+    panel.show();
+    tInterpreterLockGuard lock;
+    pagetest::MakeTestWindow("win", &panel);
+    RunText("new \"Page [name p1 myPlace win]");
+    page = dynamic_cast<tlogopage*>(
+        dynamic_cast<tcontainerobject*>(gMainObject)->LookupChild(InternName("p1")));
+  }
+};
+
+tPagesWorld& World() {
+  static tPagesWorld* world = new tPagesWorld;  // kept to the end: processes may still read it
+  return *world;
+}
+
+void BM_PageBgLines(benchmark::State& state) {
+  tPagesWorld& world = World();
+  tgrScreen* screen = pagetest::ScreenOf(world.page);
+  int64_t requests = 0, queued = 0, paints = 0;
+  for (auto _ : state) {
+    const int64_t requestsBefore = screen->UpdateRequests();
+    const int64_t queuedBefore = tgrScreen::QueuedUpdateCount();
+    const int64_t paintsBefore = tgrScreen::PaintCount();
+    tProcessRef process;
+    {
+      tInterpreterLockGuard lock;
+      process = tLogoprocess::Create(
+          "bench", 0, ipLaunch, nullptr, tDoneCallback{}, nullptr, nullptr, nullptr, world.page,
+          NewLogoString("repeat 100000 [bgline [10 10 300 200]]"));
+    }
+    while (!process->finished.load()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+      DrainGuiCalls();
+    }
+    process->WaitEnd();
+    QCoreApplication::processEvents();
+    requests += screen->UpdateRequests() - requestsBefore;
+    queued += tgrScreen::QueuedUpdateCount() - queuedBefore;
+    paints += tgrScreen::PaintCount() - paintsBefore;
+  }
+  const double runs = double(state.iterations());
+  state.counters["requests"] = double(requests) / runs;
+  state.counters["queued"] = double(queued) / runs;
+  state.counters["paints"] = double(paints) / runs;
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_PageBgLines)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  QuickExitProgram(0);
+}

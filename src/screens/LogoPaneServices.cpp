@@ -1,0 +1,98 @@
+#include "screens/LogoPaneServices.h"
+
+#include <QCursor>
+
+#include "core/errors/Errors.h"
+#include "core/processes/GuiCall.h"
+#include "screens/LogoPane.h"
+#include "screens/Screen.h"
+
+namespace {
+
+tlogopage* AsPage(tlogoobject* object) { return dynamic_cast<tlogopage*>(object); }
+
+// Runs f(params) in the GUI thread with the object's screen alive; erInitPane when it is gone.
+template <class F>
+void InGuiWithScreen(tLogoScreenParams* params, F&& f) {
+  bool gone = false;
+  CallInGuiThread([&] {
+    std::lock_guard<std::recursive_mutex> guard(params->Link()->lock);
+    if (!params->Screen()) {
+      gone = true;
+      return;
+    }
+    f(params);
+  });
+  if (gone) RaiseCode(erInitPane);
+}
+
+}  // namespace
+
+tlogoobject* tPaneWindowServices::NearestPage(tlogoobject* object) {
+  for (tmultiobject* o = AsMultiObject(object); o; o = o->place)
+    if (o->IsPage()) return o;
+  return nullptr;
+}
+
+tLogoTab* tPaneWindowServices::PageTable(tlogoobject* page) {
+  tlogopage* p = AsPage(page);
+  return p ? p->procTable : nullptr;
+}
+
+const AskList* tPaneWindowServices::PageAskList(tlogoobject* page) {
+  tlogopage* p = AsPage(page);
+  return p ? p->askList : nullptr;
+}
+
+void tPaneWindowServices::MainWindowForget(tlogoobject* object) { PagesForget(object); }
+
+tlogoobject* tPaneWindowServices::PageWho(tmultiobject* page) {
+  tlogopage* p = AsPage(page);
+  return p ? PushPageWho(p) : nullptr;
+}
+
+bool tPaneWindowServices::ZOrderNames(tmultiobject* object, int32_t level,
+                                      std::vector<std::string>& names) {
+  tScreenUse use(ScreenParamsOf(object));
+  return use.screen() && use.screen()->ZOrderNames(level, names);
+}
+
+void tPaneWindowServices::LogoToScreen(tlogoobject* object, treal x, treal y, int32_t& sx,
+                                       int32_t& sy) {
+  tLogoScreenParams* params = ScreenParamsOf(object);
+  if (!params) return tWindowServices::LogoToScreen(object, x, y, sx, sy);
+  InGuiWithScreen(params, [&](tLogoScreenParams* p) {
+    const QPoint at = p->LogoToScreen(x, y);
+    sx = at.x();
+    sy = at.y();
+  });
+}
+
+void tPaneWindowServices::ScreenToLogo(tlogoobject* object, int32_t sx, int32_t sy, treal& x,
+                                       treal& y) {
+  tLogoScreenParams* params = ScreenParamsOf(object);
+  if (!params) return tWindowServices::ScreenToLogo(object, sx, sy, x, y);
+  InGuiWithScreen(params, [&](tLogoScreenParams* p) { p->ScreenToLogo(QPoint(sx, sy), x, y); });
+}
+
+void tPaneWindowServices::MousePos(tlogoobject* object, treal& x, treal& y) {
+  tLogoScreenParams* params = ScreenParamsOf(object);
+  if (!params) return tWindowServices::MousePos(object, x, y);
+  InGuiWithScreen(params, [&](tLogoScreenParams* p) { p->ScreenToLogo(QCursor::pos(), x, y); });
+}
+
+void tPaneWindowServices::SetMousePos(tlogoobject* object, treal x, treal y) {
+  tLogoScreenParams* params = ScreenParamsOf(object);
+  if (!params) return tWindowServices::SetMousePos(object, x, y);
+  InGuiWithScreen(params, [&](tLogoScreenParams* p) { QCursor::setPos(p->LogoToScreen(x, y)); });
+}
+
+int32_t tPaneWindowServices::PaintCount() { return int32_t(tgrScreen::PaintCount()); }
+void tPaneWindowServices::ResetPaintCount() { tgrScreen::ResetPaintCount(); }
+
+void tPaneWindowServices::RegisterPaneClasses() { ::RegisterPaneClasses(); }
+
+tPaneWindowServices& PaneWindowServices() {
+  static tPaneWindowServices* services = new tPaneWindowServices;  // never destroyed
+  return *services;
+}

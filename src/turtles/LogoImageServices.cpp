@@ -1,0 +1,84 @@
+#include "turtles/LogoImageServices.h"
+
+#include "core/values/LogoList.h"
+#include "core/values/LogoListPrimsBuild.h"
+#include "turtles/Dib.h"
+#include "turtles/LogoClipboard.h"
+#include "turtles/LogoImage.h"
+#include "turtles/PictureFormats.h"
+#include "world/objects/MultiObj.h"
+#include "world/prims/MainObj.h"
+
+tlogoobject* tLogoImageServices::ImageFromName(const std::string& name, bool bitmap) {
+  return tLogoImage::CreateFromName(name, bitmap, 0);
+}
+
+tlogoobject* tLogoImageServices::DefaultTurtleImage() { return ::DefaultTurtleImage(); }
+
+tlogoobject* tLogoImageServices::ProjectImage(int32_t number) {
+  auto* world = dynamic_cast<tMainLogoObject*>(gMainObject);
+  int32_t i = 1;
+  if (world && number > 0)
+    for (tLogoList* c = tLogoList::Cast(world->loadImages); c && c->first; c = c->rest, ++i)
+      if (i == number) return c->first;
+  return ::DefaultTurtleImage();
+}
+
+tlogoobject* tLogoImageServices::ImagesFromChunks(const std::vector<std::string>& chunks) {
+  tListBuilder list;
+  for (const std::string& chunk : chunks) list.Add(ImageFromChunk(chunk));
+  return list.Take();
+}
+
+void tLogoImageServices::CopyImageToClipboard(tlogoobject* image, int32_t level) {
+  if (!image || !image->IsImage()) return;
+  ::CopyImageToClipboard(static_cast<tLogoImage*>(image), level);
+}
+
+int32_t tLogoImageServices::SharedBitmapCount() { return CountSharedBitmaps(); }
+
+int32_t tLogoImageServices::CompactSharedBitmaps() { return ::CompactSharedBitmaps(); }
+
+void tLogoImageServices::RegisterPrimitives() {
+  RegisterImagePrimitives();
+  RegisterPictureFormats();
+}
+
+tlogoobject* tLogoImageServices::EmptyImage() { return new tLogoImage(); }
+
+tlogoobject* tLogoImageServices::JoinImages(tLogoStack& stack, int32_t n, tImageJoin join) {
+  switch (join) {
+    case tImageJoin::kAnimation:
+      return tLogoImage::CreateAsAnimation(stack, n);
+    case tImageJoin::kFrames:
+      return tLogoImage::CreateAsFrames(stack, n);
+    default:
+      return tLogoImage::CreateByJoining(stack, n);
+  }
+}
+
+int32_t tLogoImageServices::FrameSetCount(tlogoobject* image) {
+  return image && image->IsImage() ? static_cast<tLogoImage*>(image)->Count() : 0;
+}
+
+tlogoobject* tLogoImageServices::FrameSetImage(tlogoobject* image, int32_t n) {
+  return image && image->IsImage() ? static_cast<tLogoImage*>(image)->FrameSetImage(n) : nullptr;
+}
+
+bool tLogoImageServices::IsDefaultTurtleImage(tlogoobject* value) {
+  return value && value == LoadedDefaultTurtleImage();
+}
+
+tlogoobject* tLogoImageServices::ImageFromBitmapFile(const std::string& bytes) {
+  try {
+    return tLogoImage::CreateFromPicture(
+        tLogoPicture::FromImages(ReadBitmapFile(bytes), 0, QPoint(0, 0), QImage()));
+  } catch (const EInvalidGraphic&) {
+    return nullptr;
+  }
+}
+
+tLogoImageServices& LogoImageServices() {
+  static auto* services = new tLogoImageServices();
+  return *services;
+}

@@ -1,0 +1,27 @@
+// The image layer as the core and the world reach it: the image service of this unit. The
+// program installs it at start-up; logo-run loads this unit as a module when a program first
+// asks for an image (src/app/ImageModule.h).
+#pragma once
+#include "core/services/ImageServices.h"
+
+class tLogoImageServices : public tImageServices {
+ public:
+  tlogoobject* ImageFromName(const std::string& name, bool bitmap) override;
+  tlogoobject* DefaultTurtleImage() override;
+  tlogoobject* ProjectImage(int32_t number) override;
+  tlogoobject* ImagesFromChunks(const std::vector<std::string>& chunks) override;
+  void CopyImageToClipboard(tlogoobject* image, int32_t level) override;
+  int32_t SharedBitmapCount() override;
+  int32_t CompactSharedBitmaps() override;
+  // The image primitives' table and the picture formats' table.
+  void RegisterPrimitives() override;
+  tlogoobject* EmptyImage() override;
+  tlogoobject* JoinImages(tLogoStack& stack, int32_t n, tImageJoin join) override;
+  int32_t FrameSetCount(tlogoobject* image) override;
+  tlogoobject* FrameSetImage(tlogoobject* image, int32_t n) override;
+  bool IsDefaultTurtleImage(tlogoobject* value) override;
+  tlogoobject* ImageFromBitmapFile(const std::string& bytes) override;
+};
+
+// The one instance.
+tLogoImageServices& LogoImageServices();

@@ -1,0 +1,61 @@
+#include "world/media/Speech.h"
+
+#include <vector>
+
+#include "world/project/Startup.h"
+#include "world/services/ControlServices.h"
+#include "world/services/MediaEngines.h"
+#include "world/services/WindowServices.h"
+
+uint8_t gSpeechEngineKind = 0;
+
+namespace {
+
+constexpr uint8_t kOurEngine = 2;
+
+bool StartsWith(const std::string& text, const char* prefix) {
+  return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+// While the computer speaks, voice commands are not listened to.
+class tVoiceMenuPause final : public tSpeechEvents {
+ public:
+  void AudioStarted() override { WindowServices().SetVoiceMenusPaused(true); }
+  void AudioEnded() override { WindowServices().SetVoiceMenusPaused(false); }
+};
+
+tVoiceMenuPause& SpeechRelays() {
+  static tVoiceMenuPause* relays = new tVoiceMenuPause;
+  return *relays;
+}
+
+}  // namespace
+
+void CreateSpeechEngines() {
+  gSpeechEngineKind = 0;
+  if (gSpeechEngines[1] && SpeechEngine().Create(SpeechRelays())) gSpeechEngineKind = kOurEngine;
+}
+
+bool SetVoiceByName(const std::string& name) {
+  if (gSpeechEngineKind != kOurEngine || StartsWith(name, kSapi4Prefix)) return false;
+  std::string description = name;
+  if (StartsWith(description, kSapi5Prefix))
+    description.erase(0, std::char_traits<char>::length(kSapi5Prefix));
+  for (const std::string& voice : SpeechEngine().Voices())
+    if (voice == description) return SpeechEngine().SelectVoice(description);
+  return false;
+}
+
+bool SpeakText(const std::string& text) {
+  if (gSpeechEngineKind != kOurEngine) return false;
+  return SpeechEngine().Speak(text);
+}
+
+std::string ChooseVoiceName() {
+  if (gSpeechEngineKind != kOurEngine) return std::string();
+  std::vector<std::string> voices;
+  for (const std::string& voice : SpeechEngine().Voices()) voices.push_back(kSapi5Prefix + voice);
+  std::string chosen = kSapi5Prefix + SpeechEngine().CurrentVoice();
+  if (ControlServices().ChooseVoice(voices, chosen) == kChooserCancelled) return std::string();
+  return chosen;
+}

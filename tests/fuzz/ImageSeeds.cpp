@@ -1,0 +1,74 @@
+// image_fuzz_seeds CORPUS: writes the picture parsers' seeds, one small valid file of each kind
+// the readers know, into CORPUS/<target>/.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/tables/SaveText.h"
+#include "tests/turtles/ImageFixtures.h"
+#include "turtles/Dib.h"
+#include "turtles/LogoImage.h"
+
+using namespace fixtures;
+
+namespace {
+
+std::filesystem::path gRoot;
+
+void Seed(const char* target, const std::string& name, const std::string& bytes) {
+  const std::filesystem::path dir = gRoot / target;
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / ("seed-" + name), std::ios::binary) << bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  gRoot = argv[1];
+  const QImage few = Art({"..wwr", "rgb.w", "wwwww"});
+  const QImage pattern = Pattern(6, 4);
+  Seed("bmp", "core-4", Bitmap(few, {12, 4}));
+  Seed("bmp", "info-1", Bitmap(Art({".w.w", "w.w."}), {40, 1}));
+  Seed("bmp", "info-8-rle", Bitmap(few, {40, 8, 1}));
+  Seed("bmp", "info-4-rle", Bitmap(few, {40, 4, 2}));
+  Seed("bmp", "info-16-fields", Bitmap(pattern, {40, 16, 3, false, {0xF800, 0x07E0, 0x001F}}));
+  Seed("bmp", "info-24-top-down", Bitmap(pattern, {40, 24, 0, true}));
+  Seed("bmp", "v5-32-fields", Bitmap(pattern, {124, 32, 3, false, {0xFF0000, 0xFF00, 0xFF}}));
+  Seed("bmp", "os2-8", Bitmap(few, {64, 8}));
+  Seed("icon", "bitmap-and-png",
+       Icon({{Art({"rg", "bw"}), Art({"w.", ".."})}, {Art({"rrr", "ggg", "bbb"}), QImage(), true}}));
+  Seed("icon", "cursor-32", Icon({{pattern, QImage(), false, 32}}, true));
+  Seed("jpeg", "baseline", Jpeg(pattern));
+  Seed("jpeg", "progressive", Jpeg(pattern, {80, true}));
+  Seed("jpeg", "grey", Jpeg(pattern, {80, false, true}));
+  Seed("jpeg", "cmyk", Jpeg(pattern, {80, false, false, true}));
+  const std::vector<QRgb> palette = {qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+  tGifWriter gif(4, 3, palette);
+  gif.Comment("seed");
+  gif.NetscapeLoop(0);
+  gif.Control(1, 10, 3);
+  gif.Image(0, 0, 4, 3, {0, 1, 2, 3, 3, 2, 1, 0, 1, 1, 3, 3});
+  gif.Control(2, 5, -1);
+  gif.Image(1, 1, 2, 2, {2, 2, 1, 1}, true, {qRgb(9, 9, 9), qRgb(200, 0, 200)});
+  Seed("gif", "animated", gif.Finish());
+  tGifWriter still(3, 2, palette, "87a");
+  still.Image(0, 0, 3, 2, {1, 2, 3, 0, 1, 2});
+  Seed("gif", "still-87a", still.Finish());
+  Seed("lgw", "short", Lgw({{few, Art({"w....", ".....", "....w"}), 2, 1}, {pattern}}, false));
+  Seed("lgw", "long", Lgw({{pattern, QImage(), -3, 4}}, true));
+  const std::string pictures =
+      PictureChunk(few, Art({"w....", ".....", "....w"}), 2, 1, 100, {{"FE 1", "abcd"}});
+  const std::string payload = ImagePayload({{pictures, PictureChunk(pattern, QImage(), 0, 0, 0)}, {pictures}});
+  Seed("lgf_image", "plain", Container({Chunk("IM 1", payload)}));
+  tStringStream packed;
+  tNewValue<tLogoImage> image(new tLogoImage());
+  image->AddFrameSet(new tLogoFrame());
+  image->FrameSetAt(0)->Add(tLogoPicture::FromImages(pattern, 5, QPoint(1, 1), MaskFromImage(few.scaled(6, 4))));
+  tLogoImage* held = tlogoobject::AddRef(image.Take());
+  held->SaveToStream(packed, 1);
+  Seed("lgf_image", "packed", packed.data);
+  Seed("lgf_image", "chunk", Chunk("IM 1", payload));
+  tlogoobject::Release(held);
+  return 0;
+}
