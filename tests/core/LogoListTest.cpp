@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -360,6 +361,27 @@ TEST_F(LogoListTest, PoolRunsDryAndOverflowsToTheHeap) {
   EXPECT_EQ(gListPoolCount, kListPoolSize);
   EXPECT_EQ(gListCellsFreedOutside, freedBefore + 3);
   EXPECT_GE(gListCellsFreedOutside, freed + 3);
+}
+
+// The pool's stack is written only as cells come back to it: whatever mix of takes and gives,
+// no cell is handed out twice while held.
+TEST_F(LogoListTest, ThePoolNeverHandsOutAHeldCell) {
+  ProcessThread process;
+  std::vector<tLogoList*> held;
+  for (int32_t i = 0; i < 3; ++i) held.push_back(tlogoobject::AddRef(new tLogoList()));
+  tlogoobject::Release(held[1]);
+  held.erase(held.begin() + 1);
+  while (gListPoolCount > 0) held.push_back(tlogoobject::AddRef(new tLogoList()));
+  for (std::size_t i = 0; i < held.size(); i += 2) tlogoobject::Release(held[i]);
+  std::vector<tLogoList*> kept;
+  for (std::size_t i = 1; i < held.size(); i += 2) kept.push_back(held[i]);
+  while (gListPoolCount > 0) kept.push_back(tlogoobject::AddRef(new tLogoList()));
+  std::set<void*> addresses(kept.begin(), kept.end());
+  EXPECT_EQ(addresses.size(), kept.size());
+  for (tLogoList* c : kept) {
+    EXPECT_TRUE(c->IsEmpty());
+    tlogoobject::Release(c);
+  }
 }
 
 // The pool's first cells are not the heap's: one given back to a full pool joins the cell

@@ -18,7 +18,7 @@
 uint8_t gStrictness = 0;
 int32_t gProjectLoadDepth = 0;
 
-int32_t gListPoolCount = 0;
+constinit int32_t gListPoolCount = kListPoolSize;
 uint64_t gListCellsAllocatedOutside = 0;
 uint64_t gListCellsFreedOutside = 0;
 
@@ -30,8 +30,6 @@ namespace {
 
 using tCellBlocks = tValueBlocks<sizeof(tLogoList)>;
 
-void* gListPool[kListPoolSize];
-
 // The pool's first cells lie in one static block: no allocation each at start-up, and their
 // pages are touched only when used.
 struct alignas(alignof(std::max_align_t)) tCellRoom {
@@ -39,16 +37,24 @@ struct alignas(alignof(std::max_align_t)) tCellRoom {
 };
 tCellRoom gFirstCells[kListPoolSize];
 
-// Filled before any Logo code runs; cells made earlier simply come from the heap.
-struct tListPoolFiller {
-  tListPoolFiller() {
-    while (gListPoolCount < kListPoolSize) {
-      gListPool[gListPoolCount] = &gFirstCells[gListPoolCount];
-      PoisonBlock(&gFirstCells[gListPoolCount], sizeof(tLogoList));
-      ++gListPoolCount;
-    }
-  }
-} gListPoolFiller;
+// The pool's stack of cells. Entry i below gListPoolWritten holds a cell's address; an entry at
+// or above it that the count covers stands for gFirstCells[i], not yet taken, so start-up writes
+// no entry (and a program that never frees a cell into the pool never touches the stack).
+void* gListPool[kListPoolSize];
+int32_t gListPoolWritten = 0;
+
+// Writes the entries the stack stands for up to entry k, which is about to be written.
+[[gnu::noinline]] void WritePoolEntriesBelow(int32_t k) {
+  for (int32_t i = gListPoolWritten; i < k; ++i) gListPool[i] = &gFirstCells[i];
+  gListPoolWritten = k + 1;
+}
+
+#ifdef LOGO_ARENA_POISON
+// Under AddressSanitizer the pool's cells are poisoned until handed out.
+struct tFirstCellsPoisoner {
+  tFirstCellsPoisoner() { PoisonBlock(gFirstCells, sizeof gFirstCells); }
+} gFirstCellsPoisoner;
+#endif
 
 // --- code slots: slot 0 is "none", so the first free one is 1 ---
 uint32_t gFreeCodeSlot = 0;  // head of the free slots, 0 when none
@@ -108,7 +114,8 @@ constinit thread_local bool tEndingCells = false;
 void* tLogoList::NewInstance() {
   if (OnPoolThread()) [[likely]] {
     if (gListPoolCount > 0) [[likely]] {
-      void* p = gListPool[--gListPoolCount];
+      const int32_t k = --gListPoolCount;
+      void* p = k < gListPoolWritten ? gListPool[k] : &gFirstCells[k];
       UnpoisonBlock(p, sizeof(tLogoList));
       return p;
     }
@@ -124,6 +131,8 @@ void tLogoList::FreeInstance(void* p) {
   if (OnPoolThread()) [[likely]] {
     if (gListPoolCount < kListPoolSize) [[likely]] {
       PoisonBlock(p, sizeof(tLogoList));
+      if (gListPoolCount >= gListPoolWritten) [[unlikely]]
+        WritePoolEntriesBelow(gListPoolCount);
       gListPool[gListPoolCount++] = p;
       return;
     }
