@@ -384,6 +384,29 @@ TEST_F(LogoListTest, ThePoolNeverHandsOutAHeldCell) {
   }
 }
 
+// What .mem reports stays true past the pool: the cells of a list longer than the pool are
+// counted in use while it lives (from the pool, then allocated outside it), and its release
+// gives every one back.
+TEST_F(LogoListTest, TheCellCountersFollowABigListAndItsRelease) {
+  ProcessThread process;
+  auto inUse = [] {
+    return gListCellsAllocatedOutside - gListCellsFreedOutside +
+           uint64_t(kListPoolSize - gListPoolCount);
+  };
+  const uint64_t before = inUse();
+  const uint64_t allocated = gListCellsAllocatedOutside;
+  constexpr int32_t kItems = 3 * kListPoolSize;
+  tLogoList* list = tlogoobject::AddRef(new tLogoList());
+  for (int32_t i = 0; i < kItems; ++i)
+    SetRef(list, tLogoList::CreateCell(tLogoInt::Create(i), list));
+  EXPECT_EQ(inUse(), before + kItems + 1);
+  EXPECT_EQ(gListPoolCount, 0);
+  EXPECT_GE(gListCellsAllocatedOutside - allocated, uint64_t(kItems - kListPoolSize));
+  tlogoobject::Release(list);
+  EXPECT_EQ(inUse(), before);
+  EXPECT_EQ(gListPoolCount, kListPoolSize);
+}
+
 // The pool's first cells are not the heap's: one given back to a full pool joins the cell
 // blocks, counted as freed outside the pool, and serves again from there (freeing it to the
 // heap would corrupt the heap).
