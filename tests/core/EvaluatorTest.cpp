@@ -759,7 +759,10 @@ TEST_F(CallCellTest, AnIntegerShortcutServesOnlyTheOperatorTheCellResolvedTo) {
 TEST_F(EvalTest, AVariableCellFollowsBindingsAndGlobalEntries) {
   const tNameCode g = InternName("gv");
   auto* other = new tLogoGlobalVarTab(nullptr);
-  other->Make(g, NewLogoInt(9), 0);
+  {
+    tRefHolder nine(NewLogoInt(9));
+    other->Make(g, nine.get(), 0);
+  }
   RunText("make \"gv 1 make \"shown [print :gv]");
   other->Make(InternName("shown"), W().globals->Thing(InternName("shown")), 0);
   W().Define("callp", {"gv"}, "run :shown");

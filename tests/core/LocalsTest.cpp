@@ -462,7 +462,10 @@ TEST_F(LocalsTest, FramesDeeperThanTheStacksGrowAtOnce) {
 
 TEST_F(LocalsTest, MakeOfAGlobalFromAFrameAssignsAsTheGlobalTableDoes) {
   tPoolScope pools;
-  globals_->Make(x, NewLogoInt(1), 0);
+  {
+    tRefHolder one(NewLogoInt(1));  // a pool-born value the global copies
+    globals_->Make(x, one.get(), 0);
+  }
   auto* entry = static_cast<tLogoVarDesc*>(globals_->Lookup(x));
   entry->flags |= kDoNotSaveNow;
   tlogoobject* held = entry->value;
