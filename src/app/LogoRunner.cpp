@@ -21,6 +21,7 @@
 #include "core/services/MemoryClipboard.h"
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWordPrims.h"
+#include "turtles/base/TurtleLayer.h"
 #include "world/media/MediaModel.h"
 #include "world/objects/MultiObj.h"
 #include "world/prims/MainObj.h"
@@ -75,13 +76,14 @@ class tRunnerProcess : public tLogoprocess {
   std::string source_;
 };
 
-// logo-run's wiring: the world model, the world's music, without a window system a clipboard
-// in memory for the run, and the image layer as a module loaded on first use. The other
-// neighbours above the world are absent: their primitives name themselves in an error, the
-// media engines are silent, bye ends the run at once.
+// logo-run's wiring: the world model, the world's music, the turtle layer's drawing lists,
+// without a window system a clipboard in memory for the run, and the image layer as a module
+// loaded on first use. The other neighbours above the world are absent: their primitives name
+// themselves in an error, the media engines are silent, bye ends the run at once.
 void InstallRunnerServices() {
   gWorldServices.Install(&WorldModel());
   gMediaServices.Install(&MediaModel());
+  gTurtleServices.Install(&TurtleLayerServices());
   static auto* clipboard = new tMemoryClipboardService;
   gClipboardService.Install(clipboard);
   gImageServices.Install(&LazyImageServices());
@@ -114,6 +116,7 @@ int RunLogoSource(const tRunnerOptions& options) {
   RebuildNameCodes();
   RegisterWordPrimitives();
   RegisterListPrimitives();
+  TurtleServices().RegisterDrawingCommands();
   InitThreadState(nullptr, nullptr, nullptr, nullptr);
   InitProcesses();
   RegisterGuiThread();

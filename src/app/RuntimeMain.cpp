@@ -18,6 +18,7 @@
 #include "app/RuntimeServices.h"
 #include "core/processes/Processes.h"
 #include "core/services/LogoDialogs.h"
+#include "core/services/TurtleServices.h"
 #include "platform/QtGuiCalls.h"
 #include "world/project/Startup.h"
 
@@ -86,6 +87,8 @@ int main(int argc, char** argv) {
   }
   ScheduleScriptedEnd(form);
   app.exec();
-  // Processes may still run: leave without taking the world down.
+  // The form has ended, and with it the shape animation. Processes may still run: leave
+  // without taking the world down.
+  TurtleServices().StopShapeAnimation();
   QuickExitProgram(0);
 }

@@ -20,6 +20,7 @@
 #include "screens/Desktop.h"
 #include "screens/LogoPaneServices.h"
 #include "turtles/LogoImageServices.h"
+#include "turtles/QtTurtleServices.h"
 #include "world/media/MediaModel.h"
 #include "world/project/Archive.h"
 #include "world/project/Startup.h"
@@ -84,6 +85,7 @@ void InstallRuntimeServices() {
   gMediaServices.Install(&MediaModel());
   gDesktopServices.Install(&QtDesktop());
   gControlServices.Install(&QtControls());
+  gTurtleServices.Install(&QtTurtleServices());
   // The clipboard is the one place a program saves to: it is there before any project runs.
   gClipboardService.Install(&QtClipboard());
   gImageServices.Install(&LogoImageServices());

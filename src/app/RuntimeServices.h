@@ -13,8 +13,8 @@ Icommander* RuntimeCommander();
 [[noreturn]] void FatalStartupMessage(const std::string& text);
 
 // Installs every service of the program's wiring: the world model, the program's services,
-// the window layer (pages and panes), the Qt clipboard, the image layer and, unless
-// gRuntimeDialogs is off, the Qt dialogs. First thing after the GUI thread is set up.
+// the window layer (pages and panes), the turtle layer, the Qt clipboard, the image layer and,
+// unless gRuntimeDialogs is off, the Qt dialogs. First thing after the GUI thread is set up.
 void InstallRuntimeServices();
 
 // Unit initialisation before any form: processes, paths, the archive's directory.

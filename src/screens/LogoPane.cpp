@@ -10,6 +10,7 @@
 #include "core/names/NameCodes.h"
 #include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
+#include "core/services/TurtleServices.h"
 #include "core/tables/InitLists.h"
 #include "core/tables/Locals.h"
 #include "core/values/LogoList.h"
@@ -393,6 +394,8 @@ bool SwitchPageScreen(tlogopage* page, bool shown) {
 }  // namespace
 
 void ShowPageScreen(tlogopage* page) {
+  // The shapes of the page shown animate; the others wait for their page.
+  TurtleServices().SetAnimationPage(page);
   if (!SwitchPageScreen(page, true)) return;
   std::vector<std::string> phrases;
   {

@@ -87,7 +87,8 @@ void RegisterPaneClasses();
 
 // The page keeps its own copy of the ask list (nil allowed) and the table.
 void SetPageTellState(tlogopage* page, const AskList* askList, tLogoTab* table);
-// A page switch. Before the page's creation has finished only the params' visible flag is set.
+// A page switch: the page's shapes animate from now on. Before the page's creation has
+// finished only the params' visible flag is set.
 void ShowPageScreen(tlogopage* page);
 void HidePageScreen(tlogopage* page);
 // A recognised phrase n (1-based; 0 for none) of the page's voice menu.

@@ -1,7 +1,5 @@
 #include "screens/ScreenReaders.h"
 
-#include <cmath>
-#include <limits>
 #include <utility>
 
 #include "core/errors/Errors.h"
@@ -10,13 +8,6 @@
 #include "world/prims/MainObj.h"
 
 namespace {
-
-constexpr int64_t kMinInt = std::numeric_limits<int32_t>::min();
-constexpr int64_t kMaxInt = std::numeric_limits<int32_t>::max();
-
-int32_t Clamp32(int64_t v) {
-  return static_cast<int32_t>(v < kMinInt ? kMinInt : v > kMaxInt ? kMaxInt : v);
-}
 
 // The n-th item (0-based) of a list whose length the caller has checked.
 tlogoobject* Item(tLogoList* list, int32_t n) {
@@ -45,16 +36,6 @@ void ToPixels(int mode, const tRectFrame& frame, int32_t& x, int32_t& y) {
 }
 
 }  // namespace
-
-int32_t RoundHalfAwayInt(treal x) {
-  if (std::isnan(x)) return 0;
-  const treal r = x >= 0 ? std::trunc(x + 0.5L) : std::trunc(x - 0.5L);
-  if (r >= static_cast<treal>(kMaxInt)) return static_cast<int32_t>(kMaxInt);
-  if (r <= static_cast<treal>(kMinInt)) return static_cast<int32_t>(kMinInt);
-  return static_cast<int32_t>(r);
-}
-
-int32_t ClampedAdd(int64_t a, int64_t b) { return Clamp32(a + b); }
 
 tIntPoint ListToPoint(tlogoobject* v) {
   tLogoList* list = AsList(v);

@@ -1,32 +1,13 @@
-// Readers of the point and rectangle inputs of the background-drawing commands, and the
-// integer geometry they share. No Qt here: the readers only see Logo values.
+// Readers of the point and rectangle inputs of the background-drawing commands. No Qt here:
+// the readers only see Logo values.
 #pragma once
 #include <cstdint>
 #include <string>
 
+#include "core/support/IntGeometry.h"
 #include "core/support/LogoTypes.h"
 
 class tlogoobject;
-
-// Left, top, right, bottom in bitmap pixels; the corners stay as given unless normalised.
-struct tIntRect {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
-  bool operator==(const tIntRect&) const = default;
-};
-
-struct tIntPoint {
-  int32_t x = 0;
-  int32_t y = 0;
-  bool operator==(const tIntPoint&) const = default;
-};
-
-// Rounds half away from zero; NaN gives 0 and the result is clamped to the 32-bit range.
-int32_t RoundHalfAwayInt(treal x);
-// Sum clamped to the 32-bit range, so corner arithmetic on extreme inputs cannot wrap.
-int32_t ClampedAdd(int64_t a, int64_t b);
 
 // [x y] of two numbers: erExpectList (6) for a non-list, erExpectPoint (19) for another length.
 tIntPoint ListToPoint(tlogoobject* v);

@@ -8,6 +8,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -417,6 +418,21 @@ class tEvalWorld {
 
  private:
   tLogoGlobalVarTab* savedGlobals_ = nullptr;
+};
+
+// Values read from Logo text for a test, each held until Clear or the holder's end.
+class tHeldValues {
+ public:
+  // The first value the text reads as.
+  tlogoobject* Read(const std::string& text) {
+    tLogoList* read = tLogoList::CreateFromText(text, false);
+    held_.push_back(std::make_unique<tRefHolder>(read));
+    return read->first;
+  }
+  void Clear() { held_.clear(); }
+
+ private:
+  std::vector<std::unique_ptr<tRefHolder>> held_;
 };
 
 }  // namespace evaltest

@@ -38,16 +38,12 @@ class ListPrimsTest : public ::testing::Test {
   }
   void TearDown() override {
     gStrictness = savedStrictness_;
-    held_.clear();
+    held_.Clear();
     world_.reset();
   }
 
   // The value a Logo text reads as (its first value), held for the test.
-  tlogoobject* V(const std::string& text) {
-    tLogoList* read = tLogoList::CreateFromText(text, false);
-    held_.push_back(std::make_unique<tRefHolder>(read));
-    return read->first;
-  }
+  tlogoobject* V(const std::string& text) { return held_.Read(text); }
   tLogoList* Lst(const std::string& text) { return tLogoList::Cast(V(text)); }
 
   // Runs a key of the list table on a receiver with further inputs; the answer as printed
@@ -79,7 +75,7 @@ class ListPrimsTest : public ::testing::Test {
   static std::string Show(tlogoobject* v) { return v ? v->DisplayText(true) : "<nil>"; }
 
   std::unique_ptr<evaltest::tEvalWorld> world_;
-  std::vector<std::unique_ptr<tRefHolder>> held_;
+  evaltest::tHeldValues held_;
   uint8_t savedStrictness_ = 0;
 };
 

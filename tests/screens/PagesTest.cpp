@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include "core/services/TurtleServices.h"
 #include "core/values/LogoList.h"
 #include "tests/screens/PagesFixture.h"
 
@@ -61,14 +62,25 @@ TEST_F(PagesTest, APaneIsAHundredSquareOnItsPagesScreen) {
   EXPECT_TRUE(ScreenOf(pixels)->isHidden());
 }
 
+// Records the page the shape animation is told is shown.
+class tAnimationPages : public tTurtleServices {
+ public:
+  void SetAnimationPage(const void* page) override { pages.push_back(page); }
+  std::vector<const void*> pages;
+};
+
 TEST_F(PagesTest, ANewPageStaysHiddenUntilItsWindowShowsIt) {
   window_->showOnAdd = false;
+  tAnimationPages animation;
+  tScopedService<tTurtleServices> turtles(gTurtleServices, animation);
   tlogopage* page = NewPage("p1");
   ASSERT_NE(page, nullptr);
   ASSERT_EQ(window_->pages, std::vector<tmultiobject*>{page});
   EXPECT_TRUE(ScreenOf(page)->isHidden());
+  EXPECT_TRUE(animation.pages.empty());
   ShowPageScreen(page);
   EXPECT_FALSE(ScreenOf(page)->isHidden());
+  EXPECT_EQ(animation.pages, std::vector<const void*>{page});
   HidePageScreen(page);
   EXPECT_TRUE(ScreenOf(page)->isHidden());
 }

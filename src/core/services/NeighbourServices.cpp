@@ -66,6 +66,8 @@ tlogoobject* tTurtleServices::TurtleClass() { return nullptr; }
 void tTurtleServices::RegisterTurtleClass() {}
 void tTurtleServices::RegisterDrawingCommands() {}
 void tTurtleServices::StartShapeAnimation() {}
+void tTurtleServices::SetAnimationPage(const void*) {}
+void tTurtleServices::StopShapeAnimation() {}
 
 // --- media ---
 

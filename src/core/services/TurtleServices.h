@@ -1,7 +1,7 @@
-// What the core and the world ask of the turtle layer: compiled drawing lists (topoints,
-// tovectors), the Turtle class whose group calls serve an empty ask list, and its steps of the
-// start-up. Without turtles a drawing list cannot be compiled: the primitive that asks raises
-// "I don't know how to" naming itself.
+// What the core, the world and the window layer ask of the turtle layer: compiled drawing lists
+// (topoints, tovectors, glide), the Turtle class whose group calls serve an empty ask list, its
+// steps of the start-up, and the shape animation's page and end. Without turtles a drawing list
+// cannot be compiled: the primitive that asks raises "I don't know how to" naming itself.
 #pragma once
 #include <vector>
 
@@ -32,6 +32,10 @@ class tTurtleServices {
   virtual void RegisterTurtleClass();
   virtual void RegisterDrawingCommands();
   virtual void StartShapeAnimation();
+  // The shape animation: the page shown now (its shapes animate, the others wait), and its
+  // end with the window form. Absent: nothing.
+  virtual void SetAnimationPage(const void* page);
+  virtual void StopShapeAnimation();
 };
 
 extern constinit tServiceSlot<tTurtleServices> gTurtleServices;

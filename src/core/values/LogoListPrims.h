@@ -101,7 +101,13 @@ tlogoobject* ListProductN(tLogoList* list, tLogoStack& stack, int32_t n);
 struct RealPoint {
   treal x = 0;
   treal y = 0;
+  bool operator==(const RealPoint&) const = default;
 };
+// Both coordinates rounded half away from zero to 1/100, as drawings store their points.
+RealPoint RoundedToHundredths(RealPoint p);
+// Sine and cosine of an angle in degrees, snapped so that right angles stay exact: the sine is
+// 0 when the cosine is exactly ±1, else the cosine is 0 when the sine is exactly ±1.
+void SnappedSinCos(treal degrees, treal& s, treal& c);
 // A smooth curve through the points, rounded to two decimals, without repeated points.
 void SmoothPoints(const std::vector<RealPoint>& points, std::vector<RealPoint>& result);
 

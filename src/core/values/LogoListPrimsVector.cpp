@@ -401,12 +401,8 @@ tLogoList* RotatePoint(tLogoList* p, treal c, treal s) {
 
 tLogoList* ListRotate(tLogoList* list, tlogoobject* angle) {
   if (!angle->IsNumber()) RaiseValue(erBadStructure, angle);
-  const treal r = angle->AsReal() * kDegToRad;
-  treal c = std::cos(r), s = std::sin(r);
-  if (std::fabs(c) == 1)
-    s = 0;
-  else if (std::fabs(s) == 1)
-    c = 0;
+  treal s, c;
+  SnappedSinCos(angle->AsReal(), s, c);
   if (IsPointList(list)) {
     tListBuilder out;
     for (tLogoList* i = list; i && i->first; i = i->rest)
@@ -483,9 +479,7 @@ tLogoList* ListRandomPos(tLogoList* area) {
 
 // ---------------------------------------------------------------- curves
 
-namespace {
-
-RealPoint Rounded(RealPoint p) {
+RealPoint RoundedToHundredths(RealPoint p) {
   auto r = [](treal v) {
     const treal t = v * 100;
     return std::trunc(t < 0 ? t - 0.5L : t + 0.5L) / 100;
@@ -493,9 +487,21 @@ RealPoint Rounded(RealPoint p) {
   return {r(p.x), r(p.y)};
 }
 
+void SnappedSinCos(treal degrees, treal& s, treal& c) {
+  const treal r = degrees * kDegToRad;
+  s = std::sin(r);
+  c = std::cos(r);
+  if (std::fabs(c) == 1)
+    s = 0;
+  else if (std::fabs(s) == 1)
+    c = 0;
+}
+
+namespace {
+
 void Emit(std::vector<RealPoint>& out, RealPoint p) {
-  p = Rounded(p);
-  if (!out.empty() && out.back().x == p.x && out.back().y == p.y) return;
+  p = RoundedToHundredths(p);
+  if (!out.empty() && out.back() == p) return;
   out.push_back(p);
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "core/errors/Errors.h"
 #include "core/names/LangDict.h"
@@ -20,6 +21,9 @@ uint8_t gEllapseUnit = 0;
 uint8_t gTimeUnit = 0;
 int32_t gThresholdY2k = 10;
 std::vector<std::pair<int32_t, tNameCode>> gDrawingCommands;
+namespace {
+std::unordered_map<tNameCode, int32_t> gDrawingCommandCodes;
+}  // namespace
 
 namespace {
 
@@ -326,18 +330,22 @@ void RegisterDrawingCommands() {
       {21, "label", 0},   {22, "label2", 0},       {23, "forward", 0},     {24, "back", 0},
       {25, "right", 0},   {26, "left", 0},         {27, "repeat", 0}};
   gDrawingCommands.clear();
+  gDrawingCommandCodes.clear();
   for (const tCommand& c : kCommands) {
     const std::vector<std::string> names =
         c.key ? SplitWords(getStr("dict", c.key, false)) : GetPropertySetterNames(c.row);
-    for (const std::string& n : names)
-      if (!n.empty()) gDrawingCommands.emplace_back(c.code, InternName(n));
+    for (const std::string& n : names) {
+      if (n.empty()) continue;
+      gDrawingCommands.emplace_back(c.code, InternName(n));
+      // A name that stands for two codes keeps the one registered last.
+      gDrawingCommandCodes[gDrawingCommands.back().second] = c.code;
+    }
   }
 }
 
 int32_t DrawingCommandCode(tNameCode name) {
-  for (size_t i = gDrawingCommands.size(); i-- > 0;)
-    if (gDrawingCommands[i].second == name) return gDrawingCommands[i].first;
-  return -1;
+  const auto found = gDrawingCommandCodes.find(name);
+  return found == gDrawingCommandCodes.end() ? -1 : found->second;
 }
 
 std::string DrawingCommandName(int32_t code) {
