@@ -12,7 +12,6 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "core/errors/Errors.h"
 #include "core/names/NameCodes.h"
@@ -23,6 +22,7 @@
 #include "core/values/LogoWord.h"
 #include "platform/CodePage.h"
 #include "platform/QtWindowControl.h"
+#include "screens/OwnerEnd.h"
 
 // ---------------------------------------------------------------- sprite list
 
@@ -71,58 +71,12 @@ std::atomic<int64_t> gQueuedUpdates{0};
 // with it belong to objects their owner's end ends anyway.
 thread_local int gParamsDeleteScreens = 0;
 
-// The owners of screens by serial, so a process can find an owner the GUI asked to end without
-// the GUI thread touching the object; an owner leaves when it ends.
-struct tOwnerRegistry {
-  std::mutex lock;
-  std::unordered_map<uint64_t, tlogoobject*> owners;
-  uint64_t next = 0;
-};
+}  // namespace
 
-tOwnerRegistry& Owners() {
-  static tOwnerRegistry* registry = new tOwnerRegistry;  // never destroyed
-  return *registry;
-}
+tScreensGoWithOwner::tScreensGoWithOwner() { ++gParamsDeleteScreens; }
+tScreensGoWithOwner::~tScreensGoWithOwner() { --gParamsDeleteScreens; }
 
-uint64_t RegisterOwner(tlogoobject* owner) {
-  if (!owner) return 0;
-  tOwnerRegistry& r = Owners();
-  std::lock_guard<std::mutex> guard(r.lock);
-  const uint64_t serial = ++r.next;
-  r.owners[serial] = owner;
-  return serial;
-}
-
-tlogoobject* TakeOwner(uint64_t serial) {
-  tOwnerRegistry& r = Owners();
-  std::lock_guard<std::mutex> guard(r.lock);
-  auto it = r.owners.find(serial);
-  if (it == r.owners.end()) return nullptr;
-  tlogoobject* owner = it->second;
-  r.owners.erase(it);
-  return owner;
-}
-
-// Ends the owner of a screen the GUI destroyed. It holds the interpreter lock as every process
-// does, so the owner cannot end meanwhile on another thread; one that ended first has left the
-// registry.
-class tScreenOwnerEnd : public tLogoprocess {
- public:
-  static void Start(uint64_t serial) { Launch(new tScreenOwnerEnd(serial)); }
-
- protected:
-  explicit tScreenOwnerEnd(uint64_t serial)
-      : tLogoprocess("@freescreen", 0, ipEvent, nullptr, tDoneCallback{}, nullptr, nullptr,
-                     nullptr, nullptr, nullptr),
-        serial_(serial) {}
-  void Run() override {
-    stopRequested.store(1, std::memory_order_release);
-    if (tmultiobject* owner = AsMultiObject(TakeOwner(serial_))) FreeObject(owner);
-  }
-
- private:
-  uint64_t serial_;
-};
+namespace {
 
 QImage& Buffer() {
   static QImage buffer(796, 499, QImage::Format_RGB32);
@@ -131,13 +85,6 @@ QImage& Buffer() {
 
 // Windows colour (red in the low byte) to an RGB32 pixel.
 QRgb ToRgb(tColour c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
-
-// Holds the canvas lock for a scope.
-struct tCanvasGuard {
-  explicit tCanvasGuard(tgrScreen* s) : screen(s) { screen->LockBitmap(); }
-  ~tCanvasGuard() { screen->UnlockBitmap(); }
-  tgrScreen* screen;
-};
 
 }  // namespace
 
@@ -207,7 +154,7 @@ void tgrScreen::SetOrigin(int32_t x, int32_t y) {
 }
 
 TurtleRange tgrScreen::Range() {
-  tCanvasGuard guard(this);
+  tCanvasLock guard(*this);
   return range_;
 }
 
@@ -449,17 +396,18 @@ void FreeScreenObjects(const std::shared_ptr<tScreenLink>& link,
 
 void tgrScreen::RecentreInParent() {
   if (!centred_ || !parentWidget()) return;
-  const QSize pc = parentWidget()->contentsRect().size();
+  // Inside the parent's frame: a page as large as the panel leaves its border showing.
+  const QRect pc = parentWidget()->contentsRect();
   const int x = width() < pc.width() ? (pc.width() - width()) / 2 : 0;
   const int y = height() < pc.height() ? (pc.height() - height()) / 2 : 0;
-  move(x, y);
+  move(pc.left() + x, pc.top() + y);
 }
 
 void tgrScreen::SetBitmapSize(int w, int h) {
   w = std::max(w, 1);
   h = std::max(h, 1);
   {
-    tCanvasGuard guard(this);
+    tCanvasLock guard(*this);
     if (background_.width() != w || background_.height() != h) {
       QImage grown(w, h, QImage::Format_RGB32);
       grown.fill(ToRgb(bgColour_));
@@ -487,7 +435,7 @@ void tgrScreen::resizeEvent(QResizeEvent* event) {
 
 void tgrScreen::paintEvent(QPaintEvent* event) {
   if (!ready_) return;
-  tCanvasGuard guard(this);
+  tCanvasLock guard(*this);
   ++gPaintCount;
   const QRect rect = event->rect().intersected(QRect(QPoint(0, 0), size()));
   if (rect.isEmpty()) return;
@@ -612,7 +560,7 @@ tLogoScreenParams::tLogoScreenParams(QWidget* parent, bool aVisible, bool centre
     control = new tQtWindowControl(screen, tQtWindowControl::kTrackingEnds);
     control->SetBridge(this);
   });
-  ownerSerial_ = RegisterOwner(owner);
+  ownerSerial_ = RegisterOwnerEnd(owner);
 }
 
 tLogoScreenParams::~tLogoScreenParams() {
@@ -630,9 +578,8 @@ tLogoScreenParams::~tLogoScreenParams() {
         std::lock_guard<std::recursive_mutex> guard(link->lock);
         screen = link->screen;
       }
-      ++gParamsDeleteScreens;
+      tScreensGoWithOwner going;
       delete screen;
-      --gParamsDeleteScreens;
     });
   } catch (...) {
   }
@@ -640,12 +587,12 @@ tLogoScreenParams::~tLogoScreenParams() {
 
 void tLogoScreenParams::OwnerEnds() {
   owner_ = nullptr;
-  if (ownerSerial_) TakeOwner(ownerSerial_);
+  WithdrawOwnerEnd(ownerSerial_);
   ownerSerial_ = 0;
 }
 
 void tLogoScreenParams::FreeOwner(tlogoobject*) {
-  if (ownerSerial_) tScreenOwnerEnd::Start(ownerSerial_);
+  StartOwnerEnd(ownerSerial_, "@freescreen");
 }
 
 bool tLogoScreenParams::StartCleanEvent(tlogoobject* owner) {

@@ -291,6 +291,18 @@ class tgrScreen : public QWidget, public tLogoGrParamsHolder {
   std::atomic<int64_t> updateRequests_{0};
 };
 
+// Holds a screen's canvas lock for a scope.
+class tCanvasLock {
+ public:
+  explicit tCanvasLock(tgrScreen& s) : screen_(s) { screen_.LockBitmap(); }
+  ~tCanvasLock() { screen_.UnlockBitmap(); }
+  tCanvasLock(const tCanvasLock&) = delete;
+  tCanvasLock& operator=(const tCanvasLock&) = delete;
+
+ private:
+  tgrScreen& screen_;
+};
+
 template <class F>
 void tgrScreen::WithParams(F&& f) {
   std::lock_guard<std::recursive_mutex> guard(link_->lock);
@@ -304,6 +316,16 @@ void tgrScreen::WithParams(F&& f) {
 void FreeScreenObjects(tgrScreen* screen, const std::function<void(tlogoobject*)>& destroy);
 void FreeScreenObjects(const std::shared_ptr<tScreenLink>& link,
                        const std::function<void(tlogoobject*)>& destroy);
+
+// On the GUI thread, while one lives: the screens destroyed belong to objects whose owner ends
+// anyway (its params delete their window), so they do not ask for their pages' or panes' end.
+class tScreensGoWithOwner {
+ public:
+  tScreensGoWithOwner();
+  ~tScreensGoWithOwner();
+  tScreensGoWithOwner(const tScreensGoWithOwner&) = delete;
+  tScreensGoWithOwner& operator=(const tScreensGoWithOwner&) = delete;
+};
 
 // The graphic object of a page or pane: makes the screen and converts coordinates. A Logo value
 // held in its object's "@screen" variable; its last reference ends the screen (in the GUI

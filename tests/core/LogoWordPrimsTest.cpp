@@ -30,10 +30,10 @@ std::string Show(tlogoobject* v) {
   return kind + " " + v->DisplayText(false);
 }
 
-// How a boolean result shows; the value made for it is released again.
-std::string ShowBool(bool b) {
-  tRefHolder v(NewLogoBool(b));
-  return Show(v.get());
+// The shown form of a boolean, made and ended here (a pooled one goes back to its pool).
+std::string ShowBool(bool v) {
+  tRefHolder b(NewLogoBool(v));
+  return Show(b.get());
 }
 
 // Number values for the tests: "i:5" integer, "r:2.5" real, "b:1" boolean, "l:[1 2]" list,
@@ -569,9 +569,9 @@ TEST_F(WordPrimsTest, RegistrationAgainKeepsTablesAndAttachesPools) {
   tRefHolder held(NewLogoInt(4));
   RegisterWordPrimitives();
   EXPECT_EQ(gIntPrimTable, before);
-  EXPECT_EQ(held.get()->table, gIntPrimTable);
+  EXPECT_EQ(held.get()->Table(), gIntPrimTable);
   EXPECT_EQ(Call("+", "i:4", {"i:5"}), "int 9");
-  for (int i = 0; i < gFreeIntBoxes; ++i) EXPECT_EQ(gIntBoxes[i]->table, gIntPrimTable);
+  for (int i = 0; i < gFreeIntBoxes; ++i) EXPECT_EQ(gIntBoxes[i]->Table(), gIntPrimTable);
 }
 
 TEST_F(WordPrimsTest, ForEachThroughTheTable) {
