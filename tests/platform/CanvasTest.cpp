@@ -725,6 +725,16 @@ TEST(CanvasTest, TextDrawsInsideTheClip) {
   c2.SetClipRect(QRect(0, 0, 5, 5));
   c2.DrawText(10, 10, QStringLiteral("Logo"), font, kBlack);
   EXPECT_EQ(Count(c2, kWhite), 200 * 60);
+  // At the ends of int: nothing painted, the size still answered; half off the left edge: the
+  // visible half painted.
+  QImage img3 = White(200, 60);
+  Canvas c3(img3);
+  for (const QPoint at : {QPoint(INT32_MAX, INT32_MAX), QPoint(INT32_MIN, INT32_MIN),
+                          QPoint(10, INT32_MAX), QPoint(INT32_MAX, 10)})
+    EXPECT_EQ(c3.DrawText(at.x(), at.y(), QStringLiteral("Logo"), font, kBlack), size);
+  EXPECT_EQ(Count(c3, kWhite), 200 * 60);
+  c3.DrawText(-size.width() / 2, 10, QStringLiteral("Logo"), font, kBlack);
+  EXPECT_GT(Count(c3, kBlack), 0);
 }
 
 TEST(CanvasTest, DrawsOnAThreadOfItsOwn) {
