@@ -39,6 +39,15 @@ struct TurtleRange {
   treal bottom = 0;
 };
 
+// A turtle's pen as the line drawer uses it: pattern 0..6 as Logo numbers pen patterns, the
+// exclusive-or raster mode for pen mode reverse.
+struct tTurtlePen {
+  tColour colour = 0;
+  int32_t width = 1;
+  uint8_t pattern = 0;
+  bool reverse = false;
+};
+
 // What the screen uses of a positioned graphic (turtle, text box in display mode, floating
 // picture). The turtle class derives from it.
 class tScreenSprite {
@@ -161,6 +170,7 @@ class tgrScreen : public QWidget, public tLogoGrParamsHolder {
   // The background changed as a whole: invalidates everything unless suppressed.
   void BitmapChanged();
   void SetChangeSuppressed(bool on) { changeSuppressed_ = on; }
+  bool ChangeSuppressed() const { return changeSuppressed_; }
   // Any thread: asks the GUI thread to repaint r. Requests made before the GUI thread came to
   // the screen join its one pending region.
   void PostUpdate(const QRect& r);
@@ -239,6 +249,8 @@ class tgrScreen : public QWidget, public tLogoGrParamsHolder {
   static tlogoobject* MouseState(const std::shared_ptr<tScreenLink>& link);
 
   std::atomic<uint8_t> toolMode{0};
+  // The pen of the turtle line being drawn (ScreenTurtle.h); only drawing turtles write it.
+  tTurtlePen drawingPen;
 
   // Paints of all screens since the last reset.
   static int64_t PaintCount();
