@@ -72,7 +72,11 @@ void tLogoTurtleParams::Dot(int32_t size) {
   canvas.SetBrush(LogoColour(pen.colour), BrushStyle::Solid);
   const tIntRect r{ClampedAdd(x, -int64_t(lo)), ClampedAdd(y, -int64_t(lo)), ClampedAdd(x, hi),
                    ClampedAdd(y, hi)};
-  canvas.Ellipse(Lim(r.left), Lim(r.top), Lim(r.right), Lim(r.bottom));
+  // The ellipses of boxes of 2 and 3 pixels are their squares.
+  if (size <= 3)
+    canvas.FillRect(Lim(r.left), Lim(r.top), Lim(r.right), Lim(r.bottom));
+  else
+    canvas.Ellipse(Lim(r.left), Lim(r.top), Lim(r.right), Lim(r.bottom));
   canvas.SetBrushStyle(BrushStyle::Solid);
   step.Changed(r);
 }
