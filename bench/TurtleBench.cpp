@@ -119,6 +119,7 @@ void BM_TurtleShortSteps(benchmark::State& state) {
 }
 BENCHMARK(BM_TurtleShortSteps)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
+
 void BM_TurtleLongLines(benchmark::State& state) {
   World();
   for (auto _ : state) RunOnPage("ask \"t [cs pd st repeat 10000 [fd 50 rt 7]]");

@@ -9,8 +9,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QThread>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <unordered_map>
 
@@ -243,18 +245,28 @@ void tgrScreen::PostUpdate(const QRect& r) {
   ++gQueuedUpdates;
   // One queued call for everything asked until the GUI thread comes to it; dropped when the
   // screen is gone by then.
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        QRegion region;
-        {
-          std::lock_guard<std::mutex> guard(updateLock_);
-          region.swap(pendingUpdate_);
-          updatePosted_ = false;
-        }
-        update(region);
-      },
-      Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, [this] { FlushPendingUpdate(); }, Qt::QueuedConnection);
+}
+
+void tgrScreen::FlushPendingUpdate() {
+  // A process drawing in a loop would have the window painted after every step, each paint
+  // taking the canvas lock from under it: the pending region is painted at most once per
+  // frame, and what comes meanwhile joins it.
+  const auto now = std::chrono::steady_clock::now();
+  const auto due = lastFlush_ + kMinPaintInterval;
+  if (now < due) {
+    const int wait = int(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
+    QTimer::singleShot(wait, this, [this] { FlushPendingUpdate(); });
+    return;
+  }
+  lastFlush_ = now;
+  QRegion region;
+  {
+    std::lock_guard<std::mutex> guard(updateLock_);
+    region.swap(pendingUpdate_);
+    updatePosted_ = false;
+  }
+  update(region);
 }
 
 void tgrScreen::BitmapChanged() {

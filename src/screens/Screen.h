@@ -16,6 +16,7 @@
 #include <QRegion>
 #include <QWidget>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -271,6 +272,9 @@ class tgrScreen : public QWidget, public tLogoGrParamsHolder {
  private:
   struct tDrawStep;
   int32_t DrawWidth() const;
+  // The GUI thread takes the pending region; at most once per kMinPaintInterval.
+  void FlushPendingUpdate();
+  static constexpr std::chrono::milliseconds kMinPaintInterval{10};
 
   // Runs f with the params while they live, under the link's lock.
   template <class F>
@@ -300,6 +304,7 @@ class tgrScreen : public QWidget, public tLogoGrParamsHolder {
   QRegion pendingUpdate_;
   bool updatePosted_ = false;
   std::atomic<int64_t> updateRequests_{0};
+  std::chrono::steady_clock::time_point lastFlush_;  // GUI thread
 };
 
 template <class F>
