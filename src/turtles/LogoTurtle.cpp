@@ -196,8 +196,8 @@ tLogoTurtleParams::~tLogoTurtleParams() {
 }
 
 void tLogoTurtleParams::Detach() {
-  // The screen is going (its link's lock is held): nothing of it is touched from now on.
-  link_.reset();
+  // The screen is going and has left its link (whose lock it holds): every use of the screen
+  // finds it gone from now on, so nothing is left to forget here.
 }
 
 void tLogoTurtleParams::ApplyVisible() {
@@ -231,9 +231,15 @@ void tLogoTurtleParams::Hide() {
 
 void tLogoTurtleParams::SetHeading(treal h) {
   if (!std::isfinite(h)) RaiseMinMax(NewLogoReal(h), 0, 360);
-  heading = NormalHeading(h);
+  bool changed;
+  {
+    // The animation thread reads the heading and the frame when it steps a shape.
+    std::lock_guard<std::recursive_mutex> guard(ShapeAnimationLock());
+    heading = NormalHeading(h);
+    changed = graphic->UpdateForHeading(heading);
+  }
   mathAngle = (90 - heading) * std::numbers::pi_v<treal> / 180;
-  if (graphic->UpdateForHeading(heading)) UpdateBounds(true);
+  if (changed) UpdateBounds(true);
 }
 
 void tLogoTurtleParams::Forward(treal d) {
@@ -278,7 +284,10 @@ bool tLogoTurtleParams::MoveSegment(RealPoint p, uint8_t style, bool collide, bo
     }
     const tWrappedLine line = DrawWrappedLine(*s, position, p, use, style, Range());
     position = line.end;
-    graphic->anchor = QPoint(line.rounded.x, line.rounded.y);
+    {
+      std::lock_guard<std::recursive_mutex> guard(ShapeAnimationLock());
+      graphic->anchor = QPoint(line.rounded.x, line.rounded.y);
+    }
     if (style == kRangeBounce && !(line.end == line.turn)) {
       SetHeading(TowardsPoint(line.turn) + 180);
       bounced = true;
@@ -338,6 +347,9 @@ void tLogoTurtleParams::ReturnHome() {
 }
 
 void tLogoTurtleParams::ReapplyRange() {
+  // A screen resized by the GUI thread leaves its turtles where they are: only a Logo process
+  // moves a turtle, and the next move starts from inside the range again.
+  if (!OnProcessThread()) return;
   if (rangeStyle != kRangeWindow) MoveSegment(position, kRangeFence, false, false, kPenUp);
 }
 
@@ -363,7 +375,9 @@ void tLogoTurtleParams::SetRange(tlogoobject* value, bool reapply) {
 }
 
 void tLogoTurtleParams::SetShownRange(tlogoobject* value) {
+  std::unique_lock<std::recursive_mutex> guard(ShapeAnimationLock(), std::defer_lock);
   if (!value || value->IsEmpty()) {
+    guard.lock();
     graphic->clipToRange = false;
   } else {
     tIntRect r;
@@ -373,9 +387,11 @@ void tLogoTurtleParams::SetShownRange(tlogoobject* value) {
     }
     const int32_t l = std::clamp(r.left, -32000, 32000), t = std::clamp(r.top, -32000, 32000);
     const int32_t ri = std::clamp(r.right, -32000, 32000), b = std::clamp(r.bottom, -32000, 32000);
+    guard.lock();
     graphic->rangeRect = QRect(QPoint(l, t), QPoint(ri - 1, b - 1));
     graphic->clipToRange = true;
   }
+  guard.unlock();
   UpdateBounds(false);
 }
 
@@ -424,7 +440,10 @@ QRect tLogoTurtleParams::ShapeBounds() {
 
 void tLogoTurtleParams::UpdateBounds(bool stepPending) {
   const QRect r = ShapeBounds();
-  if (stepPending) graphic->SetStepPending(true);
+  if (stepPending) {
+    std::lock_guard<std::recursive_mutex> guard(ShapeAnimationLock());
+    graphic->SetStepPending(true);
+  }
   SetBoundsRect(r);
 }
 

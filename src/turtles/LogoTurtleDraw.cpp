@@ -50,10 +50,13 @@ void tLogoTurtleParams::SetPenMode(uint8_t mode) {
 void tLogoTurtleParams::SetPenColour(tColour c) {
   pen.colour = c;
   fillColour = c;
-  if (graphic->recolour) {
-    graphic->newColour = c;
-    UpdateBounds(false);
+  bool recoloured;
+  {
+    tAnimGuard guard(ShapeAnimationLock());
+    recoloured = graphic->recolour;
+    if (recoloured) graphic->newColour = c;
   }
+  if (recoloured) UpdateBounds(false);
 }
 
 void tLogoTurtleParams::Dot(int32_t size) {
@@ -243,20 +246,21 @@ void tLogoTurtleParams::SetShape(tlogoobject* value) {
     } else {
       graphic->LoadFromFile(value->AsText());
     }
+    tAnimGuard guard(ShapeAnimationLock());
     graphic->UpdateForHeading(heading);
   }
   UpdateBounds(true);
 }
 
 void tLogoTurtleParams::SetShapeColour(tlogoobject* value) {
-  if (!value || (value->IsList() && value->IsEmpty())) {
-    graphic->recolour = false;
-    graphic->oldColour = 0;
-  } else {
-    graphic->oldColour = value->AsColour();
-    graphic->recolour = true;
+  const bool off = !value || (value->IsList() && value->IsEmpty());
+  const tColour colour = off ? 0 : value->AsColour();
+  {
+    tAnimGuard guard(ShapeAnimationLock());
+    graphic->oldColour = colour;
+    graphic->recolour = !off;
+    graphic->newColour = pen.colour;
   }
-  graphic->newColour = pen.colour;
   UpdateBounds(false);
 }
 

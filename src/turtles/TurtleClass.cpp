@@ -354,7 +354,9 @@ tlogoobject* SetFrameItem(tTurtle& t, const tIn& in) {
 
 tlogoobject* GetTransparentClick(tTurtle& t, const tIn&) { return NewLogoBool(t.graphic->wholeRectHit); }
 tlogoobject* SetTransparentClick(tTurtle& t, const tIn& in) {
-  t.graphic->wholeRectHit = Bool(In(in, 0));
+  const bool on = Bool(In(in, 0));
+  std::lock_guard<std::recursive_mutex> guard(ShapeAnimationLock());
+  t.graphic->wholeRectHit = on;
   return nullptr;
 }
 
