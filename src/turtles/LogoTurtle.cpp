@@ -207,22 +207,15 @@ void tLogoTurtleParams::ApplyVisible() {
     Hide();
 }
 
-void tLogoTurtleParams::Show() {
-  if (!link_) return;
-  tTurtleScreen s(*this);
-  {
-    tSpriteListLock lock(s->Sprites());
-    shown = true;
-  }
-  s->PostUpdate(bounds);
-}
+void tLogoTurtleParams::Show() { SetShown(true); }
+void tLogoTurtleParams::Hide() { SetShown(false); }
 
-void tLogoTurtleParams::Hide() {
+void tLogoTurtleParams::SetShown(bool on) {
   if (!link_) return;
   tTurtleScreen s(*this);
   {
     tSpriteListLock lock(s->Sprites());
-    shown = false;
+    shown = on;
   }
   s->PostUpdate(bounds);
 }

@@ -111,6 +111,7 @@ class tLogoTurtleParams : public tParamsObject, public tScreenSprite, public tSh
   void SetBoundsRect(const QRect& r);
   void Show();
   void Hide();
+  void SetShown(bool on);
   // Whether the shape (shown) overlaps the rectangle: rectangles under a non-zero
   // "overlapmode", else the circles standing for the inscribed ellipses.
   bool OverlapTest(const QRect& other);

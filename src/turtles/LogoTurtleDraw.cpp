@@ -134,28 +134,22 @@ void tLogoTurtleParams::DrawLabel(const std::string& text, bool moveToEnd) {
     tIntPoint measured = anchor;
     std::vector<tIntPoint> boxes;
     MeasureTextLines(canvas, measured, font, boxes, angle, text);
+    // The anchor and every corner of the line boxes, each turned about the anchor.
     tIntRect changed{anchor.x, anchor.y, anchor.x, anchor.y};
-    for (const tIntPoint& corner : boxes) {
-      for (const tLogoPoint off : {tLogoPoint{corner.x - anchor.x, corner.y - anchor.y}}) {
-        const tLogoPoint turned = RotatePoint(off, -angle);
-        const int32_t px = ClampedAdd(anchor.x, turned.x), py = ClampedAdd(anchor.y, turned.y);
-        changed.left = std::min(changed.left, px);
-        changed.top = std::min(changed.top, py);
-        changed.right = std::max(changed.right, px);
-        changed.bottom = std::max(changed.bottom, py);
-      }
-    }
-    // Both corners of each box give all four of its corners.
+    auto widen = [&](int32_t x, int32_t y) {
+      const tLogoPoint turned = RotatePoint({x - anchor.x, y - anchor.y}, -angle);
+      const int32_t px = ClampedAdd(anchor.x, turned.x), py = ClampedAdd(anchor.y, turned.y);
+      changed.left = std::min(changed.left, px);
+      changed.top = std::min(changed.top, py);
+      changed.right = std::max(changed.right, px);
+      changed.bottom = std::max(changed.bottom, py);
+    };
     for (size_t i = 0; i + 1 < boxes.size(); i += 2) {
-      for (const tLogoPoint off : {tLogoPoint{boxes[i].x - anchor.x, boxes[i + 1].y - anchor.y},
-                                   tLogoPoint{boxes[i + 1].x - anchor.x, boxes[i].y - anchor.y}}) {
-        const tLogoPoint turned = RotatePoint(off, -angle);
-        const int32_t px = ClampedAdd(anchor.x, turned.x), py = ClampedAdd(anchor.y, turned.y);
-        changed.left = std::min(changed.left, px);
-        changed.top = std::min(changed.top, py);
-        changed.right = std::max(changed.right, px);
-        changed.bottom = std::max(changed.bottom, py);
-      }
+      const tIntPoint a = boxes[i], b = boxes[i + 1];
+      widen(a.x, a.y);
+      widen(b.x, a.y);
+      widen(a.x, b.y);
+      widen(b.x, b.y);
     }
     end = anchor;
     DrawTextLines(canvas, end, font, angle, s->BgColour(), pen.colour, text);

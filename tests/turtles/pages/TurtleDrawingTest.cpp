@@ -228,3 +228,17 @@ TEST_F(TurtleTest, StateListsAndPenColours) {
   DoOk("setshapescale 2");
   EXPECT_EQ(Of("shapeScale"), "2");
 }
+
+TEST_F(TurtleTest, LabelsAndWhereTheyLeaveTheTurtle) {
+  PageWithTurtle("[200 100]");
+  DoOk("pu home seth 90 pd label \"Hello");
+  EXPECT_EQ(Of("pos"), "[0 0]") << "label leaves the turtle where it was";
+  const int text = Coloured();
+  EXPECT_GT(text, 10);
+  Ok("ask \"p [cleanbgpicture]");
+  DoOk("label2 \"Hello");
+  EXPECT_EQ(Coloured(), text) << "the move to the end draws nothing";
+  EXPECT_NE(Of("pos"), "[0 0]");
+  EXPECT_EQ(Of("pen"), "pendown");
+  EXPECT_EQ(Of("count textsize \"Hello"), "4");
+}
