@@ -483,6 +483,18 @@ void tgrScreen::SetBitmapSize(int w, int h) {
     range_.right = w - 1;
     range_.bottom = h - 1;
   }
+  // A Logo process that moves its sprites takes the screen's link and canvas locks before the
+  // list's: it walks a copy without the list's lock (sprites go only under the interpreter
+  // lock, which it holds). Elsewhere the walk keeps the lock.
+  if (OnProcessThread()) {
+    std::vector<tScreenSprite*> sprites;
+    {
+      tSpriteListLock list(sprites_);
+      sprites = list.items;
+    }
+    for (tScreenSprite* s : sprites) s->ReapplyRange();
+    return;
+  }
   tSpriteListLock sprites(sprites_);
   for (tScreenSprite* s : sprites.items) s->ReapplyRange();
 }
