@@ -2,6 +2,7 @@
 #include "turtles/LogoTurtle.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMetaObject>
 #include <algorithm>
 #include <cmath>
@@ -22,15 +23,6 @@
 #include "world/prims/Environment.h"
 
 namespace {
-
-constexpr uint8_t kRowAPos = 1;
-constexpr uint8_t kRowPos = 4;
-constexpr uint8_t kRowHeading = 40;
-constexpr uint8_t kRowHomeState = 41;
-constexpr uint8_t kRowXCor = 42;
-constexpr uint8_t kRowYCor = 43;
-constexpr uint8_t kRowRangeStyle = 50;
-constexpr uint8_t kRowRange = 51;
 
 tNameCode gTurtleCode = 0;
 
@@ -134,6 +126,7 @@ tLogoTurtleParams* tLogoTurtleParams::CreateForNew(bool visible) {
   try {
     t->kind = kTurtle;
     t->owner = object;
+    t->object = object;
     t->rangeStyle = rangeStyle;
     t->animationPage = NearestPage(object);
     t->Init(pos, home, homeHeading, heading, range->get(), nullptr, link, visible);
@@ -149,6 +142,7 @@ tLogoTurtleParams::tLogoTurtleParams(Kind aKind, treal aHeading, RealPoint pos, 
                                      tlogoobject* anOwner) {
   kind = aKind;
   owner = anOwner;
+  object = AsMultiObject(anOwner);
   Init(pos, pos, aHeading, aHeading, nullptr, shape, screen, aVisible);
 }
 
@@ -512,4 +506,95 @@ void tLogoTurtleParams::ShapeBoundsChanged(const QRect& r) {
         if (found) screen->PostUpdate(old.united(r));
       },
       Qt::QueuedConnection);
+}
+
+// ---------------------------------------------------------------- the events bridge
+
+namespace {
+
+tMouseInput SpriteInput(tgrScreen* sender, const QRect& bounds, Qt::MouseButton button, QPoint p,
+                        Qt::KeyboardModifiers keys) {
+  tMouseInput in;
+  in.button = button == Qt::RightButton ? kRightButton
+              : button == Qt::MiddleButton ? kMiddleButton
+                                           : kLeftButton;
+  const Qt::MouseButtons held = QGuiApplication::mouseButtons();
+  in.shift = uint8_t((keys & Qt::ShiftModifier ? kShiftHeld : 0) |
+                     (keys & Qt::AltModifier ? kAltHeld : 0) |
+                     (keys & Qt::ControlModifier ? kCtrlHeld : 0) |
+                     (held & Qt::LeftButton ? kLeftHeld : 0) |
+                     (held & Qt::RightButton ? kRightHeld : 0) |
+                     (held & Qt::MiddleButton ? kMiddleHeld : 0));
+  in.x = p.x();
+  in.y = p.y();
+  const QPoint g = sender->mapToGlobal(p + bounds.topLeft());
+  in.screenX = g.x();
+  in.screenY = g.y();
+  return in;
+}
+
+}  // namespace
+
+void tLogoTurtleParams::MouseDown(tgrScreen* sender, Qt::MouseButton button, QPoint p,
+                                  Qt::KeyboardModifiers keys) {
+  MouseDownEvent(SpriteInput(sender, bounds, button, p, keys));
+}
+
+void tLogoTurtleParams::MouseUp(tgrScreen* sender, Qt::MouseButton button, QPoint p,
+                                Qt::KeyboardModifiers keys) {
+  MouseUpEvent(SpriteInput(sender, bounds, button, p, keys));
+}
+
+void tLogoTurtleParams::MouseMove(tgrScreen* sender, QPoint p, Qt::KeyboardModifiers keys) {
+  MouseMoveEvent(SpriteInput(sender, bounds, Qt::NoButton, p, keys));
+}
+
+void tLogoTurtleParams::Click(tgrScreen*) { ClickEvent(); }
+void tLogoTurtleParams::MouseEnter(tgrScreen*) { MouseEnterEvent(); }
+void tLogoTurtleParams::MouseLeave(tgrScreen*) { MouseLeaveEvent(); }
+
+void tLogoTurtleParams::ControlToLogo(treal px, treal py, treal& x, treal& y) const {
+  const tgrScreen* screen = link_ ? link_->screen : nullptr;
+  const treal ox = screen ? screen->OriginX() : 0, oy = screen ? screen->OriginY() : 0;
+  x = px + bounds.left() - ox;
+  y = oy - (py + bounds.top());
+}
+
+void tLogoTurtleParams::LogoToControl(treal x, treal y, int32_t& px, int32_t& py) const {
+  const tgrScreen* screen = link_ ? link_->screen : nullptr;
+  px = ClampedAdd(screen ? screen->LogoToScreenX(x) : RoundHalfAwayInt(x), -int64_t(bounds.left()));
+  py = ClampedAdd(screen ? screen->LogoToScreenY(y) : RoundHalfAwayInt(y), -int64_t(bounds.top()));
+}
+
+void tLogoTurtleParams::LogoToScreen(treal x, treal y, int32_t& sx, int32_t& sy) const {
+  const tLogoScreenParams* page = link_ ? link_->params : nullptr;
+  if (page) {
+    page->LogoToScreen(x, y, sx, sy);
+    return;
+  }
+  tLogoGrObject::LogoToScreen(x, y, sx, sy);
+}
+
+tControlBounds tLogoTurtleParams::GetBounds() const {
+  return {bounds.left(), bounds.top(), bounds.width(), bounds.height()};
+}
+
+void tLogoTurtleParams::AdjustClickPos() {
+  int32_t x = 0, y = 0;
+  ClickPos(x, y);
+  const QPoint anchor = graphic->anchor;
+  SetClickPos(ClampedAdd(x, int64_t(bounds.left()) - anchor.x()),
+              ClampedAdd(y, int64_t(bounds.top()) - anchor.y()));
+}
+
+void tLogoTurtleParams::BringToFront() {
+  if (!link_) return;
+  std::lock_guard<std::recursive_mutex> guard(link_->lock);
+  if (tgrScreen* screen = link_->screen) screen->SpriteToFront(this);
+}
+
+void tLogoTurtleParams::SendToBack() {
+  if (!link_) return;
+  std::lock_guard<std::recursive_mutex> guard(link_->lock);
+  if (tgrScreen* screen = link_->screen) screen->SpriteToBack(this);
 }

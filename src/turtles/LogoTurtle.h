@@ -25,6 +25,7 @@
 #include "turtles/LogoGraphic.h"
 #include "turtles/base/DrawingList.h"
 #include "world/objects/Container.h"
+#include "world/objects/GrObject.h"
 #include "world/prims/LogoFont.h"
 
 class tmultiobject;
@@ -57,8 +58,6 @@ class tLogoTurtleParams : public tParamsObject, public tScreenSprite, public tSh
   RealPoint homePosition;
   treal homeHeading = 0;
   bool sensitive = false;
-  bool visible = false;  // the object's visible flag, applied by ApplyVisible
-  int32_t clickX = 0, clickY = 0;  // the last click relative to the hot spot
   std::unique_ptr<tLogoGraphic> graphic;
   const void* animationPage = nullptr;  // the page whose showing runs the shape's animation
 
@@ -127,8 +126,29 @@ class tLogoTurtleParams : public tParamsObject, public tScreenSprite, public tSh
   // --- tShapeOwner (the animation thread) ---
   long double Heading() const override { return heading; }
   void ShapeBoundsChanged(const QRect& bounds) override;
-  // --- tParamsObject ---
+  // The mouse over the shape reaches the events bridge (GUI thread).
+  void MouseDown(tgrScreen* sender, Qt::MouseButton button, QPoint p,
+                 Qt::KeyboardModifiers keys) override;
+  void MouseUp(tgrScreen* sender, Qt::MouseButton button, QPoint p,
+               Qt::KeyboardModifiers keys) override;
+  void MouseMove(tgrScreen* sender, QPoint p, Qt::KeyboardModifiers keys) override;
+  void Click(tgrScreen* sender) override;
+  void MouseEnter(tgrScreen* sender) override;
+  void MouseLeave(tgrScreen* sender) override;
+  // --- tLogoGrObject ---
   void ApplyVisible() override;
+  // Pixels relative to the bounds' top-left corner and Logo coordinates of the page.
+  void ControlToLogo(treal px, treal py, treal& x, treal& y) const override;
+  void LogoToControl(treal x, treal y, int32_t& px, int32_t& py) const override;
+  void LogoToScreen(treal x, treal y, int32_t& sx, int32_t& sy) const override;
+  tControlBounds GetBounds() const override;
+  // Moving and resizing a turtle by the mouse is not offered: its position belongs to Logo
+  // processes.
+  void SetBounds(const tControlBounds&) override {}
+  // The click relative to the hot spot.
+  void AdjustClickPos() override;
+  void BringToFront() override;
+  void SendToBack() override;
   const char* ClassName() const override { return "tLogoTurtleParams"; }
 
  private:

@@ -26,37 +26,6 @@
 
 namespace {
 
-// Property rows.
-enum : uint8_t {
-  kAPos = 1,
-  kPos = 4,
-  kHint = 8,
-  kShown = 10,
-  kHeading = 40,
-  kHomeState = 41,
-  kXCor = 42,
-  kYCor = 43,
-  kFillColour = 44,
-  kFillPattern = 45,
-  kPen = 46,
-  kPenColour = 47,
-  kPenWidth = 48,
-  kPenPattern = 49,
-  kRangeStyle = 50,
-  kRange = 51,
-  kFrame = 52,
-  kShape = 53,
-  kShapeScale = 54,
-  kShapeColour = 55,
-  kAnimation = 56,
-  kFont = 57,
-  kTransparentClick = 58,
-  kFrameItem = 63,
-  kSensitive = 65,
-  kFrameMode = 120,
-  kShownRange = 131,
-  kDelayScale = 155,
-};
 
 tlogoobject* gTurtleClass = nullptr;  // not counted: the class lives from start-up to exit
 
@@ -713,25 +682,25 @@ tlogoobject* GetImage(tTurtle& t, const tIn& in) {
 const tPrimEntry kTurtleCommands[] = {
     {0, ".setpos", Proc<&DotSetPos, 1>},
     {0, "shown?", Proc<&IsShown, 0>},
-    {0, ".setapos", Changing<&DotSetAPos, 1, kPos, kAPos>},
-    {0, "setxy", Changing<&SetXY, 2, kPos, kAPos, kXCor, kYCor>},
+    {0, ".setapos", Changing<&DotSetAPos, 1, kRowPos, kRowAPos>},
+    {0, "setxy", Changing<&SetXY, 2, kRowPos, kRowAPos, kRowXCor, kRowYCor>},
     {0, "turtlestate", Proc<&TurtleState, 0>},
     {0, "penstate", Proc<&PenState, 0>},
-    {0, "setpenstate", Changing<&SetPenState, 1, kPen, kPenColour, kPenWidth, kPenPattern>},
-    {0, "penup", Changing<&PenModeCommand<kPenUp>, 0, kPen>},
-    {0, "pendown", Changing<&PenModeCommand<kPenDown>, 0, kPen>},
-    {0, "penerase", Changing<&PenModeCommand<kPenErase>, 0, kPen>},
-    {0, "penreverse", Changing<&PenModeCommand<kPenReverse>, 0, kPen>},
-    {0, "forward", Changing<&Forward, 1, kPos, kAPos, kXCor, kYCor>},
-    {0, "left", Changing<&Left, 1, kHeading, kFrame>},
-    {0, "right", Changing<&Right, 1, kHeading, kFrame>},
-    {0, "back", Changing<&Back, 1, kPos, kAPos, kXCor, kYCor>},
+    {0, "setpenstate", Changing<&SetPenState, 1, kRowPen, kRowPenColour, kRowPenWidth, kRowPenPattern>},
+    {0, "penup", Changing<&PenModeCommand<kPenUp>, 0, kRowPen>},
+    {0, "pendown", Changing<&PenModeCommand<kPenDown>, 0, kRowPen>},
+    {0, "penerase", Changing<&PenModeCommand<kPenErase>, 0, kRowPen>},
+    {0, "penreverse", Changing<&PenModeCommand<kPenReverse>, 0, kRowPen>},
+    {0, "forward", Changing<&Forward, 1, kRowPos, kRowAPos, kRowXCor, kRowYCor>},
+    {0, "left", Changing<&Left, 1, kRowHeading, kRowFrame>},
+    {0, "right", Changing<&Right, 1, kRowHeading, kRowFrame>},
+    {0, "back", Changing<&Back, 1, kRowPos, kRowAPos, kRowXCor, kRowYCor>},
     {0, "settt", Proc<&SetTT, 2>},
     {0, "hideturtle", Proc<&HideTurtle, 0>},
     {0, "showturtle", Proc<&ShowTurtle, 0>},
     {0, "hideme", Proc<&HideTurtle, 0>},
     {0, "showme", Proc<&ShowTurtle, 0>},
-    {0, "home", Changing<&Home, 0, kPos, kAPos, kXCor, kYCor, kHeading, kFrame>},
+    {0, "home", Changing<&Home, 0, kRowPos, kRowAPos, kRowXCor, kRowYCor, kRowHeading, kRowFrame>},
     {0, "towards", Proc<&Towards, 1>},
     {0, "dotcolor", Proc<&DotColor, 0>},
     {0, "polygon", Proc<&DrawCommand<2>, 1>},
@@ -747,8 +716,8 @@ const tPrimEntry kTurtleCommands[] = {
     {0, "glide", Proc<&Glide, 2>},
     {0, "getimage", Proc<&GetImage, 1>},
     {0, "fill", Proc<&FillCommand, 0>},
-    {0, "wrap", ChangingVarying<&RangeCommand<kRangeWrap, 1>, 0, kRange, kRangeStyle>},
-    {0, "window", ChangingVarying<&RangeCommand<kRangeWindow, 2>, 0, kRange, kRangeStyle>},
+    {0, "wrap", ChangingVarying<&RangeCommand<kRangeWrap, 1>, 0, kRowRange, kRowRangeStyle>},
+    {0, "window", ChangingVarying<&RangeCommand<kRangeWindow, 2>, 0, kRowRange, kRowRangeStyle>},
     {0, "label", Proc<&Label<false>, 1>},
     {0, "label2", Proc<&Label<true>, 1>},
     {0, "textsize", Proc<&TextSize, 1>},
@@ -776,35 +745,35 @@ struct tTurtleProperty {
 // In the class's order; pos, xCor and yCor are not saved (aPos is).
 const std::vector<tTurtleProperty>& TurtleProperties() {
   static const std::vector<tTurtleProperty> rows = {
-      {kHint, &Run<&GetHint>, &Run<&SetHint>, {kHint}, 0},
-      {kHeading, &Run<&GetHeading>, &Run<&SetHeading>, {kHeading, kFrame}, 0},
-      {kHomeState, &Run<&GetHomeState>, &Run<&SetHomeState>, {kHomeState}, 0},
-      {kPos, &Run<&GetPos>, &Run<&SetPos>, {kPos, kAPos, kXCor, kYCor}, kDoNotSavePerm},
-      {kAPos, &Run<&GetAPos>, &Run<&SetAPos>, {kPos, kAPos, kXCor, kYCor}, 0},
-      {kXCor, &Run<&GetXCor>, &Run<&SetXCor>, {kPos, kAPos, kXCor, kYCor}, kDoNotSavePerm},
-      {kYCor, &Run<&GetYCor>, &Run<&SetYCor>, {kPos, kAPos, kXCor, kYCor}, kDoNotSavePerm},
-      {kShown, &Run<&GetShown>, &Run<&SetShown>, {kShown}, 0},
-      {kFillColour, &Run<&GetFillColour>, &Run<&SetFillColour>, {kFillColour}, 0},
-      {kFillPattern, &Run<&GetFillPattern>, &Run<&SetFillPattern>, {kFillPattern}, 0},
-      {kPen, &Run<&GetPen>, &Run<&SetPen>, {kPen}, 0},
-      {kPenColour, &Run<&GetPenColour>, &Run<&SetPenColour>, {kPenColour}, 0},
-      {kPenWidth, &Run<&GetPenWidth>, &Run<&SetPenWidth>, {kPenWidth}, 0},
-      {kPenPattern, &Run<&GetPenPattern>, &Run<&SetPenPattern>, {kPenPattern}, 0},
-      {kFont, &Run<&GetFont>, &Run<&SetFont>, {kFont}, 0},
-      {kFrameMode, &Run<&GetFrameMode>, &Run<&SetFrameMode>, {kFrameMode}, 0},
-      {kRangeStyle, &Run<&GetRangeStyle>, &Run<&SetRangeStyle>, {kRangeStyle}, 0},
-      {kRange, &Run<&GetRange>, &Run<&SetRange>, {kRange}, 0},
-      {kShownRange, &Run<&GetShownRange>, &Run<&SetShownRange>, {kShownRange}, 0},
-      {kFrame, &Run<&GetFrame>, &Run<&SetFrame>, {kFrame}, 0},
-      {kFrameItem, &Run<&GetFrameItem>, &Run<&SetFrameItem>, {kFrameItem}, 0},
-      {kTransparentClick, &Run<&GetTransparentClick>, &Run<&SetTransparentClick>,
-       {kTransparentClick}, 0},
-      {kShape, &Run<&GetShape>, &Run<&SetShape>, {kShape, kFrameMode}, 0},
-      {kShapeScale, &Run<&GetShapeScale>, &Run<&SetShapeScale>, {kShapeScale}, 0},
-      {kShapeColour, &Run<&GetShapeColour>, &Run<&SetShapeColour>, {kShapeColour}, 0},
-      {kAnimation, &Run<&GetAnimation>, &Run<&SetAnimation>, {kAnimation}, 0},
-      {kDelayScale, &Run<&GetDelayScale>, &Run<&SetDelayScale>, {kDelayScale}, 0},
-      {kSensitive, &Run<&GetSensitive>, &Run<&SetSensitive>, {kSensitive}, 0},
+      {kRowHint, &Run<&GetHint>, &Run<&SetHint>, {kRowHint}, 0},
+      {kRowHeading, &Run<&GetHeading>, &Run<&SetHeading>, {kRowHeading, kRowFrame}, 0},
+      {kRowHomeState, &Run<&GetHomeState>, &Run<&SetHomeState>, {kRowHomeState}, 0},
+      {kRowPos, &Run<&GetPos>, &Run<&SetPos>, {kRowPos, kRowAPos, kRowXCor, kRowYCor}, kDoNotSavePerm},
+      {kRowAPos, &Run<&GetAPos>, &Run<&SetAPos>, {kRowPos, kRowAPos, kRowXCor, kRowYCor}, 0},
+      {kRowXCor, &Run<&GetXCor>, &Run<&SetXCor>, {kRowPos, kRowAPos, kRowXCor, kRowYCor}, kDoNotSavePerm},
+      {kRowYCor, &Run<&GetYCor>, &Run<&SetYCor>, {kRowPos, kRowAPos, kRowXCor, kRowYCor}, kDoNotSavePerm},
+      {kRowShown, &Run<&GetShown>, &Run<&SetShown>, {kRowShown}, 0},
+      {kRowFillColour, &Run<&GetFillColour>, &Run<&SetFillColour>, {kRowFillColour}, 0},
+      {kRowFillPattern, &Run<&GetFillPattern>, &Run<&SetFillPattern>, {kRowFillPattern}, 0},
+      {kRowPen, &Run<&GetPen>, &Run<&SetPen>, {kRowPen}, 0},
+      {kRowPenColour, &Run<&GetPenColour>, &Run<&SetPenColour>, {kRowPenColour}, 0},
+      {kRowPenWidth, &Run<&GetPenWidth>, &Run<&SetPenWidth>, {kRowPenWidth}, 0},
+      {kRowPenPattern, &Run<&GetPenPattern>, &Run<&SetPenPattern>, {kRowPenPattern}, 0},
+      {kRowFont, &Run<&GetFont>, &Run<&SetFont>, {kRowFont}, 0},
+      {kRowFrameMode, &Run<&GetFrameMode>, &Run<&SetFrameMode>, {kRowFrameMode}, 0},
+      {kRowRangeStyle, &Run<&GetRangeStyle>, &Run<&SetRangeStyle>, {kRowRangeStyle}, 0},
+      {kRowRange, &Run<&GetRange>, &Run<&SetRange>, {kRowRange}, 0},
+      {kRowShownRange, &Run<&GetShownRange>, &Run<&SetShownRange>, {kRowShownRange}, 0},
+      {kRowFrame, &Run<&GetFrame>, &Run<&SetFrame>, {kRowFrame}, 0},
+      {kRowFrameItem, &Run<&GetFrameItem>, &Run<&SetFrameItem>, {kRowFrameItem}, 0},
+      {kRowTransparentClick, &Run<&GetTransparentClick>, &Run<&SetTransparentClick>,
+       {kRowTransparentClick}, 0},
+      {kRowShape, &Run<&GetShape>, &Run<&SetShape>, {kRowShape, kRowFrameMode}, 0},
+      {kRowShapeScale, &Run<&GetShapeScale>, &Run<&SetShapeScale>, {kRowShapeScale}, 0},
+      {kRowShapeColour, &Run<&GetShapeColour>, &Run<&SetShapeColour>, {kRowShapeColour}, 0},
+      {kRowAnimation, &Run<&GetAnimation>, &Run<&SetAnimation>, {kRowAnimation}, 0},
+      {kRowDelayScale, &Run<&GetDelayScale>, &Run<&SetDelayScale>, {kRowDelayScale}, 0},
+      {kRowSensitive, &Run<&GetSensitive>, &Run<&SetSensitive>, {kRowSensitive}, 0},
   };
   return rows;
 }
@@ -851,11 +820,13 @@ class tTurtlePrototype : public tLogoFinalControlPrototype {
     for (const tTurtleProperty& p : TurtleProperties())
       AddRoutineProperty(p.changes, p.flags, p.row, MakeRoutine(p.get, this),
                          MakeRoutine(p.set, this));
+    // startMove, startDrag, autoDrag and the rest every kind shares; the turtle's own after.
+    RegisterControlRoutines(this, true);
     RegisterPrimTable(table, kTurtleCommands, this);
     DefineVar(gBuiltinCodes.namePrefix, tLogoString::Create(GetDictWord("prefix", "turtle")));
     paramsToMove = tparamstomove::Create(
-        ownVarTable, {kAPos, kHeading, kPos, kXCor, kYCor, kShown, kHomeState, kRangeStyle, kRange},
-        {kPenColour, kPenWidth, kPenPattern, kFillColour, kFillPattern, kFont, kShape});
+        ownVarTable, {kRowAPos, kRowHeading, kRowPos, kRowXCor, kRowYCor, kRowShown, kRowHomeState, kRowRangeStyle, kRowRange},
+        {kRowPenColour, kRowPenWidth, kRowPenPattern, kRowFillColour, kRowFillPattern, kRowFont, kRowShape});
   }
   const char* ClassName() const override { return "tTurtlePrototype"; }
 };

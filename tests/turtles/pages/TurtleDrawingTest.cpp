@@ -1,6 +1,7 @@
 // What turtles leave on a page and how they are shown: dots, pens, fills, stamps, drawing lists,
 // labels, shapes, overlap and collisions.
 #include <QImage>
+#include <QMouseEvent>
 
 #include "tests/turtles/pages/TurtleFixture.h"
 
@@ -241,4 +242,24 @@ TEST_F(TurtleTest, LabelsAndWhereTheyLeaveTheTurtle) {
   EXPECT_NE(Of("pos"), "[0 0]");
   EXPECT_EQ(Of("pen"), "pendown");
   EXPECT_EQ(Of("count textsize \"Hello"), "4");
+}
+
+TEST_F(TurtleTest, AClickOnTheShapeRunsTheTurtlesEvent) {
+  PageWithTurtle("[200 200]", "shown true");
+  Ok("make \"clicked []");
+  DoOk("setevent \"onClick [make \"clicked lput clickedpos :clicked]");
+  tgrScreen* s = Screen();
+  const QPoint at = T()->bounds.center();
+  QMouseEvent press(QEvent::MouseButtonPress, at, s->mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, s->mapToGlobal(at), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  const int32_t levels = gInterpreterLock.LeaveAll();
+  QCoreApplication::sendEvent(s, &press);
+  QCoreApplication::sendEvent(s, &release);
+  gInterpreterLock.EnterLevels(levels);
+  WaitForProcesses();
+  const QPoint hot = at - T()->graphic->anchor;
+  EXPECT_EQ(Eval("(list :clicked)"),
+            "[[" + std::to_string(hot.x()) + " " + std::to_string(-hot.y()) + "]]");
 }
