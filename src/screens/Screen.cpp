@@ -487,7 +487,7 @@ void tgrScreen::SetBitmapSize(int w, int h) {
   // A Logo process that moves its sprites takes the screen's link and canvas locks before the
   // list's: it walks a copy without the list's lock (sprites go only under the interpreter
   // lock, which it holds). Elsewhere the walk keeps the lock.
-  if (OnProcessThread()) {
+  if (OnProcessThread() && gInterpreterLock.OwnedByCurrentThread()) {
     std::vector<tScreenSprite*> sprites;
     {
       tSpriteListLock list(sprites_);

@@ -336,7 +336,7 @@ void tLogoTurtleParams::ReturnHome() {
 void tLogoTurtleParams::ReapplyRange() {
   // A screen resized by the GUI thread leaves its turtles where they are: only a Logo process
   // moves a turtle, and the next move starts from inside the range again.
-  if (!OnProcessThread()) return;
+  if (!OnProcessThread() || !gInterpreterLock.OwnedByCurrentThread()) return;
   if (rangeStyle != kRangeWindow) MoveSegment(position, kRangeFence, false, false, kPenUp);
 }
 
