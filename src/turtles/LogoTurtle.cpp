@@ -92,20 +92,20 @@ tLogoTurtleParams* tLogoTurtleParams::CreateForNew(bool visible) {
     tRefHolder given(TakeFirstRowValue({kRowAPos, kRowPos}, which));
     if (given.get()) {
       pos = AnyPos(given.get(), *screen, which == 2);
-      tRefHolder x(TakeRowFromInitList(kRowXCor, true));
-      tRefHolder y(TakeRowFromInitList(kRowYCor, true));
+      tRefHolder x(TakeRowFromInitList(kRowTurtleXCor, true));
+      tRefHolder y(TakeRowFromInitList(kRowTurtleYCor, true));
       if (x.get()) pos.x = AnyX(x.get(), *screen);
       if (y.get()) pos.y = AnyY(y.get(), *screen);
     } else if (hasHome) {
       pos = home;
-      tRefHolder x(TakeRowFromInitList(kRowXCor, true));
-      tRefHolder y(TakeRowFromInitList(kRowYCor, true));
+      tRefHolder x(TakeRowFromInitList(kRowTurtleXCor, true));
+      tRefHolder y(TakeRowFromInitList(kRowTurtleYCor, true));
       if (x.get()) pos.x = AnyX(x.get(), *screen);
       if (y.get()) pos.y = AnyY(y.get(), *screen);
     } else {
       pos = {treal(screen->OriginX()), treal(screen->OriginY())};
-      tRefHolder x(TakeRowValue(kRowXCor));
-      tRefHolder y(TakeRowValue(kRowYCor));
+      tRefHolder x(TakeRowValue(kRowTurtleXCor));
+      tRefHolder y(TakeRowValue(kRowTurtleYCor));
       if (x.get()) pos.x = AnyX(x.get(), *screen);
       if (y.get()) pos.y = AnyY(y.get(), *screen);
       if (!x.get() && !y.get()) {

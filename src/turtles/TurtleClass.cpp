@@ -27,8 +27,6 @@
 namespace {
 
 
-tlogoobject* gTurtleClass = nullptr;  // not counted: the class lives from start-up to exit
-
 using tTurtle = tLogoTurtleParams;
 using tIn = tPoppedInputs;
 
@@ -683,7 +681,7 @@ const tPrimEntry kTurtleCommands[] = {
     {0, ".setpos", Proc<&DotSetPos, 1>},
     {0, "shown?", Proc<&IsShown, 0>},
     {0, ".setapos", Changing<&DotSetAPos, 1, kRowPos, kRowAPos>},
-    {0, "setxy", Changing<&SetXY, 2, kRowPos, kRowAPos, kRowXCor, kRowYCor>},
+    {0, "setxy", Changing<&SetXY, 2, kRowPos, kRowAPos, kRowTurtleXCor, kRowTurtleYCor>},
     {0, "turtlestate", Proc<&TurtleState, 0>},
     {0, "penstate", Proc<&PenState, 0>},
     {0, "setpenstate", Changing<&SetPenState, 1, kRowPen, kRowPenColour, kRowPenWidth, kRowPenPattern>},
@@ -691,16 +689,16 @@ const tPrimEntry kTurtleCommands[] = {
     {0, "pendown", Changing<&PenModeCommand<kPenDown>, 0, kRowPen>},
     {0, "penerase", Changing<&PenModeCommand<kPenErase>, 0, kRowPen>},
     {0, "penreverse", Changing<&PenModeCommand<kPenReverse>, 0, kRowPen>},
-    {0, "forward", Changing<&Forward, 1, kRowPos, kRowAPos, kRowXCor, kRowYCor>},
+    {0, "forward", Changing<&Forward, 1, kRowPos, kRowAPos, kRowTurtleXCor, kRowTurtleYCor>},
     {0, "left", Changing<&Left, 1, kRowHeading, kRowFrame>},
     {0, "right", Changing<&Right, 1, kRowHeading, kRowFrame>},
-    {0, "back", Changing<&Back, 1, kRowPos, kRowAPos, kRowXCor, kRowYCor>},
+    {0, "back", Changing<&Back, 1, kRowPos, kRowAPos, kRowTurtleXCor, kRowTurtleYCor>},
     {0, "settt", Proc<&SetTT, 2>},
     {0, "hideturtle", Proc<&HideTurtle, 0>},
     {0, "showturtle", Proc<&ShowTurtle, 0>},
     {0, "hideme", Proc<&HideTurtle, 0>},
     {0, "showme", Proc<&ShowTurtle, 0>},
-    {0, "home", Changing<&Home, 0, kRowPos, kRowAPos, kRowXCor, kRowYCor, kRowHeading, kRowFrame>},
+    {0, "home", Changing<&Home, 0, kRowPos, kRowAPos, kRowTurtleXCor, kRowTurtleYCor, kRowHeading, kRowFrame>},
     {0, "towards", Proc<&Towards, 1>},
     {0, "dotcolor", Proc<&DotColor, 0>},
     {0, "polygon", Proc<&DrawCommand<2>, 1>},
@@ -748,10 +746,10 @@ const std::vector<tTurtleProperty>& TurtleProperties() {
       {kRowHint, &Run<&GetHint>, &Run<&SetHint>, {kRowHint}, 0},
       {kRowHeading, &Run<&GetHeading>, &Run<&SetHeading>, {kRowHeading, kRowFrame}, 0},
       {kRowHomeState, &Run<&GetHomeState>, &Run<&SetHomeState>, {kRowHomeState}, 0},
-      {kRowPos, &Run<&GetPos>, &Run<&SetPos>, {kRowPos, kRowAPos, kRowXCor, kRowYCor}, kDoNotSavePerm},
-      {kRowAPos, &Run<&GetAPos>, &Run<&SetAPos>, {kRowPos, kRowAPos, kRowXCor, kRowYCor}, 0},
-      {kRowXCor, &Run<&GetXCor>, &Run<&SetXCor>, {kRowPos, kRowAPos, kRowXCor, kRowYCor}, kDoNotSavePerm},
-      {kRowYCor, &Run<&GetYCor>, &Run<&SetYCor>, {kRowPos, kRowAPos, kRowXCor, kRowYCor}, kDoNotSavePerm},
+      {kRowPos, &Run<&GetPos>, &Run<&SetPos>, {kRowPos, kRowAPos, kRowTurtleXCor, kRowTurtleYCor}, kDoNotSavePerm},
+      {kRowAPos, &Run<&GetAPos>, &Run<&SetAPos>, {kRowPos, kRowAPos, kRowTurtleXCor, kRowTurtleYCor}, 0},
+      {kRowTurtleXCor, &Run<&GetXCor>, &Run<&SetXCor>, {kRowPos, kRowAPos, kRowTurtleXCor, kRowTurtleYCor}, kDoNotSavePerm},
+      {kRowTurtleYCor, &Run<&GetYCor>, &Run<&SetYCor>, {kRowPos, kRowAPos, kRowTurtleXCor, kRowTurtleYCor}, kDoNotSavePerm},
       {kRowShown, &Run<&GetShown>, &Run<&SetShown>, {kRowShown}, 0},
       {kRowFillColour, &Run<&GetFillColour>, &Run<&SetFillColour>, {kRowFillColour}, 0},
       {kRowFillPattern, &Run<&GetFillPattern>, &Run<&SetFillPattern>, {kRowFillPattern}, 0},
@@ -800,7 +798,7 @@ class tTurtleObject : public tControlObject {
       AskList* one = NewAskList(1);
       (*one)[0] = this;
       tLogoTab* calls = nullptr;
-      if (tmultiobject* cls = AsMultiObject(gTurtleClass))
+      if (tmultiobject* cls = AsMultiObject(TurtleClassObject()))
         if (auto* ask = dynamic_cast<tAskObject*>(cls->GetVarOrNil(gBuiltinCodes.askobj)))
           calls = ask->table;
       SetPageTellState(logoPage, one, calls);
@@ -825,7 +823,7 @@ class tTurtlePrototype : public tLogoFinalControlPrototype {
     RegisterPrimTable(table, kTurtleCommands, this);
     DefineVar(gBuiltinCodes.namePrefix, tLogoString::Create(GetDictWord("prefix", "turtle")));
     paramsToMove = tparamstomove::Create(
-        ownVarTable, {kRowAPos, kRowHeading, kRowPos, kRowXCor, kRowYCor, kRowShown, kRowHomeState, kRowRangeStyle, kRowRange},
+        ownVarTable, {kRowAPos, kRowHeading, kRowPos, kRowTurtleXCor, kRowTurtleYCor, kRowShown, kRowHomeState, kRowRangeStyle, kRowRange},
         {kRowPenColour, kRowPenWidth, kRowPenPattern, kRowFillColour, kRowFillPattern, kRowFont, kRowShape});
   }
   const char* ClassName() const override { return "tTurtlePrototype"; }
@@ -840,7 +838,11 @@ void RegisterTurtleClass() {
   const std::string name = GetDictWord("class", "turtle");
   tTurtlePrototype* cls = CreateObjectOf<tTurtlePrototype>(CurrentValueStack(), name, 0);
   world->RegisterName(name, cls, 0);
-  gTurtleClass = cls;
 }
 
-tlogoobject* TurtleClassObject() { return gTurtleClass; }
+tlogoobject* TurtleClassObject() {
+  // Looked up each time: a world reset makes the class objects again.
+  auto* world = dynamic_cast<tcontainerobject*>(gMainObject);
+  const tNameCode code = GetDictWordCode("class", "turtle");
+  return world && code ? world->LookupChild(code) : nullptr;
+}

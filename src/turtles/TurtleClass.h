@@ -8,7 +8,7 @@ class tLogoTurtleParams;
 // Makes the class object under the dictionary's class name in the main world object; once, at
 // start-up.
 void RegisterTurtleClass();
-// The class object, nil before RegisterTurtleClass.
+// The class object the main world object names, nil when there is none.
 tlogoobject* TurtleClassObject();
 // path: a drawing list (erExpectList, 6); options: [step n wait n todo [...]] evaluated
 // (erExpectList, erExpectWord 8, erBadStructure 10, erExpectNumber 12); nothing moves when

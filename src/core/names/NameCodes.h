@@ -100,8 +100,8 @@ enum tPropertyId : uint8_t {
   kRowBgColour = 39,
   kRowHeading = 40,
   kRowHomeState = 41,
-  kRowXCor = 42,
-  kRowYCor = 43,
+  kRowTurtleXCor = 42,  // rows 2 and 3 are the controls' xCor and yCor
+  kRowTurtleYCor = 43,
   kRowFillColour = 44,
   kRowFillPattern = 45,
   kRowPen = 46,
