@@ -547,8 +547,12 @@ void MakeTurtle(tSplitwindow* window, tlogoobject* name, tlogoobject* options, i
       if (!o.pen.empty()) {
         PushPair(stack, kRowPen, tLogoString::Create(o.pen));
       } else if (existing) {
-        tlogoobject* pen = existing->LookupVarValue(gPropertyRows[kRowPen].mainCode);
-        if (pen) PushPair(stack, kRowPen, pen);
+        // The turtle's pen mode as its property answers it (the property keeps no value).
+        int32_t level = 0;
+        if (tProcDesc* get = existing->LookupProc(gPropertyRows[kRowPen].mainCode, level)) {
+          stack.Push(tLogoString::Create(GetPropertyRowName(kRowPen)));
+          CallOnObject(get, existing, 0);
+        }
       }
       if (!existing) PushPair(stack, kRowShown, NewLogoBool(o.hasShown && o.shown));
       if (o.shape)
