@@ -12,8 +12,6 @@
 #include <pthread.h>
 #include <time.h>
 #include <atomic>
-#include <cmath>
-#include <string>
 #include <chrono>
 #include <mutex>
 #include <unordered_map>
@@ -130,11 +128,7 @@ BENCHMARK(BM_TurtleLongLines)->Unit(benchmark::kMillisecond)->Iterations(5)->Use
 void BM_TurtleVectorShapeTurns(benchmark::State& state) {
   World();
   // 100 points: a polygon of 100 corners, filled.
-  std::string corners;
-  for (int i = 0; i < 100; ++i)
-    corners += "[" + std::to_string(std::lround(40 * std::sin(i * M_PI / 50))) + " " +
-               std::to_string(std::lround(40 * std::cos(i * M_PI / 50))) + "] ";
-  RunOnPage("ask \"t [cs setshape [polygon [" + corners + "]] st]");
+  RunOnPage("ask \"t [cs setshape [polygon [repeat 99 [fd 4 rt 3.6]]] st]");
   for (auto _ : state) RunOnPage("ask \"t [repeat 36000 [rt 1]]");
   RunOnPage("ask \"t [setshape []]");
   state.SetItemsProcessed(state.iterations() * 36000);
