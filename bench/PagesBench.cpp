@@ -11,6 +11,7 @@
 #include "core/names/LangDict.h"
 #include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
+#include "bench/PageBenchSupport.h"
 #include "screens/LogoPaneServices.h"
 #include "tests/screens/PageTestSupport.h"
 #include "world/project/Startup.h"
@@ -53,19 +54,7 @@ void BM_PageBgLines(benchmark::State& state) {
     const int64_t requestsBefore = screen->UpdateRequests();
     const int64_t queuedBefore = tgrScreen::QueuedUpdateCount();
     const int64_t paintsBefore = tgrScreen::PaintCount();
-    tProcessRef process;
-    {
-      tInterpreterLockGuard lock;
-      process = tLogoprocess::Create(
-          "bench", 0, ipLaunch, nullptr, tDoneCallback{}, nullptr, nullptr, nullptr, world.page,
-          NewLogoString("repeat 100000 [bgline [10 10 300 200]]"));
-    }
-    while (!process->finished.load()) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-      DrainGuiCalls();
-    }
-    process->WaitEnd();
-    QCoreApplication::processEvents();
+    benchpage::RunOnPage(world.page, "repeat 100000 [bgline [10 10 300 200]]");
     requests += screen->UpdateRequests() - requestsBefore;
     queued += tgrScreen::QueuedUpdateCount() - queuedBefore;
     paints += tgrScreen::PaintCount() - paintsBefore;

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "bench/PageBenchSupport.h"
 #include "core/eval/Evaluator.h"
 #include "core/names/LangDict.h"
 #include "core/processes/GuiCall.h"
@@ -94,21 +95,7 @@ tTurtleWorld& World() {
 }
 
 // Runs the text as a process of the page while the GUI thread serves events and paints.
-void RunOnPage(const std::string& text) {
-  tTurtleWorld& world = World();
-  tProcessRef process;
-  {
-    tInterpreterLockGuard lock;
-    process = tLogoprocess::Create("bench", 0, ipLaunch, nullptr, tDoneCallback{}, nullptr,
-                                   nullptr, nullptr, world.page, NewLogoString(text));
-  }
-  while (!process->finished.load()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    DrainGuiCalls();
-  }
-  process->WaitEnd();
-  QCoreApplication::processEvents();
-}
+void RunOnPage(const std::string& text) { benchpage::RunOnPage(World().page, text); }
 
 void BM_TurtleShortSteps(benchmark::State& state) {
   World();

@@ -16,6 +16,7 @@
 #include "core/tables/InitLists.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
+#include "platform/QtWindowControl.h"
 #include "screens/LogoPane.h"
 #include "turtles/LogoImage.h"
 #include "turtles/PictureFormats.h"
@@ -514,23 +515,8 @@ namespace {
 
 tMouseInput SpriteInput(tgrScreen* sender, const QRect& bounds, Qt::MouseButton button, QPoint p,
                         Qt::KeyboardModifiers keys) {
-  tMouseInput in;
-  in.button = button == Qt::RightButton ? kRightButton
-              : button == Qt::MiddleButton ? kMiddleButton
-                                           : kLeftButton;
-  const Qt::MouseButtons held = QGuiApplication::mouseButtons();
-  in.shift = uint8_t((keys & Qt::ShiftModifier ? kShiftHeld : 0) |
-                     (keys & Qt::AltModifier ? kAltHeld : 0) |
-                     (keys & Qt::ControlModifier ? kCtrlHeld : 0) |
-                     (held & Qt::LeftButton ? kLeftHeld : 0) |
-                     (held & Qt::RightButton ? kRightHeld : 0) |
-                     (held & Qt::MiddleButton ? kMiddleHeld : 0));
-  in.x = p.x();
-  in.y = p.y();
-  const QPoint g = sender->mapToGlobal(p + bounds.topLeft());
-  in.screenX = g.x();
-  in.screenY = g.y();
-  return in;
+  return tQtWindowControl::MouseInput(button, QGuiApplication::mouseButtons(), keys, p,
+                                      sender->mapToGlobal(p + bounds.topLeft()));
 }
 
 }  // namespace
