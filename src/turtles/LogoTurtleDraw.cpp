@@ -243,6 +243,8 @@ void tLogoTurtleParams::SetShape(tlogoobject* value) {
     tAnimGuard guard(ShapeAnimationLock());
     graphic->UpdateForHeading(heading);
   }
+  // Only a picture is resized by the mouse.
+  resizable.store(!graphic->VectorMode());
   UpdateBounds(true);
 }
 

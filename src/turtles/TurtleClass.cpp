@@ -119,7 +119,11 @@ int32_t PenWidthIn(tlogoobject* v) {
 
 tlogoobject* GetHint(tTurtle& t, const tIn&) { return Word(t.hint); }
 tlogoobject* SetHint(tTurtle& t, const tIn& in) {
-  t.hint = In(in, 0)->DisplayText(false);
+  std::string text = In(in, 0)->DisplayText(false);
+  // The GUI thread reads the hint of the sprite under the mouse under the list's lock.
+  tTurtleScreen s(t);
+  tSpriteListLock sprites(s->Sprites());
+  t.hint.swap(text);
   return nullptr;
 }
 
