@@ -316,8 +316,26 @@ void tgrScreen::PostUpdateHover() {
       this, [this] { UpdateHoverSprite(); }, Qt::QueuedConnection);
 }
 
-void tgrScreen::HomeAllSprites() {
-  for (tScreenSprite* s : sprites_.UnlockedSprites()) s->ReturnHome();
+void tgrScreen::HomeAllSprites(const std::shared_ptr<tScreenLink>& link) {
+  // Each sprite goes home with no use of the screen held, since its bounce and collide
+  // handlers may draw on it; one that left the list meanwhile (a handler ended it) is skipped.
+  std::vector<std::pair<tScreenSprite*, uint32_t>> sprites;
+  {
+    std::lock_guard<std::recursive_mutex> guard(link->lock);
+    if (!link->screen) return;
+    for (tScreenSprite* s : link->screen->sprites_.UnlockedSprites())
+      sprites.push_back({s, s->creationNumber});
+  }
+  for (const auto& [sprite, number] : sprites) {
+    bool listed = false;
+    {
+      std::lock_guard<std::recursive_mutex> guard(link->lock);
+      if (tgrScreen* screen = link->screen)
+        for (tScreenSprite* s : screen->sprites_.UnlockedSprites())
+          if (s == sprite && s->creationNumber == number) listed = true;
+    }
+    if (listed) sprite->ReturnHome();
+  }
 }
 
 void tgrScreen::SetBgColourValue(tColour c) {

@@ -241,8 +241,9 @@ class tgrScreen : public QWidget, public tLogoGrParamsHolder {
   // Fills the background with its colour; answers whether an "onClean" process started.
   bool Clean();
   void SetBgColour(tColour c);
-  // On a Logo process thread: every sprite in list order returns home.
-  void HomeAllSprites();
+  // On a Logo process thread holding no use of the screen: every sprite in list order returns
+  // home.
+  static void HomeAllSprites(const std::shared_ptr<tScreenLink>& link);
   // [buttons keys [x y]]: buttons 1 left, 2 right, 4 middle; keys 1 Ctrl, 2 Shift; the cursor
   // as a Logo point ([0 0] once the screen is gone). Any thread (the widget is read in the GUI
   // thread); a process calls it holding no tScreenUse.

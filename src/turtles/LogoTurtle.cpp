@@ -283,7 +283,6 @@ bool tLogoTurtleParams::MoveSegment(RealPoint p, uint8_t style, bool collide, bo
     UpdateBounds(bounced);
     if (s->HoveredSprite() == this) s->PostUpdateHover();
   }
-  tmultiobject* object = AsMultiObject(owner);
   if (events && bounced && object && kind == kTurtle && gBuiltinCodes.onBounce &&
       !bounceRunning_) {
     bounceRunning_ = true;
@@ -294,13 +293,26 @@ bool tLogoTurtleParams::MoveSegment(RealPoint p, uint8_t style, bool collide, bo
       throw;
     }
     bounceRunning_ = false;
+    if (LeftByObject()) return bounced;
   }
   if (collide) RunCollisions();
+  LeftByObject();
   return bounced;
 }
 
+bool tLogoTurtleParams::LeftByObject() {
+  // The object ended while its handler ran (it forgot these params): the sprite leaves the
+  // screen now, and nothing refers to the object any more.
+  if (object || kind != kTurtle) return false;
+  owner = nullptr;
+  if (link_) {
+    std::lock_guard<std::recursive_mutex> guard(link_->lock);
+    if (tgrScreen* screen = link_->screen) screen->RemoveSprite(this);
+  }
+  return true;
+}
+
 void tLogoTurtleParams::RunCollisions() {
-  tmultiobject* object = AsMultiObject(owner);
   if (!sensitive || !shown || kind != kTurtle || !object || collideRunning_ ||
       !gBuiltinCodes.onCollide)
     return;
@@ -329,6 +341,7 @@ void tLogoTurtleParams::RunCollisions() {
 
 void tLogoTurtleParams::ReturnHome() {
   if (kind != kTurtle) return;
+  tRefHolder keep(this);  // a handler of the move may end the turtle
   SetHeading(homeHeading);
   MoveSegment(homePosition, rangeStyle, true, true, kPenUp);
   homePosition = position;

@@ -158,6 +158,8 @@ class tLogoTurtleParams : public tParamsObject, public tScreenSprite, public tSh
   // The bounds the shape has at the anchor now.
   QRect ShapeBounds();
   void RunCollisions();
+  // After a handler ran: true when the object ended meanwhile (the sprite has left its screen).
+  bool LeftByObject();
 
   std::shared_ptr<tScreenLink> link_;
   // onBounce and onCollide never start while this turtle's own handler of them runs.

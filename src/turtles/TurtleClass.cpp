@@ -35,6 +35,8 @@ template <tlogoobject* (*F)(tTurtle&, const tIn&)>
 void Run(void*, int32_t count) {
   tLogoStack& stack = CurrentValueStack();
   tTurtle& t = *CurrentTurtleParams();
+  // An event handler the command waits for may end the turtle: its params stay until then.
+  tRefHolder keep(&t);
   tlogoobject* result;
   {
     tIn in(stack, count);

@@ -263,3 +263,21 @@ TEST_F(TurtleTest, AClickOnTheShapeRunsTheTurtlesEvent) {
   EXPECT_EQ(Eval("(list :clicked)"),
             "[[" + std::to_string(hot.x()) + " " + std::to_string(-hot.y()) + "]]");
 }
+
+TEST_F(TurtleTest, HandlersThatDrawOrEndTheTurtleWhileItMoves) {
+  // clearscreen sends the turtles home with no use of the screen held, so a bounce handler
+  // that draws does not wait for it; a handler that ends its turtle ends it after the move.
+  PageWithTurtle("[100 100]");
+  Ok("ask \"p [new \"turtle [name u]]");
+  Ok("ask \"p [ask \"t [setevent \"onBounce [fd 1]]]");
+  Ok("ask \"p [ask \"u [setevent \"onBounce [ask \"p [eraseobject \"u]]]]");
+  DoOk("setrangestyle \"bounce sethomestate [[0 0] 90] seth 90 fd 80");
+  DoOk("sethomestate [[90 0] 90]", "u");
+  DoOk("setrangestyle \"bounce", "u");
+  Ok("ask \"p [clearscreen]");
+  WaitForProcesses();
+  EXPECT_EQ(Eval("(list ask \"p [allturtles])"), "[t]");
+  DoOk("fd 80 ");
+  WaitForProcesses();
+  EXPECT_EQ(Of("rangestyle"), "bounce");
+}
