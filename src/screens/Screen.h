@@ -309,6 +309,18 @@ class tgrScreen : public QWidget, public tLogoGrParamsHolder {
   std::chrono::steady_clock::time_point lastFlush_;  // GUI thread
 };
 
+// Holds a screen's canvas lock for a scope.
+class tCanvasLock {
+ public:
+  explicit tCanvasLock(tgrScreen& s) : screen_(s) { screen_.LockBitmap(); }
+  ~tCanvasLock() { screen_.UnlockBitmap(); }
+  tCanvasLock(const tCanvasLock&) = delete;
+  tCanvasLock& operator=(const tCanvasLock&) = delete;
+
+ private:
+  tgrScreen& screen_;
+};
+
 template <class F>
 void tgrScreen::WithParams(F&& f) {
   std::lock_guard<std::recursive_mutex> guard(link_->lock);

@@ -325,9 +325,9 @@ TEST_F(PagesTest, CommandErrors) {
   };
   for (const tCase& c : cases)
     EXPECT_EQ(AskRun(c.who, c.command), c.error) << c.who << ": " << c.command;
-  // The tools and pictures are not in the classes yet.
+  // The tools are not in the classes yet; the pictures need an image layer, which is absent.
   for (const char* later : {"bgfreehand", "bgspray", "bgflexibleline", "saveforundo",
-                            "print bgPicture", "createselection []", "loadbgpicture \"x"})
+                            "createselection []", "loadbgpicture \"x", "putpicture \"x []"})
     EXPECT_EQ(AskRun("p1", later), erDoNotKnowHowTo) << later;
 }
 
