@@ -1,7 +1,6 @@
 // What a turtle leaves on its page and how it is shown: pen modes, dots, circles, fills,
 // labels, stamps and drawing lists at the turtle, the shape and its painting, and the overlap
 // geometry behind collisions and the overlap commands.
-#include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -160,12 +159,18 @@ void tLogoTurtleParams::DrawLabel(const std::string& text, bool moveToEnd) {
 }
 
 tlogoobject* tLogoTurtleParams::TextSize(const std::string& text) {
-  const QFontMetrics metrics(FontOfRecord(font));
-  const QString t = QString::fromLatin1(text.data(), qsizetype(text.size()));
-  tLogoList* list = tLogoList::CreateCell(NewLogoInt(metrics.leading()), nullptr);
-  list = tLogoList::CreateCell(NewLogoInt(metrics.ascent()), list);
-  list = tLogoList::CreateCell(NewLogoInt(metrics.height()), list);
-  return tLogoList::CreateCell(NewLogoInt(metrics.horizontalAdvance(t)), list);
+  tTextSizeInfo info;
+  {
+    tTurtleScreen s(*this);
+    s->LockBitmap();
+    Canvas canvas(s->Background());
+    info = TextSizeInfo(canvas, text, font);
+    s->UnlockBitmap();
+  }
+  tLogoList* list = tLogoList::CreateCell(NewLogoInt(info.leading), nullptr);
+  list = tLogoList::CreateCell(NewLogoInt(info.ascent), list);
+  list = tLogoList::CreateCell(NewLogoInt(info.height), list);
+  return tLogoList::CreateCell(NewLogoInt(info.width), list);
 }
 
 void tLogoTurtleParams::Stamp() {

@@ -18,6 +18,7 @@
 #include "screens/ScreenReaders.h"
 #include "turtles/LogoImage.h"
 #include "turtles/LogoTurtle.h"
+#include "turtles/ScreenPictures.h"
 #include "world/objects/Container.h"
 #include "world/objects/MultiObj.h"
 #include "world/prims/Colours.h"
@@ -668,19 +669,9 @@ tlogoobject* ToBack(tTurtle& t, const tIn&) {
 }
 
 tlogoobject* GetImage(tTurtle& t, const tIn& in) {
-  // The page's picture around the anchor: the extents [w h] centred on it.
-  tLogoList* list = tLogoList::Cast(In(in, 0));
-  if (!list || ListCount(list) != 2) RaiseValue(erExpectList2, In(in, 0));
-  const int32_t w = IntIn(list->first, 0, 16384), h = IntIn(list->rest->first, 0, 16384);
-  QImage picture;
-  {
-    tTurtleScreen s(t);
-    s->LockBitmap();
-    picture = s->Background().copy(t.graphic->anchor.x() - w / 2, t.graphic->anchor.y() - h / 2,
-                                   w, h);
-    s->UnlockBitmap();
-  }
-  return tLogoImage::CreateFromPicture(tLogoPicture::FromImages(picture, 0, QPoint(w / 2, h / 2), QImage()));
+  tTurtleScreen s(t);
+  const QPoint anchor = t.graphic->anchor;
+  return TakeImageAtPoint(*s, {anchor.x(), anchor.y()}, In(in, 0));
 }
 
 const tPrimEntry kTurtleCommands[] = {
