@@ -270,7 +270,7 @@ tlogoobject* SetFrameMode(tTurtle& t, const tIn& in) {
 tlogoobject* GetRangeStyle(tTurtle& t, const tIn&) { return EdgeModeToWord(t.rangeStyle); }
 tlogoobject* SetRangeStyle(tTurtle& t, const tIn& in) {
   tlogoobject* v = In(in, 0);
-  t.SetRangeStyle(v->IsEmpty() ? kRangeWrap : uint8_t(EdgeModeFromText(v->AsText())));
+  t.SetRangeStyle(v->IsEmpty() ? uint8_t(kRangeWrap) : uint8_t(EdgeModeFromText(v->AsText())));
   return nullptr;
 }
 
