@@ -809,6 +809,11 @@ class tTurtlePrototype : public tLogoFinalControlPrototype {
  public:
   void InitTable() override {
     tLogoFinalControlPrototype::InitTable();
+    // A turtle is no window control: it has neither a size nor an enabled state of its own.
+    for (uint8_t row : {kRowSize, kRowEnabled})
+      if (ownVarTable->Lookup(gPropertyRows[row].mainCode)) RemoveProperty(row);
+    RemoveRegisteredNames("enable");
+    RemoveRegisteredNames("disable");
     onPageOnly = true;
     paramsCode = TurtleVarCode();
     instanceClass = &NewOfClass<tTurtleObject>;
@@ -834,7 +839,8 @@ void RegisterTurtleClass() {
   if (!world) RaiseCode(erUnexpected);
   const std::string name = GetDictWord("class", "turtle");
   tTurtlePrototype* cls = CreateObjectOf<tTurtlePrototype>(CurrentValueStack(), name, 0);
-  world->RegisterName(name, cls, 0);
+  // Built in: a project never saves the class, whose objects it makes again as turtles.
+  world->RegisterName(name, cls, kDoNotSavePerm);
 }
 
 tlogoobject* TurtleClassObject() {

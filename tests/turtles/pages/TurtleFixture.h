@@ -4,6 +4,7 @@
 #pragma once
 #include "tests/screens/PagesFixture.h"
 #include "core/services/Service.h"
+#include "core/tables/Descriptors.h"
 #include "core/services/TurtleServices.h"
 #include "turtles/LogoTurtle.h"
 #include "turtles/QtTurtleServices.h"
@@ -16,7 +17,10 @@ class TurtleTest : public PagesTest {
     PagesTest::SetUp();
     InstallTurtleGraphics();
     QtTurtleServices().RegisterDrawingCommands();
+    // As at start-up: the class is built in, never saved with a project.
+    gStartupRegistering = true;
     RegisterTurtleClass();
+    gStartupRegistering = false;
   }
   tScopedService<tTurtleServices> turtles_{gTurtleServices, QtTurtleServices()};
   // A page of the given size with one turtle "t" on it, told.
