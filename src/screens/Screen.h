@@ -16,6 +16,7 @@
 #include <QRegion>
 #include <QWidget>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,6 +38,15 @@ struct TurtleRange {
   treal right = 0;
   treal top = 0;
   treal bottom = 0;
+};
+
+// A turtle's pen as the line drawer uses it: pattern 0..6 as Logo numbers pen patterns, the
+// exclusive-or raster mode for pen mode reverse.
+struct tTurtlePen {
+  tColour colour = 0;
+  int32_t width = 1;
+  uint8_t pattern = 0;
+  bool reverse = false;
 };
 
 // What the screen uses of a positioned graphic (turtle, text box in display mode, floating
@@ -161,6 +171,7 @@ class tgrScreen : public QWidget, public tLogoGrParamsHolder {
   // The background changed as a whole: invalidates everything unless suppressed.
   void BitmapChanged();
   void SetChangeSuppressed(bool on) { changeSuppressed_ = on; }
+  bool ChangeSuppressed() const { return changeSuppressed_; }
   // Any thread: asks the GUI thread to repaint r. Requests made before the GUI thread came to
   // the screen join its one pending region.
   void PostUpdate(const QRect& r);
@@ -230,8 +241,9 @@ class tgrScreen : public QWidget, public tLogoGrParamsHolder {
   // Fills the background with its colour; answers whether an "onClean" process started.
   bool Clean();
   void SetBgColour(tColour c);
-  // On a Logo process thread: every sprite in list order returns home.
-  void HomeAllSprites();
+  // On a Logo process thread holding no use of the screen: every sprite in list order returns
+  // home.
+  static void HomeAllSprites(const std::shared_ptr<tScreenLink>& link);
   // [buttons keys [x y]]: buttons 1 left, 2 right, 4 middle; keys 1 Ctrl, 2 Shift; the cursor
   // as a Logo point ([0 0] once the screen is gone). Any thread (the widget is read in the GUI
   // thread); a process calls it holding no tScreenUse.
@@ -239,6 +251,8 @@ class tgrScreen : public QWidget, public tLogoGrParamsHolder {
   static tlogoobject* MouseState(const std::shared_ptr<tScreenLink>& link);
 
   std::atomic<uint8_t> toolMode{0};
+  // The pen of the turtle line being drawn (ScreenTurtle.h); only drawing turtles write it.
+  tTurtlePen drawingPen;
 
   // Paints of all screens since the last reset.
   static int64_t PaintCount();
@@ -259,6 +273,9 @@ class tgrScreen : public QWidget, public tLogoGrParamsHolder {
  private:
   struct tDrawStep;
   int32_t DrawWidth() const;
+  // The GUI thread takes the pending region; at most once per kMinPaintInterval.
+  void FlushPendingUpdate();
+  static constexpr std::chrono::milliseconds kMinPaintInterval{10};
 
   // Runs f with the params while they live, under the link's lock.
   template <class F>
@@ -289,6 +306,7 @@ class tgrScreen : public QWidget, public tLogoGrParamsHolder {
   QRegion pendingUpdate_;
   bool updatePosted_ = false;
   std::atomic<int64_t> updateRequests_{0};
+  std::chrono::steady_clock::time_point lastFlush_;  // GUI thread
 };
 
 // Holds a screen's canvas lock for a scope.
