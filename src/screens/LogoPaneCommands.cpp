@@ -17,6 +17,12 @@
 #include "world/prims/Colours.h"
 #include "world/prims/QueryPrims.h"
 
+tLogoScreenParams* CurrentScreenParams(errorConst error) {
+  auto* params = dynamic_cast<tLogoScreenParams*>(GetWhoParams(ScreenVarCode(), error));
+  if (!params) RaiseCode(error);
+  return params;
+}
+
 namespace {
 
 constexpr uint8_t kRowOrigin = 34;
@@ -29,12 +35,6 @@ constexpr uint8_t kRowBgLinePattern = 123;
 // The Windows pen styles of the pen patterns 0 to 6: inside-frame solid, dash, dot, dash-dot,
 // dash-dot-dot, solid, none.
 constexpr uint8_t kPatternStyles[7] = {6, 1, 2, 3, 4, 0, 5};
-
-tLogoScreenParams* CurrentScreenParams(errorConst error) {
-  auto* params = dynamic_cast<tLogoScreenParams*>(GetWhoParams(ScreenVarCode(), error));
-  if (!params) RaiseCode(error);
-  return params;
-}
 
 // The current object's screen for the scope of a command.
 class tCurrentScreen {
@@ -336,6 +336,7 @@ void RegisterPaneCommands(tmultiobject* cls) {
     cls->AddRoutineProperty({p.row}, 0, p.row, MakeRoutine(p.get, object),
                             MakeRoutine(p.set, object));
   RegisterPrimTable(cls->table, kPaneCommands, object);
+  RegisterPaneToolCommands(cls);
   // toscreen, toobject, mousepos, setmousepos: through the window layer's coordinates.
   RegisterWindowCoordinatePrimitives(cls->table, object);
 }

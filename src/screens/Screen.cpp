@@ -22,6 +22,7 @@
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
 #include "platform/CodePage.h"
+#include "screens/ScreenTools.h"
 
 // ---------------------------------------------------------------- sprite list
 
@@ -166,6 +167,9 @@ tgrScreen::tgrScreen(QWidget* parent, bool visible, bool centred,
 
 tgrScreen::~tgrScreen() {
   destroying_ = true;
+  // A gesture's waiter learns the screen is gone; the undo copy forgets it.
+  CancelTool();
+  if (UndoBitmap().undoobject == this) UndoBitmap().clearundo();
   // No process is inside a use of the screen from here on.
   std::lock_guard<std::recursive_mutex> guard(link_->lock);
   link_->screen = nullptr;
@@ -507,6 +511,7 @@ void tgrScreen::paintEvent(QPaintEvent* event) {
     for (tScreenSprite* s : sprites.items)
       if (s->shown && s->bounds.intersects(rect)) s->PaintOn(bp);
   }
+  if (toolMode.load() != 0) PaintToolOverlay(buffer, rect);
   QPainter wp(this);
   wp.drawImage(rect.topLeft(), buffer, rect);
 }
@@ -517,6 +522,10 @@ void tgrScreen::paintEvent(QPaintEvent* event) {
 
 void tgrScreen::mousePressEvent(QMouseEvent* event) {
   std::lock_guard<std::recursive_mutex> link(link_->lock);
+  if (toolMode.load() != 0) {
+    ToolMouse(event);
+    return;
+  }
   const QPoint p = event->position().toPoint();
   pressed_ = true;
   pressPoint_ = p;
@@ -539,6 +548,10 @@ void tgrScreen::mousePressEvent(QMouseEvent* event) {
 
 void tgrScreen::mouseMoveEvent(QMouseEvent* event) {
   std::lock_guard<std::recursive_mutex> link(link_->lock);
+  if (toolMode.load() != 0) {
+    ToolMouse(event);
+    return;
+  }
   const QPoint p = event->position().toPoint();
   tSpriteListLock sprites(sprites_);
   if (captured_ && event->buttons() == Qt::NoButton && !captured_->tracking) captured_ = nullptr;
@@ -559,6 +572,10 @@ void tgrScreen::mouseMoveEvent(QMouseEvent* event) {
 
 void tgrScreen::mouseReleaseEvent(QMouseEvent* event) {
   std::lock_guard<std::recursive_mutex> link(link_->lock);
+  if (toolMode.load() != 0) {
+    ToolMouse(event);
+    return;
+  }
   const QPoint p = event->position().toPoint();
   const bool click = pressed_ && rect().contains(p);
   pressed_ = false;

@@ -30,6 +30,8 @@
 class tlogoobject;
 class QPainter;
 class tgrScreen;
+struct tScreenTools;
+struct tToolGesture;
 
 // Four reals in bitmap pixels, edges inclusive.
 struct TurtleRange {
@@ -238,7 +240,17 @@ class tgrScreen : public QWidget, public tLogoGrParamsHolder {
   tlogoobject* MouseState();
   static tlogoobject* MouseState(const std::shared_ptr<tScreenLink>& link);
 
-  std::atomic<uint8_t> toolMode{0};
+  // --- interactive tools (ScreenTools.cpp), GUI thread ---
+  // Modes 1 to 8 start a tool at the cursor (a screen not shown ends it at once, cancelled);
+  // 0 ends the active one. Answers the active gesture: a start while a tool is active
+  // changes nothing and shares it.
+  std::shared_ptr<tToolGesture> SelectTool(uint8_t mode);
+  // The active tool ends with its end where it started, nothing drawn.
+  void CancelTool();
+  // One step of the spray at the cursor; its timer runs it while the spray is active.
+  void SprayStep();
+  bool SprayTimerActive() const;
+  std::atomic<uint8_t> toolMode{0};  // read by any thread
 
   // Paints of all screens since the last reset.
   static int64_t PaintCount();
@@ -254,9 +266,16 @@ class tgrScreen : public QWidget, public tLogoGrParamsHolder {
   void mouseMoveEvent(QMouseEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   bool event(QEvent* event) override;
 
  private:
+  // While a tool is active the tool takes the mouse.
+  void ToolMouse(QMouseEvent* event);
+  void EndTool();
+  // The rubber band or the freehand trail over the composed rectangle.
+  void PaintToolOverlay(QImage& buffer, const QRect& rect);
+  std::unique_ptr<tScreenTools> tools_;
   struct tDrawStep;
   int32_t DrawWidth() const;
 

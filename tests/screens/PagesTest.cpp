@@ -325,9 +325,8 @@ TEST_F(PagesTest, CommandErrors) {
   };
   for (const tCase& c : cases)
     EXPECT_EQ(AskRun(c.who, c.command), c.error) << c.who << ": " << c.command;
-  // The tools and pictures are not in the classes yet.
-  for (const char* later : {"bgfreehand", "bgspray", "bgflexibleline", "saveforundo",
-                            "print bgPicture", "createselection []", "loadbgpicture \"x"})
+  // The pictures are not in the classes yet.
+  for (const char* later : {"print bgPicture", "createselection []", "loadbgpicture \"x"})
     EXPECT_EQ(AskRun("p1", later), erDoNotKnowHowTo) << later;
 }
 
