@@ -43,15 +43,17 @@ struct ScreenToolsFixture : ::testing::Test {
   void SetUp() override {
     TestApp();
     RegisterGuiThread();
-    panel.resize(200, 200);
-    panel.show();
-    params = std::make_unique<tToolParams>(100, 80, &panel);
+    panel = std::make_unique<QWidget>();
+    panel->resize(200, 200);
+    panel->show();
+    params = std::make_unique<tToolParams>(100, 80, panel.get());
     screen = params->Screen();
     screen->SetReady(true);
   }
   void TearDown() override {
     UndoBitmap().clearundo();
     params.reset();
+    panel.reset();
     UnregisterGuiThread();
   }
 
@@ -72,7 +74,7 @@ struct ScreenToolsFixture : ::testing::Test {
     return drawn;
   }
 
-  QWidget panel;
+  std::unique_ptr<QWidget> panel;
   std::unique_ptr<tToolParams> params;
   tgrScreen* screen = nullptr;
 };
@@ -232,7 +234,7 @@ TEST_F(ScreenToolsFixture, TheSprayOfWidthOneSetsAtMostOnePixelAStepAtOrBesideTh
 
 TEST_F(ScreenToolsFixture, TheSprayOfAHugePenStaysWithinItsLargestRadius) {
   params.reset();
-  params = std::make_unique<tToolParams>(1100, 1100, &panel);
+  params = std::make_unique<tToolParams>(1100, 1100, panel.get());
   screen = params->Screen();
   screen->SetPenWidth(1 << 30);
   Start(kToolSpray, {550, 550});
@@ -353,7 +355,7 @@ TEST_F(ScreenToolsFixture, TwoUndosRestoreAndUndoNeedsASavedScreen) {
 }
 
 TEST_F(ScreenToolsFixture, UndoRemembersItsScreenAndForgetsItWhenTheScreenGoes) {
-  tToolParams other(50, 50, &panel);
+  tToolParams other(50, 50, panel.get());
   tUndoBitmap& undo = UndoBitmap();
   undo.saveforundo(screen);
   screen->FillRectangle({0, 0, 10, 10});
