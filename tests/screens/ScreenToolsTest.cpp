@@ -23,11 +23,6 @@ struct tToolParams : tLogoScreenParams {
       : tLogoScreenParams(parent, true, false, false, nullptr, h, w, 0, 0) {}
 };
 
-void Send(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button,
-          Qt::MouseButtons buttons, Qt::KeyboardModifiers keys = Qt::NoModifier) {
-  QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), button, buttons, keys);
-  QCoreApplication::sendEvent(w, &e);
-}
 void Move(QWidget* w, QPoint p, Qt::KeyboardModifiers keys = Qt::NoModifier) {
   Send(w, QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton, keys);
 }

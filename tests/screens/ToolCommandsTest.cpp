@@ -40,11 +40,6 @@ class ToolCommandsTest : public PagesTest {
     gInterpreterLock.EnterLevels(levels);
   }
 
-  static void Send(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button,
-                   Qt::MouseButtons buttons) {
-    QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), button, buttons, Qt::NoModifier);
-    QCoreApplication::sendEvent(w, &e);
-  }
   static void Drag(tgrScreen* s) {
     Send(s, QEvent::MouseMove, {30, 20}, Qt::NoButton, Qt::NoButton);
     Send(s, QEvent::MouseButtonRelease, {30, 20}, Qt::LeftButton, Qt::NoButton);
