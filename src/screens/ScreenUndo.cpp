@@ -11,8 +11,7 @@ tUndoBitmap& UndoBitmap() {
   return *undo;
 }
 
-// Saving takes the screen's canvas lock first, undoing the copy's; only the GUI thread takes
-// the copy's, so a drawing process cannot meet the two in the other order.
+// Both take the screen's canvas lock before the copy's, which only the GUI thread takes.
 void tUndoBitmap::saveforundo(tgrScreen* screen) {
   undoobject = screen;
   if (!screen) return;
@@ -27,8 +26,8 @@ void tUndoBitmap::saveforundo(tgrScreen* screen) {
 void tUndoBitmap::doUndo() {
   tgrScreen* screen = undoobject;
   if (!screen) return;
-  std::lock_guard<std::mutex> guard(lock_);
   screen->LockBitmap();
+  std::unique_lock<std::mutex> guard(lock_);
   QImage& background = screen->Background();
   if (copy_.size() == background.size()) {
     copy_.swap(background);
@@ -43,6 +42,7 @@ void tUndoBitmap::doUndo() {
     copy_ = std::move(background);
     background = std::move(fitted);
   }
+  guard.unlock();
   screen->BitmapChanged();
   screen->UnlockBitmap();
 }

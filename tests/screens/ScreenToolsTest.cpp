@@ -314,7 +314,7 @@ TEST_F(ScreenToolsFixture, AWaiterOnAScreenAlreadyGoneGetsErInitPane) {
   const std::shared_ptr<tScreenLink> link = params->Link();
   delete screen;
   tLogoEvent stop;
-  int code = 0;
+  std::atomic<int> code{0};
   std::thread waiter([&] {
     try {
       WaitForTool(link, kToolLine, &stop);
@@ -322,9 +322,9 @@ TEST_F(ScreenToolsFixture, AWaiterOnAScreenAlreadyGoneGetsErInitPane) {
       code = e.code;
     }
   });
-  GuiWaitUntil([&] { return code != 0; });
+  GuiWaitUntil([&] { return code.load() != 0; });
   waiter.join();
-  EXPECT_EQ(code, erInitPane);
+  EXPECT_EQ(code.load(), erInitPane);
 }
 
 // ---------------------------------------------------------------- undo
