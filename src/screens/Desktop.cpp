@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QUrl>
+#include <atomic>
 
 #include "core/processes/GuiCall.h"
 #include "platform/CodePage.h"
@@ -61,6 +62,14 @@ class TQtDesktop final : public tDesktopServices {
   }
   void SetScreenCursor(int32_t number) override {
     CallInGuiThread([&] { ApplyScreenCursor(number); });
+    cursor_.store(number);
+  }
+  int32_t ScreenCursor() override { return cursor_.load(); }
+  uint8_t ButtonsDown() override {
+    Qt::MouseButtons held;
+    CallInGuiThread([&] { held = QGuiApplication::mouseButtons(); });
+    return uint8_t((held & Qt::LeftButton ? 1 : 0) | (held & Qt::RightButton ? 2 : 0) |
+                   (held & Qt::MiddleButton ? 4 : 0));
   }
   std::vector<int32_t> ActiveJoysticks() override { return ActiveJoystickIds(); }
   // The world hands only http and https addresses; anything else is refused here too.
@@ -76,6 +85,9 @@ class TQtDesktop final : public tDesktopServices {
     });
     return opened;
   }
+
+ private:
+  std::atomic<int32_t> cursor_{0};
 };
 
 }  // namespace

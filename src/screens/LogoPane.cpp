@@ -21,15 +21,6 @@
 
 namespace {
 
-constexpr uint8_t kRowAPos = 1;
-constexpr uint8_t kRowPos = 4;
-constexpr uint8_t kRowSize = 5;
-constexpr uint8_t kRowWidth = 6;
-constexpr uint8_t kRowHeight = 7;
-constexpr uint8_t kRowHint = 8;
-constexpr uint8_t kRowShown = 10;
-constexpr uint8_t kRowPageWho = 38;
-constexpr uint8_t kRowBgColour = 39;
 // The page's voice menu goes to the window form with this message.
 constexpr int32_t kPageVoiceMenuMessage = 1027;
 
@@ -68,43 +59,7 @@ void ReadSize(int32_t& width, int32_t& height) {
 
 // The params a container's child-destination variable names, when they are a screen's.
 tLogoScreenParams* PlaceScreenParams(tmultiobject* place) {
-  if (!place || !gBuiltinCodes.childdestination) return nullptr;
-  tlogoobject* holder = place->GetVarOrNil(gBuiltinCodes.childdestination);
-  const int64_t code = holder && holder->IsInteger() ? holder->AsInteger() : 0;
-  if (code <= 0) return nullptr;
-  return dynamic_cast<tLogoScreenParams*>(place->GetVarOrNil(tNameCode(code)));
-}
-
-// Where a new screen stands in its parent, in pixels: aPos as pixels, pos as the place's Logo
-// coordinates, else the place's Logo origin. A place whose controls have no Logo coordinates
-// takes the numbers as pixels. A position beyond -32768..32767 pixels is erMinMax (26).
-void InitialScreenPosition(tmultiobject* object, int32_t& x, int32_t& y) {
-  constexpr int32_t kLimit = 32767;
-  x = y = 0;
-  int32_t which = 0;
-  tRefHolder value(TakeFirstRowValue({kRowAPos, kRowPos}, which));
-  treal rx = 0, ry = 0;
-  if (value.get()) {
-    tLogoList* list = tLogoList::Cast(value.get());
-    if (!list || ListCount(list) != 2) RaiseValue(erExpectList2, value.get());
-    if (which == 1) {
-      rx = list->first->AsInteger();
-      ry = list->rest->first->AsInteger();
-    } else {
-      rx = list->first->AsReal();
-      ry = list->rest->first->AsReal();
-    }
-  }
-  tScreenUse use(which == 1 ? nullptr : PlaceScreenParams(object->place));
-  if (tgrScreen* screen = use.screen()) {
-    x = screen->LogoToScreenX(rx);
-    y = screen->LogoToScreenY(ry);
-  } else {
-    x = RoundHalfAwayInt(rx);
-    y = RoundHalfAwayInt(ry);
-  }
-  if (x < -kLimit - 1 || x > kLimit || y < -kLimit - 1 || y > kLimit)
-    RaiseMinMax(value.get(), -kLimit - 1, kLimit);
+  return dynamic_cast<tLogoScreenParams*>(ChildDestinationParams(place));
 }
 
 QWidget* ParentControlOf(tmultiobject* object) {
@@ -118,10 +73,11 @@ void CleanScreen(tLogoScreenParams* params) {
 
 // The parent, place and size of a new page's or pane's screen from its creation values, then
 // the params with the screen, held by the object's "@screen" variable, and the screen cleaned.
-void MakeScreen(tmultiobject* owner, tScreenCreation& c, int32_t width, int32_t height,
+void MakeScreen(tControlObject* owner, tScreenCreation& c, int32_t width, int32_t height,
                 bool visible, bool centred, bool movable) {
   c.parentControl = ParentControlOf(owner);
-  InitialScreenPosition(owner, c.left, c.top);
+  // aPos as pixels, pos as the place's Logo coordinates, else the place's Logo origin.
+  owner->InitialPosition(c.left, c.top);
   c.width = width;
   c.height = height;
   ReadSize(c.width, c.height);
@@ -203,7 +159,11 @@ void SetUpScreenClass(tLogoControlPrototype* cls, tObjectFactory instances, bool
   cls->paramsCode = ScreenVarCode();
   cls->onPageOnly = onPage;
   cls->hintAlwaysShown = true;
+  cls->minSide = 1;
+  cls->maxSide = kMaxScreenSide;
   RegisterPaneCommands(cls);
+  // startMove, startDrag, toFront, toBack, toabsolute, tocartesian and autoDrag.
+  RegisterControlRoutines(cls, true);
   cls->ownVarTable->Define(gBuiltinCodes.childdestination,
                            tLogoInt::Create(int32_t(ScreenVarCode())));
   cls->DefineVar(gBuiltinCodes.namePrefix, tLogoString::Create(GetDictWord("prefix", prefixKey)));

@@ -25,13 +25,6 @@ tLogoScreenParams* CurrentScreenParams(errorConst error) {
 
 namespace {
 
-constexpr uint8_t kRowOrigin = 34;
-constexpr uint8_t kRowBgLineColour = 35;
-constexpr uint8_t kRowBgLineWidth = 36;
-constexpr uint8_t kRowBgColour = 39;
-constexpr uint8_t kRowVoiceMenu = 61;
-constexpr uint8_t kRowBgLinePattern = 123;
-
 // The Windows pen styles of the pen patterns 0 to 6: inside-frame solid, dash, dot, dash-dot,
 // dash-dot-dot, solid, none.
 constexpr uint8_t kPatternStyles[7] = {6, 1, 2, 3, 4, 0, 5};
@@ -270,21 +263,6 @@ tlogoobject* OverlappedPos(void*, tlogoobject* point) {
   return NameList(names);
 }
 
-// Logo coordinates of the page or pane to its control pixels and back.
-tlogoobject* ToAbsolute(void*, tlogoobject* point) {
-  tLogoList* list = tLogoList::Cast(point);
-  if (!list || ListCount(list) != 2) RaiseValue(erExpectList2, point);
-  const treal x = list->first->AsReal(), y = list->rest->first->AsReal();
-  tCurrentScreen current;
-  return MakePointList(current.screen->LogoToScreenX(x), current.screen->LogoToScreenY(y));
-}
-
-tlogoobject* ToCartesian(void*, tlogoobject* point) {
-  const tIntPoint p = TwoItemPoint(point);
-  tCurrentScreen current;
-  return MakeRealPointList(current.screen->ScreenToLogoX(p.x), current.screen->ScreenToLogoY(p.y));
-}
-
 // Printing is not part of this program.
 tlogoobject* PrintMe(void*) { RaiseCode(erNoPrint); }
 
@@ -306,8 +284,6 @@ const tPrimEntry kPaneCommands[] = {
     {0, "reorder", Fixed<&Reorder>},
     {0, "mousestate", Fixed<&MouseState>},
     {0, "overlappedpos", Fixed<&OverlappedPos>},
-    {0, "toabsolute", Fixed<&ToAbsolute>},
-    {0, "tocartesian", Fixed<&ToCartesian>},
 };
 
 const tPrimEntry kPageCommands[] = {

@@ -22,6 +22,7 @@
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
 #include "platform/CodePage.h"
+#include "platform/QtWindowControl.h"
 #include "screens/ScreenTools.h"
 
 // ---------------------------------------------------------------- sprite list
@@ -541,9 +542,10 @@ void tgrScreen::mousePressEvent(QMouseEvent* event) {
       return;
     }
   }
-  WithParams([&](tLogoScreenParams* params) {
-    params->MouseDown(event->button(), p, event->modifiers());
-  });
+  tMouseInput in = tQtWindowControl::MouseInput(*event);
+  noClickOnRelease_ = event->type() == QEvent::MouseButtonDblClick;
+  if (noClickOnRelease_) in.shift |= kDoubleClick;
+  WithParams([&](tLogoScreenParams* params) { params->MouseDownEvent(in); });
 }
 
 void tgrScreen::mouseMoveEvent(QMouseEvent* event) {
@@ -563,7 +565,9 @@ void tgrScreen::mouseMoveEvent(QMouseEvent* event) {
   QPoint rel;
   if (event->buttons() != Qt::NoButton || !HitSprite(p, index, rel)) {
     SetHoverSprite(nullptr);
-    WithParams([&](tLogoScreenParams* params) { params->MouseMove(p, event->modifiers()); });
+    WithParams([&](tLogoScreenParams* params) {
+      params->MouseMoveEvent(tQtWindowControl::MouseInput(*event));
+    });
     return;
   }
   SetHoverSprite(sprites.items[index]);
@@ -588,22 +592,25 @@ void tgrScreen::mouseReleaseEvent(QMouseEvent* event) {
     if (click && HitSprite(p, index, rel) && sprites.items[index] == c) c->Click(this);
     return;
   }
+  // The click first: the release that ends a move is no click.
+  const bool pageClick = click && event->button() == Qt::LeftButton && !noClickOnRelease_;
+  noClickOnRelease_ = false;
   WithParams([&](tLogoScreenParams* params) {
-    params->MouseUp(event->button(), p, event->modifiers());
-    if (click) params->Click();
+    if (pageClick) params->ClickEvent();
+    params->MouseUpEvent(tQtWindowControl::MouseInput(*event));
   });
 }
 
 void tgrScreen::enterEvent(QEnterEvent* event) {
   QWidget::enterEvent(event);
-  WithParams([](tLogoScreenParams* params) { params->MouseEnter(); });
+  WithParams([](tLogoScreenParams* params) { params->MouseEnterEvent(); });
   SetHoverSprite(nullptr);
   UpdateHoverSprite();
 }
 
 void tgrScreen::leaveEvent(QEvent* event) {
   QWidget::leaveEvent(event);
-  WithParams([](tLogoScreenParams* params) { params->MouseLeave(); });
+  WithParams([](tLogoScreenParams* params) { params->MouseLeaveEvent(); });
   SetHoverSprite(nullptr);
 }
 
@@ -611,10 +618,17 @@ void tgrScreen::leaveEvent(QEvent* event) {
 
 tLogoScreenParams::tLogoScreenParams(QWidget* parent, bool aVisible, bool centred, bool aMovable,
                                      tlogoobject* owner, int height, int width, int top, int left)
-    : visible(aVisible), movable(aMovable), link_(std::make_shared<tScreenLink>()), owner_(owner) {
+    : tLogoGrObject(nullptr, aVisible, AsMultiObject(owner)),
+      link_(std::make_shared<tScreenLink>()),
+      owner_(owner) {
+  movable = aMovable;
   link_->params = this;
   // The widget is made, and lives, in the GUI thread.
-  CallInGuiThread([&] { new tgrScreen(parent, aVisible, centred, link_, height, width, top, left); });
+  CallInGuiThread([&] {
+    auto* screen = new tgrScreen(parent, aVisible, centred, link_, height, width, top, left);
+    control = new tQtWindowControl(screen, tQtWindowControl::kTrackingEnds);
+    control->SetBridge(this);
+  });
   ownerSerial_ = RegisterOwner(owner);
 }
 
@@ -670,9 +684,18 @@ QPoint tLogoScreenParams::LogoToControl(treal x, treal y) const {
 }
 
 void tLogoScreenParams::ControlToLogo(treal x, treal y, treal& lx, treal& ly) const {
+  std::lock_guard<std::recursive_mutex> guard(link_->lock);
   tgrScreen* screen = Screen();
   lx = screen ? screen->ScreenToLogoX(x) : x;
   ly = screen ? screen->ScreenToLogoY(y) : y;
+}
+
+void tLogoScreenParams::LogoToControl(treal x, treal y, int32_t& px, int32_t& py) const {
+  std::lock_guard<std::recursive_mutex> guard(link_->lock);
+  if (!Screen()) return RoundedPixels(x, y, px, py);
+  const QPoint p = LogoToControl(x, y);
+  px = p.x();
+  py = p.y();
 }
 
 QPoint tLogoScreenParams::LogoToScreen(treal x, treal y) const {
@@ -681,8 +704,18 @@ QPoint tLogoScreenParams::LogoToScreen(treal x, treal y) const {
   return screen ? screen->mapToGlobal(p) : p;
 }
 
+void tLogoScreenParams::LogoToScreen(treal x, treal y, int32_t& sx, int32_t& sy) const {
+  const QPoint p = LogoToScreen(x, y);
+  sx = p.x();
+  sy = p.y();
+}
+
 void tLogoScreenParams::ScreenToLogo(const QPoint& desktop, treal& lx, treal& ly) const {
   tgrScreen* screen = Screen();
   const QPoint p = screen ? screen->mapFromGlobal(desktop) : desktop;
   ControlToLogo(p.x(), p.y(), lx, ly);
+}
+
+void tLogoScreenParams::ScreenToLogo(int32_t sx, int32_t sy, treal& x, treal& y) const {
+  ScreenToLogo(QPoint(sx, sy), x, y);
 }

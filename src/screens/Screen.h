@@ -302,6 +302,7 @@ class tgrScreen : public QWidget, public tLogoGrParamsHolder {
   tScreenSprite* hovered_ = nullptr;
   tScreenSprite* captured_ = nullptr;
   bool pressed_ = false;
+  bool noClickOnRelease_ = false;  // the press of a double click: its release is no click
   QPoint pressPoint_;
   std::mutex updateLock_;  // the pending region
   QRegion pendingUpdate_;
@@ -326,9 +327,10 @@ void FreeScreenObjects(const std::shared_ptr<tScreenLink>& link,
 // The graphic object of a page or pane: makes the screen and converts coordinates. A Logo value
 // held in its object's "@screen" variable; its last reference ends the screen (in the GUI
 // thread).
-class tLogoScreenParams : public tParamsObject {
+class tLogoScreenParams : public tLogoGrObject {
  public:
-  // On any thread; the screen is made in the GUI thread.
+  // On any thread; the screen is made in the GUI thread, and with it the window control over
+  // it (the screen routes its own mouse events to the bridge, those no sprite took).
   tLogoScreenParams(QWidget* parent, bool visible, bool centred, bool movable, tlogoobject* owner,
                     int height, int width, int top, int left);
   ~tLogoScreenParams() override;
@@ -342,16 +344,18 @@ class tLogoScreenParams : public tParamsObject {
   // The owner is ending (under the interpreter lock): nothing ends it again.
   void OwnerEnds();
 
-  bool visible;
-  bool movable;
-  bool resizable = true;
   bool tracking = false;
 
-  // Logo point to screen pixels and back.
+  // Logo point to screen pixels and back, as the screen's origin says: on the GUI thread or
+  // under the link's lock (the virtual ones take it themselves).
   QPoint LogoToControl(treal x, treal y) const;
-  void ControlToLogo(treal x, treal y, treal& lx, treal& ly) const;
   QPoint LogoToScreen(treal x, treal y) const;
   void ScreenToLogo(const QPoint& desktop, treal& lx, treal& ly) const;
+  void ControlToLogo(treal x, treal y, treal& lx, treal& ly) const override;
+  void LogoToControl(treal x, treal y, int32_t& px, int32_t& py) const override;
+  // On the GUI thread.
+  void LogoToScreen(treal x, treal y, int32_t& sx, int32_t& sy) const override;
+  void ScreenToLogo(int32_t sx, int32_t sy, treal& x, treal& y) const override;
 
   // The GUI destroyed the screen while the owner still lived: the owner ends in a short Logo
   // process (the GUI thread never ends Logo objects).
@@ -359,16 +363,8 @@ class tLogoScreenParams : public tParamsObject {
   // Starts the owner's "onClean" event; answers whether it started.
   virtual bool StartCleanEvent(tlogoobject* owner);
 
-  // Mouse events of the page or pane itself (no sprite took them).
-  virtual void MouseEnter() {}
-  virtual void MouseLeave() {}
-  virtual void MouseDown(Qt::MouseButton button, QPoint p, Qt::KeyboardModifiers keys) {}
-  virtual void MouseUp(Qt::MouseButton button, QPoint p, Qt::KeyboardModifiers keys) {}
-  virtual void MouseMove(QPoint p, Qt::KeyboardModifiers keys) {}
-  virtual void Click() {}
-
-  // tParamsObject: the visible flag applied to the screen (GUI thread); the screen hosts the
-  // controls made on the page or pane.
+  // The visible flag applied to the screen (GUI thread); the screen hosts the controls made on
+  // the page or pane.
   void ApplyVisible() override;
   void* ChildHostControl() override { return Screen(); }
   const char* ClassName() const override { return "tLogoScreenParams"; }

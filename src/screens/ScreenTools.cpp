@@ -11,6 +11,7 @@
 #include "core/errors/Errors.h"
 #include "core/processes/GuiCall.h"
 #include "core/support/IntGeometry.h"
+#include "platform/QtWindowControl.h"
 #include "screens/Screen.h"
 
 tScreenTools::tScreenTools(tgrScreen* screen) : sprayTimer(screen), random(std::random_device{}()) {
@@ -109,7 +110,7 @@ void tgrScreen::ToolMouse(QMouseEvent* event) {
       if (event->button() == Qt::RightButton && mode != kToolFreehand) CancelTool();
       if (event->button() == Qt::MiddleButton)
         WithParams([&](tLogoScreenParams* params) {
-          params->MouseDown(event->button(), p, event->modifiers());
+          params->MouseDownEvent(tQtWindowControl::MouseInput(*event));
         });
       return;
     case QEvent::MouseMove: {
@@ -155,7 +156,7 @@ void tgrScreen::ToolMouse(QMouseEvent* event) {
         EndTool();
       } else if (event->button() == Qt::MiddleButton) {
         WithParams([&](tLogoScreenParams* params) {
-          params->MouseUp(event->button(), p, event->modifiers());
+          params->MouseUpEvent(tQtWindowControl::MouseInput(*event));
         });
       }
       return;

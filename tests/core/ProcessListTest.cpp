@@ -186,6 +186,49 @@ TEST_F(ProcessListTest, RunEventNamesTheProcessAfterObjectAndEvent) {
   EXPECT_EQ(note.sender.load(), static_cast<void*>(processes[0].get()));
 }
 
+TEST_F(ProcessListTest, AProcessTheGuiThreadStartsFindsItsNameAndHandlerUnderTheLock) {
+  tlogoobject* object = ObjectWithHandler(1, "probestate mark 1 waitgate 0");
+  ObjectWithHandler(2, "");
+  tGuiStart start;
+  start.resolve = &ResolveEventHandler;
+  start.data = Signals().eventCode;
+  tDoneNote note, none;
+  // Started without the lock, as the GUI thread starts it.
+  tProcessRef p = tGuiStartedProcess::Create(start, {&NoteDone, &note, object});
+  ASSERT_TRUE(WaitMark(1));
+  EXPECT_EQ(p->name, EventName(1));
+  EXPECT_EQ(p->object, object);
+  EXPECT_EQ(p->kind, ipEvent);
+  EXPECT_EQ(Signals().currentObject, object);
+  Signals().gates[0].Set();
+  ASSERT_TRUE(WaitEnded(p));
+  EXPECT_EQ(note.calls.load(), 1);
+  EXPECT_EQ(note.sender.load(), static_cast<void*>(p.get()));
+  // An object without the handler runs nothing; the end is reported all the same.
+  tProcessRef q = tGuiStartedProcess::Create(start, {&NoteDone, &none, Signals().objects[2]});
+  ASSERT_TRUE(WaitEnded(q));
+  EXPECT_EQ(none.calls.load(), 1);
+}
+
+TEST_F(ProcessListTest, AGuiStartedProcessWhoseObjectEndsBeforeItStartsRunsNothing) {
+  tlogoobject* object = ObjectWithHandler(1, "mark 1");
+  tGuiStart start;
+  start.resolve = &ResolveEventHandler;
+  start.data = Signals().eventCode;
+  tDoneNote note;
+  tProcessRef p;
+  {
+    // While the lock is held the process cannot start: the object ends first.
+    tInterpreterLockGuard lock;
+    p = tGuiStartedProcess::Create(start, {&NoteDone, &note, object});
+    AllThreads().DetachObject(object);
+  }
+  ASSERT_TRUE(WaitEnded(p));
+  EXPECT_FALSE(Signals().marks[1].IsSet());
+  EXPECT_EQ(p->object, nullptr);
+  EXPECT_EQ(note.calls.load(), 0);
+}
+
 TEST_F(ProcessListTest, RunEventWithLocalBindsTheVariable) {
   tlogoobject* object = ObjectWithHandler(1, "count :v");
   {

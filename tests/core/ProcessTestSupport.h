@@ -224,7 +224,10 @@ class tRecordingCommander : public Icommander {
     std::lock_guard<std::mutex> guard(lock_);
     reports_.push_back(r);
   }
-  void PrintText(const std::string&) override {}
+  void PrintText(const std::string& text) override {
+    std::lock_guard<std::mutex> guard(lock_);
+    printed_ += text;
+  }
   void ShowStatus(const std::string&) override {}
   void ReadLine(int, std::string&, void (*)(tlogoobject*), tlogoobject*) override {}
   void ClearText() override {}
@@ -235,11 +238,21 @@ class tRecordingCommander : public Icommander {
     std::lock_guard<std::mutex> guard(lock_);
     return reports_;
   }
+  // What was printed and the first Logo error reported since the last take (-1: none).
+  std::string TakePrinted(int& error) {
+    std::lock_guard<std::mutex> guard(lock_);
+    std::string out = std::move(printed_);
+    printed_.clear();
+    error = reports_.empty() ? -1 : reports_.front().code;
+    reports_.clear();
+    return out;
+  }
   int Aborts() const { return aborts_; }
 
  private:
   std::mutex lock_;
   std::vector<Report> reports_;
+  std::string printed_;
   std::atomic<int> aborts_{0};
 };
 

@@ -38,9 +38,12 @@ struct tEventSprite : tScreenSprite {
 struct tEventParams : tLogoScreenParams {
   tEventParams(int w, int h, bool centred = false, QWidget* parent = nullptr)
       : tLogoScreenParams(parent, false, centred, false, nullptr, h, w, 0, 0) {}
-  void MouseDown(Qt::MouseButton, QPoint, Qt::KeyboardModifiers) override { log += "pagedown "; }
-  void MouseUp(Qt::MouseButton, QPoint, Qt::KeyboardModifiers) override { log += "pageup "; }
-  void Click() override { log += "pageclick "; }
+  // The page's own events reach the bridge.
+  void MouseDownEvent(const tMouseInput& in) override {
+    log += "pagedown" + std::string(in.shift & kDoubleClick ? "2 " : " ");
+  }
+  void MouseUpEvent(const tMouseInput&) override { log += "pageup "; }
+  void ClickEvent() override { log += "pageclick "; }
   std::string log;
 };
 
@@ -60,10 +63,15 @@ TEST_F(ScreenEventsFixture, ASpriteHitByMouseDownKeepsTheMouseUntilRelease) {
   EXPECT_EQ(a.log, "down(5,6) move(50,50) up(2,2) click ");
   EXPECT_EQ(s->CapturedSprite(), nullptr);
   EXPECT_EQ(params.log, "");
-  // Away from the sprite the page gets the events.
+  // Away from the sprite the page gets the events, the click before the release.
   Send(s, QEvent::MouseButtonPress, {80, 80}, Qt::LeftButton, Qt::LeftButton);
   Send(s, QEvent::MouseButtonRelease, {80, 80}, Qt::LeftButton, Qt::NoButton);
-  EXPECT_EQ(params.log, "pagedown pageup pageclick ");
+  EXPECT_EQ(params.log, "pagedown pageclick pageup ");
+  // The second press of a double click says so, and its release is no click.
+  params.log.clear();
+  Send(s, QEvent::MouseButtonDblClick, {80, 80}, Qt::LeftButton, Qt::LeftButton);
+  Send(s, QEvent::MouseButtonRelease, {80, 80}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(params.log, "pagedown2 pageup ");
   s->RemoveSprite(&a);
 }
 

@@ -79,9 +79,9 @@ TEST_F(WorldTest, ClassCreateProcedureRunsInsteadOfTheDefault) {
   EXPECT_EQ(gReadCreationCalls, 1);
   // A create that does not call the default leaves the creation parameters unread.
   DefineFromText(Obj("R"), "to create\r\nprint :initList\r\nend", false);
-  Ok("new \"R [name r2 size 5]");
+  Ok("new \"R [name r2 depth 5]");
   EXPECT_EQ(gReadCreationCalls, 1);
-  EXPECT_EQ(Printed(), "size 5\n");
+  EXPECT_EQ(Printed(), "depth 5\n");
   // usual'create reaches the default one.
   DefineFromText(Obj("R"), "to create\r\nusual'create\r\nend", false);
   Ok("new \"R [name r3]");

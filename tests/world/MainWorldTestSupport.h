@@ -12,13 +12,20 @@
 #include "world/prims/MainObj.h"
 #include "world/services/WorldModel.h"
 
+namespace worldtest {
+
+// What a suite of the real world needs once: the language and the value classes' tables.
+inline void PrepareMainWorldSuite() {
+  LoadEnglishForObjects();
+  RegisterWordPrimitives();
+  RegisterListPrimitives();
+}
+
+}  // namespace worldtest
+
 class MainWorldTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    worldtest::LoadEnglishForObjects();
-    RegisterWordPrimitives();
-    RegisterListPrimitives();
-  }
+  static void SetUpTestSuite() { worldtest::PrepareMainWorldSuite(); }
   void SetUp() override {
     gWorldServices.Install(&WorldModel());
     InitThreadState(reinterpret_cast<tLogoprocess*>(1), nullptr, nullptr, nullptr);

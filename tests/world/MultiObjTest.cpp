@@ -330,7 +330,6 @@ void PropertySetter(void*, int32_t count) {
 }  // namespace
 
 TEST_F(WorldTest, PrototypePropertiesAreCopiedIntoInstancesAndCannotBeErased) {
-  constexpr uint8_t kRowHint = 8;
   tLogoStack& stack = CurrentValueStack();
   stack.Push(World());
   auto* proto = CreateObjectOf<tLogoControlPrototype>(stack, "Proto", 1);

@@ -184,15 +184,6 @@ TEST_F(QueryPrimsTest, WindowConversionsGoThroughTheWindowLayer) {
   EXPECT_EQ(windows.pointerMoves.size(), 1u);
 }
 
-TEST_F(QueryPrimsTest, ClickedPosTurnsTheClientYAround) {
-  tmultiobject* cls = MakePrototype("Knob", false);
-  RegisterClickedPosPrimitive(cls->table, cls);
-  EXPECT_EQ(Run("ask \"Knob [ignore clickedpos]"), erNotInsideWin);
-  tRecordingWindowLayer windows;
-  tScopedWindowServices installed(windows);
-  EXPECT_EQ(Eval("ask \"Knob [clickedpos]"), "3 -4");
-}
-
 TEST_F(QueryPrimsTest, AFinalPrototypeWithoutPlaceAnswersDefaults) {
   MakePrototype("Pointer", true);
   EXPECT_EQ(Eval("ask \"Pointer [mousepos]"), "0 0");

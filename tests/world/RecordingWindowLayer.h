@@ -75,10 +75,6 @@ class tRecordingWindowLayer : public tWindowServices {
     y = -2;
   }
   void SetMousePos(tlogoobject*, treal x, treal y) override { pointerMoves.emplace_back(x, y); }
-  void ClickedPos(tlogoobject*, int32_t& x, int32_t& y) override {
-    x = 3;
-    y = 4;
-  }
 
   tColour SystemColour(int32_t index) override {
     for (const auto& [i, colour] : systemColours)

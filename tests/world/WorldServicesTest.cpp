@@ -33,7 +33,6 @@ TEST_F(WorldServicesTest, WithoutAWindowLayerCoordinatesAreNotInsideAWindow) {
       [&] { windows.ScreenToLogo(world_, 1, 2, x, y); },
       [&] { windows.MousePos(world_, x, y); },
       [&] { windows.SetMousePos(world_, 1, 2); },
-      [&] { windows.ClickedPos(world_, sx, sy); },
   };
   for (size_t i = 0; i < conversions.size(); ++i) {
     try {

@@ -406,6 +406,7 @@ void RegisterBuiltinNames() {
   b.savePicture = InternDictWord("name", "savePicture");
   b.voiceCommand = InternDictWord("name", "voiceCommand");
   b.fileName = InternDictWord("name", "fileName");
+  b.acceptsTools = InternDictWord("name", "acceptsTools");
   b.classWindow = InternDictWord("class", "Window");
   gAnyWords = SplitWords(GetDictEntry("any"));
   gTopLevelWord = GetDictName("toplevel");

@@ -81,6 +81,31 @@ struct pcrecord {
 };
 constexpr int kPropertyRowCount = 195;
 extern pcrecord gPropertyRows[kPropertyRowCount];
+// The property ids the code names.
+enum tPropertyId : uint8_t {
+  kRowName = 0,
+  kRowAPos = 1,
+  kRowPos = 4,
+  kRowSize = 5,
+  kRowWidth = 6,
+  kRowHeight = 7,
+  kRowHint = 8,
+  kRowEnabled = 9,
+  kRowShown = 10,
+  kRowDown = 24,
+  kRowOrigin = 34,
+  kRowBgLineColour = 35,
+  kRowBgLineWidth = 36,
+  kRowPageWho = 38,
+  kRowBgColour = 39,
+  kRowVoiceMenu = 61,
+  kRowAutoDrag = 64,
+  kRowBgLinePattern = 123,
+  kRowDotName = 132,
+  kRowMyPlace = 171,
+  kRowKeyMenu = 176,
+  kRowFrozen = 178,
+};
 // Dictionary key of each row (nullptr for the empty rows 29 and 185 to 194).
 const char* PropertyRowKey(int id);
 void FillPropertyRow(int id, const std::string& key);
@@ -101,7 +126,7 @@ struct tBuiltinCodes {
   tNameCode defaultaction = 0, output = 0, stop = 0;
   tNameCode minus = 0, plus = 0, askobj = 0, childdestination = 0, unaryMinus = 0, unaryPlus = 0;
   tNameCode classMain = 0, initList = 0, namePrefix = 0, savePicture = 0, voiceCommand = 0,
-            fileName = 0, classWindow = 0;
+            fileName = 0, classWindow = 0, acceptsTools = 0;
   tNameCode onCreate = 0, onClean = 0, onClick = 0, onDoubleClick = 0, onLeftDown = 0,
             onRightDown = 0, onMiddleDown = 0, onLeftUp = 0, onRightUp = 0, onMiddleUp = 0,
             onDrag = 0, onPush = 0, onRelease = 0, onTool = 0, onChange = 0, onChanged = 0,

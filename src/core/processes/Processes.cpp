@@ -469,6 +469,7 @@ void tLogoprocess::Execute() {
   gInterpreterLock.Enter();
   ThreadState& state = CurrentThreadState();
   try {
+    PrepareStart();
     InitThreadState(this, initialLocals, initialStack, initialAskList);
     initialLocals = nullptr;
     initialStack = nullptr;
@@ -737,6 +738,10 @@ tProcessRef tToolActionProcess::Create(const std::string& name, uint32_t data, t
 
 void tToolActionProcess::Run() {
   tLogoprocess::Run();
+  LetOneShotToolUp();
+}
+
+void tLogoprocess::LetOneShotToolUp() {
   tCoreWindowServices& windows = CoreWindowServices();
   tlogoobject* button = windows.ActiveToolButton();
   if (!button || !windows.ToolIsOneShot(button)) return;
@@ -783,6 +788,48 @@ tProcessRef tLogoAssocProcess::Create(const std::string& name, uint32_t data, tI
                                       tlogoobject* code) {
   return Launch(new tLogoAssocProcess(name, data, kind, askList, done, commander, locals, table,
                                       object, code));
+}
+
+tGuiStartedProcess::tGuiStartedProcess(const tGuiStart& start, tDoneCallback done)
+    : tLogoprocess(std::string(), start.data, start.kind, nullptr, done, nullptr, nullptr, nullptr,
+                   nullptr, nullptr),
+      start_(start) {}
+
+tProcessRef tGuiStartedProcess::Create(const tGuiStart& start, tDoneCallback done) {
+  return Launch(new tGuiStartedProcess(start, done));
+}
+
+void tGuiStartedProcess::PrepareStart() {
+  try {
+    tlogoobject* target;
+    {
+      std::lock_guard<std::recursive_mutex> guard(AllThreads().ListLock());
+      const tDoneCallback done = DoneCallback();
+      target = done.routine ? done.forObject : nullptr;
+    }
+    // The object ended before the process got the lock: nothing runs.
+    if (!target || !start_.resolve) return;
+    std::string text;
+    tlogoobject* found = start_.resolve(target, data, text);
+    tLogoLocaltab* locals = tLogoLocaltab::CreateWithFrame();
+    std::lock_guard<std::recursive_mutex> guard(AllThreads().ListLock());
+    name = std::move(text);
+    object = target;
+    code = tlogoobject::AddRef(found && !found->IsEmpty() ? found : nullptr);
+    initialLocals = locals;
+  } catch (...) {
+    // What could not be resolved does not run; the done callback still reports the end.
+  }
+}
+
+void tGuiStartedProcess::Run() {
+  tLogoprocess::Run();
+  if (start_.toolAction && object) LetOneShotToolUp();
+}
+
+tlogoobject* ResolveEventHandler(tlogoobject* object, uint32_t event, std::string& name) {
+  name = EventProcessName(object, event);
+  return WorldServices().EventHandler(object, event);
 }
 
 tcleaningthread::tcleaningthread(const std::string& aProjectName, uint8_t aRestartOptions,

@@ -254,6 +254,9 @@ class tLogoprocess {
   static tProcessRef Launch(tLogoprocess* process);
 
   virtual void Execute();
+  // Under the lock, before the thread's state is set up: a process started without its
+  // object, name or code takes them here. Base: nothing. Never raises.
+  virtual void PrepareStart() {}
   // Runs the done callback in the GUI thread (the process still holds the lock).
   virtual void DoTerminate();
   virtual void Run();
@@ -265,6 +268,8 @@ class tLogoprocess {
   void RunCodeOnce();
   // With uninterruptible, a stopped caller goes on waiting (object destruction).
   uint32_t WaitEndUnlocked(bool interruptible);
+  // After a tool action: the active tool button goes up when its tool acts once.
+  void LetOneShotToolUp();
 
  private:
   friend class tallthreads;
@@ -380,6 +385,39 @@ class tLogoAssocProcess : public tLogoprocess {
                     tDoneCallback done, Icommander* commander, tLogoLocaltab* locals,
                     tLogoTab* table, tlogoobject* object, tlogoobject* code);
 };
+
+// A process the GUI thread starts, which never makes, shares or frees Logo values: the process
+// finds its object, name and code once it holds the interpreter lock. Its object is its done
+// callback's forObject, which lives as long as that callback stays set (an object's end clears
+// the callbacks aimed at it, a done target's end those aimed at the target). A cleared callback,
+// or a resolver that finds no code, runs nothing.
+struct tGuiStart {
+  // The process's name and code (the process takes a reference); nil: nothing to run. Runs
+  // under the interpreter lock.
+  tlogoobject* (*resolve)(tlogoobject* object, uint32_t data, std::string& name) = nullptr;
+  uint32_t data = 0;
+  tInprocType kind = ipEvent;
+  bool toolAction = false;  // as tToolActionProcess: a one-shot tool goes up after the run
+};
+
+class tGuiStartedProcess : public tLogoprocess {
+ public:
+  // On any thread, usually the GUI thread; the process gets a fresh locals table with an
+  // empty frame.
+  static tProcessRef Create(const tGuiStart& start, tDoneCallback done);
+
+ protected:
+  tGuiStartedProcess(const tGuiStart& start, tDoneCallback done);
+  void PrepareStart() override;
+  void Run() override;
+
+ private:
+  tGuiStart start_;
+};
+
+// The resolver of an object's event: "@" + the object's name + the event's name, and the
+// object's handler for the event.
+tlogoobject* ResolveEventHandler(tlogoobject* object, uint32_t event, std::string& name);
 
 // "@clean": restarts the world with a project, running none of the old code. Its errors go to
 // the commander given (the default one when nil).

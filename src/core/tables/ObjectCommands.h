@@ -9,10 +9,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/eval/LogoStack.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/NameTables.h"
-
-class tLogoStack;
 
 // ============================================================================================
 // Output and stop through their descriptors (apply, group calls, native code). In statement
@@ -59,6 +58,20 @@ class tSetFunc : public tProcDesc {
 
 using tBoundRoutine = tCallRoutine;
 using tBoundMethod = tMethodRef<tBoundRoutine>;
+
+// The body of a bound routine that takes wanted inputs (the top one is handed to body, nil
+// for none): they stay on the stack while it reads them, then the one result body answers
+// replaces them. Another count raises erNotEnoughInputs or erTooManyInputs.
+template <class F>
+void WithBoundInputs(int32_t count, int32_t wanted, F&& body) {
+  tLogoStack& stack = CurrentValueStack();
+  if (count < wanted || count > stack.count) RaiseCode(erNotEnoughInputs);
+  if (count > wanted) RaiseCode(erTooManyInputs);
+  tlogoobject* input = wanted > 0 ? stack.Peek(0) : nullptr;
+  tlogoobject* result = body(input);
+  stack.DropN(count);
+  stack.Push(result);
+}
 
 // Base of the object commands written as classes of their own.
 class tUserObjectCommand : public tProcDesc {

@@ -24,10 +24,6 @@ std::mutex gGrObjectEventLock;
 
 namespace {
 
-constexpr uint8_t kRowName = 0;
-constexpr uint8_t kRowDotName = 132;
-constexpr uint8_t kRowMyPlace = 171;
-
 // Keeps the lists made while parameters are taken out, so the values taken stay alive.
 class tListKeeper {
  public:
@@ -113,10 +109,37 @@ tlogoobject* tControlObject::OwnParams() {
   return ownVarTable->ValueOrNil(paramsCode);
 }
 
+tWindowControl* tControlObject::OwnControlOrNil() {
+  tlogoobject* value = OwnParams();
+  if (!value) {
+    // A variable that is not there at all is no parameter object's variable.
+    if (!paramsCode || !ownVarTable || !ownVarTable->Lookup(paramsCode)) RaiseCode(erInitGraphic);
+    return nullptr;
+  }
+  auto* params = dynamic_cast<tLogoGrObject*>(value);
+  tWindowControl* control = params ? params->Control() : nullptr;
+  if (!control) RaiseCode(erInitGraphic);
+  return control;
+}
+
+tWindowControl* tControlObject::OwnControl() {
+  tWindowControl* control = OwnControlOrNil();
+  if (!control) RaiseCode(erInitGraphic);
+  return control;
+}
+
 void tControlObject::FreeParams() {
   tmultiobject::FreeParams();
+  // No event of the control reaches the object from now on, even while something else still
+  // holds the parameter object.
+  if (auto* params = dynamic_cast<tLogoGrObject*>(OwnParams())) params->ForgetObject();
   // The variable's end frees the parameter object and with it the window control.
   if (isInstance && paramsCode && ownVarTable) ownVarTable->EraseIfPresent(paramsCode);
+}
+
+void tControlObject::SetPlace(tmultiobject* newPlace) {
+  tmultiobject::SetPlace(newPlace);
+  if (auto* params = dynamic_cast<tLogoGrObject*>(OwnParams())) params->RefreshPlaceLink();
 }
 
 void tControlObject::Rename(const std::string& newName) {
@@ -143,7 +166,10 @@ void tControlObject::Rename(const std::string& newName) {
 
 void tControlObject::Placed(bool loading) {
   if (!paramsCode) return;
-  if (auto* params = dynamic_cast<tParamsObject*>(OwnParams())) params->Placed(loading);
+  if (auto* params = dynamic_cast<tLogoGrObject*>(OwnParams())) {
+    params->RefreshPlaceLink();
+    params->Placed(loading);
+  }
 }
 
 void tControlObject::CreationFinished() {
@@ -152,7 +178,7 @@ void tControlObject::CreationFinished() {
   // The object being created is the current object.
   tmultiobject* current = AsMultiObject(CurrentThreadState().currentObject);
   if (!current) current = this;
-  if (auto* params = dynamic_cast<tParamsObject*>(current->GetVarOrNil(paramsCode)))
+  if (auto* params = dynamic_cast<tLogoGrObject*>(current->GetVarOrNil(paramsCode)))
     params->ApplyVisible();
 }
 
@@ -175,7 +201,7 @@ void* tmultiobject::ChildDestinationControl() {
   tlogoobject* holder = GetVar(gBuiltinCodes.childdestination);
   const int32_t code = holder ? holder->AsInteger() : 0;
   if (code <= 0) throw eLogoException::CreateValueText(erInvalidParentAccpt, name);
-  auto* params = dynamic_cast<tParamsObject*>(GetVar(tNameCode(code)));
+  auto* params = dynamic_cast<tLogoGrObject*>(GetVar(tNameCode(code)));
   return params ? params->ChildHostControl() : nullptr;
 }
 
@@ -581,21 +607,7 @@ void RegisterContainerPrimitives(tLogoTab* table, tcontainerobject* container) {
 }
 
 // ============================================================================================
-// Control prototypes.
-
-void tLogoControlPrototype::Create(tLogoStack& stack, const std::string& aName, int32_t n) {
-  hintAlwaysShown = false;
-  tControlObject::Create(stack, aName, n);
-  const tNameCode askobj = gBuiltinCodes.askobj ? gBuiltinCodes.askobj : InternName("@askobj");
-  ownVarTable->Define(askobj, new tAskObject(this));
-  hasInheritedProperties = true;
-}
-
-void tLogoControlPrototype::InitTable() {
-  tControlObject::InitTable();
-  instanceClass = &NewOfClass<tControlObject>;
-  RegisterClickedPosPrimitive(table, this);
-}
+// Control prototypes: the class chain (their properties and commands: ControlPrototype.cpp).
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/tables/SaveText.h"
+#include "world/objects/GrObject.h"
 #include "world/objects/MultiObj.h"
 
 class tcontainerobject;
@@ -28,26 +29,35 @@ class tControlObject : public tmultiobject {
   void Rename(const std::string& newName) override;
   void Placed(bool loading) override;
   void CreationFinished() override;
+  void SetPlace(tmultiobject* newPlace) override;
   void Teardown(tErrorKeeper& errors) override;
   const char* ClassName() const override { return "tControlObject"; }
 
+  // Where a new control of the object's kind stands, in control pixels: the creation's aPos
+  // as pixels, else its pos (else [0 0]) through the place's child-destination parameter
+  // object. erExpectList2 (13) for a position that is no list of two items, erMinMax (26) for
+  // one outside -32768..32767. The kinds call it when they make the window control.
+  virtual void InitialPosition(int32_t& x, int32_t& y);
+
   // The parameter object held in the object's own variable paramsCode, nil when none.
   tlogoobject* OwnParams();
+  // Its window control: erInitGraphic (79) without a parameter object or a control; OrNil
+  // answers nil for a variable without value.
+  tWindowControl* OwnControl();
+  tWindowControl* OwnControlOrNil();
 };
 
-// The parameter object a control, page or pane holds in its paramsCode variable: its visible
-// part (the graphic object of a page or pane, a control's window), which answers for itself.
-// A parameter value of another kind is left alone.
-class tParamsObject : public tlogoobject {
- public:
-  // The object was placed (loading: during a project load). Base: nothing.
-  virtual void Placed(bool) {}
-  // The object's creation has finished: its visibility takes effect. Base: nothing.
-  virtual void ApplyVisible() {}
-  // The window control that hosts the children. Base: nil.
-  virtual void* ChildHostControl() { return nullptr; }
-  const char* ClassName() const override { return "tParamsObject"; }
-};
+// The parameter object of the current object, found through the class's paramsCode, and its
+// control; erInitGraphic (79) when there is none.
+tLogoGrObject* CurrentParams(tmultiobject* cls);
+tWindowControl* CurrentControl(tmultiobject* cls);
+// The parameter object that converts between the object's Logo coordinates and the pixels of
+// the controls placed in it (its "@childdestination" names the variable that holds it); nil
+// when it has none.
+tLogoGrObject* ChildDestinationParams(tmultiobject* object);
+// Whether the object, or a place up its chain, is frozen, as long as every object up to that
+// place has the property frozen.
+bool IsFrozenChain(tmultiobject* object);
 
 class tcontainingcontrol : public tControlObject {
  public:
@@ -145,11 +155,37 @@ extern std::mutex gGrObjectEventLock;
 
 class tLogoControlPrototype : public tControlObject {
  public:
-  bool hintAlwaysShown = false;
+  bool hintAlwaysShown = false;  // pages and panes: the hint window shows even for no hint
+  // The sides the property size accepts (erMinMax, 26, outside): a typo never asks for a giant
+  // window.
+  int32_t minSide = 0, maxSide = 32767;
+  // The code of a drag step (one reference), made once with the kind: the GUI thread starts
+  // drag steps and never makes a Logo value.
+  tlogoobject* dragStepCode = nullptr;
+
   void Create(tLogoStack& stack, const std::string& aName, int32_t n) override;
+  // The properties aPos, pos, size, hint, enabled, shown and frozen, and the commands
+  // clickedpos, showme, hideme, enable, disable, .setapos, freezeme, unfreezeme, .setpos and
+  // isfrozen?.
   void InitTable() override;
+  void Teardown(tErrorKeeper& errors) override;
   const char* ClassName() const override { return "tLogoControlPrototype"; }
+
+  // The kind's operations on the current object (the addressee), which may be any object of
+  // the kind. A value they read is on top of the value stack, where they leave their result.
+  // [x y] in the place's Logo coordinates (control pixels without a place).
+  virtual void GetPos();
+  virtual void SetPos();
+  virtual void SetHint();
+  virtual void SetVisible(bool shown);
+  virtual bool IsVisible();
+  virtual void SetFrozen();
 };
+
+// What every control kind registers in its prototype, one call per kind: startMove,
+// startDrag, toFront and toBack; with coordinates (pages and panes) also toabsolute,
+// tocartesian and the property autoDrag.
+void RegisterControlRoutines(tLogoControlPrototype* prototype, bool withCoordinates);
 
 // Adds mousepos and setmousepos, which forward to the place's mousePos and setMousePos.
 class tLogoFinalControlPrototype : public tLogoControlPrototype {
@@ -174,6 +210,8 @@ void AssignActiveToolButton(tmultiobject* object);
 
 // The parameter object held in a variable of the current object; erNoVal becomes the error.
 tlogoobject* GetWhoParams(tNameCode variable, errorConst error);
+// Its window control; a parameter object without one raises the error too.
+tWindowControl* GetWhoControl(tNameCode variable, errorConst error);
 // Sets the reference nil and ends the object, unless the host asked the runtime to close.
 void FreeAndNilObject(tmultiobject*& object);
 extern bool gHostAskedToClose;

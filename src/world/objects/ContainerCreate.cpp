@@ -21,10 +21,6 @@ bool gHostAskedToClose = false;
 
 namespace {
 
-constexpr uint8_t kRowShown = 10;
-constexpr uint8_t kRowDown = 24;
-constexpr uint8_t kRowKeyMenu = 176;
-
 tLogoLocaltab& Locals() {
   ThreadState& state = CurrentThreadState();
   if (!state.locals) RaiseCode(erUnexpected);
@@ -433,6 +429,13 @@ tlogoobject* GetWhoParams(tNameCode variable, errorConst error) {
     if (e.code == erNoVal) RaiseCode(error);
     throw;
   }
+}
+
+tWindowControl* GetWhoControl(tNameCode variable, errorConst error) {
+  auto* params = dynamic_cast<tLogoGrObject*>(GetWhoParams(variable, error));
+  tWindowControl* control = params ? params->Control() : nullptr;
+  if (!control) RaiseCode(error);
+  return control;
 }
 
 void FreeAndNilObject(tmultiobject*& object) {

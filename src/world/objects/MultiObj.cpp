@@ -257,6 +257,7 @@ void tmultiobject::RebuildTables() {
   flatClassProcTables.swap(classProcs);
   ancestors.Clear();
   for (tmultiobject* a : inherited) ancestors.Add(a);
+  RefreshGuiMask();
   // A dependent may go while the others rebuild: a copy is walked.
   rebuilding = true;
   try {
@@ -268,6 +269,40 @@ void tmultiobject::RebuildTables() {
     throw;
   }
   rebuilding = false;
+}
+
+void tmultiobject::RefreshGuiMask() {
+  uint64_t mask = 0;
+  for (tNameCode code = gEventCodesLow + 1; code <= gEventCodesHigh && code - gEventCodesLow <= 63;
+       ++code) {
+    tlogoobject* handler = GetEventHandler(code);
+    if (handler && !handler->IsEmpty()) mask |= uint64_t(1) << (code - gEventCodesLow - 1);
+  }
+  if (tNameCode accepts = gBuiltinCodes.acceptsTools) {
+    tlogoobject* v = LookupVarValue(accepts);
+    if (v && v->IsBool() && v->AsBool()) mask |= kAcceptsToolsBit;
+  }
+  guiMask.store(mask, std::memory_order_release);
+}
+
+void tmultiobject::RefreshGuiMasks() {
+  // Links never loop (a rebuild refuses a loop), yet the walk keeps a list of the seen.
+  std::vector<tmultiobject*> work{this};
+  std::unordered_set<tmultiobject*> seen{this};
+  while (!work.empty()) {
+    tmultiobject* o = work.back();
+    work.pop_back();
+    o->RefreshGuiMask();
+    for (tmultiobject* d : o->dependents.Items())
+      if (seen.insert(d).second) work.push_back(d);
+  }
+}
+
+bool tmultiobject::MayHandle(tNameCode event) const {
+  if (event <= gEventCodesLow || event > gEventCodesHigh || event - gEventCodesLow > 63)
+    return false;
+  const uint64_t bit = uint64_t(1) << (event - gEventCodesLow - 1);
+  return (guiMask.load(std::memory_order_acquire) & bit) != 0;
 }
 
 // ============================================================================================
@@ -387,8 +422,8 @@ void tmultiobject::SetVar(tNameCode code, tlogoobject* value) {
   for (tLogoVarTab* t : flatVarTables) {
     if (tTabDesc* found = t->Lookup(code)) {
       auto* e = static_cast<tLogoVarDesc*>(found);
-      if (e->value && e->value->OverwriteWith(value)) return;
-      e->SetValue(value);
+      if (!(e->value && e->value->OverwriteWith(value))) e->SetValue(value);
+      if (code == gBuiltinCodes.acceptsTools) RefreshGuiMasks();
       return;
     }
   }
@@ -403,9 +438,13 @@ tlogoobject* tmultiobject::GetEventHandler(tNameCode code) {
 
 void tmultiobject::SetEventHandler(tNameCode code, tlogoobject* list) {
   ownEventTable->Make(code, list, 0);
+  if (IsEventCode(code)) RefreshGuiMasks();
 }
 
-void tmultiobject::RemoveEventHandler(tNameCode code) { ownEventTable->Erase(code); }
+void tmultiobject::RemoveEventHandler(tNameCode code) {
+  ownEventTable->Erase(code);
+  if (IsEventCode(code)) RefreshGuiMasks();
+}
 
 tLogoVarDesc* tmultiobject::LookupOwnEvent(tNameCode code) {
   return static_cast<tLogoVarDesc*>(ownEventTable ? ownEventTable->Lookup(code) : nullptr);

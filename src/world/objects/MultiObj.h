@@ -7,6 +7,7 @@
 // while the world is built at start-up): objects, the global chain and the numbering globals
 // have no lock of their own.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -151,6 +152,11 @@ class tmultiobject : public tlogoobject {
   uint8_t lifeState = lsNew;
   // The own procedure table of an ended object while some of its procedures still ran.
   tLogoTab* endedProcs = nullptr;
+  // What the GUI thread reads of the object without the lock: bit (code - gEventCodesLow - 1)
+  // for each of the event codes whose handler is there and not empty, and kAcceptsToolsBit.
+  // Kept by the lock holder whenever tables, handlers or the variable acceptsTools change.
+  static constexpr uint64_t kAcceptsToolsBit = uint64_t(1) << 63;
+  std::atomic<uint64_t> guiMask{0};
 
   tmultiobject() = default;
   // Frees what a construction that failed has left; a living object is ended by FreeObject.
@@ -231,6 +237,13 @@ class tmultiobject : public tlogoobject {
   // Recomputes the four flattened arrays and the ancestors, then those of every dependent;
   // erLinkLoop (184) when the rebuild comes back to an object being rebuilt.
   void RebuildTables();
+  // guiMask from the tables as they are; RefreshGuiMasks also for every dependent, which
+  // inherits the handlers or (placed here) the variables.
+  void RefreshGuiMask();
+  void RefreshGuiMasks();
+  // Any thread: whether the mask says the event has a handler, and the object accepts tools.
+  bool MayHandle(tNameCode event) const;
+  bool AcceptsToolsMark() const { return (guiMask.load(std::memory_order_acquire) & kAcceptsToolsBit) != 0; }
   // FindMethod and LookupMethod without the context table.
   tProcDesc* FindProc(tNameCode code, int32_t& level);
   tProcDesc* LookupProc(tNameCode code, int32_t& level);

@@ -50,15 +50,26 @@ void tmultiobject::AddVarProcsAndPropagate(tNameCode code, tlogoobject* value) {
     if (d->Alive() && !d->ownVarTable->Lookup(code)) d->SetOrCreateVar(code, value);
 }
 
+namespace {
+
+// The GUI thread reads whether an object accepts tools from its mask.
+void AfterVariableChange(tmultiobject* object, tNameCode code) {
+  if (code == gBuiltinCodes.acceptsTools) object->RefreshGuiMasks();
+}
+
+}  // namespace
+
 void tmultiobject::SetOrCreateVar(tNameCode code, tlogoobject* value) {
   tRefHolder hold(value);
-  if (SetOwnVar(code, value)) return;
-  AddVarProcsAndPropagate(code, value);
+  if (!SetOwnVar(code, value)) AddVarProcsAndPropagate(code, value);
+  AfterVariableChange(this, code);
 }
 
 void tmultiobject::DefineVar(tNameCode code, tlogoobject* value) {
   tRefHolder hold(value);
-  if (ownVarTable->Define(code, value)) return;
+  const bool existed = ownVarTable->Define(code, value);
+  AfterVariableChange(this, code);
+  if (existed) return;
   const std::string text = GetCodeName(code);
   if (IsInternalName(text)) throw eLogoException::CreateValueWord(erWrongVarName, code);
   if (IsNumberText(text)) return;
@@ -92,6 +103,7 @@ void tmultiobject::EraseVarQuiet(tNameCode code, bool quiet) {
   }
   if (!static_cast<tLogoVarDesc*>(found)->common) EraseVarInDependents(code);
   ownVarTable->Erase(code);
+  AfterVariableChange(this, code);
   // The getter and setter made with the variable go; procedures the user wrote stay.
   if (dynamic_cast<tGetFunc*>(table->Lookup(code))) table->Erase(code);
   const tNameCode setter = GetSetterCode(GetCodeName(code));
@@ -110,6 +122,7 @@ void tmultiobject::EraseInheritedVar(tNameCode code) {
       if (!t->IndexOf(code, i)) return;  // a dependent's end took it with it
     }
     t->EraseAt(i);
+    AfterVariableChange(this, code);
     return;
   }
   throw eLogoException::CreateValueWord(erNoVal, code);

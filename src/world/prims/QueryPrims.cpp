@@ -569,21 +569,8 @@ void TwoReals(tlogoobject* v, treal& x, treal& y) {
   y = ItemReal(l->rest->first);
 }
 
-// A bound object routine: its inputs stay on the stack while it reads them, then the one
-// result replaces them.
-template <class F>
-void WithInputs(int32_t count, int32_t wanted, F&& body) {
-  tLogoStack& stack = CurrentValueStack();
-  if (count < wanted || count > stack.count) RaiseCode(erNotEnoughInputs);
-  if (count > wanted) RaiseCode(erTooManyInputs);
-  tlogoobject* input = wanted > 0 ? stack.Peek(0) : nullptr;
-  tlogoobject* result = body(input);
-  stack.DropN(count);
-  stack.Push(result);
-}
-
 void ToScreenRoutine(void*, int32_t count) {
-  WithInputs(count, 1, [](tlogoobject* in) -> tlogoobject* {
+  WithBoundInputs(count, 1, [](tlogoobject* in) -> tlogoobject* {
     treal x, y;
     TwoReals(in, x, y);
     int32_t sx = 0, sy = 0;
@@ -599,7 +586,7 @@ int32_t ItemInt(tlogoobject* v) {
 }
 
 void ToObjectRoutine(void*, int32_t count) {
-  WithInputs(count, 1, [](tlogoobject* in) -> tlogoobject* {
+  WithBoundInputs(count, 1, [](tlogoobject* in) -> tlogoobject* {
     CheckTwoItemList(in);
     auto* l = static_cast<tLogoList*>(in);
     const int32_t sx = ItemInt(l->first), sy = ItemInt(l->rest->first);
@@ -610,7 +597,7 @@ void ToObjectRoutine(void*, int32_t count) {
 }
 
 void MousePosRoutine(void*, int32_t count) {
-  WithInputs(count, 0, [](tlogoobject*) -> tlogoobject* {
+  WithBoundInputs(count, 0, [](tlogoobject*) -> tlogoobject* {
     treal x = 0, y = 0;
     WindowServices().MousePos(CurrentThreadState().currentObject, x, y);
     return MakeRealPointList(x, y);
@@ -618,7 +605,7 @@ void MousePosRoutine(void*, int32_t count) {
 }
 
 void SetMousePosRoutine(void*, int32_t count) {
-  WithInputs(count, 1, [](tlogoobject* in) -> tlogoobject* {
+  WithBoundInputs(count, 1, [](tlogoobject* in) -> tlogoobject* {
     tLogoList* l = tLogoList::Cast(in);
     if (!l || l->IsEmpty() || !l->rest || !l->rest->first ||
         (l->rest->rest && l->rest->rest->first))
@@ -626,14 +613,6 @@ void SetMousePosRoutine(void*, int32_t count) {
     const treal x = ItemReal(l->first), y = ItemReal(l->rest->first);
     WindowServices().SetMousePos(CurrentThreadState().currentObject, x, y);
     return nullptr;
-  });
-}
-
-void ClickedPosRoutine(void*, int32_t count) {
-  WithInputs(count, 0, [](tlogoobject*) -> tlogoobject* {
-    int32_t x = 0, y = 0;
-    WindowServices().ClickedPos(CurrentThreadState().currentObject, x, y);
-    return MakePointList(x, y == INT32_MIN ? INT32_MAX : -y);
   });
 }
 
@@ -709,7 +688,6 @@ const tPrimEntry kWindowCoordinatePrims[] = {
     {0, "mousepos", Bound<&MousePosRoutine, 0>},
     {0, "setmousepos", Bound<&SetMousePosRoutine, 1>},
 };
-const tPrimEntry kClickedPosPrims[] = {{0, "clickedpos", Bound<&ClickedPosRoutine, 0>}};
 
 }  // namespace
 
@@ -717,9 +695,6 @@ void RegisterWindowCoordinatePrimitives(tLogoTab* table, tlogoobject* owner) {
   RegisterPrimTable(table, kWindowCoordinatePrims, owner);
 }
 
-void RegisterClickedPosPrimitive(tLogoTab* table, tlogoobject* owner) {
-  RegisterPrimTable(table, kClickedPosPrims, owner);
-}
 
 namespace {
 

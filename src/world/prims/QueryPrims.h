@@ -1,5 +1,5 @@
 // The world's object queries, listings and state primitives, and the coordinate conversions
-// that windows, panes, pages, tool windows and control prototypes register for themselves.
+// that windows, panes, pages and tool windows register for themselves.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -16,8 +16,6 @@ void RegisterQueryPrimitives(tPrimRegistrar& registrar);
 // registered on that class's own procedure table; the window layer converts the coordinates
 // (without it they raise erNotInsideWin, 131).
 void RegisterWindowCoordinatePrimitives(tLogoTab* table, tlogoobject* owner);
-// clickedpos for a control prototype.
-void RegisterClickedPosPrimitive(tLogoTab* table, tlogoobject* owner);
 
 // One line of the descriptor dump of .procedures and .variables, CR LF included.
 std::string DescriptorDumpLine(tTabDesc* entry);

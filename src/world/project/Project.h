@@ -3,6 +3,7 @@
 //
 // Everything here runs on a Logo process thread holding the interpreter lock.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -111,8 +112,8 @@ void RestartWorld(tMainLogoObject* world);
 void LoadProject(tMainLogoObject* world, tlogoobject* input);
 
 // The project's changed flag: saving to the clipboard, a top-level load with its clear-changed
-// flag and the world reset clear it.
-extern uint8_t gProjectChanged;
+// flag and the world reset clear it; the GUI thread sets it when a move or resize begins.
+extern std::atomic<uint8_t> gProjectChanged;
 
 // The arguments of the restart into another language: the program, the process id, the
 // program's path, the project's name, then the switches (" /L", " /XM") as separate words.

@@ -28,7 +28,7 @@
 #include "world/services/WindowServices.h"
 
 Icommander* gRestartCommander = nullptr;
-uint8_t gProjectChanged = 0;
+std::atomic<uint8_t> gProjectChanged{0};
 
 tmultiobject* LivingMainWindow(tMainLogoObject* world) {
   tmultiobject* w = WindowServices().MainWindow();
@@ -86,6 +86,8 @@ void EmptyWorldTables(tMainLogoObject* world) {
   if (world->namedObjects)
     world->namedObjects->EraseAllExcept(InternName(GetDictWord("class", "MainWindow")));
   if (world->globalVars) world->globalVars->EraseAllExcept(0);
+  // The world's handlers and variables are gone from what the GUI thread reads too.
+  world->RefreshGuiMasks();
   ClearPropertyLists(world);
   if (world->timers.size() > 1) world->timers.resize(1);
 }

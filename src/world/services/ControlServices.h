@@ -2,7 +2,7 @@
 // the dialogs that compose a value or a command's inputs (the input choosers, the command
 // picker, the colour and pen choosers, the voice dialog and the melody composer): the stream of
 // a text box, the choosers' start-up step, the dialogs and the pop-up menu. A control's
-// parameter object answers for itself through tParamsObject (world/objects/Container.h).
+// parameter object answers for itself through tLogoGrObject (world/objects/GrObject.h).
 // Without controls no object is a text box, every chooser is cancelled (or finds no chooser for
 // a name) and a pop-up menu closes with nothing chosen.
 #pragma once

@@ -17,6 +17,10 @@ inline constexpr int32_t kFirstProgramCursor = 2;
 inline constexpr int32_t kProgramCursorCount = 24;
 // The names of the program's cursors, in the order of their screen cursor numbers.
 extern const char* const kProgramCursorNames[kProgramCursorCount];
+// What a control shows while the user moves it (the program's "hand") and resizes it (the
+// platform's north-west to south-east size shape).
+inline constexpr int32_t kMoveCursor = kFirstProgramCursor + 20;
+inline constexpr int32_t kResizeCursor = -8;
 
 // The joysticks the system's driver supports (numJoysticks).
 inline constexpr int32_t kJoystickSlots = 16;
@@ -39,6 +43,10 @@ class tDesktopServices {
   // The screens' cursor becomes that screen cursor; with 1 the pointer takes it at once.
   // Absent: nothing.
   virtual void SetScreenCursor(int32_t number);
+  // The screen cursor set last, which a control's move or resize puts back. Absent: 0.
+  virtual int32_t ScreenCursor();
+  // The mouse buttons held at this moment: bit 0 left, 1 right, 2 middle. Absent: none.
+  virtual uint8_t ButtonsDown();
   // The joystick ids (0-based) that answer a position query. Absent: none.
   virtual std::vector<int32_t> ActiveJoysticks();
   // Opens an http or https address in the desktop's browser; false when it could not.

@@ -74,5 +74,7 @@ int32_t tDesktopServices::SystemMetric(int32_t) { return 0; }
 void tDesktopServices::FixedFontCharSize(int32_t& width, int32_t& height) { width = height = 0; }
 bool tDesktopServices::SetCustomCursor(const tPicturePixels&, bool) { return false; }
 void tDesktopServices::SetScreenCursor(int32_t) {}
+int32_t tDesktopServices::ScreenCursor() { return 0; }
+uint8_t tDesktopServices::ButtonsDown() { return 0; }
 std::vector<int32_t> tDesktopServices::ActiveJoysticks() { return {}; }
 bool tDesktopServices::OpenUrl(const std::string&) { return false; }

@@ -37,8 +37,6 @@ class tWindowServices : public tCoreWindowServices {
   // The mouse pointer as a Logo point of the object, and moving it there.
   virtual void MousePos(tlogoobject* object, treal& x, treal& y);
   virtual void SetMousePos(tlogoobject* object, treal x, treal y);
-  // The last click position held by a control's parameter object, in its client pixels.
-  virtual void ClickedPos(tlogoobject* object, int32_t& x, int32_t& y);
 
   // --- system colours, key and voice menus, the tool button ---
   // The current value of a system colour. Absent: the classic system palette.
@@ -52,6 +50,13 @@ class tWindowServices : public tCoreWindowServices {
                              std::vector<std::string> phrases);
   // On the GUI thread: starts the process that clears the active tool button. Absent: nothing.
   virtual void StartClearToolButton(tmultiobject* button);
+  // The world keeps the active tool button (gActiveToolButton); a window layer may answer for
+  // its own. Absent: the world's.
+  tlogoobject* ActiveToolButton() override;
+  void SetActiveToolButton(tlogoobject* button) override;
+  // On the GUI thread: the main Logo window's form comes to the foreground and takes the
+  // keyboard focus (a press on a control does this). Absent: nothing.
+  virtual void ForceForeground();
   // While the computer speaks the main window form does not listen to voice commands (on the
   // GUI thread, told by the speech engine). Absent: nothing.
   virtual void SetVoiceMenusPaused(bool paused);

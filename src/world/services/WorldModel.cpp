@@ -65,9 +65,10 @@ class tWorldModel final : public tWorldServices {
     return o ? o->name : std::string();
   }
   // The handler an event process of the object runs: its own, else its classes' or behaviours'.
+  // An object that has ended, or is ending, runs no more handlers.
   tlogoobject* EventHandler(tlogoobject* object, tNameCode event) override {
     tmultiobject* o = AsMultiObject(object);
-    return o ? o->GetEventHandler(event) : nullptr;
+    return o && o->Alive() ? o->GetEventHandler(event) : nullptr;
   }
   std::string PlaceObjectName(tlogoobject* object) override {
     if (!object || object == gMainObject) return std::string();

@@ -13,6 +13,7 @@
 #include "world/prims/Colours.h"
 #include "world/project/Project.h"
 #include "world/project/Startup.h"
+#include "world/objects/Container.h"
 #include "world/services/ControlServices.h"
 #include "world/services/ProgramServices.h"
 #include "world/services/WindowServices.h"
@@ -42,12 +43,16 @@ void tWindowServices::ScreenToLogo(tlogoobject*, int32_t, int32_t, treal&, treal
 }
 void tWindowServices::MousePos(tlogoobject*, treal&, treal&) { RaiseCode(erNotInsideWin); }
 void tWindowServices::SetMousePos(tlogoobject*, treal, treal) { RaiseCode(erNotInsideWin); }
-void tWindowServices::ClickedPos(tlogoobject*, int32_t&, int32_t&) { RaiseCode(erNotInsideWin); }
 
 tColour tWindowServices::SystemColour(int32_t index) { return ClassicSystemColour(index); }
 void tWindowServices::KeyMenuTable(tmultiobject*, const tKeyMenuTable*) {}
 void tWindowServices::VoiceMenuPost(tcontainerobject*, int32_t, std::vector<std::string>) {}
 void tWindowServices::StartClearToolButton(tmultiobject*) {}
+tlogoobject* tWindowServices::ActiveToolButton() { return gActiveToolButton; }
+void tWindowServices::SetActiveToolButton(tlogoobject* button) {
+  ::SetActiveToolButton(AsMultiObject(button));
+}
+void tWindowServices::ForceForeground() {}
 void tWindowServices::SetVoiceMenusPaused(bool) {}
 int32_t tWindowServices::PaintCount() { return 0; }
 void tWindowServices::ResetPaintCount() {}
