@@ -1,7 +1,9 @@
 #!/bin/sh
 # Times the Logo benchmark programs in bench/logo with logo-run: the best of several runs of
 # each, its printed result checked against the expected one. The start-up of an empty program
-# is timed first so it can be told apart from the work.
+# is timed first so it can be told apart from the work; the same in the main window
+# (--window) before the window benchmarks. Last, the growth of resident memory over 1,000
+# page cycles (python3 reads it; skipped without).
 #
 #   bench/run.sh [LOGO_RUN] [RUNS]      (defaults: build/src/app/logo-run, 3)
 set -eu
@@ -13,7 +15,7 @@ if [ ! -x "$runner" ]; then
   exit 2
 fi
 
-# name | what it does | expected output (lines joined by "/")
+# name | what it does | expected output (lines joined by "/") | logo-run's flags
 cases='startup|an empty program|
 fib|recursive fib 25 (242,785 calls)|75025
 tak|Takeuchi 18 12 6 (63,609 calls, three inputs)|7
@@ -25,19 +27,22 @@ concat|5,000 word concatenations|5000
 shuffle|shuffle of a 400,000-item list|400000/true
 setstate|setstate of 100,000 new variables on one object|1/100000
 setplist|setplist of a 100,000-pair property list|1/200000
-clone|clone of an object of 100,000 variables with 100,000 properties|100000/1'
+clone|clone of an object of 100,000 variables with 100,000 properties|100000/1
+wstartup|an empty program in the main window||--window
+pagecycles|1,000 newpage/erasepage cycles in the main window|1|--window'
 
 empty=$(mktemp)
 trap 'rm -f "$empty"' EXIT
 status=0
 printf '%-10s %9s  %s\n' benchmark seconds what
-while IFS='|' read -r name what expected; do
-  if [ "$name" = startup ]; then file=$empty; else file=$here/logo/$name.logo; fi
+while IFS='|' read -r name what expected flags; do
+  case $name in *startup) file=$empty ;; *) file=$here/logo/$name.logo ;; esac
   best=
   i=0
   while [ "$i" -lt "$runs" ]; do
     start=$(date +%s%N)
-    out=$("$runner" --timeout 120 "$file" 2>&1 | tr '\n' '/' | sed 's#/$##') || true
+    # shellcheck disable=SC2086
+    out=$("$runner" --timeout 120 $flags "$file" 2>/dev/null | tr '\n' '/' | sed 's#/$##') || true
     end=$(date +%s%N)
     t=$((end - start))
     if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
@@ -50,4 +55,19 @@ while IFS='|' read -r name what expected; do
 done <<EOF
 $cases
 EOF
+
+# Resident memory: the peak of 1,000 page cycles minus the peak of 10.
+if command -v python3 >/dev/null 2>&1; then
+  few=$(mktemp)
+  trap 'rm -f "$empty" "$few"' EXIT
+  sed 's/repeat 1000/repeat 10/' "$here/logo/pagecycles.logo" >"$few"
+  peak() {
+    python3 -c 'import resource, subprocess, sys
+subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$runner" --timeout 120 --window "$1"
+  }
+  a=$(peak "$few") b=$(peak "$here/logo/pagecycles.logo")
+  printf '%-10s %9s  %s\n' pagememory "$(awk -v k=$((b - a)) 'BEGIN { printf "%.1fMB", k / 1024 }')" \
+    "resident growth from 10 to 1,000 page cycles (aim: under 10 MB)"
+fi
 exit $status

@@ -5,9 +5,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QPlainTextEdit>
 #include <QScreen>
-#include <QVBoxLayout>
 #include <QWindow>
 #include <cstdio>
 
@@ -50,13 +48,6 @@ bool IsLiveX11Window(uint64_t id) {
 TexeMain::TexeMain() {
   gExeMainForm = this;
   setAttribute(Qt::WA_DeleteOnClose, false);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  output_ = new QPlainTextEdit(this);
-  output_->setObjectName("output");
-  output_->setReadOnly(true);
-  output_->setFrameShape(QFrame::NoFrame);
-  layout->addWidget(output_);
   resize(640, 480);
 }
 
@@ -88,26 +79,6 @@ bool TexeMain::FormCreate() {
   show();
   QCoreApplication::postEvent(this, new TStartupStepEvent(0, 0));
   return true;
-}
-
-void TexeMain::AppendOutput(const std::string& text) {
-  std::string plain;
-  plain.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    plain += text[i];
-  }
-  const QString unicode = ToUnicode(plain);
-  QPointer<QPlainTextEdit> view = output_;
-  QMetaObject::invokeMethod(
-      this,
-      [view, unicode] {
-        if (!view) return;
-        view->moveCursor(QTextCursor::End);
-        view->insertPlainText(unicode);
-        view->moveCursor(QTextCursor::End);
-      },
-      Qt::QueuedConnection);
 }
 
 bool TexeMain::event(QEvent* e) {
@@ -160,7 +131,6 @@ void TexeMain::WMChildWindow(QWidget* child) {
   childWindow = child;
   if (!child) return;
   if (gExeMode) {
-    output_->hide();
     child->setParent(this);
     FitChild();
     child->show();

@@ -1,6 +1,6 @@
 // The runtime's main form: shown maximised stand-alone, hidden when a host owns the run. It
-// drives the two start-up steps and holds the Logo main window once that announces itself.
-// Until the window layer exists, a read-only text view shows what the project prints.
+// drives the two start-up steps and holds the Logo main window once that announces itself:
+// stand-alone the window fills the form.
 #pragma once
 #include <QEvent>
 #include <QPointer>
@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <string>
 
-class QPlainTextEdit;
+#include "platform/WindowMessages.h"
+
 class QWindow;
 
 // The form's own messages, in the numbering of the original's window messages.
 constexpr int kStartupStepEvent = QEvent::User + 2;    // step 0 or 1, host window or 0
-constexpr int kChildWindowEvent = QEvent::User + 104;  // a Logo window announces itself
 
 class TStartupStepEvent : public QEvent {
  public:
@@ -21,13 +21,6 @@ class TStartupStepEvent : public QEvent {
       : QEvent(QEvent::Type(kStartupStepEvent)), step(aStep), host(aHost) {}
   int step;
   int64_t host;
-};
-
-class TChildWindowEvent : public QEvent {
- public:
-  explicit TChildWindowEvent(QWidget* aChild)
-      : QEvent(QEvent::Type(kChildWindowEvent)), child(aChild) {}
-  QWidget* child;
 };
 
 class TexeMain : public QWidget {
@@ -41,9 +34,6 @@ class TexeMain : public QWidget {
   // The form's creation: false when the hosted parameters do not name a live host window and
   // a project (the program then halts).
   bool FormCreate();
-
-  // Text the project printed (8-bit Logo text); any thread.
-  void AppendOutput(const std::string& text);
 
   QPointer<QWidget> childWindow;  // the Logo window, nil until announced
   bool placementAdjusted = false;
@@ -60,8 +50,6 @@ class TexeMain : public QWidget {
   void StartupStep1(int64_t host);
   void WMChildWindow(QWidget* child);
   void FitChild();
-
-  QPlainTextEdit* output_ = nullptr;
 };
 
 // Whether the X server knows a window of that id (false without an X connection).

@@ -1,5 +1,6 @@
 // logo-run: runs Logo text from a file, from -e or from standard input against a headless
-// world. For development, tests and benchmarks.
+// world, or with --window in the program's main window. For development, tests and
+// benchmarks.
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -11,7 +12,8 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: logo-run [--timeout SECONDS] (FILE | -e TEXT | -)\n";
+  std::cerr << "usage: logo-run [--timeout SECONDS] [--window [--save-page FILE.png] "
+               "[--keys TEXT]] (FILE | -e TEXT | -)\n";
   return 2;
 }
 
@@ -26,6 +28,12 @@ int main(int argc, char** argv) {
       char* end = nullptr;
       options.timeoutSeconds = std::strtod(argv[++i], &end);
       if (!end || *end || options.timeoutSeconds < 0) return Usage();
+    } else if (arg == "--window") {
+      options.window = true;
+    } else if (arg == "--save-page" && i + 1 < argc) {
+      options.savePage = argv[++i];
+    } else if (arg == "--keys" && i + 1 < argc) {
+      options.keys = argv[++i];
     } else if (arg == "-e" && i + 1 < argc && !haveSource) {
       options.source = argv[++i];
       haveSource = true;
@@ -47,6 +55,8 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
+  // The page and the keys are the window's.
+  if (!options.window && (!options.savePage.empty() || !options.keys.empty())) return Usage();
   if (!haveSource) {
     std::ostringstream text;
     text << std::cin.rdbuf();

@@ -11,6 +11,7 @@
 
 #include "app/ConsoleText.h"
 #include "app/ImageModule.h"
+#include "app/WindowRun.h"
 #include "core/errors/Errors.h"
 #include "core/eval/Evaluator.h"
 #include "core/names/LangDict.h"
@@ -42,6 +43,13 @@ class tRunnerCommander : public tConsoleCommander {
 
 tRunnerCommander gCommander;
 
+// The same for processes made without a commander (events, key menus, "@startup").
+class tRunnerDefaultCommander : public tdefaultcommander {
+ public:
+  void ShowError(const std::exception& e) override { gCommander.ShowError(e); }
+  void PrintText(const std::string& text) override { gCommander.PrintText(text); }
+};
+
 // Runs one statement or definition; an error is reported and the next goes on.
 template <typename F>
 void Guarded(F&& f) {
@@ -60,20 +68,19 @@ void Guarded(F&& f) {
 // The source runs in this process; the main thread waits for every process.
 class tRunnerProcess : public tLogoprocess {
  public:
-  static tProcessRef Start(const std::string& source) {
-    auto* p = new tRunnerProcess(source);
-    return Launch(p);
+  static tProcessRef Start(tlogoobject* object, std::function<void()> body) {
+    return Launch(new tRunnerProcess(object, std::move(body)));
   }
 
  protected:
-  explicit tRunnerProcess(const std::string& source)
+  tRunnerProcess(tlogoobject* object, std::function<void()> body)
       : tLogoprocess("@main", 0, ipInitialLoad, nullptr, tDoneCallback{}, &gCommander, nullptr,
-                     nullptr, gMainObject, nullptr),
-        source_(source) {}
-  void Run() override { LoadSourceIntoWorld(source_); }
+                     nullptr, object, nullptr),
+        body_(std::move(body)) {}
+  void Run() override { body_(); }
 
  private:
-  std::string source_;
+  std::function<void()> body_;
 };
 
 // logo-run's wiring: the world model, the world's music, the turtle layer's drawing lists,
@@ -91,7 +98,9 @@ void InstallRunnerServices() {
 
 }  // namespace
 
-void LoadSourceIntoWorld(const std::string& text) {
+namespace {
+
+tLoadExtras LineModeExtras() {
   // The project loader in line mode: every line is a statement unless it ends in "~", "to"
   // lines define procedures, and an error is reported while the lines after it still run.
   tLoadExtras extras;
@@ -99,19 +108,46 @@ void LoadSourceIntoWorld(const std::string& text) {
   extras.statementError = [](std::exception_ptr error) {
     Guarded([&] { std::rethrow_exception(error); });
   };
-  tmultiobject* world = AsMultiObject(gMainObject);
+  return extras;
+}
+
+}  // namespace
+
+void LoadSourceAsProject(const std::string& text) {
+  const tLoadExtras extras = LineModeExtras();
   Guarded([&] {
     LoadLogoText(dynamic_cast<tMainLogoObject*>(gMainObject), text, std::string(), &extras);
   });
+}
+
+void LoadSourceIntoWorld(const std::string& text) {
+  LoadSourceAsProject(text);
+  tmultiobject* world = AsMultiObject(gMainObject);
   tNameCode startup = InternName("startup");
   if (world && world->table && world->table->Lookup(startup)) Guarded([&] { RunText("startup"); });
 }
 
-int RunLogoSource(const tRunnerOptions& options) {
-  InstallRunnerServices();
+void InstallRunnerDefaultCommander() {
+  static auto* commander = new tRunnerDefaultCommander;  // processes may outlive the run
+  gDefaultCommander.Install(commander);
+}
+
+void StartRunnerProcess(tlogoobject* object, std::function<void()> body) {
+  tRunnerProcess::Start(object, std::move(body));
+}
+
+bool PrepareRunner(bool makeWorld) {
   if (!LoadLogoLanguage("english", false)) {
     std::cerr << "logo-run: no English dictionary\n";
-    return 2;
+    return false;
+  }
+  // bye and other quick exits keep the error status.
+  std::at_quick_exit([] {
+    if (gFailures.load()) std::_Exit(1);
+  });
+  if (!makeWorld) {
+    InitProcesses();
+    return true;
   }
   RebuildNameCodes();
   RegisterWordPrimitives();
@@ -120,32 +156,30 @@ int RunLogoSource(const tRunnerOptions& options) {
   InitThreadState(nullptr, nullptr, nullptr, nullptr);
   InitProcesses();
   RegisterGuiThread();
-  // bye and other quick exits keep the error status.
-  std::at_quick_exit([] {
-    if (gFailures.load()) std::_Exit(1);
-  });
-  {
-    tInterpreterLockGuard lock;
-    try {
-      tMainLogoObject* world = CreateMainObject();
-      CurrentThreadState().currentObject = world;
-    } catch (eLogoException& e) {
-      e.ExpandMessage();
-      std::cerr << "logo-run: the world cannot be made: " << e.message << "\n";
-      return 1;
-    }
-    tRunnerProcess::Start(options.source);
+  tInterpreterLockGuard lock;
+  try {
+    tMainLogoObject* world = CreateMainObject();
+    CurrentThreadState().currentObject = world;
+  } catch (eLogoException& e) {
+    e.ExpandMessage();
+    std::cerr << "logo-run: the world cannot be made: " << e.message << "\n";
+    return false;
   }
+  return true;
+}
+
+int WaitForRunEnd(double timeoutSeconds,
+                  const std::function<void(const std::function<bool()>&)>& wait,
+                  const std::function<bool()>& idle) {
   using clock = std::chrono::steady_clock;
-  const auto deadline =
-      clock::now() + std::chrono::milliseconds(int64_t(options.timeoutSeconds * 1000));
+  const auto deadline = clock::now() + std::chrono::milliseconds(int64_t(timeoutSeconds * 1000));
   bool timedOut = false;
-  GuiWaitUntil([&] {
-    if (options.timeoutSeconds > 0 && clock::now() >= deadline) {
+  wait([&] {
+    if (timeoutSeconds > 0 && clock::now() >= deadline) {
       timedOut = true;
       return true;
     }
-    return AllThreads().Count() == 0;
+    return AllThreads().Count() == 0 && (!idle || idle());
   });
   std::fflush(nullptr);
   if (timedOut) {
@@ -153,6 +187,20 @@ int RunLogoSource(const tRunnerOptions& options) {
     std::fflush(stderr);
     std::_Exit(124);
   }
-  // The process ends here; the world is not taken down (as at program end).
   return gFailures.load() ? 1 : 0;
+}
+
+int RunLogoSource(const tRunnerOptions& options) {
+  InstallRunnerServices();
+  if (options.window) return RunInWindowModule(options);
+  if (!PrepareRunner(true)) return 2;
+  {
+    tInterpreterLockGuard lock;
+    const std::string source = options.source;
+    StartRunnerProcess(gMainObject, [source] { LoadSourceIntoWorld(source); });
+  }
+  // The process ends here; the world is not taken down (as at program end).
+  return WaitForRunEnd(options.timeoutSeconds, [](const std::function<bool()>& ready) {
+    GuiWaitUntil(ready);
+  });
 }

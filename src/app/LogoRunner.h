@@ -1,16 +1,42 @@
-// The headless runner behind logo-run: a world without windows, Logo text run in one process,
-// printed text on standard output and errors on standard error.
+// The runner behind logo-run: Logo text run in one process, printed text on standard output
+// and errors on standard error. Headless, a world without windows; in window mode (a module,
+// WindowRun.h) the program's main window on Qt, the text run in it as a project's.
 #pragma once
+#include <functional>
 #include <string>
 
+class tlogoobject;
+
 struct tRunnerOptions {
-  std::string source;      // Logo text: definitions and statements
+  std::string source;         // Logo text: definitions and statements
   double timeoutSeconds = 0;  // 0: no limit
+  bool window = false;        // the main window on Qt (offscreen unless QT_QPA_PLATFORM is set)
+  std::string savePage;       // window mode: the current page's picture as PNG after the run
+  std::string keys;           // window mode: keys typed into the form after the top-level lines
 };
 
 // Runs the source and waits until every process has ended. Answers the exit status: 0, 1 when
-// an error reached the top, 124 when the time ran out. Call once per program.
+// an error reached the top, 2 when the run cannot start, 3 when there is no page to save, 124
+// when the time ran out. Call once per program.
 int RunLogoSource(const tRunnerOptions& options);
+
+// --- the steps the window mode shares ---
+// The language, the value classes and the processes; false (said on standard error) when the
+// English dictionary is missing. The world itself is the caller's to make.
+bool PrepareRunner(bool makeWorld);
+// Processes without a commander of their own print through the runner's console too.
+void InstallRunnerDefaultCommander();
+// Starts the "@main" process running body as the object.
+void StartRunnerProcess(tlogoobject* object, std::function<void()> body);
+// The project loader's reading of the text into the current object, statement by statement,
+// every error reported as it comes.
+void LoadSourceAsProject(const std::string& text);
+// Waits (by wait, which runs until its condition holds) until every process has ended and
+// idle() holds; ends the program with 124 when the time runs out first. Answers 0, or 1 after
+// an error.
+int WaitForRunEnd(double timeoutSeconds,
+                  const std::function<void(const std::function<bool()>&)>& wait,
+                  const std::function<bool()>& idle = nullptr);
 
 // Reads the source's definitions and runs its statements on the calling process, then the
 // procedure named startup if there is one. Errors are reported as they come and do not stop

@@ -18,7 +18,7 @@
 #include "platform/MessageForm.h"
 #include "platform/QtClipboard.h"
 #include "screens/Desktop.h"
-#include "screens/LogoPaneServices.h"
+#include "screens/LwindowsServices.h"
 #include "turtles/LogoImageServices.h"
 #include "turtles/QtTurtleServices.h"
 #include "world/media/MediaModel.h"
@@ -31,12 +31,18 @@ bool gRuntimeDialogs = true;
 
 namespace {
 
-// Until the Logo window exists its text pane is the form's view; standard output keeps a
-// copy so runs can be checked from outside.
-class tRuntimeCommander : public tConsoleCommander {
- protected:
-  void Echo(const std::string& text) override {
-    if (TexeMain* form = TexeMain::Instance()) form->AppendOutput(text);
+// Printed text and errors in message dialogs ("print", the error's caption), as the default
+// commander shows them; standard output and standard error keep a copy so runs can be checked
+// from outside.
+class tRuntimeCommander : public tdefaultcommander {
+ public:
+  void ShowError(const std::exception& e) override {
+    WriteConsole(stderr, TopErrorLine(e) + "\n");
+    if (gRuntimeDialogs) tdefaultcommander::ShowError(e);
+  }
+  void PrintText(const std::string& text) override {
+    WriteConsole(stdout, text);
+    if (gRuntimeDialogs) tdefaultcommander::PrintText(text);
   }
 };
 
@@ -81,7 +87,8 @@ void InstallRuntimeServices() {
   static tRuntimeServices* program = new tRuntimeServices;
   gProgramServices.Install(program);
   gWorldServices.Install(&WorldModel());
-  InstallWindowServices(&PaneWindowServices());
+  gDefaultCommander.Install(&gCommander);
+  InstallLogoWindowServices();
   gMediaServices.Install(&MediaModel());
   gDesktopServices.Install(&QtDesktop());
   gControlServices.Install(&QtControls());
@@ -103,4 +110,4 @@ void InitProgramUnits() {
   EnsureArchiveScanned();
 }
 
-bool MainWindowPreferredSize(int&, int&) { return false; }
+bool MainWindowPreferredSize(int& width, int& height) { return MainWindowNeededSize(width, height); }

@@ -20,7 +20,8 @@ void InstallRuntimeServices();
 // Unit initialisation before any form: processes, paths, the archive's directory.
 void InitProgramUnits();
 
-// The main window object's preferred client size; false while no window layer gives one.
+// The main window object's preferred client size: what its pages needed after the last load;
+// false before one.
 bool MainWindowPreferredSize(int& width, int& height);
 
 // Whether message dialogs are shown (false: they go to standard error, answered by default).

@@ -5,8 +5,12 @@
 #include "core/processes/GuiCall.h"
 #include "platform/CodePage.h"
 
-void FillMenu(QMenu& menu, const std::vector<tMenuItem>& items, tMenuActions& actions) {
-  for (const tMenuItem& item : items) {
+namespace {
+
+// A menu and a menu bar take actions and submenus alike.
+template <class M>
+void AddItems(M& menu, const std::vector<tMenuShape>& items, tMenuActions& actions) {
+  for (const tMenuShape& item : items) {
     if (item.separator) {
       menu.addSeparator();
       continue;
@@ -14,32 +18,61 @@ void FillMenu(QMenu& menu, const std::vector<tMenuItem>& items, tMenuActions& ac
     QAction* action = nullptr;
     if (!item.items.empty()) {
       QMenu* sub = menu.addMenu(ToUnicode(item.caption));
-      FillMenu(*sub, item.items, actions);
+      AddItems(*sub, item.items, actions);
       action = sub->menuAction();
     } else {
       action = menu.addAction(ToUnicode(item.caption));
+      actions[action] = item.number;
     }
     action->setEnabled(item.enabled);
     if (item.checked) {
       action->setCheckable(true);
       action->setChecked(true);
     }
-    actions[action] = &item;
   }
 }
 
+int32_t NumberIn(const tMenuActions& actions, QAction* action) {
+  auto at = action ? actions.find(action) : actions.end();
+  return at == actions.end() ? 0 : at->second;
+}
+
+}  // namespace
+
+void FillMenu(QMenu& menu, const std::vector<tMenuShape>& items, tMenuActions& actions) {
+  AddItems(menu, items, actions);
+}
+
+tmymainmenu::tmymainmenu(const std::vector<tMenuShape>& items, QWidget* owner,
+                         std::function<void(int32_t)> clicked)
+    : QMenuBar(owner) {
+  setObjectName("mainmenu");
+  AddItems(*this, items, actions_);
+  for (const auto& [action, number] : actions_)
+    connect(action, &QAction::triggered, this, [action = action, number = number, clicked] {
+      if (action->isCheckable()) action->setChecked(!action->isChecked());
+      if (clicked) clicked(number);
+    });
+}
+
+int32_t tmymainmenu::NumberOf(QAction* action) const { return NumberIn(actions_, action); }
+
+tmypopupmenu::tmypopupmenu(const std::vector<tMenuShape>& items) {
+  AddItems(*this, items, actions_);
+}
+
+int32_t tmypopupmenu::Choose(const QPoint& at) { return NumberIn(actions_, exec(at)); }
+
 const tMenuItem* TQtControls::ShowPopupMenu(const tMenuModel& model, int32_t x, int32_t y) {
-  const tMenuItem* chosen = nullptr;
+  const std::vector<tMenuShape> shapes = MenuShapes(model);
+  int32_t chosen = 0;
   CallInGuiThread([&] {
-    QMenu menu;
-    tMenuActions actions;
-    FillMenu(menu, model.items, actions);
-    // A click only records the item: the caller answers its instructions.
-    QAction* clicked = menu.exec(QPoint(x, y));
-    auto at = clicked ? actions.find(clicked) : actions.end();
-    if (at != actions.end() && at->second->items.empty()) chosen = at->second;
+    tmypopupmenu menu(shapes);
+    chosen = menu.Choose(QPoint(x, y));
   });
-  return chosen;
+  // A click only records the item: the caller answers its instructions.
+  const tMenuItem* item = MenuItemNumbered(model, chosen);
+  return item && item->items.empty() ? item : nullptr;
 }
 
 tControlServices& QtControls() {

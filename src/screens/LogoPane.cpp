@@ -149,7 +149,9 @@ void RegisterClass(const char* key) {
   if (!world) RaiseCode(erUnexpected);
   const std::string name = GetDictWord("class", key);
   T* cls = CreateObjectOf<T>(CurrentValueStack(), name, 0);
-  world->RegisterName(name, cls, 0);
+  // Built in, as the world's other classes: a saved project names it and never makes it anew
+  // (made anew from main, it would no longer make pages).
+  world->RegisterName(name, cls, kDoNotSavePerm);
 }
 
 // What both class objects set: the class settings, the commands and the class variables.

@@ -291,12 +291,7 @@ const tPrimEntry kPageCommands[] = {
 };
 
 // The properties: row, getter and setter.
-struct tPaneProperty {
-  uint8_t row;
-  tBoundRoutine get;
-  tBoundRoutine set;
-};
-const tPaneProperty kPaneProperties[] = {
+const tmultiobject::tRoutineProperty kPaneProperties[] = {
     {kRowBgColour, &Getter<&GetBgColour>, &Setter<&SetBgColour>},
     {kRowBgLineColour, &Getter<&GetLineColour>, &Setter<&SetLineColour>},
     {kRowBgLineWidth, &Getter<&GetLineWidth>, &Setter<&SetLineWidth>},
@@ -308,9 +303,7 @@ const tPaneProperty kPaneProperties[] = {
 
 void RegisterPaneCommands(tmultiobject* cls) {
   tlogoobject* const object = cls;
-  for (const tPaneProperty& p : kPaneProperties)
-    cls->AddRoutineProperty({p.row}, 0, p.row, MakeRoutine(p.get, object),
-                            MakeRoutine(p.set, object));
+  cls->AddRoutineProperties(kPaneProperties);
   RegisterPrimTable(cls->table, kPaneCommands, object);
   RegisterPaneToolCommands(cls);
   // toscreen, toobject, mousepos, setmousepos: through the window layer's coordinates.

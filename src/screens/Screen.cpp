@@ -12,7 +12,6 @@
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 #include "core/errors/Errors.h"
 #include "core/names/NameCodes.h"
@@ -23,6 +22,7 @@
 #include "core/values/LogoWord.h"
 #include "platform/CodePage.h"
 #include "platform/QtWindowControl.h"
+#include "screens/OwnerEnd.h"
 #include "screens/ScreenTools.h"
 
 // ---------------------------------------------------------------- sprite list
@@ -72,58 +72,12 @@ std::atomic<int64_t> gQueuedUpdates{0};
 // with it belong to objects their owner's end ends anyway.
 thread_local int gParamsDeleteScreens = 0;
 
-// The owners of screens by serial, so a process can find an owner the GUI asked to end without
-// the GUI thread touching the object; an owner leaves when it ends.
-struct tOwnerRegistry {
-  std::mutex lock;
-  std::unordered_map<uint64_t, tlogoobject*> owners;
-  uint64_t next = 0;
-};
+}  // namespace
 
-tOwnerRegistry& Owners() {
-  static tOwnerRegistry* registry = new tOwnerRegistry;  // never destroyed
-  return *registry;
-}
+tScreensGoWithOwner::tScreensGoWithOwner() { ++gParamsDeleteScreens; }
+tScreensGoWithOwner::~tScreensGoWithOwner() { --gParamsDeleteScreens; }
 
-uint64_t RegisterOwner(tlogoobject* owner) {
-  if (!owner) return 0;
-  tOwnerRegistry& r = Owners();
-  std::lock_guard<std::mutex> guard(r.lock);
-  const uint64_t serial = ++r.next;
-  r.owners[serial] = owner;
-  return serial;
-}
-
-tlogoobject* TakeOwner(uint64_t serial) {
-  tOwnerRegistry& r = Owners();
-  std::lock_guard<std::mutex> guard(r.lock);
-  auto it = r.owners.find(serial);
-  if (it == r.owners.end()) return nullptr;
-  tlogoobject* owner = it->second;
-  r.owners.erase(it);
-  return owner;
-}
-
-// Ends the owner of a screen the GUI destroyed. It holds the interpreter lock as every process
-// does, so the owner cannot end meanwhile on another thread; one that ended first has left the
-// registry.
-class tScreenOwnerEnd : public tLogoprocess {
- public:
-  static void Start(uint64_t serial) { Launch(new tScreenOwnerEnd(serial)); }
-
- protected:
-  explicit tScreenOwnerEnd(uint64_t serial)
-      : tLogoprocess("@freescreen", 0, ipEvent, nullptr, tDoneCallback{}, nullptr, nullptr,
-                     nullptr, nullptr, nullptr),
-        serial_(serial) {}
-  void Run() override {
-    stopRequested.store(1, std::memory_order_release);
-    if (tmultiobject* owner = AsMultiObject(TakeOwner(serial_))) FreeObject(owner);
-  }
-
- private:
-  uint64_t serial_;
-};
+namespace {
 
 QImage& Buffer() {
   static QImage buffer(796, 499, QImage::Format_RGB32);
@@ -453,10 +407,11 @@ void FreeScreenObjects(const std::shared_ptr<tScreenLink>& link,
 
 void tgrScreen::RecentreInParent() {
   if (!centred_ || !parentWidget()) return;
-  const QSize pc = parentWidget()->contentsRect().size();
+  // Inside the parent's frame: a page as large as the panel leaves its border showing.
+  const QRect pc = parentWidget()->contentsRect();
   const int x = width() < pc.width() ? (pc.width() - width()) / 2 : 0;
   const int y = height() < pc.height() ? (pc.height() - height()) / 2 : 0;
-  move(x, y);
+  move(pc.left() + x, pc.top() + y);
 }
 
 void tgrScreen::SetBitmapSize(int w, int h) {
@@ -629,7 +584,7 @@ tLogoScreenParams::tLogoScreenParams(QWidget* parent, bool aVisible, bool centre
     control = new tQtWindowControl(screen, tQtWindowControl::kTrackingEnds);
     control->SetBridge(this);
   });
-  ownerSerial_ = RegisterOwner(owner);
+  ownerSerial_ = RegisterOwnerEnd(owner);
 }
 
 tLogoScreenParams::~tLogoScreenParams() {
@@ -647,9 +602,8 @@ tLogoScreenParams::~tLogoScreenParams() {
         std::lock_guard<std::recursive_mutex> guard(link->lock);
         screen = link->screen;
       }
-      ++gParamsDeleteScreens;
+      tScreensGoWithOwner going;
       delete screen;
-      --gParamsDeleteScreens;
     });
   } catch (...) {
   }
@@ -657,12 +611,12 @@ tLogoScreenParams::~tLogoScreenParams() {
 
 void tLogoScreenParams::OwnerEnds() {
   owner_ = nullptr;
-  if (ownerSerial_) TakeOwner(ownerSerial_);
+  WithdrawOwnerEnd(ownerSerial_);
   ownerSerial_ = 0;
 }
 
 void tLogoScreenParams::FreeOwner(tlogoobject*) {
-  if (ownerSerial_) tScreenOwnerEnd::Start(ownerSerial_);
+  StartOwnerEnd(ownerSerial_, "@freescreen");
 }
 
 bool tLogoScreenParams::StartCleanEvent(tlogoobject* owner) {

@@ -324,6 +324,16 @@ void FreeScreenObjects(tgrScreen* screen, const std::function<void(tlogoobject*)
 void FreeScreenObjects(const std::shared_ptr<tScreenLink>& link,
                        const std::function<void(tlogoobject*)>& destroy);
 
+// On the GUI thread, while one lives: the screens destroyed belong to objects whose owner ends
+// anyway (its params delete their window), so they do not ask for their pages' or panes' end.
+class tScreensGoWithOwner {
+ public:
+  tScreensGoWithOwner();
+  ~tScreensGoWithOwner();
+  tScreensGoWithOwner(const tScreensGoWithOwner&) = delete;
+  tScreensGoWithOwner& operator=(const tScreensGoWithOwner&) = delete;
+};
+
 // The graphic object of a page or pane: makes the screen and converts coordinates. A Logo value
 // held in its object's "@screen" variable; its last reference ends the screen (in the GUI
 // thread).

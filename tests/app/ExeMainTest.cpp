@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QPlainTextEdit>
 #include <string>
 #include <vector>
 
@@ -75,9 +74,6 @@ TEST_F(ExeMainTest, AnAnnouncedLogoWindowFillsTheFormStandAlone) {
   EXPECT_EQ(form.childWindow, child);
   EXPECT_EQ(child->parentWidget(), &form);
   EXPECT_EQ(child->geometry(), QRect(0, 0, form.width(), form.height()));
-  auto* output = form.findChild<QPlainTextEdit*>("output");
-  ASSERT_NE(output, nullptr);
-  EXPECT_FALSE(output->isVisible());
   form.resize(500, 320);
   QApplication::sendPostedEvents(&form, QEvent::Resize);
   EXPECT_EQ(child->geometry(), QRect(0, 0, form.width(), form.height()));
@@ -85,18 +81,6 @@ TEST_F(ExeMainTest, AnAnnouncedLogoWindowFillsTheFormStandAlone) {
   TChildWindowEvent none(nullptr);
   QApplication::sendEvent(&form, &none);
   EXPECT_EQ(form.childWindow, nullptr);
-}
-
-TEST_F(ExeMainTest, PrintedTextReachesTheViewInOrder) {
-  TestRunMode({"/bin/true"});
-  TexeMain form;
-  ASSERT_TRUE(form.FormCreate());
-  form.AppendOutput("first\r\n");
-  form.AppendOutput("second line\r\nthird");
-  QApplication::sendPostedEvents(&form, QEvent::MetaCall);
-  auto* output = form.findChild<QPlainTextEdit*>("output");
-  ASSERT_NE(output, nullptr);
-  EXPECT_EQ(output->toPlainText(), "first\nsecond line\nthird");
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ TEST(LMenu, TheModelBecomesActionsSeparatorsAndSubmenus) {
   const tMenuModel model = FileMenu();
   QMenu menu;
   tMenuActions actions;
-  FillMenu(menu, model.items, actions);
+  FillMenu(menu, MenuShapes(model), actions);
   ASSERT_EQ(menu.actions().size(), 2);
   QAction* file = menu.actions()[0];
   EXPECT_EQ(file->text(), QString::fromUtf8("Caf\xC3\xA9"));
@@ -75,7 +75,22 @@ TEST(LMenu, TheModelBecomesActionsSeparatorsAndSubmenus) {
   EXPECT_TRUE(inner[1]->isSeparator());
   EXPECT_TRUE(inner[2]->isChecked());
   EXPECT_FALSE(menu.actions()[1]->isEnabled());
-  EXPECT_EQ(actions.at(inner[2]), &model.items[0].items[2]);
+  EXPECT_EQ(MenuItemNumbered(model, actions.at(inner[2])), &model.items[0].items[2]);
+}
+
+TEST(LMenu, AMenuBarAnswersTheNumberOfTheItemClickedAndKeepsItsChecks) {
+  App();
+  const tMenuModel model = FileMenu();
+  std::vector<int32_t> clicked;
+  tmymainmenu bar(MenuShapes(model), nullptr, [&](int32_t n) { clicked.push_back(n); });
+  ASSERT_EQ(bar.actions().size(), 2);
+  const QList<QAction*> inner = bar.actions()[0]->menu()->actions();
+  inner[2]->trigger();
+  inner[0]->trigger();
+  bar.actions()[0]->trigger();  // a submenu's title runs nothing
+  EXPECT_EQ(clicked, (std::vector<int32_t>{4, 2}));
+  EXPECT_TRUE(inner[2]->isChecked());
+  EXPECT_EQ(MenuItemNumbered(model, clicked[0])->caption, "Quit");
 }
 
 TEST(LMenu, APopupAnswersTheItemChosenAndNothingWhenClosed) {

@@ -7,6 +7,9 @@
 //   ---            (or "--- error N" when an error N must reach the top)
 //   <expected standard output>
 // Blank lines and "#" lines that end a case's expected output are comments between cases.
+// A first line "#! ARGS..." gives logo-run more arguments for every case of the file
+// ("#! --window" runs them in the main window); a line "#! --OPTION TEXT" among a case's
+// lines gives its own run the option with the rest of the line as its value.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -28,6 +31,7 @@ namespace {
 
 struct tCase {
   std::string file;
+  std::vector<std::string> runnerArgs;
   int line = 0;
   std::string name;
   std::string input;
@@ -61,6 +65,11 @@ std::vector<tCase> ReadCases(const std::string& path) {
   std::ostringstream text;
   text << file.rdbuf();
   std::vector<std::string> lines = SplitLines(text.str());
+  std::vector<std::string> runnerArgs;
+  if (!lines.empty() && lines[0].rfind("#!", 0) == 0) {
+    std::istringstream words(lines[0].substr(2));
+    for (std::string w; words >> w;) runnerArgs.push_back(w);
+  }
   std::vector<tCase> cases;
   enum { kOutside, kInput, kExpected } state = kOutside;
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -72,6 +81,7 @@ std::vector<tCase> ReadCases(const std::string& path) {
       }
       tCase c;
       c.file = path;
+      c.runnerArgs = runnerArgs;
       c.line = int(i + 1);
       c.name = l.substr(3);
       size_t start = c.name.find_first_not_of(" \t");
@@ -93,6 +103,11 @@ std::vector<tCase> ReadCases(const std::string& path) {
           }
         }
         state = kExpected;
+      } else if (l.rfind("#! --", 0) == 0) {
+        const std::string option = l.substr(3);
+        const size_t space = option.find(' ');
+        c.runnerArgs.push_back(option.substr(0, space));
+        if (space != std::string::npos) c.runnerArgs.push_back(option.substr(space + 1));
       } else {
         c.input += l + "\n";
       }
@@ -143,8 +158,11 @@ tResult RunCase(const tCase& c) {
   posix_spawn_file_actions_addclose(&actions, errPipe[0]);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   std::string timeout = std::getenv("LOGO_CASE_TIMEOUT") ? std::getenv("LOGO_CASE_TIMEOUT") : "20";
-  std::vector<char*> argv = {gRunner.data(), const_cast<char*>("--timeout"), timeout.data(), path,
-                             nullptr};
+  std::vector<std::string> args = c.runnerArgs;
+  std::vector<char*> argv = {gRunner.data(), const_cast<char*>("--timeout"), timeout.data()};
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(path);
+  argv.push_back(nullptr);
   pid_t pid = 0;
   int rc = posix_spawn(&pid, gRunner.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

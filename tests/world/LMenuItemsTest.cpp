@@ -69,13 +69,30 @@ TEST_F(LMenuItemsTest, MalformedListsAreRefused) {
   EXPECT_EQ(ReadError("\"File"), erExpectList);
 }
 
-TEST_F(LMenuItemsTest, SubmenusNestedBeyondAHundredLevelsAreRefused) {
-  std::string deep = "[[x]]";
-  for (int i = 0; i < 150; ++i) deep = "[[m [] " + deep + "]]";
-  EXPECT_EQ(ReadError(deep), erBadStructure);
-  std::string fine = "[[x]]";
-  for (int i = 0; i < 50; ++i) fine = "[[m [] " + fine + "]]";
-  EXPECT_EQ(ReadError(fine), -1);
+TEST_F(LMenuItemsTest, SubmenusNestedDeeperThanThirtyTwoLevelsAreRefused) {
+  auto nested = [](int levels) {
+    std::string list = "[[x]]";
+    for (int i = 0; i < levels; ++i) list = "[[m [] " + list + "]]";
+    return list;
+  };
+  EXPECT_EQ(ReadError(nested(100)), erBadStructure);
+  EXPECT_EQ(ReadError(nested(33)), erBadStructure);
+  EXPECT_EQ(ReadError(nested(32)), -1);
+}
+
+TEST_F(LMenuItemsTest, ShapesNumberTheItemsInReadingOrderAndFindThemBack) {
+  const tMenuModel menu = Read("[[File [] [[Open [openfile]] [] [Quit [bye]]]] [Help [help]]]");
+  const std::vector<tMenuShape> shapes = MenuShapes(menu);
+  ASSERT_EQ(shapes.size(), 2u);
+  ASSERT_EQ(shapes[0].items.size(), 3u);
+  EXPECT_EQ(shapes[0].number, 1);
+  EXPECT_EQ(shapes[0].items[2].caption, "Quit");
+  EXPECT_EQ(shapes[0].items[2].number, 4);
+  EXPECT_EQ(shapes[1].number, 5);
+  EXPECT_EQ(MenuItemNumbered(menu, 4), &menu.items[0].items[2]);
+  EXPECT_EQ(MenuItemNumbered(menu, 5), &menu.items[1]);
+  EXPECT_EQ(MenuItemNumbered(menu, 0), nullptr);
+  EXPECT_EQ(MenuItemNumbered(menu, 6), nullptr);
 }
 
 }  // namespace

@@ -99,21 +99,6 @@ TEST_F(MainObjTest, TheBuiltInDictionaryHasEveryWorldKey) {
   EXPECT_EQ(asWritten, 20u);  // ten operators, the two unary ones, eight fixed names
 }
 
-TEST_F(MainObjTest, AnUnbuiltKeyRaisesDoNotKnowHowToNamingIt) {
-  const std::vector<tNameCode> codes = GetRegistrationCodes("readkey");
-  ASSERT_FALSE(codes.empty());
-  try {
-    RunText("print readkey");
-    FAIL() << "no error";
-  } catch (const eLogoException& e) {
-    EXPECT_EQ(e.code, erDoNotKnowHowTo);
-    EXPECT_EQ(e.word, codes.front());
-    eLogoException copy = e;
-    copy.ExpandMessage();
-    EXPECT_NE(copy.message.find(GetCodeName(codes.front())), std::string::npos) << copy.message;
-  }
-}
-
 TEST_F(MainObjTest, ValueKeysDispatchThroughTheWorld) {
   const std::vector<std::pair<const char*, const char*>> cases = {
       {"count [a b c]", "3"}, {"count \"abcd", "4"},

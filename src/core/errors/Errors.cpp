@@ -291,10 +291,7 @@ void tdefaultcommander::ReadLine(int, std::string&, void (*)(tlogoobject*), tlog
   RaiseCode(erNoTextInput);
 }
 
-tdefaultcommander& DefaultCommander() {
-  static tdefaultcommander commander;
-  return commander;
-}
+constinit tServiceSlot<tdefaultcommander> gDefaultCommander;
 
 void RaiseNoSave() { RaiseCode(erNoSave); }
 void RaiseNoPrint() { RaiseCode(erNoPrint); }

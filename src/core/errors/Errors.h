@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/services/Service.h"
 #include "core/support/LogoTypes.h"
 
 enum errorConst : uint8_t {
@@ -162,8 +163,10 @@ public:
   bool HidesProgress() override { return true; }
   void AbortInput() override {}
 };
-// Used by processes created without a commander of their own.
-tdefaultcommander& DefaultCommander();
+// The commander of processes created without one of their own: the program and logo-run
+// install theirs (printed text also reaches standard output); absent, message dialogs.
+extern constinit tServiceSlot<tdefaultcommander> gDefaultCommander;
+inline tdefaultcommander& DefaultCommander() { return gDefaultCommander.Get(); }
 
 // The whole body of the primitives that would save files or print.
 [[noreturn]] void RaiseNoSave();

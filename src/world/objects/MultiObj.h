@@ -281,6 +281,18 @@ class tmultiobject : public tlogoobject {
                    const std::vector<uint8_t>& affected);
   void AddRoutineProperty(const std::vector<uint8_t>& affected, uint8_t entryFlags, uint8_t row,
                           tBoundMethod getter, tBoundMethod setter);
+  // A class's table of routine properties: each row's getter and setter, bound to the class.
+  struct tRoutineProperty {
+    uint8_t row;
+    tBoundRoutine get;
+    tBoundRoutine set;
+  };
+  template <size_t N>
+  void AddRoutineProperties(const tRoutineProperty (&rows)[N]) {
+    for (const tRoutineProperty& p : rows)
+      AddRoutineProperty({p.row}, 0, p.row, MakeRoutine(p.get, static_cast<tlogoobject*>(this)),
+                         MakeRoutine(p.set, static_cast<tlogoobject*>(this)));
+  }
   void AddObjectRoutineProperty(const std::vector<uint8_t>& affected, uint8_t entryFlags,
                                 uint8_t row, tBoundMethod getter, tBoundMethod setter,
                                 bool prototype);

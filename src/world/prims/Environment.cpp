@@ -126,12 +126,7 @@ void WriteTextToStream(TStream& stream, const std::string& text) {
 // Key menus.
 
 KeyMenuEntry::KeyMenuEntry(const KeyMenuEntry& other)
-    : released(other.released),
-      keyCode(other.keyCode),
-      modifiers(other.modifiers),
-      character(other.character),
-      owner(other.owner),
-      action(other.action) {
+    : KeyStroke(other), owner(other.owner), action(other.action) {
   tlogoobject::AddRef(action);
 }
 
@@ -139,10 +134,7 @@ KeyMenuEntry& KeyMenuEntry::operator=(const KeyMenuEntry& other) {
   if (this != &other) {
     tlogoobject::AddRef(other.action);
     tlogoobject::Release(action);
-    released = other.released;
-    keyCode = other.keyCode;
-    modifiers = other.modifiers;
-    character = other.character;
+    static_cast<KeyStroke&>(*this) = other;
     owner = other.owner;
     action = other.action;
   }
@@ -228,7 +220,7 @@ KeyMenuEntry ParseKeyWord(tlogoobject* element) {
 
 }  // namespace
 
-std::string KeyToText(const KeyMenuEntry& entry) {
+std::string KeyToText(const KeyStroke& entry) {
   std::string text;
   const uint8_t m = entry.modifiers;
   if (entry.keyCode >= kFirstNamedKey && entry.keyCode <= kLastNamedKey) {

@@ -126,11 +126,16 @@ void SetSearchFolders(int32_t kind, const std::vector<std::string>* folders);
 // =============================================================================================
 // Key menus.
 
-struct KeyMenuEntry {
+// One key event as the runtime sees it, and the key fields of a key-menu entry.
+struct KeyStroke {
   uint8_t released = 0;   // 1: a key release ("off.")
   uint16_t keyCode = 0;   // 0 a character key, 3 any key, 59..87 a named key
   uint8_t modifiers = 0;  // 1 shift, 2 alt, 4 ctrl
-  uint8_t character = 0;
+  uint8_t character = 0;  // in the project's code page; 0 for named keys
+  bool operator==(const KeyStroke&) const = default;
+};
+
+struct KeyMenuEntry : KeyStroke {
   tmultiobject* owner = nullptr;  // set when the window form installs the table
   tlogoobject* action = nullptr;  // one reference
 
@@ -146,7 +151,7 @@ constexpr uint16_t kAnyKey = 3;
 
 using tKeyMenuTable = std::vector<KeyMenuEntry>;
 
-std::string KeyToText(const KeyMenuEntry& entry);
+std::string KeyToText(const KeyStroke& key);
 // erExpectList (6), erBadStructure (10), erUnknownKeyMenu (141).
 tKeyMenuTable ParseKeyMenu(tlogoobject* value);
 

@@ -405,6 +405,14 @@ void CloseWorldStreams(tMainLogoObject* world) {
   CloseOutput(world);
 }
 
+bool ReadInputByte(tMainLogoObject* world, std::string& byte) {
+  byte.clear();
+  if (!world || !world->inputStream) return false;
+  char c = 0;
+  if (Held(world->inputStream)->Stream().Read(&c, 1) == 1) byte.assign(1, c);
+  return true;
+}
+
 std::string ReadLine(tMainLogoObject* world) {
   if (!world || !world->inputStream) return std::string();
   TStream& s = Held(world->inputStream)->Stream();

@@ -50,6 +50,8 @@ void CloseWorldStreams(tMainLogoObject* world);
 // The next line of the input stream without its CR (LF) and blanks at both ends; empty at the
 // end or without a stream. A LF alone does not end a line.
 std::string ReadLine(tMainLogoObject* world);
+// The next byte of the input stream (empty at its end); false without an input stream.
+bool ReadInputByte(tMainLogoObject* world, std::string& byte);
 
 // The lines of a text: a line ends at CR or LF and the LFs right after that end are skipped; a
 // last line without a break is kept.

@@ -33,10 +33,6 @@ void tMenuItem::SetInstructions(tlogoobject* value) { SetRef(instructions_, valu
 
 namespace {
 
-// Menus deeper than this are no menus a user could open; the GUI thread builds them by
-// recursion, so a nesting of thousands is refused here.
-constexpr int kMaxMenuDepth = 100;
-
 void ReadItems(tlogoobject* list, std::vector<tMenuItem>& into, int depth);
 
 void ReadProperties(tLogoList* element, tLogoList* properties, tMenuItem& item) {
@@ -73,7 +69,8 @@ tMenuItem ReadItem(tlogoobject* value, int depth) {
   tLogoList* third = second && second->rest && second->rest->first ? second->rest : nullptr;
   if (!third) return item;
   if (!third->first->IsList()) RaiseValue(erExpectList, third->first);
-  if (depth >= kMaxMenuDepth) RaiseValue(erBadStructure, element);
+  // The GUI thread builds submenus by recursion: a nesting no user could open is refused.
+  if (depth >= kMaxMenuDepth && !third->first->IsEmpty()) RaiseValue(erBadStructure, element);
   ReadItems(third->first, item.items, depth + 1);
   if (third->rest && third->rest->first) ReadProperties(element, third->rest, item);
   return item;
@@ -85,7 +82,41 @@ void ReadItems(tlogoobject* list, std::vector<tMenuItem>& into, int depth) {
   for (tLogoList* c = items; c && c->first; c = c->rest) into.push_back(ReadItem(c->first, depth));
 }
 
+void ShapesOf(const std::vector<tMenuItem>& items, std::vector<tMenuShape>& into,
+              int32_t& number) {
+  for (const tMenuItem& item : items) {
+    tMenuShape shape;
+    shape.caption = item.caption;
+    shape.separator = item.separator;
+    shape.enabled = item.enabled;
+    shape.checked = item.checked;
+    shape.number = ++number;
+    ShapesOf(item.items, shape.items, number);
+    into.push_back(std::move(shape));
+  }
+}
+
+const tMenuItem* Numbered(const std::vector<tMenuItem>& items, int32_t wanted, int32_t& number) {
+  for (const tMenuItem& item : items) {
+    if (++number == wanted) return &item;
+    if (const tMenuItem* found = Numbered(item.items, wanted, number)) return found;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+std::vector<tMenuShape> MenuShapes(const tMenuModel& model) {
+  std::vector<tMenuShape> shapes;
+  int32_t number = 0;
+  ShapesOf(model.items, shapes, number);
+  return shapes;
+}
+
+const tMenuItem* MenuItemNumbered(const tMenuModel& model, int32_t number) {
+  int32_t n = 0;
+  return number > 0 ? Numbered(model.items, number, n) : nullptr;
+}
 
 tMenuModel ReadMenuItems(tlogoobject* list) {
   tRefHolder hold(list);

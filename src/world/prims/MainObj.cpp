@@ -27,6 +27,7 @@
 #include "world/prims/Colours.h"
 #include "world/prims/FilePrims.h"
 #include "world/prims/FlowPrims.h"
+#include "world/prims/KeyPrims.h"
 #include "world/prims/MediaPrims.h"
 #include "world/prims/OptionPrims.h"
 #include "world/prims/ProjectPrims.h"
@@ -64,12 +65,13 @@ void RegisterWorldPrimitives(tPrimRegistrar& registrar) { registrar.Add(kWorldPr
 
 // The units of the world's library; where their keys go comes from the places of their rows.
 constexpr tPrimUnit kWorldUnits[] = {
-    &RegisterWorldPrimitives,  &RegisterValueClassKeys,     &RegisterNotBuiltKeys,
+    &RegisterWorldPrimitives,  &RegisterValueClassKeys,
     &RegisterErrorPrimitives,  &RegisterCriticalPrimitives, &RegisterValuePrimitives,
     &RegisterFlowPrimitives,   &RegisterFilePrimitives,     &RegisterAddressPrimitives,
     &RegisterQueryPrimitives,  &RegisterClockPrimitives,    &RegisterPropertyPrimitives,
     &RegisterColourPrimitives, &RegisterProjectPrimitives,  &RegisterOptionPrimitives,
     &RegisterSystemPrimitives, &RegisterChooserPrimitives,  &RegisterMediaPrimitives,
+    &RegisterKeyPrimitives,
 };
 
 tLogoGlobalVarTab* gGlobalsBefore = nullptr;

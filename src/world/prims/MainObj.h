@@ -43,15 +43,13 @@ class tMainLogoObject : public tWorldStandIn {
 };
 
 // The world's library: the units whose tables hold its keys, each key in one table with its
-// place in the registration order. A unit that builds keys of the world adds its registration
-// function to kWorldUnits (MainObj.cpp) and takes their rows out of the not-built table.
+// place in the registration order. A unit of the world's keys adds its registration function
+// to kWorldUnits (MainObj.cpp).
 //
 // Every entry of the world's units in place order (the units' registration functions run).
 std::vector<const tPrimEntry*> WorldPrimEntries();
-// The keys the value classes answer and the keys whose routine is not built yet: they raise
-// erDoNotKnowHowTo naming the key (MainObjKeys.cpp).
+// The keys the value classes answer (MainObjKeys.cpp).
 void RegisterValueClassKeys(tPrimRegistrar& registrar);
-void RegisterNotBuiltKeys(tPrimRegistrar& registrar);
 
 // The 368 keys into the world's own table, in place order; their routines run on the world (a
 // tlogoobject* as their void* object).

@@ -1,5 +1,4 @@
-// The world's keys that no unit of its own carries: those the value classes answer, and those
-// whose routine is not built yet.
+// The world's keys that no unit of its own carries: those the value classes answer.
 #include "core/errors/Errors.h"
 #include "core/eval/CodeBlock.h"
 #include "core/names/NameCodes.h"
@@ -83,80 +82,7 @@ const tPrimEntry kValueClassPrims[] = {
     {69, "butitem", OnLast<2>},
 };
 
-// --- keys whose routine is not built yet: erDoNotKnowHowTo naming the key, as for an unknown
-// name, so the message shows it ---
-
-[[noreturn]] void RaiseNotBuilt(void* entryRecord) {
-  const tPrimEntry* entry = static_cast<const tPrimEntry*>(entryRecord);
-  const std::vector<tNameCode> codes = PrimEntryCodes(*entry);
-  throw eLogoException::CreateValueWord(erDoNotKnowHowTo,
-                                        codes.empty() ? InternName(entry->key) : codes.front());
-}
-
-template <class Fn>
-struct tNotBuilt;
-template <class R, class... A>
-struct tNotBuilt<R (*)(void*, A...)> {
-  static R Routine(void* entry, A...) { RaiseNotBuilt(entry); }
-};
-template <class Fn>
-tMethodRef<Fn> NotBuilt(const tPrimEntry& entry) {
-  return MakeRoutine<Fn>(&tNotBuilt<Fn>::Routine, const_cast<tPrimEntry*>(&entry));
-}
-
-template <class Fn>
-tProcDesc* NotBuiltFixed(const tPrimEntry& entry, tNameCode code) {
-  if (entry.shape.form == tInputForm::kFixedValue)
-    return new tMainPasProcDescT<Fn>(code, entry.funtype, NotBuilt<Fn>(entry), NotBuilt<Fn>(entry));
-  return new tMainPasProcDescT<Fn>(code, entry.funtype, NotBuilt<Fn>(entry));
-}
-
-// The descriptor of the entry's form, its routine the not-built one.
-tProcDesc* MakeNotBuilt(const tPrimEntry& entry, tNameCode code, void*) {
-  const int inputs = entry.shape.inputs;
-  switch (entry.shape.form) {
-    case tInputForm::kVarying:
-      return new tMainPasProcDesc(code, entry.funtype, inputs, NotBuilt<tRoutineN>(entry));
-    case tInputForm::kVaryingValue:
-      return new tMainPasProcDescBF(code, entry.funtype, inputs, NotBuilt<tRoutineBF>(entry));
-    case tInputForm::kFixedBool:
-      if (inputs == 0) return NotBuiltFixed<tRoutine0b>(entry, code);
-      return NotBuiltFixed<tRoutine1b>(entry, code);
-    case tInputForm::kFixedInt:
-      return NotBuiltFixed<tRoutine0i>(entry, code);
-    default:
-      break;
-  }
-  switch (inputs) {
-    case 0:
-      return NotBuiltFixed<tRoutine0p>(entry, code);
-    case 1:
-      return NotBuiltFixed<tRoutine1p>(entry, code);
-    case 2:
-      return NotBuiltFixed<tRoutine2p>(entry, code);
-    default:
-      return NotBuiltFixed<tRoutine3p>(entry, code);
-  }
-}
-
-constexpr tPrimShape NotBuiltShape(tInputForm form, int inputs) {
-  return {form, uint8_t(inputs), &MakeNotBuilt};
-}
-// The short forms of the world's key list.
-constexpr tPrimShape V0 = NotBuiltShape(tInputForm::kVarying, 0);
-constexpr tPrimShape P0 = NotBuiltShape(tInputForm::kFixed, 0);
-
-// A unit that builds some of these takes their rows into its own table, with their places.
-const tPrimEntry kNotBuiltPrims[] = {
-    {135, "readkey", V0},
-    {136, "lastkey", P0},
-    {137, "key", P0},
-    {138, "key?", P0},
-    {139, "readchar", P0},
-};
-
 }  // namespace
 
 void RegisterValueClassKeys(tPrimRegistrar& registrar) { registrar.Add(kValueClassPrims); }
 
-void RegisterNotBuiltKeys(tPrimRegistrar& registrar) { registrar.Add(kNotBuiltPrims); }

@@ -629,6 +629,8 @@ void PadTo(std::string& line, size_t width) {
 
 }  // namespace
 
+void ApplyState(tlogoobject* list) { SetState(list); }
+
 // ============================================================================================
 
 std::string CategoryPrefix(int32_t category) {

@@ -16,6 +16,8 @@ void RegisterQueryPrimitives(tPrimRegistrar& registrar);
 // registered on that class's own procedure table; the window layer converts the coordinates
 // (without it they raise erNotInsideWin, 131).
 void RegisterWindowCoordinatePrimitives(tLogoTab* table, tlogoobject* owner);
+// setstate: the property list's values evaluated and applied to the current object.
+void ApplyState(tlogoobject* list);
 
 // One line of the descriptor dump of .procedures and .variables, CR LF included.
 std::string DescriptorDumpLine(tTabDesc* entry);

@@ -15,6 +15,8 @@
 class TStream;
 class tlogoobject;
 class tmultiobject;
+struct AskList;
+class tLogoTab;
 class tMainLogoObject;
 
 // =============================================================================================
@@ -133,7 +135,9 @@ void RestartFromCleaning(const std::string& projectName);
 tmultiobject* LivingMainWindow(tMainLogoObject* world);
 // The main window's start-up procedure as the world runs it without a window layer: the
 // first word of other.startup that the window defines as a procedure runs as "@startup".
-void RunStartupProcedureInWorld(tmultiobject* window);
+// askList and table: the tell state the process starts with (a copy of the list is taken).
+void RunStartupProcedureInWorld(tmultiobject* window, const AskList* askList = nullptr,
+                                tLogoTab* table = nullptr);
 
 // =============================================================================================
 // Writing.

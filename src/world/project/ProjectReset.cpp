@@ -57,14 +57,33 @@ struct tWhoScope {
   }
 };
 
-// The world's own tables lose what projects put there; what the world was made with stays.
-void EmptyWorldTables(tMainLogoObject* world) {
+// The user procedures of an object's own table go.
+void EraseUserProcedures(tmultiobject* object) {
+  if (!object->table) return;
   std::vector<tNameCode> codes;
-  world->table->ForEachEntry([&](tTabDesc* e) {
+  object->table->ForEachEntry([&](tTabDesc* e) {
     if (!(e->flags & kBuiltin) && e->isProc && static_cast<tProcDesc*>(e)->IsUserProc())
       codes.push_back(e->code);
   });
-  for (tNameCode c : codes) world->table->EraseIfPresent(c);
+  for (tNameCode c : codes) object->table->EraseIfPresent(c);
+}
+
+// The main window, where projects load, loses their procedures, events and objects (its
+// pages with everything on them); its own variables hold its form and stay.
+void EmptyMainWindow(tMainLogoObject* world) {
+  tmultiobject* window = WindowServices().MainWindow();
+  if (!window || window == world || !window->Alive()) return;
+  EraseUserProcedures(window);
+  if (window->ownEventTable) window->ownEventTable->EraseAllExcept(0);
+  if (auto* container = dynamic_cast<tcontainerobject*>(window); container && container->namedObjects)
+    container->namedObjects->EraseAllExcept(0);
+}
+
+// The world's own tables lose what projects put there; what the world was made with stays.
+void EmptyWorldTables(tMainLogoObject* world) {
+  EmptyMainWindow(world);
+  EraseUserProcedures(world);
+  std::vector<tNameCode> codes;
   const tNameCode kept[] = {FileNameCode(),
                             gBuiltinCodes.namePrefix
                                 ? gBuiltinCodes.namePrefix
@@ -94,7 +113,7 @@ void EmptyWorldTables(tMainLogoObject* world) {
 
 }  // namespace
 
-void RunStartupProcedureInWorld(tmultiobject* window) {
+void RunStartupProcedureInWorld(tmultiobject* window, const AskList* askList, tLogoTab* table) {
   std::string entry;
   std::vector<std::string> words;
   if (FindLogoEntry("other", "startup", entry)) words = SplitWords(entry);
@@ -103,8 +122,8 @@ void RunStartupProcedureInWorld(tmultiobject* window) {
     const tNameCode code = InternName(w);
     if (!window->table || !window->table->Lookup(code)) continue;
     tRefHolder codeList(tLogoList::CreateCell(tLogoString::Create(w), nullptr));
-    tLogoAssocProcess::Create("@startup", 0, ipStartup, nullptr, tDoneCallback{}, gRestartCommander,
-                              nullptr, nullptr, window, codeList.get());
+    tLogoAssocProcess::Create("@startup", 0, ipStartup, CopyAskList(askList), tDoneCallback{},
+                              gRestartCommander, nullptr, table, window, codeList.get());
     return;
   }
   WindowServices().StartupFinished();
@@ -147,6 +166,7 @@ void LoadProjectFile(tMainLogoObject* world, const std::string& fileName) {
   tRefHolder name(tLogoString::Create(fileName));
   LoadFromFile(world, nullptr, name.get(), true);
   SetFileName(world, ResolveProjectName(fileName));
+  WindowServices().UpdateAutoCaption();
 }
 
 void LoadLanguageFile(tMainLogoObject* world, const std::string& name) {
@@ -260,6 +280,7 @@ void LoadProject(tMainLogoObject* world, tlogoobject* input) {
     tWhoScope scope(window);
     LoadFromFile(world, nullptr, name, true);
   }
+  WindowServices().UpdateAutoCaption();
   if (gRunStartupAfterLoad) WindowServices().RunStartupProcedure(window);
 }
 

@@ -88,6 +88,9 @@ class tWindowServices : public tCoreWindowServices {
   virtual void ShowLoadingBanner(bool loading);
   virtual void HideLoadingBanner();
   virtual void SetBusyCursor(bool busy);
+  // After every load: an automatic window caption shows the project's file name. Absent:
+  // nothing.
+  virtual void UpdateAutoCaption();
   // Runs the object's event as a process and waits for its end. Absent: the event runs in the
   // calling process.
   virtual void RunEventAndWait(tmultiobject* object, tNameCode event);

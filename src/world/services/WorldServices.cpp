@@ -15,6 +15,7 @@
 #include "world/project/Startup.h"
 #include "world/objects/Container.h"
 #include "world/services/ControlServices.h"
+#include "world/services/KeyboardServices.h"
 #include "world/services/ProgramServices.h"
 #include "world/services/WindowServices.h"
 
@@ -69,6 +70,7 @@ void tWindowServices::StartupFinished() {}
 void tWindowServices::ShowLoadingBanner(bool) {}
 void tWindowServices::HideLoadingBanner() {}
 void tWindowServices::SetBusyCursor(bool) {}
+void tWindowServices::UpdateAutoCaption() {}
 void tWindowServices::RunEventAndWait(tmultiobject* object, tNameCode event) {
   object->RunEventNow(event);
 }
@@ -145,4 +147,17 @@ void tProgramServices::RunLater(int32_t ms, std::function<void()> routine) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     routine();
   }).detach();
+}
+
+// --- the keyboard ---
+
+constinit tServiceSlot<tKeyboardServices> gKeyboardServices;
+
+bool tKeyboardServices::KeyAvailable() { return false; }
+void tKeyboardServices::PopKey() {}
+KeyStroke tKeyboardServices::CurrentKey() { return KeyStroke{}; }
+void tKeyboardServices::ClearKeyBuffer() {}
+std::shared_ptr<tLogoEvent> tKeyboardServices::KeyArrived() {
+  static auto* never = new std::shared_ptr<tLogoEvent>(new tLogoEvent(false));  // never set
+  return *never;
 }

@@ -1,0 +1,265 @@
+// The window mode of logo-run (see WindowRun.h): the program's wiring on Qt, the main window in
+// a holder whose client area is the panel of 796 x 499 pixels the program starts with, the
+// text run in it as a project's text, typed keys, and the current page's picture at the end.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/WindowRun.h"
+#include "controls/LMenu.h"
+#include "core/processes/GuiCall.h"
+#include "core/processes/Processes.h"
+#include "core/processes/ThreadState.h"
+#include "platform/QtGuiCalls.h"
+#include "platform/WindowMessages.h"
+#include "screens/Desktop.h"
+#include "screens/LogoPane.h"
+#include "screens/Lwindows.h"
+#include "screens/LwindowsServices.h"
+#include "screens/Screen.h"
+#include "screens/logowin.h"
+#include "screens/logowinkeys.h"
+#include "core/services/TurtleServices.h"
+#include "turtles/LogoImageServices.h"
+#include "turtles/QtTurtleServices.h"
+#include "world/project/Startup.h"
+#include "world/services/ControlServices.h"
+#include "world/services/DesktopServices.h"
+#include "world/services/WindowServices.h"
+
+namespace {
+
+constexpr int kPanelWidth = 796;
+constexpr int kPanelHeight = 499;
+
+// Holds the main window as the program's main form does: the announced window fills it.
+class tRunnerHolder : public QWidget {
+ public:
+  tRunnerHolder() {
+    setWindowTitle("logo-run");
+    // The form's centring panel has a border of one pixel on each side.
+    resize(kPanelWidth + 2, kPanelHeight + 2);
+  }
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() != QEvent::Type(kChildWindowEvent)) return QWidget::event(e);
+    child_ = static_cast<TChildWindowEvent*>(e)->child;
+    if (child_) {
+      child_->setParent(this);
+      child_->setGeometry(rect());
+      child_->show();
+      child_->setFocus();
+    }
+    return true;
+  }
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    if (child_) child_->setGeometry(rect());
+  }
+
+ private:
+  QPointer<QWidget> child_;
+};
+
+}  // namespace
+
+// --------------------------------------------------------------------------- typed keys
+
+struct tTypedKey {
+  int key = 0;
+  Qt::KeyboardModifiers modifiers;
+  QString text;
+};
+
+namespace {
+
+struct tNamedKey {
+  const char* name;
+  int key;
+};
+constexpr tNamedKey kNamedKeys[] = {
+    {"F1", Qt::Key_F1},         {"F2", Qt::Key_F2},           {"F3", Qt::Key_F3},
+    {"F4", Qt::Key_F4},         {"F5", Qt::Key_F5},           {"F6", Qt::Key_F6},
+    {"F7", Qt::Key_F7},         {"F8", Qt::Key_F8},           {"F9", Qt::Key_F9},
+    {"F10", Qt::Key_F10},       {"F11", Qt::Key_F11},         {"F12", Qt::Key_F12},
+    {"Home", Qt::Key_Home},     {"Up", Qt::Key_Up},           {"PageUp", Qt::Key_PageUp},
+    {"Left", Qt::Key_Left},     {"Clear", Qt::Key_Clear},     {"Right", Qt::Key_Right},
+    {"End", Qt::Key_End},       {"Down", Qt::Key_Down},       {"PageDown", Qt::Key_PageDown},
+    {"Insert", Qt::Key_Insert}, {"Delete", Qt::Key_Delete},   {"Enter", Qt::Key_Return},
+    {"Backspace", Qt::Key_Backspace}, {"Tab", Qt::Key_Tab},   {"Esc", Qt::Key_Escape},
+    {"Space", Qt::Key_Space},   {"Break", Qt::Key_Cancel},    {"DeadAcute", Qt::Key_Dead_Acute},
+    {"DeadGrave", Qt::Key_Dead_Grave}, {"DeadCaron", Qt::Key_Dead_Caron},
+};
+
+// The key and text of one character as a keyboard makes them.
+tTypedKey CharacterKey(QChar c, Qt::KeyboardModifiers modifiers) {
+  tTypedKey k;
+  k.modifiers = modifiers;
+  const QChar upper = c.toUpper();
+  k.key = upper.unicode() < 0x80 ? int(upper.unicode()) : int(c.unicode());
+  if (c == ' ') k.key = Qt::Key_Space;
+  if (modifiers & Qt::ControlModifier) {
+    if (upper >= 'A' && upper <= 'Z') k.text = QChar(upper.unicode() - '@');
+  } else {
+    k.text = (modifiers & Qt::ShiftModifier) ? QString(upper) : QString(c);
+  }
+  return k;
+}
+
+}  // namespace
+
+// {Ctrl+a}, {Shift+F1}, {Enter}, {{} ... between plain characters; false naming what is wrong.
+bool ParseTypedKeys(const std::string& utf8, std::vector<tTypedKey>& keys, std::string& bad) {
+  const QString text = QString::fromUtf8(utf8.c_str());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] != '{') {
+      keys.push_back(CharacterKey(text[i], Qt::NoModifier));
+      continue;
+    }
+    const qsizetype end = text.indexOf('}', i + 2);
+    if (end < 0) {
+      bad = text.mid(i).toStdString();
+      return false;
+    }
+    QString name = text.mid(i + 1, end - i - 1);
+    i = end;
+    Qt::KeyboardModifiers modifiers;
+    for (;;) {
+      if (name.startsWith("Ctrl+") && name.size() > 5) {
+        modifiers |= Qt::ControlModifier;
+        name = name.mid(5);
+      } else if (name.startsWith("Shift+") && name.size() > 6) {
+        modifiers |= Qt::ShiftModifier;
+        name = name.mid(6);
+      } else if (name.startsWith("Alt+") && name.size() > 4) {
+        modifiers |= Qt::AltModifier;
+        name = name.mid(4);
+      } else {
+        break;
+      }
+    }
+    if (name.size() == 1) {
+      keys.push_back(CharacterKey(name[0], modifiers));
+      continue;
+    }
+    bool found = false;
+    for (const tNamedKey& n : kNamedKeys) {
+      if (name != QLatin1String(n.name)) continue;
+      tTypedKey k;
+      k.key = n.key;
+      k.modifiers = modifiers;
+      if (n.key == Qt::Key_Return) k.text = "\r";
+      if (n.key == Qt::Key_Tab) k.text = "\t";
+      if (n.key == Qt::Key_Space) k.text = " ";
+      keys.push_back(k);
+      found = true;
+      break;
+    }
+    if (!found) {
+      bad = "{" + name.toStdString() + "}";
+      return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+// Presses and releases each key on the form, through the application as a keyboard's would go.
+void TypeKeys(QWidget* form, const std::vector<tTypedKey>& keys) {
+  for (const tTypedKey& k : keys) {
+    QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.text);
+    QApplication::sendEvent(form, &press);
+    QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, k.text);
+    QApplication::sendEvent(form, &release);
+  }
+}
+
+// The current page's screen as painted, saved as PNG; 3 when there is no page.
+int SaveCurrentPage(const std::string& file) {
+  tLogoScreenParams* params = nullptr;
+  {
+    tInterpreterLockGuard lock;
+    tSplitwindow* window = MainLogoWindow();
+    if (window && window->currentPage) params = ScreenParamsOf(window->currentPage);
+  }
+  tScreenUse use(params);
+  tgrScreen* screen = use.screen();
+  if (!screen) {
+    std::fprintf(stderr, "logo-run: no page to save\n");
+    return 3;
+  }
+  if (!screen->grab().save(QString::fromLocal8Bit(file.c_str()), "PNG")) {
+    std::fprintf(stderr, "logo-run: cannot save %s\n", file.c_str());
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int LogoRunWindowModule(
+    const tRunnerOptions& options) {
+  std::vector<tTypedKey> keys;
+  std::string bad;
+  if (!ParseTypedKeys(options.keys, keys, bad)) {
+    std::fprintf(stderr, "logo-run: --keys: no key %s\n", bad.c_str());
+    return 2;
+  }
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  static int argc = 1;
+  static char name[] = "logo-run";
+  static char* argv[] = {name, nullptr};
+  auto* app = new QApplication(argc, argv);  // never destroyed: processes may outlive main
+  auto* guiCalls = new TQtGuiCalls(app);
+  (void)guiCalls;
+  // The program's wiring, but for the clipboard (logo-run's own in memory) and the dialogs.
+  InstallLogoWindowServices();
+  gDesktopServices.Install(&QtDesktop());
+  gControlServices.Install(&QtControls());
+  gImageServices.Install(&LogoImageServices());
+  gTurtleServices.Install(&QtTurtleServices());
+  InstallRunnerDefaultCommander();
+  if (!PrepareRunner(false)) return 2;
+  InitLogoUnits();
+  auto* holder = new tRunnerHolder;
+  holder->show();
+  {
+    tInterpreterLockGuard lock;
+    CreateMainWindowObject(int64_t(holder->winId()));
+  }
+  const std::string source = options.source;
+  tlogoobject* window = WindowServices().MainWindow();
+  {
+    tInterpreterLockGuard lock;
+    StartRunnerProcess(window, [source, keys] {
+      LoadSourceAsProject(source);
+      WindowServices().UpdateAutoCaption();
+      if (!keys.empty())
+        CallInGuiThread([&] {
+          if (TLogoWinCtl* form = MainLogoWindowForm()) TypeKeys(form, keys);
+        });
+      if (tmultiobject* main = WindowServices().MainWindow())
+        WindowServices().RunStartupProcedure(main);
+    });
+  }
+  // A key menu's process that ended may start the next key's: the run waits for both.
+  const int status = WaitForRunEnd(
+      options.timeoutSeconds,
+      [](const std::function<bool()>& ready) { TQtGuiCalls::WaitUntil(ready); },
+      &AllKeyMenusIdle);
+  TurtleServices().StopShapeAnimation();
+  if (!options.savePage.empty()) {
+    // What the last drawing queued is painted first.
+    QApplication::processEvents();
+    const int saved = SaveCurrentPage(options.savePage);
+    if (saved) return saved;
+  }
+  return status;
+}
