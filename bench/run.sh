@@ -1,8 +1,9 @@
 #!/bin/sh
 # Times the Logo benchmark programs in bench/logo with logo-run: the best of several runs of
-# each, its printed result checked against the expected one. The start-up of an empty program
-# is timed first so it can be told apart from the work; the same in the main window
-# (--window) before the window benchmarks. Last, the growth of resident memory over 1,000
+# each, its printed result checked against the expected one, and the least peak resident memory
+# of the whole process (GNU time's %M, in KB; "-" without /usr/bin/time). The start-up of an
+# empty program is measured first so it can be told apart from the work; the same in the main
+# window (--window) before the window benchmarks. Last, the growth of resident memory over 1,000
 # page cycles (python3 reads it; skipped without).
 #
 #   bench/run.sh [LOGO_RUN] [RUNS]      (defaults: build/src/app/logo-run, 3)
@@ -28,30 +29,46 @@ shuffle|shuffle of a 400,000-item list|400000/true
 setstate|setstate of 100,000 new variables on one object|1/100000
 setplist|setplist of a 100,000-pair property list|1/200000
 clone|clone of an object of 100,000 variables with 100,000 properties|100000/1
+biglist|a 1,000,000-item list of integers built with fput|1000000
+listfree|the same list built, then released|1000000/0
+wordlist|a 100,000-item list of short words (w1 ... w100000)|100000/w100000
 wstartup|an empty program in the main window||--window
 pagecycles|1,000 newpage/erasepage cycles in the main window|1|--window'
 
 empty=$(mktemp)
-trap 'rm -f "$empty"' EXIT
+peakfile=$(mktemp)
+trap 'rm -f "$empty" "$peakfile"' EXIT
+gnutime=
+if [ -x /usr/bin/time ]; then gnutime=/usr/bin/time; fi
 status=0
-printf '%-10s %9s  %s\n' benchmark seconds what
+printf '%-10s %9s %9s  %s\n' benchmark seconds 'peak KB' what
 while IFS='|' read -r name what expected flags; do
   case $name in *startup) file=$empty ;; *) file=$here/logo/$name.logo ;; esac
   best=
+  peak=
   i=0
   while [ "$i" -lt "$runs" ]; do
     start=$(date +%s%N)
     # shellcheck disable=SC2086
-    out=$("$runner" --timeout 120 $flags "$file" 2>/dev/null | tr '\n' '/' | sed 's#/$##') || true
+    if [ -n "$gnutime" ]; then
+      out=$("$gnutime" -f '%M' -o "$peakfile" "$runner" --timeout 120 $flags "$file" 2>/dev/null |
+        tr '\n' '/' | sed 's#/$##') || true
+    else
+      out=$("$runner" --timeout 120 $flags "$file" 2>/dev/null | tr '\n' '/' | sed 's#/$##') || true
+    fi
     end=$(date +%s%N)
     t=$((end - start))
     if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
+    if [ -n "$gnutime" ]; then
+      kb=$(tail -n 1 "$peakfile")
+      if [ -z "$peak" ] || [ "$kb" -lt "$peak" ]; then peak=$kb; fi
+    fi
     i=$((i + 1))
   done
   secs=$(awk -v n="$best" 'BEGIN { printf "%.3f", n / 1e9 }')
   note=
   if [ "$out" != "$expected" ]; then note="  WRONG OUTPUT: $out"; status=1; fi
-  printf '%-10s %9s  %s%s\n' "$name" "$secs" "$what" "$note"
+  printf '%-10s %9s %9s  %s%s\n' "$name" "$secs" "${peak:--}" "$what" "$note"
 done <<EOF
 $cases
 EOF
@@ -59,7 +76,7 @@ EOF
 # Resident memory: the peak of 1,000 page cycles minus the peak of 10.
 if command -v python3 >/dev/null 2>&1; then
   few=$(mktemp)
-  trap 'rm -f "$empty" "$few"' EXIT
+  trap 'rm -f "$empty" "$peakfile" "$few"' EXIT
   sed 's/repeat 1000/repeat 10/' "$here/logo/pagecycles.logo" >"$few"
   peak() {
     python3 -c 'import resource, subprocess, sys

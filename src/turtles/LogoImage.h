@@ -22,7 +22,7 @@ class tLogoList;
 class tPayloadReader;
 
 // A frame set: pictures played as an animation. It owns its pictures.
-class tLogoFrame : public tlogoobject {
+class tLogoFrame : public tTabledObject {
  public:
   tLogoFrame() = default;
   ~tLogoFrame() override;
@@ -85,7 +85,7 @@ extern tLogoTab* gImagePrimTable;
 // called again).
 void RegisterImagePrimitives();
 
-class tLogoImage : public tlogoobject {
+class tLogoImage : public tTabledObject {
  public:
   // An empty image: style heading, zero angle 0, loop on.
   tLogoImage();

@@ -176,19 +176,18 @@ TEST_F(CompilerTest, CachePerMode) {
   auto* list = static_cast<tLogoList*>(holder.get());
   tCodeBlock* line = list->Compile(kCompileLine);
   EXPECT_EQ(list->Compile(kCompileLine), line);  // once per mode
-  EXPECT_EQ(list->code, line);
-  EXPECT_EQ(list->codeMode, kCompileLine);
+  EXPECT_EQ(list->Code(), line);
+  EXPECT_EQ(list->CodeMode(), kCompileLine);
   // The same list as a body of one line: compiled again, the other block replaced.
   tCodeBlock* body = list->Compile(kCompileBody);
-  EXPECT_EQ(list->codeMode, kCompileBody);
+  EXPECT_EQ(list->CodeMode(), kCompileBody);
   EXPECT_EQ(CellsOf(body),
             (std::vector<Cell>{{etUnknownOp, "print"}, {etConst, "1"}, {etEnd, ""}}));
   EXPECT_EQ(CellsOf(line = list->Compile(kCompileLine)),
             (std::vector<Cell>{{etConst, "[print 1]"}, {etEnd, ""}}));
-  // Mode 1 and other modes yield no block and cache nil with their mode.
+  // Mode 1 and other modes yield no block, and the list then keeps none.
   EXPECT_EQ(list->Compile(1), nullptr);
-  EXPECT_EQ(list->code, nullptr);
-  EXPECT_EQ(list->codeMode, 1);
+  EXPECT_EQ(list->Code(), nullptr);
   EXPECT_EQ(list->Compile(7), nullptr);
 }
 
@@ -233,7 +232,7 @@ TEST_F(CompilerTest, WordsCompileThroughTheirText) {
 }
 
 TEST_F(CompilerTest, OtherValuesRefuseToCompile) {
-  class tPlain : public tlogoobject {};
+  class tPlain : public tTabledObject {};
   tRefHolder value(new tPlain());
   try {
     value.get()->Compile(kCompileLine);

@@ -30,7 +30,7 @@ const char kDict[] =
 
 // A value class of its own for dispatch: its table is shared by all its values.
 int gValuesEnded = 0;
-class tTestValue : public tlogoobject {
+class tTestValue : public tTabledObject {
  public:
   tTestValue(tLogoTab* classTable, std::string aName) : name(std::move(aName)) {
     table = classTable;
@@ -702,21 +702,23 @@ TEST_F(DispatchTest, FoundPlaceFieldHandedToFindMethod) {
 
 TEST_F(DispatchTest, WordReceiversFindTheirMethodsInTheirClassTable) {
   tRefHolder w(NewLogoString("abc"));
-  w.get()->table = classA_.get();
+  tLogoTab* const texts = gStringPrimTable;
+  gStringPrimTable = classA_.get();
   stack_->Push(w.get());
   World("first")->RunForValue(1);
   EXPECT_EQ(PopText(), "abc:first");
   // A name its class table lacks, and a table that is missing, raise as FindMethod does.
   tLogoTab empty(nullptr);
   empty.shared = 1;
-  w.get()->table = &empty;
+  gStringPrimTable = &empty;
   stack_->Push(w.get());
   eLogoException e = Raised([&] { World("first")->RunForValue(1); });
   EXPECT_EQ(e.code, erDoNotKnowHowTo);
-  w.get()->table = nullptr;
+  gStringPrimTable = nullptr;
   stack_->Push(w.get());
   EXPECT_EQ(Raised([&] { World("first")->RunForValue(1); }).code, erDoNotKnowHowTo);
   EXPECT_EQ(stack_->count, 0);
+  gStringPrimTable = texts;
 }
 
 // --- CallOnObject ---
@@ -792,8 +794,8 @@ TEST_F(DescTest, FixedInputsNobodyKeepsGoBackToTheirPoolsWithoutTheirDerivedForm
   EXPECT_EQ(gIntBoxes[99], i);
   EXPECT_EQ(gBoolBoxes[99], b);
   EXPECT_EQ(i->refCount, 0);
-  EXPECT_EQ(i->printedValid, 0);
-  EXPECT_EQ(b->printedValid, 0);
+  EXPECT_EQ(i->printedValid(), false);
+  EXPECT_EQ(b->printedValid(), false);
   // The next use shows its own content, not the last one's printed form.
   tLogoInt* again = NewLogoInt(7);
   ASSERT_EQ(again, i);

@@ -285,7 +285,7 @@ inline void Apply(tLogoStack& stack, int32_t count) { ApplyCommon(stack, count, 
 inline void ApplyCommand(tLogoStack& stack, int32_t count) { ApplyCommon(stack, count, false); }
 
 // The world of a test: a plain value with its own procedure table.
-class tTestWorld : public tlogoobject {
+class tTestWorld : public tTabledObject {
  public:
   tTestWorld() { table = new tLogoTab(this); }
   ~tTestWorld() override {

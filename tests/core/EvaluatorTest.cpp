@@ -279,10 +279,10 @@ TEST_F(EvalTest, RedefinitionTakesEffectWithoutRecompiling) {
   tRefHolder line(tLogoList::CreateFromText("f", false));
   W().Define("f", {}, "print 1");
   RunValue(line.get());
-  tCodeBlock* block = static_cast<tLogoList*>(line.get())->code;
+  tCodeBlock* block = static_cast<tLogoList*>(line.get())->Code();
   W().Define("f", {}, "print 2");
   RunValue(line.get());
-  EXPECT_EQ(static_cast<tLogoList*>(line.get())->code, block);
+  EXPECT_EQ(static_cast<tLogoList*>(line.get())->Code(), block);
   EXPECT_EQ(Printed(), "1\n2\n");
 }
 
@@ -721,7 +721,7 @@ TEST_F(CallCellTest, ARedefinitionInsideALoopReachesTheLoopsNextTurn) {
   W().Prim("redefine", etFun, 0, 0, [](tLogoStack& stack, int32_t) {
     auto* d = tLogoProcDescF::Create(InternName("g"), etFun, 0,
                                      tLogoList::CreateFromText("print 2", true), "", {});
-    CurrentThreadState().currentObject->table->Replace(d);
+    CurrentThreadState().currentObject->Table()->Replace(d);
     stack.Push(nullptr);
   });
   RunText("repeat 3 [g redefine]");
@@ -759,7 +759,10 @@ TEST_F(CallCellTest, AnIntegerShortcutServesOnlyTheOperatorTheCellResolvedTo) {
 TEST_F(EvalTest, AVariableCellFollowsBindingsAndGlobalEntries) {
   const tNameCode g = InternName("gv");
   auto* other = new tLogoGlobalVarTab(nullptr);
-  other->Make(g, NewLogoInt(9), 0);
+  {
+    tRefHolder nine(NewLogoInt(9));
+    other->Make(g, nine.get(), 0);
+  }
   RunText("make \"gv 1 make \"shown [print :gv]");
   other->Make(InternName("shown"), W().globals->Thing(InternName("shown")), 0);
   W().Define("callp", {"gv"}, "run :shown");

@@ -16,7 +16,7 @@
 namespace {
 
 int gEnded = 0;
-class tProbe : public tlogoobject {
+class tProbe : public tTabledObject {
  public:
   ~tProbe() override { ++gEnded; }
 };
@@ -462,7 +462,10 @@ TEST_F(LocalsTest, FramesDeeperThanTheStacksGrowAtOnce) {
 
 TEST_F(LocalsTest, MakeOfAGlobalFromAFrameAssignsAsTheGlobalTableDoes) {
   tPoolScope pools;
-  globals_->Make(x, NewLogoInt(1), 0);
+  {
+    tRefHolder one(NewLogoInt(1));  // a pool-born value the global copies
+    globals_->Make(x, one.get(), 0);
+  }
   auto* entry = static_cast<tLogoVarDesc*>(globals_->Lookup(x));
   entry->flags |= kDoNotSaveNow;
   tlogoobject* held = entry->value;
@@ -521,7 +524,7 @@ TEST_F(LocalsTest, EndingAFrameReturnsItsPooledValuesOnlyAsTheirOwnEndWould) {
     bindAndPop(i);
     EXPECT_EQ(gFreeIntBoxes, 100);
     EXPECT_EQ(gIntBoxes[99], i);
-    EXPECT_EQ(i->printedValid, 0);
+    EXPECT_EQ(i->printedValid(), false);
     tLogoBool* t = NewLogoBool(true);
     bindAndPop(t);
     EXPECT_EQ(gFreeBoolBoxes, 100);

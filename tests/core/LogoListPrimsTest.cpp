@@ -323,7 +323,7 @@ TEST_F(ListPrimsTest, PropertyRoutines) {
 }
 
 // A stand-in image value.
-class tTestImage : public tlogoobject {
+class tTestImage : public tTabledObject {
  public:
   bool IsImage() override { return true; }
   std::string DisplayText(bool) override { return "IMG"; }
@@ -400,9 +400,9 @@ TEST_F(ListPrimsTest, EveryKeyIsRegisteredUnderItsNames) {
       "butitem", "foreach",   "spline",    "topoints",    "tovectors", "rotate"};
   for (const char* n : names) EXPECT_NE(gListPrimTable->Lookup(InternName(n)), nullptr) << n;
   EXPECT_EQ(gListPrimTable->shared, 1);
-  EXPECT_EQ(SharedEmptyList()->table, gListPrimTable);
+  EXPECT_EQ(SharedEmptyList()->Table(), gListPrimTable);
   tRefHolder fresh(new tLogoList());
-  EXPECT_EQ(static_cast<tLogoList*>(fresh.get())->table, gListPrimTable);
+  EXPECT_EQ(static_cast<tLogoList*>(fresh.get())->Table(), gListPrimTable);
 }
 
 // The world offers the keys through its receiver-dispatch entries; Logo text reaches the list

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/ThreadState.h"
+#include "core/support/BlockArena.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
 #include "tests/core/EvalTestSupport.h"
@@ -18,7 +21,7 @@ namespace {
 
 // Counts the values that end.
 int gProbesEnded = 0;
-class tProbe : public tlogoobject {
+class tProbe : public tTabledObject {
  public:
   ~tProbe() override { ++gProbesEnded; }
   std::string DisplayText(bool) override { return "p"; }
@@ -165,14 +168,15 @@ TEST_F(LogoListTest, CopySharesItemsAndRecordsItsLastCell) {
   Held list(Read("a [b] c"));
   tlogoobject* b = list.list()->rest->first;
   EXPECT_EQ(b->refCount, 1);
-  Held copy(list.list()->Copy());
+  tLogoList* last = nullptr;
+  Held copy(list.list()->CopyCells(last));
   EXPECT_NE(copy.list(), list.list());
   EXPECT_TRUE(copy.list()->Equals(list.list()));
   EXPECT_EQ(copy.list()->rest->first, b);
   EXPECT_EQ(b->refCount, 2);
-  ASSERT_NE(list.list()->lastCopyCell, nullptr);
-  EXPECT_EQ(list.list()->lastCopyCell, copy.list()->rest->rest);
-  EXPECT_EQ(list.list()->lastCopyCell->rest, nullptr);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last, copy.list()->rest->rest);
+  EXPECT_EQ(last->rest, nullptr);
 
   Held empty(new tLogoList());
   Held emptyCopy(empty.list()->Copy());
@@ -359,12 +363,58 @@ TEST_F(LogoListTest, PoolRunsDryAndOverflowsToTheHeap) {
   EXPECT_GE(gListCellsFreedOutside, freed + 3);
 }
 
-// The pool's first cells are not the heap's: one given back to a full pool is kept, never
-// freed (freeing it would corrupt the heap).
-TEST_F(LogoListTest, AFirstCellGivenBackToAFullPoolIsNotFreed) {
+// The pool's stack is written only as cells come back to it: whatever mix of takes and gives,
+// no cell is handed out twice while held.
+TEST_F(LogoListTest, ThePoolNeverHandsOutAHeldCell) {
+  ProcessThread process;
+  std::vector<tLogoList*> held;
+  for (int32_t i = 0; i < 3; ++i) held.push_back(tlogoobject::AddRef(new tLogoList()));
+  tlogoobject::Release(held[1]);
+  held.erase(held.begin() + 1);
+  while (gListPoolCount > 0) held.push_back(tlogoobject::AddRef(new tLogoList()));
+  for (std::size_t i = 0; i < held.size(); i += 2) tlogoobject::Release(held[i]);
+  std::vector<tLogoList*> kept;
+  for (std::size_t i = 1; i < held.size(); i += 2) kept.push_back(held[i]);
+  while (gListPoolCount > 0) kept.push_back(tlogoobject::AddRef(new tLogoList()));
+  std::set<void*> addresses(kept.begin(), kept.end());
+  EXPECT_EQ(addresses.size(), kept.size());
+  for (tLogoList* c : kept) {
+    EXPECT_TRUE(c->IsEmpty());
+    tlogoobject::Release(c);
+  }
+}
+
+// What .mem reports stays true past the pool: the cells of a list longer than the pool are
+// counted in use while it lives (from the pool, then allocated outside it), and its release
+// gives every one back.
+TEST_F(LogoListTest, TheCellCountersFollowABigListAndItsRelease) {
+  ProcessThread process;
+  auto inUse = [] {
+    return gListCellsAllocatedOutside - gListCellsFreedOutside +
+           uint64_t(kListPoolSize - gListPoolCount);
+  };
+  const uint64_t before = inUse();
+  const uint64_t allocated = gListCellsAllocatedOutside;
+  constexpr int32_t kItems = 3 * kListPoolSize;
+  tLogoList* list = tlogoobject::AddRef(new tLogoList());
+  for (int32_t i = 0; i < kItems; ++i)
+    SetRef(list, tLogoList::CreateCell(tLogoInt::Create(i), list));
+  EXPECT_EQ(inUse(), before + kItems + 1);
+  EXPECT_EQ(gListPoolCount, 0);
+  EXPECT_GE(gListCellsAllocatedOutside - allocated, uint64_t(kItems - kListPoolSize));
+  tlogoobject::Release(list);
+  EXPECT_EQ(inUse(), before);
+  EXPECT_EQ(gListPoolCount, kListPoolSize);
+}
+
+// The pool's first cells are not the heap's: one given back to a full pool joins the cell
+// blocks, counted as freed outside the pool, and serves again from there (freeing it to the
+// heap would corrupt the heap).
+TEST_F(LogoListTest, AFirstCellGivenBackToAFullPoolServesFromTheBlocks) {
   ProcessThread process;
   ASSERT_GT(gListPoolCount, 0);
   tLogoList* first = tlogoobject::AddRef(new tLogoList());  // from the pool
+  void* const firstAddress = first;
   // Fill the pool with heap cells made on the GUI thread.
   const int32_t room = kListPoolSize - gListPoolCount;
   std::vector<tLogoList*> cells;
@@ -372,13 +422,22 @@ TEST_F(LogoListTest, AFirstCellGivenBackToAFullPoolIsNotFreed) {
   for (int32_t i = 0; i < room; ++i) cells.push_back(tlogoobject::AddRef(new tLogoList()));
   CurrentThreadState().process = reinterpret_cast<tLogoprocess*>(1);
   for (tLogoList* c : cells) tlogoobject::Release(c);
+  cells.clear();
   ASSERT_EQ(gListPoolCount, kListPoolSize);
   const uint64_t freed = gListCellsFreedOutside;
   tlogoobject::Release(first);
   EXPECT_EQ(gListPoolCount, kListPoolSize);
-  EXPECT_EQ(gListCellsFreedOutside, freed);
-  // The pool goes on serving.
-  tlogoobject::Release(tlogoobject::AddRef(new tLogoList()));
+  EXPECT_EQ(gListCellsFreedOutside, freed + 1);
+  // The pool goes on serving, and once it is dry the blocks hand the cell out again.
+  for (int32_t i = 0; i < kListPoolSize; ++i) cells.push_back(tlogoobject::AddRef(new tLogoList()));
+  EXPECT_EQ(gListPoolCount, 0);
+  tLogoList* outside = tlogoobject::AddRef(new tLogoList());
+  EXPECT_TRUE(outside->IsEmpty());
+  if (tBlockArena<sizeof(tLogoList)>::kQuarantine == 0) {
+    EXPECT_EQ(static_cast<void*>(outside), firstAddress);
+  }
+  tlogoobject::Release(outside);
+  for (tLogoList* c : cells) tlogoobject::Release(c);
   EXPECT_EQ(gListPoolCount, kListPoolSize);
 }
 
@@ -428,6 +487,17 @@ TEST_F(LogoListTest, DeeplyNestedListsNeedNoRecursion) {
   EXPECT_EQ(gProbesEnded, depth);
 }
 
+// A list of many lists that end with it works through a worklist of its own.
+TEST_F(LogoListTest, AWideListOfListsEndsItemByItem) {
+  const int n = 100000;
+  tLogoList* chain = nullptr;
+  for (int i = 0; i < n; ++i)
+    chain = tLogoList::CreateCell(
+        tLogoList::CreateCell(new tProbe, tLogoList::CreateCell(new tProbe, nullptr)), chain);
+  tlogoobject::Release(tlogoobject::AddRef(chain));
+  EXPECT_EQ(gProbesEnded, 2 * n);
+}
+
 // ------------------------------------------------------------------ compile and foreach
 
 // Compiling and foreach run through the evaluator; "keep" holds each value it is given.
@@ -443,15 +513,15 @@ TEST_F(LogoListLoopTest, CompileCachesOneBlockPerMode) {
   EXPECT_EQ(list.list()->Compile(kCompileLine), b0);
   EXPECT_EQ(literal.get()->refCount, plain + 1);
   tCodeBlock* b2 = list.list()->Compile(kCompileBody);
-  EXPECT_EQ(list.list()->codeMode, kCompileBody);
-  EXPECT_EQ(list.list()->code, b2);
+  EXPECT_EQ(list.list()->CodeMode(), kCompileBody);
+  EXPECT_EQ(list.list()->Code(), b2);
   // Back to a line: the two blocks before went, one holds the literal.
   tCodeBlock* line = list.list()->Compile(kCompileLine);
   EXPECT_EQ(literal.get()->refCount, plain + 1);
 
   // A detached block belongs to the caller: the list forgets it.
   EXPECT_EQ(list.list()->DetachCode(), line);
-  EXPECT_EQ(list.list()->code, nullptr);
+  EXPECT_EQ(list.list()->Code(), nullptr);
   EXPECT_EQ(literal.get()->refCount, plain + 1);
   FreeCodeBlock(line);
   EXPECT_EQ(literal.get()->refCount, plain);
@@ -463,6 +533,42 @@ TEST_F(LogoListLoopTest, CompileCachesOneBlockPerMode) {
   EXPECT_EQ(inner.get()->refCount, 3);  // the list, its block and the test
   tlogoobject::Release(other);
   EXPECT_EQ(inner.get()->refCount, 1);
+}
+
+// Past the code slots' room the blocks of further compiled lists wait in a map: every list
+// keeps its own block, answers it without compiling again and frees it at its end.
+TEST_F(LogoListLoopTest, MoreCompiledListsThanCodeSlots) {
+  const int n = 70000;
+  std::vector<tLogoList*> lists;
+  std::vector<tlogoobject*> literals;
+  std::vector<tCodeBlock*> blocks;
+  for (int i = 0; i < n; ++i) {
+    lists.push_back(tlogoobject::AddRef(Read("keep [a]")));
+    literals.push_back(tlogoobject::AddRef(lists.back()->rest->first));
+    blocks.push_back(lists.back()->Compile(kCompileLine));
+  }
+  EXPECT_EQ(lists.back()->codeSlot, kCodeOverflowSlot);
+  for (int i = 0; i < n; ++i) {
+    ASSERT_EQ(lists[i]->CompiledAs(kCompileLine), blocks[i]) << i;
+    ASSERT_EQ(lists[i]->CodeMode(), kCompileLine) << i;
+    ASSERT_EQ(literals[i]->refCount, 3) << i;  // the list, its block and the test
+  }
+  // Another mode replaces the block, in a slot and in the map.
+  for (int i : {0, n - 1}) {
+    tCodeBlock* other = lists[i]->Compile(kCompileBody);
+    EXPECT_EQ(lists[i]->Code(), other);
+    EXPECT_EQ(lists[i]->CodeMode(), kCompileBody);
+    EXPECT_EQ(lists[i]->CompiledAs(kCompileBody), other);
+  }
+  for (tLogoList* l : lists) tlogoobject::Release(l);
+  int alive = 0;
+  for (tlogoobject* literal : literals) alive += literal->refCount - 1;
+  EXPECT_EQ(alive, 0);
+  for (tlogoobject* literal : literals) tlogoobject::Release(literal);
+  // Slots given back serve again.
+  Held again(Read("keep 1"));
+  EXPECT_NE(again.list()->Compile(kCompileLine), nullptr);
+  EXPECT_NE(again.list()->codeSlot, kCodeOverflowSlot);
 }
 
 TEST_F(LogoListLoopTest, ForEachRunsOncePerItem) {

@@ -23,7 +23,7 @@ struct ProcessThreadScope {
 };
 
 // A value that reports its end and may hold another value.
-struct Probe : tlogoobject {
+struct Probe : tTabledObject {
   bool* ended;
   tlogoobject* inner = nullptr;
   explicit Probe(bool* e) : ended(e) {}
@@ -96,7 +96,7 @@ TEST(LogoObjectTest, SetRefKeepsAValueReachableOnlyThroughTheOld) {
 }
 
 TEST(LogoObjectTest, RootOperationsRaiseWithTheValue) {
-  tlogoobject* v = tlogoobject::AddRef(new tlogoobject());
+  tlogoobject* v = tlogoobject::AddRef(new tTabledObject());
   struct Case {
     const char* name;
     std::function<void()> op;
@@ -129,8 +129,8 @@ TEST(LogoObjectTest, RootOperationsRaiseWithTheValue) {
 }
 
 TEST(LogoObjectTest, RootAnswers) {
-  tlogoobject* v = tlogoobject::AddRef(new tlogoobject());
-  tlogoobject* w = tlogoobject::AddRef(new tlogoobject());
+  tlogoobject* v = tlogoobject::AddRef(new tTabledObject());
+  tlogoobject* w = tlogoobject::AddRef(new tTabledObject());
   EXPECT_FALSE(v->IsList());
   EXPECT_FALSE(v->IsImage());
   EXPECT_FALSE(v->IsWord());
@@ -145,7 +145,7 @@ TEST(LogoObjectTest, RootAnswers) {
   EXPECT_TRUE(v->NotEquals(w));
   EXPECT_TRUE(v->OverwriteWith(v));
   EXPECT_FALSE(v->OverwriteWith(w));
-  EXPECT_EQ(v->table, nullptr);
+  EXPECT_EQ(v->Table(), nullptr);
   EXPECT_EQ(v->DisplayText(true), "an instance of object");
   EXPECT_EQ(v->SourceText(false), v->DisplayText(false));
   tlogoobject::Release(v);

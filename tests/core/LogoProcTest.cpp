@@ -78,7 +78,7 @@ bool gSeenCanEraseChecked = true, gSeenCanEraseUnchecked = false;
 void Inspect(tLogoStack& stack, int32_t count) {
   stack.DropN(count);
   auto* d = static_cast<tLogoProcDesc*>(
-      CurrentThreadState().currentObject->table->FindOrNil(InternName("busy")));
+      CurrentThreadState().currentObject->Table()->FindOrNil(InternName("busy")));
   gSeenRunCount = d->runcount;
   gSeenCanEraseChecked = d->CanErase(true);
   gSeenCanEraseUnchecked = d->CanErase(false);
@@ -121,11 +121,11 @@ TEST_F(EvalTest, BodyCompiledInAnotherModeIsCompiledAgainForTheCall) {
   // A walk over the bodies may compile the list as one line; the call must not run that.
   tCodeBlock* asLine = two->body->Compile(kCompileLine);
   ASSERT_NE(asLine, nullptr);
-  EXPECT_EQ(two->body->codeMode, kCompileLine);
+  EXPECT_EQ(two->body->CodeMode(), kCompileLine);
   evaltest::Printed().clear();
   EXPECT_EQ(tEvalWorld::RunCatching("two"), -1);
   EXPECT_EQ(Printed(), "1\n2\n");
-  EXPECT_EQ(two->body->codeMode, kCompileBody);
+  EXPECT_EQ(two->body->CodeMode(), kCompileBody);
 }
 
 TEST_F(EvalTest, DefinitionTextAsWrittenOrRebuilt) {

@@ -9,7 +9,7 @@
 namespace {
 
 // A value that records the end of its life.
-class tProbe : public tlogoobject {
+class tProbe : public tTabledObject {
  public:
   explicit tProbe(int id, std::vector<int>* ended = nullptr) : id(id), ended(ended) {}
   ~tProbe() override {

@@ -30,6 +30,12 @@ std::string Show(tlogoobject* v) {
   return kind + " " + v->DisplayText(false);
 }
 
+// The shown form of a boolean, made and ended here (a pooled one goes back to its pool).
+std::string ShowBool(bool v) {
+  tRefHolder b(NewLogoBool(v));
+  return Show(b.get());
+}
+
 // Number values for the tests: "i:5" integer, "r:2.5" real, "b:1" boolean, "l:[1 2]" list,
 // anything else a text word.
 tlogoobject* Val(const std::string& spec) {
@@ -369,9 +375,9 @@ TEST_F(WordPrimsTest, BitOperations) {
 }
 
 TEST_F(WordPrimsTest, Not) {
-  EXPECT_EQ(Call("not", "b:0"), Show(NewLogoBool(true)));
-  EXPECT_EQ(Call("not", "b:1"), Show(NewLogoBool(false)));
-  EXPECT_EQ(Call("not", "0"), Show(NewLogoBool(true)));
+  EXPECT_EQ(Call("not", "b:0"), ShowBool(true));
+  EXPECT_EQ(Call("not", "b:1"), ShowBool(false));
+  EXPECT_EQ(Call("not", "0"), ShowBool(true));
   EXPECT_EQ(CallError("not", "i:1"), erNotBool);
   EXPECT_EQ(CallError("not", "r:1"), erDoNotKnowHowTo);
   EXPECT_EQ(CallError("+", "b:1", {"i:1"}), erDoNotKnowHowTo);
@@ -451,9 +457,9 @@ TEST_F(WordPrimsTest, ShuffleAndPickKeepTheCharacters) {
 TEST_F(WordPrimsTest, Membership) {
   RunCases(this,
            {
-               {"member?", "hello", {"L"}, Show(NewLogoBool(true))},
-               {"member?", "hello", {"x"}, Show(NewLogoBool(false))},
-               {"member?", "hello", {""}, Show(NewLogoBool(false))},
+               {"member?", "hello", {"L"}, ShowBool(true)},
+               {"member?", "hello", {"x"}, ShowBool(false)},
+               {"member?", "hello", {""}, ShowBool(false)},
                {"member", "hello", {"ll"}, "int 3"},
                {"member", "hello", {"q"}, "int 0"},
                {"frommember", "hello", {"L"}, "text llo"},
@@ -461,7 +467,7 @@ TEST_F(WordPrimsTest, Membership) {
                {"butmember", "hello", {"L"}, "text heo"},
                {"butmember", "aababb", {"ab"}, "text "},
                {"butmember", "hello", {""}, "text hello"},
-               {"member?", "i:12345", {"i:34"}, Show(NewLogoBool(true))},
+               {"member?", "i:12345", {"i:34"}, ShowBool(true)},
            },
            &WordPrimsTest::Call);
 }
@@ -515,8 +521,8 @@ TEST_F(WordPrimsTest, ButItemAndReplace) {
 }
 
 TEST_F(WordPrimsTest, ComparisonsThroughTheTables) {
-  const std::string yes = Show(NewLogoBool(true));
-  const std::string no = Show(NewLogoBool(false));
+  const std::string yes = ShowBool(true);
+  const std::string no = ShowBool(false);
   RunCases(this,
            {
                {"<", "i:2", {"i:3"}, yes},
@@ -563,9 +569,9 @@ TEST_F(WordPrimsTest, RegistrationAgainKeepsTablesAndAttachesPools) {
   tRefHolder held(NewLogoInt(4));
   RegisterWordPrimitives();
   EXPECT_EQ(gIntPrimTable, before);
-  EXPECT_EQ(held.get()->table, gIntPrimTable);
+  EXPECT_EQ(held.get()->Table(), gIntPrimTable);
   EXPECT_EQ(Call("+", "i:4", {"i:5"}), "int 9");
-  for (int i = 0; i < gFreeIntBoxes; ++i) EXPECT_EQ(gIntBoxes[i]->table, gIntPrimTable);
+  for (int i = 0; i < gFreeIntBoxes; ++i) EXPECT_EQ(gIntBoxes[i]->Table(), gIntPrimTable);
 }
 
 TEST_F(WordPrimsTest, ForEachThroughTheTable) {

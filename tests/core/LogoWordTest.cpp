@@ -506,6 +506,60 @@ TEST(LogoWordTest, TextWordBasics) {
   EXPECT_EQ(copy.get()->poolBorn, 0);
 }
 
+// Short texts lie in the word itself, longer ones on the heap: every byte survives either way,
+// and a text set anew may move between the two.
+TEST(LogoWordTest, TextsOfEveryLengthKeepEveryByte) {
+  std::vector<std::string> texts;
+  for (size_t n : {0, 1, 10, 11, 12, 13, 40, 1000}) {
+    std::string t;
+    for (size_t i = 0; i < n; ++i) t += char(i % 7 == 3 ? 0 : 'a' + i % 26);
+    texts.push_back(t);
+  }
+  Text moving("");
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(t.size());
+    Text word(t);
+    EXPECT_EQ(word->AsText(), t);
+    EXPECT_EQ(word->text.size(), t.size());
+    EXPECT_EQ(word->IsEmpty(), t.empty());
+    tRefHolder copy(word->Copy());
+    EXPECT_EQ(copy.get()->AsText(), t);
+    EXPECT_TRUE(word->EqualsExact(copy.get()));
+    for (const std::string& u : texts) {
+      moving->SetText(u);
+      moving->SetText(t);
+    }
+    EXPECT_EQ(moving->AsText(), t);
+    // A text set from itself, or from a part of itself, is read before it goes.
+    moving->SetRawText(moving->text.view());
+    EXPECT_EQ(moving->AsText(), t);
+    moving->SetRawText(moving->text.view().substr(t.size() / 2));
+    EXPECT_EQ(moving->AsText(), t.substr(t.size() / 2));
+  }
+}
+
+// Kept forms (a number text's reading, a number's source text, compiled code) live outside the
+// word and leave with it or with its content; plain forms are not kept at all.
+TEST(LogoWordTest, KeptFormsLeaveWithTheWord) {
+  const size_t before = WordExtrasInUse();
+  {
+    tRefHolder plain(tLogoInt::CreateWithText(7, "7"));
+    EXPECT_FALSE(static_cast<tLogoInt*>(plain.get())->printedValid());
+    EXPECT_EQ(WordExtrasInUse(), before);
+    tRefHolder zeros(tLogoInt::CreateWithText(7, "007"));
+    EXPECT_TRUE(static_cast<tLogoInt*>(zeros.get())->printedValid());
+    Text five("5");
+    Text word("abc");
+    EXPECT_TRUE(five->IsInteger());
+    EXPECT_FALSE(word->IsNumber());
+    EXPECT_EQ(WordExtrasInUse(), before + 2);  // the source text and the number read
+    static_cast<tLogoInt*>(zeros.get())->SetValue(8);
+    EXPECT_EQ(zeros.get()->AsText(), "8");
+    EXPECT_EQ(WordExtrasInUse(), before + 1);
+  }
+  EXPECT_EQ(WordExtrasInUse(), before);
+}
+
 TEST(LogoWordTest, SetTextDropsTheReadings) {
   Text t("5");
   EXPECT_TRUE(t->IsInteger());
@@ -641,12 +695,12 @@ TEST_F(LogoWordLoopTest, CompileIsCachedPerModeAndKeptByTheWord) {
   RunValue(word.get());
   RunValue(word.get());
   EXPECT_EQ(evaltest::KeptTexts(), (std::vector<std::string>{"1", "2", "1", "2"}));
-  EXPECT_EQ(word->code, line);
+  EXPECT_EQ(word->Code(), line);
   tCodeBlock* body = word->Compile(kCompileBody);
   EXPECT_EQ(word->codeMode, kCompileBody);
-  EXPECT_EQ(word->code, body);
+  EXPECT_EQ(word->Code(), body);
   word->SetText("keep 3");
-  EXPECT_EQ(word->code, nullptr);
+  EXPECT_EQ(word->Code(), nullptr);
   evaltest::ReleaseKept();
   RunValue(word.get());
   EXPECT_EQ(evaltest::KeptTexts(), (std::vector<std::string>{"3"}));

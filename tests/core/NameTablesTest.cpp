@@ -54,7 +54,7 @@ class tNotingEntry : public tTabDesc {
 };
 
 int gValuesEnded = 0;
-class tTestValue : public tlogoobject {
+class tTestValue : public tTabledObject {
  public:
   explicit tTestValue(std::string aName = "v") : name(std::move(aName)) {}
   ~tTestValue() override { ++gValuesEnded; }

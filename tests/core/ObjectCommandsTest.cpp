@@ -23,7 +23,7 @@
 namespace {
 
 // A Logo object stand-in: a value with a procedure table of its own and named variables.
-class tTestObject : public tlogoobject {
+class tTestObject : public tTabledObject {
  public:
   tTestObject() { table = new tLogoTab(this); }
   std::map<tNameCode, tlogoobject*> vars;  // one reference each

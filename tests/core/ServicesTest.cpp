@@ -44,7 +44,7 @@ TEST_F(ServicesTest, WithoutTheWorldValuesAnswerForThemselves) {
   EXPECT_EQ(ExpectError([&] { world.SetVar(v, size, v); }, erUndefObjVar).word, size);
   EXPECT_EQ(world.OwnVarTable(v), nullptr);
   EXPECT_EQ(world.ClassVarTable(v), nullptr);
-  EXPECT_EQ(world.ProcTable(v), v->table);
+  EXPECT_EQ(world.ProcTable(v), v->Table());
   int32_t place = -1;
   EXPECT_EQ(world.LookupProc(v, InternName("nosuchprocedure"), place), nullptr);
   // No object is named by a qualifier, and no name is a child.

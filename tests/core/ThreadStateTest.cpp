@@ -14,12 +14,12 @@ namespace {
 
 // A value that reports its end.
 int gEnded = 0;
-class tProbe : public tlogoobject {
+class tProbe : public tTabledObject {
  public:
   ~tProbe() override { ++gEnded; }
 };
 
-tlogoobject gWorld;
+tTabledObject gWorld;
 // The world's main object is the first current object of every thread.
 class tTestWorldModel : public tWorldServices {
  public:
@@ -165,7 +165,7 @@ TEST_F(ThreadStateTest, EachThreadHasItsOwnRecord) {
 // --- ask lists ---
 
 TEST(AskListTest, Operations) {
-  tlogoobject a, b;
+  tTabledObject a, b;
   AskList* list = NewAskList(3);
   ASSERT_EQ(list->count, 3);
   EXPECT_TRUE(AskListIsEmpty(list));  // all entries nil
@@ -208,7 +208,7 @@ TEST(AskListTest, Operations) {
 
 TEST_F(ThreadStateTest, SaveWhoKeepsObjectAndClearsContext) {
   ThreadState& s = CurrentThreadState();
-  tlogoobject other;
+  tTabledObject other;
   auto* table = reinterpret_cast<tLogoTab*>(0x1000);
   AskList* ask = NewAskList(1);
   s.contextTable = table;
@@ -232,7 +232,7 @@ TEST_F(ThreadStateTest, SaveWhoKeepsObjectAndClearsContext) {
 
 TEST_F(ThreadStateTest, ThousandLevelsThenDeepAsk) {
   ThreadState& s = CurrentThreadState();
-  tlogoobject objects[2];
+  tTabledObject objects[2];
   WhoStack* location = s.whoStack;
   for (int i = 0; i < kWhoStackLimit; ++i) PushWho(&objects[i % 2]);
   EXPECT_EQ(s.whoStack->count, 1000);
@@ -264,7 +264,7 @@ TEST_F(ThreadStateTest, PopOfEmptyStackIsInternalError) {
 
 TEST_F(ThreadStateTest, DestroyedAddresseeEndsProcessOnPopNamingIt) {
   ThreadState& s = CurrentThreadState();
-  tlogoobject caller, target;
+  tTabledObject caller, target;
   s.currentObject = &caller;
   s.process = kDummyProcess;
   PushWho(&target);
@@ -292,7 +292,7 @@ TEST_F(ThreadStateTest, DestroyedAddresseeEndsProcessOnPopNamingIt) {
 
 TEST_F(ThreadStateTest, ForgetClearsSavedAskListEntriesOfOtherObjects) {
   ThreadState& s = CurrentThreadState();
-  tlogoobject a, b;
+  tTabledObject a, b;
   s.askList = NewAskList(2);
   (*s.askList)[0] = &a;
   (*s.askList)[1] = &b;
@@ -306,7 +306,7 @@ TEST_F(ThreadStateTest, ForgetClearsSavedAskListEntriesOfOtherObjects) {
 
 TEST_F(ThreadStateTest, WithPushedWhoPopsOnError) {
   ThreadState& s = CurrentThreadState();
-  tlogoobject target;
+  tTabledObject target;
   EXPECT_THROW(WithPushedWho(&target,
                              [&] {
                                EXPECT_EQ(s.currentObject, &target);

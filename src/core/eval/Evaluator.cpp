@@ -254,8 +254,9 @@ inline bool CachedResolution(const ThreadState& state, const CodeCell* pc) {
       target.descriptor = LookupIn(object, pc->Code(), target.level);
       if (target.descriptor) [[likely]] {
         // Kept only when found in the caller's own table with no context table in front.
-        if (object && object->table && !state.contextTable &&
-            target.descriptor->owner == object->table && epoch == ProcEpoch()) {
+        tLogoTab* const own = object ? object->Table() : nullptr;
+        if (own && !state.contextTable && target.descriptor->owner == own &&
+            epoch == ProcEpoch()) {
           pc->cacheEpoch = epoch;
           pc->cacheLevel = target.level;
           pc->cacheObject = object;

@@ -73,7 +73,7 @@ template <tStackedOperands kStacked>
 [[gnu::always_inline]] inline bool IntegerShortcut(const ThreadState& state, uint8_t op,
                                                    tlogoobject* a, tlogoobject* b) {
   if (op == kFastNone) return false;
-  if (a->valueKind != vkInt || b->valueKind != vkInt || a->table != gIntPrimTable) return false;
+  if (a->valueKind != vkInt || b->valueKind != vkInt) return false;
   tlogoobject* r = FastIntegerResult(op, static_cast<tLogoInt*>(a)->value,
                                      static_cast<tLogoInt*>(b)->value, state.process != nullptr);
   if (!r) return false;

@@ -24,14 +24,15 @@ void tWorldServices::SetVar(tlogoobject*, tNameCode code, tlogoobject*) {
 tLogoVarTab* tWorldServices::OwnVarTable(tlogoobject*) { return nullptr; }
 
 tProcDesc* tWorldServices::LookupProc(tlogoobject* object, tNameCode code, int32_t& foundPlace) {
-  if (!object || !object->table) return nullptr;
-  tTabDesc* entry = object->table->Lookup(code);
+  tLogoTab* const table = object ? object->Table() : nullptr;
+  if (!table) return nullptr;
+  tTabDesc* entry = table->Lookup(code);
   if (!entry || !entry->isProc) return nullptr;
   foundPlace = 0;
   return static_cast<tProcDesc*>(entry);
 }
 
-tLogoTab* tWorldServices::ProcTable(tlogoobject* object) { return object ? object->table : nullptr; }
+tLogoTab* tWorldServices::ProcTable(tlogoobject* object) { return object ? object->Table() : nullptr; }
 
 tLogoVarTab* tWorldServices::ClassVarTable(tlogoobject*) { return nullptr; }
 

@@ -141,8 +141,9 @@ namespace {
 // Every other receiver, and every miss, goes through FindMethod, which also raises.
 [[gnu::always_inline]] inline tProcDesc* ReceiverMethod(tlogoobject* receiver, tNameCode code,
                                                         int32_t& place) {
-  if (receiver->valueKind != vkOther && receiver->table) [[likely]] {
-    tTabDesc* e = receiver->table->Lookup(code);
+  if (receiver->valueKind != vkOther) [[likely]] {
+    tLogoTab* const table = gValueClassTables[receiver->valueKind];
+    tTabDesc* e = table ? table->Lookup(code) : nullptr;
     if (e && e->isProc) [[likely]]
       return static_cast<tProcDesc*>(e);
   }

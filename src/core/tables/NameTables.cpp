@@ -483,7 +483,7 @@ void tLogoPagesTab::MoveTo(tNameCode code, int32_t place) {
 // Table operations of the value root.
 
 tProcDesc* tlogoobject::FindMethod(tNameCode code, int32_t& level) {
-  if (table) {
+  if (tLogoTab* const table = Table()) {
     tTabDesc* e = table->Lookup(code);
     if (e && e->isProc) [[likely]]
       return static_cast<tProcDesc*>(e);
@@ -492,6 +492,7 @@ tProcDesc* tlogoobject::FindMethod(tNameCode code, int32_t& level) {
 }
 
 tProcDesc* tlogoobject::LookupMethod(tNameCode code, int32_t& level) {
+  tLogoTab* const table = Table();
   if (!table) return nullptr;
   tTabDesc* e = table->Lookup(code);
   return (e && e->isProc) ? static_cast<tProcDesc*>(e) : nullptr;
@@ -502,13 +503,14 @@ tProcDesc* tlogoobject::FindUsualMethod(int32_t& level, tNameCode code) {
 }
 
 void tlogoobject::EraseEntry(tNameCode code) {
-  if (table) table->Erase(code);
+  if (tLogoTab* const table = Table()) table->Erase(code);
 }
 
 void tlogoobject::EraseMethod(tNameCode code) { EraseEntry(code); }
 
 bool tlogoobject::FindEntry(tNameCode code, tTabDesc*& entry) {
   entry = nullptr;
+  tLogoTab* const table = Table();
   if (!table) return false;
   int64_t i;
   if (!table->IndexOf(code, i)) return false;
@@ -517,5 +519,5 @@ bool tlogoobject::FindEntry(tNameCode code, tTabDesc*& entry) {
 }
 
 void tlogoobject::SaveToStream(TStream& stream, int32_t level) {
-  if (table) table->SaveAll(stream, level + 1, kSaveProcedures);
+  if (tLogoTab* const table = Table()) table->SaveAll(stream, level + 1, kSaveProcedures);
 }

@@ -354,7 +354,7 @@ tAskObject::~tAskObject() {
 }
 
 void tAskObject::InitTable() {
-  tlogoobject::InitTable();
+  tTabledObject::InitTable();
   table = new tLogoTab(this);
   tLogoTab* commands = WorldServices().ProcTable(control);
   if (!commands) return;

@@ -217,7 +217,7 @@ class tGrObjectProcDesc : public tProcDesc {
 };
 
 // Holds a group call for every command of a class (control prototypes, the turtle class).
-class tAskObject : public tlogoobject {
+class tAskObject : public tTabledObject {
  public:
   tlogoobject* control;  // not counted: the class owns its ask object
   explicit tAskObject(tlogoobject* aControl);

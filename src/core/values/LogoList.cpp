@@ -1,8 +1,9 @@
 #include "core/values/LogoList.h"
 
+#include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "core/errors/Errors.h"
@@ -12,69 +13,135 @@
 #include "core/processes/ThreadState.h"
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWord.h"
+#include "core/values/ValueBlocks.h"
 
 uint8_t gStrictness = 0;
 int32_t gProjectLoadDepth = 0;
 
-int32_t gListPoolCount = 0;
+constinit int32_t gListPoolCount = kListPoolSize;
 uint64_t gListCellsAllocatedOutside = 0;
 uint64_t gListCellsFreedOutside = 0;
 
+static_assert(sizeof(tLogoList) == 32, "a cell is the header, its code slot, first and rest");
+
+tCodeSlot gCodeSlots[kCodeOverflowSlot + 1];
+
 namespace {
 
-void* gListPool[kListPoolSize];
+using tCellBlocks = tValueBlocks<sizeof(tLogoList)>;
 
 // The pool's first cells lie in one static block: no allocation each at start-up, and their
-// pages are touched only when used. A block cell is never given to the heap.
+// pages are touched only when used.
 struct alignas(alignof(std::max_align_t)) tCellRoom {
   unsigned char bytes[sizeof(tLogoList)];
 };
 tCellRoom gFirstCells[kListPoolSize];
 
-bool IsFirstCell(const void* p) {
-  const auto* cell = static_cast<const tCellRoom*>(p);
-  return cell >= gFirstCells && cell < gFirstCells + kListPoolSize;
+// The pool's stack of cells. Entry i below gListPoolWritten holds a cell's address; an entry at
+// or above it that the count covers stands for gFirstCells[i], not yet taken, so start-up writes
+// no entry (and a program that never frees a cell into the pool never touches the stack).
+void* gListPool[kListPoolSize];
+int32_t gListPoolWritten = 0;
+
+// Writes the entries the stack stands for up to entry k, which is about to be written.
+[[gnu::noinline]] void WritePoolEntriesBelow(int32_t k) {
+  for (int32_t i = gListPoolWritten; i < k; ++i) gListPool[i] = &gFirstCells[i];
+  gListPoolWritten = k + 1;
 }
 
-// Filled before any Logo code runs; cells made earlier simply come from the heap.
-struct tListPoolFiller {
-  tListPoolFiller() {
-    while (gListPoolCount < kListPoolSize) {
-      gListPool[gListPoolCount] = &gFirstCells[gListPoolCount];
-      ++gListPoolCount;
-    }
-  }
-} gListPoolFiller;
+#ifdef LOGO_ARENA_POISON
+// Under AddressSanitizer the pool's cells are poisoned until handed out.
+struct tFirstCellsPoisoner {
+  tFirstCellsPoisoner() { PoisonBlock(gFirstCells, sizeof gFirstCells); }
+} gFirstCellsPoisoner;
+#endif
 
-// Cells whose end is pending, linked through lastCopyCell (a dead cell's cache is free).
-thread_local tLogoList* tPendingCells = nullptr;
-thread_local bool tEndingCells = false;
+// --- code slots: slot 0 is "none", so the first free one is 1 ---
+uint32_t gFreeCodeSlot = 0;  // head of the free slots, 0 when none
+uint32_t gCodeSlotsUsed = 1;  // slots below this were handed out at some time
+struct tOverflowCode {
+  tCodeBlock* block;
+  uint8_t mode;
+};
+std::unordered_map<const tLogoList*, tOverflowCode>& OverflowCode() {
+  static auto* const map = new std::unordered_map<const tLogoList*, tOverflowCode>();
+  return *map;
+}
+
+// Cells whose end is pending while a release is being worked through: lists among the items
+// of ending cells, and lists whose end came from a destructor on the way. A few fit in place;
+// more spill to the heap until the release is over. Trivially destructible, so it serves to
+// the last moment of its thread.
+struct tPendingCells {
+  static constexpr uint32_t kInPlace = 64;
+  tLogoList* inPlace[kInPlace];
+  tLogoList** spilled;
+  uint32_t count;
+  uint32_t capacity;  // of spilled
+
+  void Push(tLogoList* cell) {
+    if (count < kInPlace) {
+      inPlace[count++] = cell;
+      return;
+    }
+    if (count - kInPlace == capacity) {
+      const uint32_t grown = capacity ? capacity * 2 : 256;
+      auto* more = static_cast<tLogoList**>(::operator new(grown * sizeof(tLogoList*)));
+      if (capacity) std::copy(spilled, spilled + capacity, more);
+      ::operator delete(spilled);
+      spilled = more;
+      capacity = grown;
+    }
+    spilled[count++ - kInPlace] = cell;
+  }
+  tLogoList* Pop() {
+    --count;
+    return count < kInPlace ? inPlace[count] : spilled[count - kInPlace];
+  }
+  void Done() {
+    ::operator delete(spilled);
+    spilled = nullptr;
+    capacity = 0;
+  }
+};
+constinit thread_local tPendingCells tPending{};
+constinit thread_local bool tEndingCells = false;
 
 }  // namespace
 
 // ---------------------------------------------------------------- cells and the pool
 
 void* tLogoList::NewInstance() {
-  void* p;
-  if (gListPoolCount > 0 && OnProcessThread()) {
-    p = gListPool[--gListPoolCount];
-  } else {
-    p = ::operator new(sizeof(tLogoList));
+  if (OnPoolThread()) [[likely]] {
+    if (gListPoolCount > 0) [[likely]] {
+      const int32_t k = --gListPoolCount;
+      void* p = k < gListPoolWritten ? gListPool[k] : &gFirstCells[k];
+      UnpoisonBlock(p, sizeof(tLogoList));
+      return p;
+    }
     ++gListCellsAllocatedOutside;
+    return tCellBlocks::TakeLocal();
   }
-  std::memset(p, 0, sizeof(tLogoList));
-  return p;
+  ++gListCellsAllocatedOutside;
+  return tCellBlocks::TakeForeign();
 }
 
 void tLogoList::FreeInstance(void* p) {
   if (!p) return;
-  if (gListPoolCount < kListPoolSize && OnProcessThread()) {
-    gListPool[gListPoolCount++] = p;
-  } else if (!IsFirstCell(p)) {
-    ::operator delete(p);
+  if (OnPoolThread()) [[likely]] {
+    if (gListPoolCount < kListPoolSize) [[likely]] {
+      PoisonBlock(p, sizeof(tLogoList));
+      if (gListPoolCount >= gListPoolWritten) [[unlikely]]
+        WritePoolEntriesBelow(gListPoolCount);
+      gListPool[gListPoolCount++] = p;
+      return;
+    }
     ++gListCellsFreedOutside;
+    tCellBlocks::GiveLocal(p);
+    return;
   }
-  // A block cell the full pool cannot take waits in the block unused.
+  ++gListCellsFreedOutside;
+  tCellBlocks::GiveForeign(p);
 }
 
 void* tLogoList::operator new(std::size_t size) {
@@ -84,43 +151,46 @@ void* tLogoList::operator new(std::size_t size) {
 
 void tLogoList::operator delete(void* p) { FreeInstance(p); }
 
-tLogoList::tLogoList() {
-  valueKind = vkList;
-  InitTable();
-}
-
-tLogoList::tLogoList(tlogoobject* aFirst, tLogoList* aRest) {
-  valueKind = vkList;
-  InitTable();
-  SetRefInit(first, aFirst);
-  SetRefInit(rest, aRest);
-}
-
 tLogoList::~tLogoList() {
-  // Lists released here only join the pending worklist while one is being drained.
+  // Lists released here only join the pending worklist while one is being worked through.
   tlogoobject::Release(first);
   tlogoobject::Release(rest);
   first = nullptr;
   rest = nullptr;
-  FreeCodeBlock(code);
-  code = nullptr;
+  DropCode();
 }
 
 void tLogoList::Dispose() {
-  lastCopyCell = tPendingCells;
-  tPendingCells = this;
-  if (tEndingCells) return;
-  tEndingCells = true;
-  while (tPendingCells) {
-    tLogoList* cell = tPendingCells;
-    tPendingCells = cell->lastCopyCell;
-    delete cell;
+  tPendingCells& pending = tPending;
+  if (tEndingCells) {
+    pending.Push(this);
+    return;
   }
+  tEndingCells = true;
+  tLogoList* cell = this;
+  for (;;) {
+    // The cell ends holding nothing; what it held is released here. A rest that ends with it
+    // is the next cell; an item list that ends waits its turn in the worklist.
+    tlogoobject* item = cell->first;
+    tLogoList* next = cell->rest;
+    cell->first = nullptr;
+    cell->rest = nullptr;
+    delete cell;
+    if (item && --item->refCount < 1) {
+      if (item->valueKind == vkList)
+        pending.Push(static_cast<tLogoList*>(item));
+      else
+        item->Dispose();
+    }
+    if (next && --next->refCount < 1) {
+      cell = next;
+      continue;
+    }
+    if (pending.count == 0) break;
+    cell = pending.Pop();
+  }
+  if (pending.spilled) pending.Done();
   tEndingCells = false;
-}
-
-void tLogoList::InitTable() {
-  table = gListPrimTable;  // nil until the list primitives are registered
 }
 
 tLogoList* SharedEmptyList() {
@@ -153,8 +223,9 @@ tLogoList* tLogoList::CreateSentence(tLogoStack& stack, int32_t n) {
     tLogoList* list = Cast(v);
     if (list) {
       if (!list->IsEmpty()) {
-        tLogoList* copy = list->Copy();
-        SetRefInit(list->lastCopyCell->rest, chain);
+        tLogoList* last = nullptr;
+        tLogoList* copy = list->CopyCells(last);
+        SetRefInit(last->rest, chain);
         chain = copy;
       }
     } else {
@@ -167,7 +238,7 @@ tLogoList* tLogoList::CreateSentence(tLogoStack& stack, int32_t n) {
 
 // ---------------------------------------------------------------- value operations
 
-tLogoList* tLogoList::Copy() {
+tLogoList* tLogoList::CopyCells(tLogoList*& lastCopyCell) {
   tLogoList* head = new tLogoList(first, nullptr);
   tLogoList* last = head;
   for (tLogoList* c = rest; c; c = c->rest) {
@@ -177,6 +248,11 @@ tLogoList* tLogoList::Copy() {
   }
   lastCopyCell = last;
   return head;
+}
+
+tLogoList* tLogoList::Copy() {
+  tLogoList* last = nullptr;
+  return CopyCells(last);
 }
 
 namespace {
@@ -267,19 +343,64 @@ std::string tLogoList::DisplayText(bool withBrackets) { return Text(withBrackets
 
 std::string tLogoList::SourceText(bool withBrackets) { return Text(withBrackets, true); }
 
-tCodeBlock* tLogoList::Compile(uint8_t mode) {
-  if (code && codeMode == mode) return code;
-  FreeCodeBlock(code);
-  code = nullptr;
-  tCodeBlock* block = CompileListForMode(this, mode);
-  code = block;
-  codeMode = mode;
-  return block;
+// ---------------------------------------------------------------- compiled code
+
+tCodeBlock* tLogoList::Code() const {
+  if (codeSlot == 0) return nullptr;
+  if (codeSlot != kCodeOverflowSlot) return gCodeSlots[codeSlot].block;
+  auto found = OverflowCode().find(this);
+  return found == OverflowCode().end() ? nullptr : found->second.block;
+}
+
+uint8_t tLogoList::CodeMode() const {
+  if (codeSlot == 0) return 0;
+  if (codeSlot != kCodeOverflowSlot) return uint8_t(gCodeSlots[codeSlot].modeTag - 1);
+  auto found = OverflowCode().find(this);
+  return found == OverflowCode().end() ? 0 : found->second.mode;
 }
 
 tCodeBlock* tLogoList::DetachCode() {
-  tCodeBlock* block = code;
-  code = nullptr;
+  tCodeBlock* block = Code();
+  if (codeSlot == kCodeOverflowSlot) {
+    OverflowCode().erase(this);
+  } else if (codeSlot != 0) {
+    tCodeSlot& slot = gCodeSlots[codeSlot];
+    slot.block = nullptr;
+    slot.modeTag = 0;
+    slot.nextFree = gFreeCodeSlot;
+    gFreeCodeSlot = codeSlot;
+  }
+  codeSlot = 0;
+  return block;
+}
+
+void tLogoList::DropCode() {
+  if (codeSlot != 0) FreeCodeBlock(DetachCode());
+}
+
+tCodeBlock* tLogoList::Compile(uint8_t mode) {
+  if (Code() && CodeMode() == mode) return Code();
+  DropCode();
+  tCodeBlock* block = CompileListForMode(this, mode);
+  if (!block) return nullptr;
+  // The hook may have compiled this list in its turn; the block it answers is the one kept.
+  if (codeSlot != 0 && Code() != block) DropCode();
+  if (codeSlot == 0) {
+    if (gFreeCodeSlot != 0) {
+      codeSlot = uint16_t(gFreeCodeSlot);
+      gFreeCodeSlot = gCodeSlots[codeSlot].nextFree;
+    } else if (gCodeSlotsUsed < kCodeOverflowSlot) {
+      codeSlot = uint16_t(gCodeSlotsUsed++);
+    } else {
+      codeSlot = kCodeOverflowSlot;
+    }
+  }
+  if (codeSlot == kCodeOverflowSlot) {
+    OverflowCode()[this] = tOverflowCode{block, mode};
+  } else {
+    gCodeSlots[codeSlot].block = block;
+    gCodeSlots[codeSlot].modeTag = uint32_t(mode) + 1;
+  }
   return block;
 }
 

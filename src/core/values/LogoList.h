@@ -24,17 +24,22 @@ extern uint64_t gListCellsAllocatedOutside;  // cells that came from the heap
 extern uint64_t gListCellsFreedOutside;      // cells that went back to the heap
 
 // A list is its first cell; the empty list is one cell with first and rest nil. Cells never
-// change first or rest once handed out; lastCopyCell, code and codeMode are caches.
+// change first or rest once handed out; the compiled code is a cache.
+//
+// A cell is 32 bytes: the value header, the index of its code slot, first and rest. The code
+// block and its mode sit in a table of code slots (most cells are never compiled), and the last
+// cell of a copy goes back to the caller of CopyCells instead of living in every cell.
 class tLogoList final : public tlogoobject {
  public:
+  uint16_t codeSlot = 0;              // 0: no code; else the slot of code and codeMode
   tlogoobject* first = nullptr;       // one reference; nil only in the empty list
   tLogoList* rest = nullptr;          // one reference; nil in the last cell
-  tLogoList* lastCopyCell = nullptr;  // last cell of the latest Copy; also the dispose link
-  tCodeBlock* code = nullptr;         // owned
-  uint8_t codeMode = 0;
 
-  tLogoList();  // a new empty list
-  tLogoList(tlogoobject* aFirst, tLogoList* aRest);
+  tLogoList() : tlogoobject(vkList) {}  // a new empty list
+  tLogoList(tlogoobject* aFirst, tLogoList* aRest) : tlogoobject(vkList) {
+    SetRefInit(first, aFirst);
+    SetRefInit(rest, aRest);
+  }
   ~tLogoList() override;
 
   // A new cell referencing both (either may be nil).
@@ -49,7 +54,8 @@ class tLogoList final : public tlogoobject {
   // The values read from a Logo text; with perLine one list per line.
   static tLogoList* CreateFromText(const std::string& text, bool perLine);
 
-  // The cell allocator: the pool on Logo process threads, else the heap. Cells come zeroed.
+  // The cell allocator: the pool on Logo process threads, then the cell blocks; the heap on
+  // other threads.
   static void* NewInstance();
   static void FreeInstance(void* p);
   static void* operator new(std::size_t size);
@@ -59,20 +65,24 @@ class tLogoList final : public tlogoobject {
   void Dispose() override;
 
   tLogoList* Copy() override;
+  // As Copy, and the copy's last cell, to which the caller may link a tail at once.
+  tLogoList* CopyCells(tLogoList*& lastCopyCell);
   bool IsList() override { return true; }
   std::string DisplayText(bool withBrackets) override;
   std::string SourceText(bool withBrackets) override;
   tCodeBlock* Compile(uint8_t mode) override;
   bool IsEmpty() override { return first == nullptr; }
   bool Equals(tlogoobject* other) override;
-  void InitTable() override;
   void ForEach(tlogoobject* name, tlogoobject* instructions) override;
   const char* ClassName() const override { return "tLogoList"; }
 
+  // The cached code block (owned) and its compile mode; nil and 0 when none.
+  tCodeBlock* Code() const;
+  uint8_t CodeMode() const;
   // Hands the cached code block to the caller, who then owns it.
   tCodeBlock* DetachCode();
   // Compile's answer, without the call when the block of the mode is cached already.
-  tCodeBlock* CompiledAs(uint8_t mode) { return code && codeMode == mode ? code : Compile(mode); }
+  tCodeBlock* CompiledAs(uint8_t mode);
 
   // The value as a list, or nil.
   static tLogoList* Cast(tlogoobject* v) {
@@ -81,7 +91,25 @@ class tLogoList final : public tlogoobject {
 
  private:
   std::string Text(bool withBrackets, bool source);
+  // Frees the code block and gives the slot back.
+  void DropCode();
 };
+
+// The code slots of compiled lists. Slot 0 and the overflow slot never match a mode, so the
+// cached block of a cell is one table read; past 65,534 compiled lists at once the blocks go to
+// a map (the overflow slot). Guarded by the interpreter lock, as the cells are.
+struct tCodeSlot {
+  tCodeBlock* block;
+  uint32_t modeTag;   // the compile mode + 1; 0 in a slot without a block
+  uint32_t nextFree;  // the next free slot, while this one is free
+};
+constexpr uint16_t kCodeOverflowSlot = 0xFFFF;
+extern tCodeSlot gCodeSlots[kCodeOverflowSlot + 1];
+
+inline tCodeBlock* tLogoList::CompiledAs(uint8_t mode) {
+  const tCodeSlot& slot = gCodeSlots[codeSlot];
+  return slot.modeTag == uint32_t(mode) + 1 ? slot.block : Compile(mode);
+}
 
 // The block of any value for a compile mode: a list's cached block without a virtual call.
 inline tCodeBlock* CompileValue(tlogoobject* v, uint8_t mode) {

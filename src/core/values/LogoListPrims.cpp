@@ -17,7 +17,6 @@
 #include "core/values/LogoListPrimsBuild.h"
 #include "core/values/LogoWord.h"
 
-tLogoTab* gListPrimTable = nullptr;
 
 namespace {
 
@@ -811,5 +810,4 @@ void RegisterListPrimitives() {
   RegisterValueProc<tPasProcDesc0p>(t, "topoints", etFun, &V0<DrawingToPoints>);
   RegisterValueProc<tPasProcDesc0p>(t, "tovectors", etFun, &V0<DrawingToVectors>);
   RegisterValueProc<tPasProcDesc1p>(t, "rotate", etFun, &V1<ListRotate>);
-  SharedEmptyList()->table = gListPrimTable;
 }

@@ -12,7 +12,7 @@ class tLogoStack;
 class tLogoTab;
 
 // The one table of all lists; nil until RegisterListPrimitives has run.
-extern tLogoTab* gListPrimTable;
+inline constinit tLogoTab*& gListPrimTable = gValueClassTables[vkList];
 // Builds the shared list table (every synonym of the current language) and the shared empty
 // list. Safe to call again: the table is rebuilt.
 void RegisterListPrimitives();

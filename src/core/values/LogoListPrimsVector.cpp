@@ -150,7 +150,7 @@ struct tElementOp {
   explicit tElementOp(tOp o) : op(o), code(OpCode(o)) {}
 
   tlogoobject* operator()(tlogoobject* a, tlogoobject* b = nullptr) const {
-    tTabDesc* e = (a->table && code) ? a->table->Lookup(code) : nullptr;
+    tTabDesc* e = (a->Table() && code) ? a->Table()->Lookup(code) : nullptr;
     if (e && e->isProc) {
       tLogoStack& s = CurrentValueStack();
       const int32_t n = b ? 1 : 0;

@@ -10,9 +10,10 @@
 
 // --- root ---
 
-tlogoobject::~tlogoobject() {
-  // A value's own table goes with it; a shared table (every word's and list's) belongs to
-  // nobody.
+tLogoTab* gValueClassTables[vkList + 1] = {};
+
+tTabledObject::~tTabledObject() {
+  // An object's own table goes with it; a shared table belongs to nobody.
   if (table && !table->shared) delete table;
 }
 

@@ -22,6 +22,8 @@ using tBodyCallback = void (*)(void* data, tCodeBlock* block, tlogoobject* owner
 // instead of a virtual call or a dynamic_cast.
 enum tValueKind : uint8_t { vkOther = 0, vkString, vkInt, vkReal, vkBool, vkList };
 
+// The 16-byte header of every value: the class pointer, the count, the pool mark and the kind.
+// The value classes put their first small fields in the two bytes after it (offsets 14 and 15).
 class TheapObject {
 public:
   int32_t refCount = 0;
@@ -41,12 +43,26 @@ public:
   }
 };
 
-class tlogoobject : public TheapObject {
-public:
-  tLogoTab* table = nullptr;
+// The shared primitive tables of the value classes, by kind (vkOther has none): a value's table
+// is its class's, so a value does not carry it. Filled when the primitives register.
+extern tLogoTab* gValueClassTables[vkList + 1];
 
-  tlogoobject() = default;
-  ~tlogoobject() override;
+class tTabledObject;
+
+// The root of every value and object. It carries no fields beyond the header: the value classes
+// (words and lists, each with its kind) find their table by kind, and every other object derives
+// from tTabledObject, which holds its table. No other class derives from the root directly.
+class tlogoobject : public TheapObject {
+  friend class tLogoWord;
+  friend class tLogoList;
+  friend class tTabledObject;
+  explicit tlogoobject(tValueKind kind) { valueKind = kind; }
+
+public:
+  ~tlogoobject() override = default;
+
+  // The value's name table: its class's shared table, or an object's own (nil when none).
+  inline tLogoTab* Table() const;
 
   // --- reference operations; all accept nil ---
   template <class T>
@@ -92,7 +108,8 @@ public:
   virtual bool Equals(tlogoobject* other) { return other == this; }
   virtual bool EqualsExact(tlogoobject* other) { return Equals(other); }
   virtual bool NotEquals(tlogoobject* other) { return !Equals(other); }
-  virtual void InitTable() { table = nullptr; }
+  // Attaches the table at construction. The value classes' tables come with their kind.
+  virtual void InitTable() {}
   virtual bool OverwriteWith(tlogoobject* v) { return v == this; }
   virtual void ForEach(tlogoobject* name, tlogoobject* instructions);
   virtual void MarkForSave() {}
@@ -120,6 +137,23 @@ public:
   // Stable class name shown by the root's DisplayText.
   virtual const char* ClassName() const { return "object"; }
 };
+
+// An object with a table of its own (Logo objects, streams, tables ...), or a shared one.
+class tTabledObject : public tlogoobject {
+public:
+  tLogoTab* table = nullptr;
+
+  tTabledObject() : tlogoobject(vkOther) {}
+  // Frees the table unless its shared flag is set.
+  ~tTabledObject() override;
+
+  void InitTable() override { table = nullptr; }
+};
+
+inline tLogoTab* tlogoobject::Table() const {
+  if (valueKind == vkOther) return static_cast<const tTabledObject*>(this)->table;
+  return gValueClassTables[valueKind];
+}
 
 // Assigns a reference slot: add the new before dropping the old, so a value reachable only
 // through the old one survives.

@@ -2,9 +2,12 @@
 #include "core/values/LogoWord.h"
 
 #include <climits>
+#include <cstddef>
+#include <cstring>
 #include <cmath>
 #include <string_view>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "core/errors/Errors.h"
@@ -14,14 +17,9 @@
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/names/NameCompare.h"
-#include "core/support/FreeList.h"
 #include "core/support/LogoRandom.h"
 #include "core/values/LogoList.h"
 
-tLogoTab* gStringPrimTable = nullptr;
-tLogoTab* gIntPrimTable = nullptr;
-tLogoTab* gRealPrimTable = nullptr;
-tLogoTab* gBoolPrimTable = nullptr;
 
 namespace {
 
@@ -74,20 +72,92 @@ ethrow::ethrow(const std::string& t) : eLogoException(erNoCatch), tag(AsciiLower
   SetValue(NewLogoString(t));
 }
 
-// --- tLogoWord ---
+// --- the extras table and word texts ---
 
-tLogoWord::tLogoWord() { ++gActiveWordBoxes; }
+static_assert(sizeof(tLogoString) == 32, "a text word is the word base and its text");
+static_assert(sizeof(tLogoInt) == 24 && sizeof(tLogoBool) == 24,
+              "an integer or boolean is the word base and its value");
+static_assert(sizeof(tLogoReal) == 48, "a real is the word base, its printed text and value");
+
+namespace {
+
+using tWordExtrasTable = std::unordered_map<const tLogoWord*, tWordExtras>;
+// Guarded by the interpreter lock, as the words are; never destroyed, so a word that ends
+// during the program's end still finds it.
+tWordExtrasTable& WordExtras() {
+  static auto* const table = new tWordExtrasTable();
+  return *table;
+}
+
+using tTextBlocks = tValueBlocks<sizeof(tLogoString)>;
+using tNumberBlocks = tValueBlocks<sizeof(tLogoInt)>;
+using tRealBlocks = tValueBlocks<sizeof(tLogoReal)>;
+
+}  // namespace
+
+std::size_t WordExtrasInUse() { return WordExtras().size(); }
+
+void tWordText::FreeHeap() {
+  if (bytes_[0] != kOnHeap) return;
+  ::operator delete(const_cast<char*>(HeapBlock()));
+  bytes_[0] = 0;
+}
+
+void tWordText::assign(std::string_view t) {
+  // The new form is made before the old one goes: t may lie in this very text.
+  unsigned char fresh[sizeof bytes_] = {};
+  if (t.size() <= kInPlace) {
+    fresh[0] = static_cast<unsigned char>(t.size());
+    if (!t.empty()) std::memcpy(fresh + 1, t.data(), t.size());
+  } else {
+    const std::size_t size = t.size();
+    auto* block = static_cast<char*>(::operator new(sizeof size + size));
+    std::memcpy(block, &size, sizeof size);
+    std::memcpy(block + sizeof size, t.data(), size);
+    fresh[0] = kOnHeap;
+    std::memcpy(fresh + kHeapAt, &block, sizeof block);
+  }
+  FreeHeap();
+  std::memcpy(bytes_, fresh, sizeof bytes_);
+}
+
+// --- tLogoWord ---
 
 tLogoWord::~tLogoWord() {
   --gActiveWordBoxes;
-  if (code) FreeCodeBlock(code);
+  DropCaches();
+}
+
+tWordExtras* tLogoWord::FindExtras() const {
+  if (!(wordFlags & kHasExtras)) return nullptr;
+  auto found = WordExtras().find(this);
+  return found == WordExtras().end() ? nullptr : &found->second;
+}
+
+tWordExtras& tLogoWord::Extras() {
+  if (tWordExtras* e = FindExtras()) return *e;
+  wordFlags |= kHasExtras;
+  return WordExtras()[this];
+}
+
+tCodeBlock* tLogoWord::Code() const {
+  const tWordExtras* e = FindExtras();
+  return e ? e->code : nullptr;
 }
 
 void tLogoWord::DropCaches() {
   nameCode = 0;
-  FreeCodeBlock(code);
-  code = nullptr;
   codeMode = 0;
+  if (wordFlags & kHasExtras) {
+    auto found = WordExtras().find(this);
+    if (found != WordExtras().end()) {
+      tCodeBlock* block = found->second.code;
+      WordExtras().erase(found);
+      // Freeing the block may release values, and end words with extras of their own.
+      FreeCodeBlock(block);
+    }
+  }
+  wordFlags = 0;
 }
 
 tNameCode tLogoWord::NameCode() {
@@ -96,18 +166,22 @@ tNameCode tLogoWord::NameCode() {
 }
 
 tCodeBlock* tLogoWord::Compile(uint8_t mode) {
-  if (code && codeMode == mode) return code;
-  FreeCodeBlock(code);
-  code = nullptr;
+  if (tWordExtras* e = FindExtras(); e && e->code && codeMode == mode) return e->code;
+  if (tWordExtras* e = FindExtras(); e && e->code) {
+    tCodeBlock* old = e->code;
+    e->code = nullptr;
+    FreeCodeBlock(old);
+  }
   // The whole text is one list, not one list per line.
   tLogoList* list = tLogoList::CreateFromText(AsText(), false);
   tRefHolder hold(list);
   tCodeBlock* block = CompileListForMode(list, mode);
   // The list cached the block; take it over so releasing the list does not free it.
   tCodeBlock* taken = list->DetachCode();
-  code = taken ? taken : block;
+  tWordExtras& e = Extras();
+  e.code = taken ? taken : block;
   codeMode = mode;
-  return code;
+  return e.code;
 }
 
 void tLogoWord::ForEach(tlogoobject* name, tlogoobject* instructions) {
@@ -136,18 +210,19 @@ bool tLogoWord::GreaterOrEqual(tlogoobject*) { RaiseValue(erUnexpected, this); }
 
 // --- tLogoString ---
 
-tLogoString::tLogoString(const std::string& t) : text(ResolveDotReference(t)) {
-  valueKind = vkString;
-  InitTable();
+tLogoString::tLogoString(const std::string& t) : tLogoWord(vkString) {
+  text.assign(ResolveDotReference(t));
 }
 
-void tLogoString::InitTable() { table = gStringPrimTable; }
+void* tLogoString::operator new(std::size_t size) {
+  return size == sizeof(tLogoString) ? tTextBlocks::Take() : ::operator new(size);
+}
 
-void tLogoString::ResetReadings() {
-  numberParsed = isNumber = isInteger = 0;
-  realValue = 0;
-  intValue = 0;
-  boolParsed = isBool = boolValue = 0;
+void tLogoString::operator delete(void* p, std::size_t size) {
+  if (size == sizeof(tLogoString))
+    tTextBlocks::Give(p);
+  else
+    ::operator delete(p);
 }
 
 tLogoString* tLogoString::CreateFromStack(tLogoStack& stack, int32_t n) {
@@ -170,108 +245,119 @@ tLogoString* tLogoString::CreateFromStack(tLogoStack& stack, int32_t n) {
 
 void tLogoString::SetText(const std::string& t) { SetRawText(ResolveDotReference(t)); }
 
-void tLogoString::SetRawText(const std::string& t) {
-  text = t;
-  ResetReadings();
+void tLogoString::SetRawText(std::string_view t) {
+  // The readings and every cache go with the old text.
   DropCaches();
+  text.assign(t);
 }
 
 tlogoobject* tLogoString::Copy() {
   tLogoString* s = new tLogoString(std::string());
-  s->SetRawText(text);
+  s->SetRawText(text.view());
   return s;
 }
 
+int32_t tLogoString::intValue() const {
+  const tWordExtras* e = FindExtras();
+  return e ? e->intValue : 0;
+}
+
+treal tLogoString::realValue() const {
+  const tWordExtras* e = FindExtras();
+  return e ? e->realValue : 0;
+}
+
 void tLogoString::ParseNumber() {
-  if (numberParsed) return;
-  const tNumberReading r = ReadNumberText(text);
-  isNumber = r.isNumber;
-  isInteger = r.isInteger;
-  intValue = r.intValue;
-  realValue = r.realValue;
-  numberParsed = 1;
+  if (numberParsed()) return;
+  const tNumberReading r = ReadNumberText(text.str());
+  if (r.isNumber) {
+    tWordExtras& e = Extras();
+    e.intValue = r.intValue;
+    e.realValue = r.realValue;
+    wordFlags |= kIsNumber | (r.isInteger ? kIsInteger : 0);
+  }
+  wordFlags |= kNumberParsed;
 }
 
 void tLogoString::ParseBool() {
-  if (boolParsed) return;
-  if (IsTrueWord(text)) {
-    isBool = 1;
-    boolValue = 1;
-  } else if (IsFalseWord(text)) {
-    isBool = 1;
-    boolValue = 0;
-  }
-  boolParsed = 1;
+  if (boolParsed()) return;
+  const std::string t = text.str();
+  if (IsTrueWord(t))
+    wordFlags |= kIsBool | kBoolValue;
+  else if (IsFalseWord(t))
+    wordFlags |= kIsBool;
+  wordFlags |= kBoolParsed;
 }
 
-bool tLogoString::IsAnyWord() { return ::IsAnyWord(text); }
+bool tLogoString::IsAnyWord() { return ::IsAnyWord(text.str()); }
 
 bool tLogoString::IsNumber() {
   ParseNumber();
-  return isNumber;
+  return isNumber();
 }
 
 bool tLogoString::IsInteger() {
   ParseNumber();
-  return isInteger;
+  return isInteger();
 }
 
 bool tLogoString::IsBool() {
   ParseBool();
-  return isBool;
+  return isBool();
 }
 
 int32_t tLogoString::AsInteger() {
   ParseNumber();
-  if (isInteger) return intValue;
-  if (isNumber) return RoundedInRange(this, realValue, INT32_MIN, INT32_MAX);
+  if (isInteger()) return intValue();
+  if (isNumber()) return RoundedInRange(this, realValue(), INT32_MIN, INT32_MAX);
   if (IsAnyWord()) return 1 + static_cast<int32_t>(LogoRandomBelow(100));
   RaiseValue(erExpectNumber, this);
 }
 
 int32_t tLogoString::AsIntegerInRange(int32_t lo, int32_t hi) {
   ParseNumber();
-  if (isInteger) {
-    if (intValue < lo || intValue > hi) RaiseMinMax(this, lo, hi);
-    return intValue;
+  if (isInteger()) {
+    const int32_t i = intValue();
+    if (i < lo || i > hi) RaiseMinMax(this, lo, hi);
+    return i;
   }
-  if (isNumber) return RoundedInRange(this, realValue, lo, hi);
+  if (isNumber()) return RoundedInRange(this, realValue(), lo, hi);
   if (IsAnyWord()) return RandomBetween(this, lo, hi);
   RaiseMinMax(this, lo, hi);
 }
 
 treal tLogoString::AsReal() {
   ParseNumber();
-  if (isNumber) return realValue;
+  if (isNumber()) return realValue();
   if (IsAnyWord()) return 1 + static_cast<treal>(LogoRandomBelow(100));
   RaiseValue(erExpectNumber, this);
 }
 
 bool tLogoString::AsBool() {
   ParseNumber();
-  if (isNumber) return isInteger ? intValue > 0 : RealTruth(realValue);
+  if (isNumber()) return isInteger() ? intValue() > 0 : RealTruth(realValue());
   ParseBool();
-  if (isBool) return boolValue != 0;
+  if (isBool()) return boolValue();
   if (IsAnyWord()) return LogoRandomBelow(2) == 0;
   RaiseValue(erNotBool, this);
 }
 
-std::string tLogoString::DisplayText(bool) { return NormalizeLineEnds(text); }
+std::string tLogoString::DisplayText(bool) { return NormalizeLineEnds(text.str()); }
 
-std::string tLogoString::SourceText(bool) { return QuoteWord(text); }
+std::string tLogoString::SourceText(bool) { return QuoteWord(text.str()); }
 
 bool tLogoString::Equals(tlogoobject* other) {
   if (!other) return false;
   if (IsNumber() && other->IsNumber()) {
-    if (isInteger && other->IsInteger()) return intValue == other->AsInteger();
-    return realValue == other->AsReal();
+    if (isInteger() && other->IsInteger()) return intValue() == other->AsInteger();
+    return realValue() == other->AsReal();
   }
-  if (other->IsWord()) return CompareLogoNames(text, other->AsText()) == 0;
+  if (other->IsWord()) return CompareLogoNames(text.str(), other->AsText()) == 0;
   return false;
 }
 
 bool tLogoString::EqualsExact(tlogoobject* other) {
-  return Equals(other) && other->IsWord() && other->AsText() == text;
+  return Equals(other) && other->IsWord() && text == other->AsText();
 }
 
 namespace {
@@ -288,17 +374,17 @@ bool tLogoString::OverwriteWith(tlogoobject* v) {
   if (!v || refCount != 1 || v->poolBorn != 1) return false;
   auto* s = WordCast<tLogoString>(v);
   if (!s) return false;
-  SetRawText(s->text);
+  SetRawText(s->text.view());
   return true;
 }
 
 int tLogoString::CompareWith(tlogoobject* other) {
   if (!other) RaiseCode(erExpectWord);
   if (IsNumber() && other->IsNumber()) {
-    if (isInteger && other->IsInteger()) return Order(intValue, other->AsInteger());
-    return Order(realValue, other->AsReal());
+    if (isInteger() && other->IsInteger()) return Order(intValue(), other->AsInteger());
+    return Order(realValue(), other->AsReal());
   }
-  return Sign(CompareLogoNames(text, other->AsText()));
+  return Sign(CompareLogoNames(text.str(), other->AsText()));
 }
 
 bool tLogoString::Less(tlogoobject* o) { return CompareWith(o) < 0; }
@@ -309,46 +395,49 @@ bool tLogoString::GreaterOrEqual(tlogoobject* o) { return CompareWith(o) >= 0; }
 // --- tlogonumber ---
 
 std::string tlogonumber::AsText() {
-  if (!printedValid) {
-    printedText = MakePrintedText();
-    printedValid = 1;
-  }
-  return printedText;
+  if (printedValid()) [[unlikely]]
+    if (const tWordExtras* e = FindExtras()) return e->printedText;
+  return MakePrintedText();
 }
 
-void tlogonumber::DropDerivedForms() {
-  printedValid = 0;
-  printedText.clear();
-  DropCaches();
-}
+void tlogonumber::DropDerivedForms() { DropCaches(); }
 
 void tlogonumber::SetPrintedText(const std::string& t) {
-  printedText = t;
-  printedValid = 1;
+  Extras().printedText = t;
+  wordFlags |= kPrintedValid;
 }
 
 // --- tLogoInt ---
 
 namespace {
-using tIntFreeList = tThreadFreeList<tLogoInt, 4096>;
+
+// Integers and booleans share their size; either class's blocks serve the other.
+template <class T, class Blocks>
+void* TakeWordBlock(std::size_t size) {
+  return size == sizeof(T) ? Blocks::Take() : ::operator new(size);
+}
+template <class T, class Blocks>
+void GiveWordBlock(void* p, std::size_t size) {
+  if (size == sizeof(T))
+    Blocks::Give(p);
+  else
+    ::operator delete(p);
+}
+
 }  // namespace
 
-void* tLogoInt::operator new(std::size_t size) { return tIntFreeList::Take(size); }
-
-void tLogoInt::operator delete(void* p, std::size_t size) { tIntFreeList::Give(p, size); }
-
-tLogoInt::tLogoInt(int32_t v) : value(v) {
-  valueKind = vkInt;
-  InitTable();
+void* tLogoInt::operator new(std::size_t size) {
+  return TakeWordBlock<tLogoInt, tNumberBlocks>(size);
 }
 
-tLogoInt::tLogoInt(int32_t v, const std::string& source) : value(v) {
-  valueKind = vkInt;
-  InitTable();
-  SetPrintedText(source);
+void tLogoInt::operator delete(void* p, std::size_t size) {
+  GiveWordBlock<tLogoInt, tNumberBlocks>(p, size);
 }
 
-void tLogoInt::InitTable() { table = gIntPrimTable; }
+tLogoInt::tLogoInt(int32_t v, const std::string& source) : tlogonumber(vkInt), value(v) {
+  // The plain form needs no keeping: it is made again on demand.
+  if (source != IntToText(v)) SetPrintedText(source);
+}
 
 tlogoobject* tLogoInt::Copy() { return new tLogoInt(value); }
 
@@ -388,18 +477,36 @@ bool tLogoInt::GreaterOrEqual(tlogoobject* o) { return CompareWith(o) >= 0; }
 
 // --- tLogoReal ---
 
-tLogoReal::tLogoReal(treal v) : value(v) {
-  valueKind = vkReal;
-  InitTable();
+void* tLogoReal::operator new(std::size_t size) {
+  return TakeWordBlock<tLogoReal, tRealBlocks>(size);
 }
 
-tLogoReal::tLogoReal(const std::string& source, treal v) : value(v) {
-  valueKind = vkReal;
-  InitTable();
+void tLogoReal::operator delete(void* p, std::size_t size) {
+  GiveWordBlock<tLogoReal, tRealBlocks>(p, size);
+}
+
+tLogoReal::tLogoReal(const std::string& source, treal v) : tlogonumber(vkReal), value(v) {
   SetPrintedText(source);
 }
 
-void tLogoReal::InitTable() { table = gRealPrimTable; }
+std::string tLogoReal::AsText() {
+  if (!printedText) SetPrintedText(MakePrintedText());
+  return *printedText;
+}
+
+void tLogoReal::SetPrintedText(const std::string& t) {
+  if (printedText)
+    *printedText = t;
+  else
+    printedText = new std::string(t);
+  wordFlags |= kPrintedValid;
+}
+
+void tLogoReal::DropDerivedForms() {
+  delete printedText;
+  printedText = nullptr;
+  DropCaches();
+}
 
 tlogoobject* tLogoReal::Copy() { return new tLogoReal(value); }
 
@@ -445,18 +552,17 @@ bool tLogoReal::GreaterOrEqual(tlogoobject* o) { return CompareWith(o) >= 0; }
 
 // --- tLogoBool ---
 
-tLogoBool::tLogoBool(bool v) : value(v ? 1 : 0) {
-  valueKind = vkBool;
-  InitTable();
+void* tLogoBool::operator new(std::size_t size) {
+  return TakeWordBlock<tLogoBool, tNumberBlocks>(size);
 }
 
-tLogoBool::tLogoBool(bool v, const std::string& source) : value(v ? 1 : 0) {
-  valueKind = vkBool;
-  InitTable();
+void tLogoBool::operator delete(void* p, std::size_t size) {
+  GiveWordBlock<tLogoBool, tNumberBlocks>(p, size);
+}
+
+tLogoBool::tLogoBool(bool v, const std::string& source) : tlogonumber(vkBool), value(v ? 1 : 0) {
   SetPrintedText(ResolveDotReference(source));
 }
-
-void tLogoBool::InitTable() { table = gBoolPrimTable; }
 
 std::string tLogoBool::MakePrintedText() { return BoolWord(value != 0); }
 

@@ -2,12 +2,15 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "core/processes/ThreadState.h"
 #include "core/support/LogoTypes.h"
 #include "core/values/LogoObject.h"
+#include "core/values/ValueBlocks.h"
 
 class tLogoStack;
 
@@ -17,10 +20,12 @@ inline constexpr char gDecimalPoint = '.';
 inline constexpr char gLineBreakChar = static_cast<char>(kLineBreakChar);
 
 // The shared primitive tables of the word classes; filled when the word primitives register.
-extern tLogoTab* gStringPrimTable;
-extern tLogoTab* gIntPrimTable;
-extern tLogoTab* gRealPrimTable;
-extern tLogoTab* gBoolPrimTable;
+inline constinit tLogoTab*& gStringPrimTable = gValueClassTables[vkString];
+inline constinit tLogoTab*& gIntPrimTable = gValueClassTables[vkInt];
+inline constinit tLogoTab*& gRealPrimTable = gValueClassTables[vkReal];
+inline constinit tLogoTab*& gBoolPrimTable = gValueClassTables[vkBool];
+
+extern int32_t gActiveWordBoxes;  // word values alive
 
 // Rounding of reals to integers used throughout: add 0.5 (subtract it for negatives) and
 // truncate. Saturates outside the 64-bit range (NaN gives INT64_MIN), so range checks on the
@@ -40,15 +45,39 @@ tNumberReading ReadNumberText(const std::string& text);
 std::string IntToText(int32_t value);
 std::string RealToText(treal value);
 
-// Base of all words.
+// What a word keeps outside itself, in a table by address: the compiled code, a number's
+// printed text when it is not the plain one (a number read as 007), a number text's readings.
+// Few words ever have any, so none pays for the room.
+struct tWordExtras {
+  tCodeBlock* code = nullptr;  // owned
+  std::string printedText;
+  int32_t intValue = 0;
+  treal realValue = 0;
+};
+
+// The number of words that keep extras now (for tests and diagnostics).
+std::size_t WordExtrasInUse();
+
+// Base of all words: the header, flags, the compile mode and the name code (20 bytes).
 class tLogoWord : public tlogoobject {
  public:
-  tNameCode nameCode = 0;      // interned code of the text, 0 until first asked for
-  tCodeBlock* code = nullptr;  // cached compiled code, owned
-  uint8_t codeMode = 0;
+  // Bits of wordFlags.
+  static constexpr uint8_t kHasExtras = 1;  // an entry in the extras table
+  // Texts: the readings, made once.
+  static constexpr uint8_t kNumberParsed = 2, kIsNumber = 4, kIsInteger = 8, kBoolParsed = 16,
+                           kIsBool = 32, kBoolValue = 64;
+  // Numbers: the printed text is in the extras (reals: their own) and holds the printed form.
+  static constexpr uint8_t kPrintedValid = 2;
 
-  tLogoWord();
+  uint8_t wordFlags = 0;
+  uint8_t codeMode = 0;        // the compile mode of the cached code
+  tNameCode nameCode = 0;      // interned code of the text, 0 until first asked for
+
+  explicit tLogoWord(tValueKind kind) : tlogoobject(kind) { ++gActiveWordBoxes; }
   ~tLogoWord() override;
+
+  // The cached compiled code (owned), nil when none.
+  tCodeBlock* Code() const;
 
   bool IsWord() override { return true; }
   tNameCode NameCode() override;
@@ -119,18 +148,59 @@ class tLogoWord : public tlogoobject {
   const char* ClassName() const override { return "tLogoWord"; }
 
  protected:
-  // A content change drops the cached name code and code block.
+  // A content change drops the cached name code and code block, and every extra.
   void DropCaches();
+  // The word's extras, made when missing.
+  tWordExtras& Extras();
+  // The word's extras, nil when none.
+  tWordExtras* FindExtras() const;
 };
 
-// A text word. The number and true/false readings are made once and cached.
-class tLogoString : public tLogoWord {
+// The text of a text word in 12 bytes: up to 11 bytes in place, a longer one in a heap block
+// that starts with its length. Any byte may occur, 0 included.
+class tWordText {
  public:
-  std::string text;
-  uint8_t numberParsed = 0, isNumber = 0, isInteger = 0;
-  treal realValue = 0;
-  int32_t intValue = 0;
-  uint8_t boolParsed = 0, isBool = 0, boolValue = 0;
+  tWordText() = default;
+  ~tWordText() { FreeHeap(); }
+  tWordText(const tWordText&) = delete;
+  tWordText& operator=(const tWordText&) = delete;
+
+  std::string_view view() const {
+    if (bytes_[0] != kOnHeap) [[likely]]
+      return std::string_view(reinterpret_cast<const char*>(bytes_ + 1), bytes_[0]);
+    const char* block = HeapBlock();
+    std::size_t size;
+    std::memcpy(&size, block, sizeof size);
+    return std::string_view(block + sizeof size, size);
+  }
+  std::string str() const { return std::string(view()); }
+  std::size_t size() const { return bytes_[0] != kOnHeap ? bytes_[0] : view().size(); }
+  bool empty() const { return bytes_[0] == 0; }
+  void assign(std::string_view t);
+  bool operator==(std::string_view t) const { return view() == t; }
+
+ private:
+  static constexpr uint8_t kOnHeap = 0xFF;
+  static constexpr std::size_t kInPlace = 11;
+  static constexpr std::size_t kHeapAt = 4;  // where the block's address lies in bytes_
+
+  const char* HeapBlock() const {
+    const char* block;
+    std::memcpy(&block, bytes_ + kHeapAt, sizeof block);
+    return block;
+  }
+  void FreeHeap();
+
+  // [0]: the length, or kOnHeap; then the bytes in place, or at kHeapAt the block's address.
+  unsigned char bytes_[12] = {};
+};
+
+// A text word (32 bytes). The number and true/false readings are made once and kept: the flags
+// in wordFlags, the number read in the extras (the integer and the real), since few texts are
+// numbers.
+class tLogoString final : public tLogoWord {
+ public:
+  tWordText text;
 
   // The text goes through ResolveDotReference.
   explicit tLogoString(const std::string& t);
@@ -138,11 +208,23 @@ class tLogoString : public tLogoWord {
   // The texts of the top n values joined, deepest first; the n values are popped and
   // released.
   static tLogoString* CreateFromStack(tLogoStack& stack, int32_t n);
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size);
 
   // Sets the text in place (through ResolveDotReference); drops every cache.
   void SetText(const std::string& t);
   // Sets the text as given, without dictionary resolution; drops every cache.
-  void SetRawText(const std::string& t);
+  void SetRawText(std::string_view t);
+
+  // The cached readings (each made once, on first use).
+  bool numberParsed() const { return wordFlags & kNumberParsed; }
+  bool isNumber() const { return wordFlags & kIsNumber; }
+  bool isInteger() const { return wordFlags & kIsInteger; }
+  bool boolParsed() const { return wordFlags & kBoolParsed; }
+  bool isBool() const { return wordFlags & kIsBool; }
+  bool boolValue() const { return wordFlags & kBoolValue; }
+  int32_t intValue() const;
+  treal realValue() const;
 
   void Dispose() override;
   tlogoobject* Copy() override;
@@ -155,12 +237,11 @@ class tLogoString : public tLogoWord {
   treal AsReal() override;
   std::string DisplayText(bool withBrackets) override;
   std::string SourceText(bool withBrackets) override;
-  std::string AsText() override { return text; }
+  std::string AsText() override { return text.str(); }
   bool AsBool() override;
   bool IsEmpty() override { return text.empty(); }
   bool Equals(tlogoobject* other) override;
   bool EqualsExact(tlogoobject* other) override;
-  void InitTable() override;
   bool OverwriteWith(tlogoobject* v) override;
   bool Less(tlogoobject* other) override;
   bool Greater(tlogoobject* other) override;
@@ -176,25 +257,24 @@ class tLogoString : public tLogoWord {
  private:
   void ParseNumber();
   void ParseBool();
-  void ResetReadings();
   // -1, 0, 1 by the rules of "<" for texts.
   int CompareWith(tlogoobject* other);
 };
 
-// Base of integers, reals and booleans: the cached printed form.
+// Base of integers, reals and booleans. An integer keeps a printed text only when it differs
+// from the plain form of its value (one read as 007), a boolean the text it was read as, a real
+// its printed form once made; otherwise integers and booleans print on demand.
 class tlogonumber : public tLogoWord {
  public:
-  uint8_t printedValid = 0;
-  std::string printedText;
+  explicit tlogonumber(tValueKind kind) : tLogoWord(kind) {}
 
+  bool printedValid() const { return wordFlags & kPrintedValid; }
   std::string AsText() override;
   std::string DisplayText(bool) override { return AsText(); }
   std::string SourceText(bool) override { return AsText(); }
   const char* ClassName() const override { return "tlogonumber"; }
-  // Whether a printed form, name code or code block is cached.
-  bool HasDerivedForms() const {
-    return (reinterpret_cast<uintptr_t>(code) | nameCode | printedValid) != 0;
-  }
+  // Whether a printed text, name code, code block or other extra is kept.
+  bool HasDerivedForms() const { return (wordFlags | nameCode) != 0; }
 
  protected:
   // The printed form of the current content.
@@ -202,22 +282,24 @@ class tlogonumber : public tLogoWord {
   // Content changed: printed form, name code and code block are dropped. Pooled results are
   // refilled on every arithmetic step, mostly with nothing cached to drop.
   void ContentChanged() {
-    // One test for the three caches (mostly all empty).
+    // One test for all the caches (mostly all empty).
     if (HasDerivedForms()) [[unlikely]]
       DropDerivedForms();
   }
-  void DropDerivedForms();
-  void SetPrintedText(const std::string& t);
+  virtual void DropDerivedForms();
+  // Keeps a source text as the printed form.
+  virtual void SetPrintedText(const std::string& t);
 };
 
-class tLogoInt : public tlogonumber {
+// An integer (24 bytes).
+class tLogoInt final : public tlogonumber {
  public:
   int32_t value = 0;
 
-  explicit tLogoInt(int32_t v);
+  explicit tLogoInt(int32_t v) : tlogonumber(vkInt), value(v) {}
   tLogoInt(int32_t v, const std::string& source);  // the source text is the printed form
-  // Integers come from a small per-thread free list: every pooled result a variable or a
-  // parameter keeps is stored as a copy of its own.
+  // Integers come from the value blocks: every pooled result a variable or a parameter keeps is
+  // stored as a copy of its own, and lists hold many.
   static void* operator new(std::size_t size);
   static void operator delete(void* p, std::size_t size);
   static tLogoInt* Create(int32_t v) { return new tLogoInt(v); }
@@ -240,7 +322,6 @@ class tLogoInt : public tlogonumber {
   treal AsReal() override { return value; }
   bool AsBool() override { return value > 0; }
   bool Equals(tlogoobject* other) override;
-  void InitTable() override;
   bool OverwriteWith(tlogoobject* v) override;
   bool Less(tlogoobject* other) override;
   bool Greater(tlogoobject* other) override;
@@ -259,12 +340,17 @@ class tLogoInt : public tlogonumber {
   int CompareWith(tlogoobject* other);
 };
 
-class tLogoReal : public tlogonumber {
+// A real (48 bytes). Its printed form is kept once made: making it costs more than keeping it.
+class tLogoReal final : public tlogonumber {
  public:
+  std::string* printedText = nullptr;  // owned; set with kPrintedValid
   treal value = 0;
 
-  explicit tLogoReal(treal v);
+  explicit tLogoReal(treal v) : tlogonumber(vkReal), value(v) {}
   tLogoReal(const std::string& source, treal v);  // the source text is the printed form
+  ~tLogoReal() override { delete printedText; }
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size);
   static tLogoReal* Create(treal v) { return new tLogoReal(v); }
   static tLogoReal* CreateWithText(const std::string& source, treal v) {
     return new tLogoReal(source, v);
@@ -284,26 +370,31 @@ class tLogoReal : public tlogonumber {
   treal AsReal() override { return value; }
   bool AsBool() override;
   bool Equals(tlogoobject* other) override;
-  void InitTable() override;
   bool OverwriteWith(tlogoobject* v) override;
   bool Less(tlogoobject* other) override;
   bool Greater(tlogoobject* other) override;
   bool LessOrEqual(tlogoobject* other) override;
   bool GreaterOrEqual(tlogoobject* other) override;
+  std::string AsText() override;
   const char* ClassName() const override { return "tLogoReal"; }
 
  protected:
   std::string MakePrintedText() override { return RealToText(value); }
+  void DropDerivedForms() override;
+  void SetPrintedText(const std::string& t) override;
 
  private:
   int CompareWith(tlogoobject* other);
 };
 
-class tLogoBool : public tlogonumber {
+// A boolean (24 bytes).
+class tLogoBool final : public tlogonumber {
  public:
   uint8_t value = 0;
 
-  explicit tLogoBool(bool v);
+  explicit tLogoBool(bool v) : tlogonumber(vkBool), value(v ? 1 : 0) {}
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size);
   // The source text goes through ResolveDotReference and is the printed form.
   tLogoBool(bool v, const std::string& source);
   static tLogoBool* Create(bool v) { return new tLogoBool(v); }
@@ -322,7 +413,6 @@ class tLogoBool : public tlogonumber {
   bool IsBool() override { return true; }
   bool AsBool() override { return value != 0; }
   bool Equals(tlogoobject* other) override;
-  void InitTable() override;
   bool OverwriteWith(tlogoobject* v) override;
   // Comparisons of the printed forms by name comparison, whatever the other value is.
   virtual bool TextLess(tlogoobject* other);
@@ -350,19 +440,12 @@ constexpr uint8_t KindOfWordClass() {
 }
 
 // --- value pools (guarded by the interpreter lock; used only on Logo process threads) ---
-// Whether the calling thread is a Logo process thread, as OnProcessThread answers, without
-// making a thread record where none exists yet (such a thread is no process thread).
-inline bool OnPoolThread() {
-  const ThreadState* state = gCurrentThreadState;
-  return state && state->process;
-}
 constexpr int kValuePoolSize = 100;
 extern tLogoInt* gIntBoxes[kValuePoolSize];
 extern tLogoReal* gRealBoxes[kValuePoolSize];
 extern tLogoString* gStringBoxes[kValuePoolSize];
 extern tLogoBool* gBoolBoxes[kValuePoolSize];
 extern uint8_t gFreeIntBoxes, gFreeRealBoxes, gFreeStringBoxes, gFreeBoolBoxes;
-extern int32_t gActiveWordBoxes;  // word values alive
 
 // Fills each pool up to 100 pool-born values.
 void FillValuePools();

@@ -88,7 +88,7 @@ struct tGrChainNode {
   std::atomic<std::shared_ptr<tGrChainNode>> place;
 };
 
-class tLogoGrObject : public tlogoobject {
+class tLogoGrObject : public tTabledObject {
  public:
   // With a control, its events come here from now on. Under the interpreter lock.
   explicit tLogoGrObject(tWindowControl* aControl = nullptr, bool aVisible = true,

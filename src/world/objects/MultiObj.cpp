@@ -136,7 +136,7 @@ tmultiobject::~tmultiobject() {
 }
 
 void tmultiobject::InitTable() {
-  tlogoobject::InitTable();
+  tTabledObject::InitTable();
   table = new tLogoTab(this);
   ownVarTable = new tLogoVarTab(this);
 }

@@ -115,7 +115,7 @@ class tErrorKeeper {
 // ============================================================================================
 // The object.
 
-class tmultiobject : public tlogoobject {
+class tmultiobject : public tTabledObject {
  public:
   enum tLifeState : uint8_t { lsNew = 0, lsLiving = 1, lsDestroying = 2, lsDestroyed = 3 };
 

@@ -148,8 +148,8 @@ tProcDesc* MakeProcDesc(const std::string& name, tlogoobject* definition,
 void DefineFromList(tlogoobject* object, const std::string& name, tlogoobject* definition,
                     const std::string& source) {
   tRefHolder hold(definition);
-  if (!object || !object->table) RaiseCode(erUnexpected);
-  tLogoTab* procs = object->table;
+  if (!object || !object->Table()) RaiseCode(erUnexpected);
+  tLogoTab* procs = object->Table();
   const tNameCode code = InternName(name);
   // A running procedure or a primitive cannot be redefined; the kept flags carry over.
   uint8_t kept = 0;

@@ -19,7 +19,7 @@ class TStream;
 void RegisterFilePrimitives(tPrimRegistrar& registrar);
 
 // What the world's outputStream and inputStream fields hold: a stream owned by the value.
-class tWorldStream : public tlogoobject {
+class tWorldStream : public tTabledObject {
  public:
   enum tKind : uint8_t { kClipboardText, kTextBox, kInput };
 

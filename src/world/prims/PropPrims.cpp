@@ -496,7 +496,7 @@ void PrintName(tMainLogoObject* world, void* w, const std::string& word) {
     return;
   }
   tlogoobject* object = CurrentObjectOrWorld(w);
-  tLogoTab* procs = object->table;
+  tLogoTab* procs = object->Table();
   if (kind == dkNone) {
     if (procs) {
       auto* proc = dynamic_cast<tProcDesc*>(procs->Lookup(code));
@@ -549,7 +549,7 @@ void EraseName(tMainLogoObject* world, void* w, const std::string& word) {
   }
   if (kind == dkNone || kind == dkDefine) {
     tlogoobject* object = CurrentObjectOrWorld(w);
-    tLogoTab* procs = object->table;
+    tLogoTab* procs = object->Table();
     if (!procs) throw eLogoException::CreateValueWord(erDoNotKnowHowTo, code);
     tTabDesc* entry = procs->Find(code);
     auto* proc = dynamic_cast<tProcDesc*>(entry);

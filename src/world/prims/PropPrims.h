@@ -104,7 +104,7 @@ class tTableGroup {
 };
 
 // Every property list of the world. Held by the world's propertyLists field (one reference).
-class tlogotable : public tlogoobject, public INameTable {
+class tlogotable : public tTabledObject, public INameTable {
  public:
   std::vector<tTableGroup*> groups;  // slots may be nil
   int32_t used = 0;

@@ -360,7 +360,7 @@ tlogoobject* LogoText(void*, tlogoobject* value) {
   }
   const tNameCode code = InternName(value->AsText());
   tlogoobject* object = CurrentObject();
-  tLogoTab* table = object->table;
+  tLogoTab* table = object->Table();
   if (!table) RaiseValue(erDoNotKnowHowTo, value);
   tTabDesc* entry = table->Find(code);
   auto* proc = dynamic_cast<tProcDesc*>(entry);
