@@ -21,6 +21,7 @@
 #include "screens/LwindowsServices.h"
 #include "turtles/LogoImageServices.h"
 #include "turtles/QtTurtleServices.h"
+#include "turtles/ScreenPictures.h"
 #include "world/media/MediaModel.h"
 #include "world/project/Archive.h"
 #include "world/project/Startup.h"
@@ -96,6 +97,7 @@ void InstallRuntimeServices() {
   // The clipboard is the one place a program saves to: it is there before any project runs.
   gClipboardService.Install(&QtClipboard());
   gImageServices.Install(&LogoImageServices());
+  gScreenPictureServices.Install(&LogoScreenPictureServices());
   if (gRuntimeDialogs) gDialogServices.Install(&QtDialogs());
 }
 

@@ -27,6 +27,7 @@
 #include "core/services/TurtleServices.h"
 #include "turtles/LogoImageServices.h"
 #include "turtles/QtTurtleServices.h"
+#include "turtles/ScreenPictures.h"
 #include "world/project/Startup.h"
 #include "world/services/ControlServices.h"
 #include "world/services/DesktopServices.h"
@@ -224,6 +225,7 @@ extern "C" __attribute__((visibility("default"))) int LogoRunWindowModule(
   gDesktopServices.Install(&QtDesktop());
   gControlServices.Install(&QtControls());
   gImageServices.Install(&LogoImageServices());
+  gScreenPictureServices.Install(&LogoScreenPictureServices());
   gTurtleServices.Install(&QtTurtleServices());
   InstallRunnerDefaultCommander();
   if (!PrepareRunner(false)) return 2;

@@ -14,6 +14,7 @@
 #include "core/values/LogoWord.h"
 #include "screens/LogoPane.h"
 #include "screens/Screen.h"
+#include "screens/ScreenPictureServices.h"
 #include "world/prims/Colours.h"
 #include "world/prims/QueryPrims.h"
 
@@ -123,6 +124,24 @@ tlogoobject* GetOrigin(tgrScreen* s) { return MakePointList(s->OriginX(), s->Ori
 void SetOrigin(tgrScreen* s, tlogoobject* v) {
   const tIntPoint p = TwoItemPoint(v);
   s->SetOrigin(p.x, p.y);
+}
+
+// The background picture: the image layer's work, given the params (it reaches the screen
+// itself, only while it touches pixels).
+void GetBgPicture(void*, int32_t count) {
+  tLogoStack& stack = CurrentValueStack();
+  tlogoobject* value = ScreenPictureServices().BackgroundPicture(
+      *CurrentScreenParams(erInitPane), CurrentThreadState().currentObject);
+  stack.DropN(count);
+  stack.Push(value);
+}
+
+void SetBgPicture(void*, int32_t count) {
+  tLogoStack& stack = CurrentValueStack();
+  if (count < 1) RaiseCode(erNotEnoughInputs);
+  ScreenPictureServices().LoadPicture(*CurrentScreenParams(erInitPane), stack.Top(), false);
+  stack.DropN(count);
+  stack.Push(nullptr);
 }
 
 // The page's voice menu: its params are looked up the same way, with erInitPage (87).
@@ -263,6 +282,26 @@ tlogoobject* OverlappedPos(void*, tlogoobject* point) {
   return NameList(names);
 }
 
+tlogoobject* LoadBgPicture(void*, tlogoobject* picture) {
+  ScreenPictureServices().LoadPicture(*CurrentScreenParams(erInitPane), picture, true);
+  return nullptr;
+}
+
+tlogoobject* SaveBgPicture(void*, tlogoobject* name) {
+  tLogoScreenParams& params = *CurrentScreenParams(erInitPane);
+  ScreenPictureServices().SaveBackgroundPicture(params, name->AsText());
+  return nullptr;
+}
+
+tlogoobject* PutPicture(void*, tlogoobject* picture, tlogoobject* options) {
+  ScreenPictureServices().PutPicture(*CurrentScreenParams(erInitPane), picture, options);
+  return nullptr;
+}
+
+tlogoobject* TakePicture(void*, tlogoobject* rectangle) {
+  return ScreenPictureServices().TakePicture(*CurrentScreenParams(erInitPane), rectangle);
+}
+
 // Printing is not part of this program.
 tlogoobject* PrintMe(void*) { RaiseCode(erNoPrint); }
 
@@ -284,6 +323,10 @@ const tPrimEntry kPaneCommands[] = {
     {0, "reorder", Fixed<&Reorder>},
     {0, "mousestate", Fixed<&MouseState>},
     {0, "overlappedpos", Fixed<&OverlappedPos>},
+    {0, "loadbgpicture", Fixed<&LoadBgPicture>},
+    {0, "savebgpicture", Fixed<&SaveBgPicture>},
+    {0, "putpicture", Fixed<&PutPicture>},
+    {0, "takepicture", Fixed<&TakePicture>},
 };
 
 const tPrimEntry kPageCommands[] = {
@@ -297,6 +340,7 @@ const tmultiobject::tRoutineProperty kPaneProperties[] = {
     {kRowBgLineWidth, &Getter<&GetLineWidth>, &Setter<&SetLineWidth>},
     {kRowBgLinePattern, &Getter<&GetLinePattern>, &Setter<&SetLinePattern>},
     {kRowOrigin, &Getter<&GetOrigin>, &Setter<&SetOrigin>},
+    {kRowBgPicture, &GetBgPicture, &SetBgPicture},
 };
 
 }  // namespace

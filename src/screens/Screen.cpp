@@ -87,13 +87,6 @@ QImage& Buffer() {
 // Windows colour (red in the low byte) to an RGB32 pixel.
 QRgb ToRgb(tColour c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
-// Holds the canvas lock for a scope.
-struct tCanvasGuard {
-  explicit tCanvasGuard(tgrScreen* s) : screen(s) { screen->LockBitmap(); }
-  ~tCanvasGuard() { screen->UnlockBitmap(); }
-  tgrScreen* screen;
-};
-
 }  // namespace
 
 int64_t tgrScreen::PaintCount() { return gPaintCount.load(); }
@@ -165,7 +158,7 @@ void tgrScreen::SetOrigin(int32_t x, int32_t y) {
 }
 
 TurtleRange tgrScreen::Range() {
-  tCanvasGuard guard(this);
+  tCanvasLock guard(*this);
   return range_;
 }
 
@@ -418,7 +411,7 @@ void tgrScreen::SetBitmapSize(int w, int h) {
   w = std::max(w, 1);
   h = std::max(h, 1);
   {
-    tCanvasGuard guard(this);
+    tCanvasLock guard(*this);
     if (background_.width() != w || background_.height() != h) {
       QImage grown(w, h, QImage::Format_RGB32);
       grown.fill(ToRgb(bgColour_));
@@ -446,7 +439,7 @@ void tgrScreen::resizeEvent(QResizeEvent* event) {
 
 void tgrScreen::paintEvent(QPaintEvent* event) {
   if (!ready_) return;
-  tCanvasGuard guard(this);
+  tCanvasLock guard(*this);
   ++gPaintCount;
   const QRect rect = event->rect().intersected(QRect(QPoint(0, 0), size()));
   if (rect.isEmpty()) return;

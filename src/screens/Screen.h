@@ -310,6 +310,18 @@ class tgrScreen : public QWidget, public tLogoGrParamsHolder {
   std::atomic<int64_t> updateRequests_{0};
 };
 
+// Holds a screen's canvas lock for a scope.
+class tCanvasLock {
+ public:
+  explicit tCanvasLock(tgrScreen& s) : screen_(s) { screen_.LockBitmap(); }
+  ~tCanvasLock() { screen_.UnlockBitmap(); }
+  tCanvasLock(const tCanvasLock&) = delete;
+  tCanvasLock& operator=(const tCanvasLock&) = delete;
+
+ private:
+  tgrScreen& screen_;
+};
+
 template <class F>
 void tgrScreen::WithParams(F&& f) {
   std::lock_guard<std::recursive_mutex> guard(link_->lock);

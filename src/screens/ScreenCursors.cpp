@@ -1,6 +1,5 @@
 #include "screens/ScreenCursors.h"
 
-#include <QBitmap>
 #include <algorithm>
 #include <QGuiApplication>
 #include <QImage>
@@ -8,6 +7,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "platform/PictureCursor.h"
 #include "world/services/DesktopServices.h"
 
 // The cursors' pictures are resources of this static library: registered once, when first
@@ -104,35 +104,32 @@ bool CursorFromPicture(const tPicturePixels& picture, bool colour, QCursor& curs
   if (!picture.png.empty()) {
     image.loadFromData(reinterpret_cast<const uchar*>(picture.png.data()),
                        int(picture.png.size()), "PNG");
+    image = image.convertToFormat(QImage::Format_ARGB32);
   } else if (picture.width > 0 && picture.height > 0 &&
              picture.pixels.size() == size_t(picture.width) * size_t(picture.height)) {
     image = QImage(picture.width, picture.height, QImage::Format_ARGB32);
     for (int y = 0; y < picture.height; ++y)
-      for (int x = 0; x < picture.width; ++x)
-        image.setPixel(x, y, picture.pixels[size_t(y) * size_t(picture.width) + size_t(x)]);
+      std::copy_n(picture.pixels.data() + size_t(y) * size_t(picture.width), picture.width,
+                  reinterpret_cast<QRgb*>(image.scanLine(y)));
   }
   if (image.isNull()) return false;
-  const int hotX = std::clamp(picture.hotX, 0, image.width() - 1);
-  const int hotY = std::clamp(picture.hotY, 0, image.height() - 1);
-  if (colour) {
-    cursor = QCursor(QPixmap::fromImage(image), hotX, hotY);
-    return true;
-  }
-  // Black and white: dark shown pixels black, light ones white, the rest the screen.
-  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-  QImage bits(argb.size(), QImage::Format_MonoLSB);
-  QImage mask(argb.size(), QImage::Format_MonoLSB);
-  bits.fill(0);
-  mask.fill(0);
-  for (int y = 0; y < argb.height(); ++y) {
-    for (int x = 0; x < argb.width(); ++x) {
-      const QRgb p = argb.pixel(x, y);
-      if (qAlpha(p) < 128) continue;
-      mask.setPixel(x, y, 1);
-      if (qGray(p) < 128) bits.setPixel(x, y, 1);
+  // The picture's colours, black where it leaves the screen as it is, and that part as its
+  // mask (white).
+  QImage colours(image.size(), QImage::Format_RGB32);
+  QImage mask(image.size(), QImage::Format_RGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    const QRgb* p = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    QRgb* c = reinterpret_cast<QRgb*>(colours.scanLine(y));
+    QRgb* m = reinterpret_cast<QRgb*>(mask.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const bool clear = qAlpha(p[x]) < 128;
+      c[x] = clear ? 0xFF000000u : (p[x] | 0xFF000000u);
+      m[x] = clear ? 0xFFFFFFFFu : 0xFF000000u;
     }
   }
-  cursor = QCursor(QBitmap::fromImage(bits), QBitmap::fromImage(mask), hotX, hotY);
+  const int hotX = std::clamp(picture.hotX, 0, image.width() - 1);
+  const int hotY = std::clamp(picture.hotY, 0, image.height() - 1);
+  cursor = CreateCursorFromImage(hotX, hotY, colours, mask, colour);
   return true;
 }
 

@@ -11,8 +11,9 @@
 
 // The cursor of a screen cursor number; unknown numbers give the default arrow.
 QCursor ScreenCursor(int32_t number);
-// A cursor made from a picture: in colour, or black and white where colour is false; its hot
-// spot kept inside the picture. False (cursor untouched) when the picture is empty or broken.
+// A cursor made from a picture (CreateCursorFromImage: fitted into 32 x 32, in colour, or the
+// monochrome kind where colour is false); its hot spot kept inside the picture. False (cursor
+// untouched) when the picture is empty or broken.
 bool CursorFromPicture(const tPicturePixels& picture, bool colour, QCursor& cursor);
 // Screen cursor 1 becomes the cursor, replacing the one before.
 void SetCustomScreenCursor(const QCursor& cursor);

@@ -78,6 +78,27 @@ tlogoobject* tLogoImageServices::ImageFromBitmapFile(const std::string& bytes) {
   }
 }
 
+bool tLogoImageServices::PicturePixels(tlogoobject* value, tPicturePixels& picture) {
+  auto* image = dynamic_cast<tLogoImage*>(value);
+  tLogoPicture* first = image ? image->PictureAtIndex(ImageFrameIndex{}) : nullptr;
+  if (!first || !first->HasImage()) return false;
+  const QImage& colours = first->Image();
+  const QImage* mask = first->HasMask() ? &first->Mask() : nullptr;
+  picture.width = colours.width();
+  picture.height = colours.height();
+  picture.hotX = first->hotX;
+  picture.hotY = first->hotY;
+  picture.png.clear();
+  picture.pixels.resize(size_t(picture.width) * size_t(picture.height));
+  for (int y = 0; y < picture.height; ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(colours.constScanLine(y));
+    uint32_t* out = picture.pixels.data() + size_t(y) * size_t(picture.width);
+    for (int x = 0; x < picture.width; ++x)
+      out[x] = mask && mask->pixelIndex(x, y) == 1 ? (row[x] & 0xFFFFFFu) : (row[x] | 0xFF000000u);
+  }
+  return true;
+}
+
 tLogoImageServices& LogoImageServices() {
   static auto* services = new tLogoImageServices();
   return *services;

@@ -21,6 +21,8 @@ class tLogoImageServices : public tImageServices {
   tlogoobject* FrameSetImage(tlogoobject* image, int32_t n) override;
   bool IsDefaultTurtleImage(tlogoobject* value) override;
   tlogoobject* ImageFromBitmapFile(const std::string& bytes) override;
+  // setmousecursor's picture: the colours, alpha 0 where the mask hides them.
+  bool PicturePixels(tlogoobject* image, tPicturePixels& picture) override;
 };
 
 // The one instance.

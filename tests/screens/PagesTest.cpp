@@ -325,8 +325,8 @@ TEST_F(PagesTest, CommandErrors) {
   };
   for (const tCase& c : cases)
     EXPECT_EQ(AskRun(c.who, c.command), c.error) << c.who << ": " << c.command;
-  // The pictures are not in the classes yet.
-  for (const char* later : {"print bgPicture", "createselection []", "loadbgpicture \"x"})
+  // The pictures need an image layer, which is absent.
+  for (const char* later : {"createselection []", "loadbgpicture \"x", "putpicture \"x []"})
     EXPECT_EQ(AskRun("p1", later), erDoNotKnowHowTo) << later;
 }
 

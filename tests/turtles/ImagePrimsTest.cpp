@@ -50,9 +50,21 @@ tlogoobject* List(const char* text) { return tLogoList::CreateFromText(text, fal
 
 class ImagePrims : public ::testing::Test {
  protected:
-  void SetUp() override { strict_ = gStrictness; }
-  void TearDown() override { gStrictness = strict_; }
+  // A fixture run before may have ended the thread's state and rebuilt the name codes (the
+  // evaluator worlds do): the image world is then set up again.
+  void SetUp() override {
+    strict_ = gStrictness;
+    if (!CurrentThreadState().valueStack) {
+      tTurtlesEnvironment().SetUp();
+      ownState_ = true;
+    }
+  }
+  void TearDown() override {
+    gStrictness = strict_;
+    if (ownState_) DoneThreadState();
+  }
   uint8_t strict_ = 0;
+  bool ownState_ = false;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/errors/Errors.h"
 #include "core/values/LogoList.h"
+#include "tests/core/CoreTestSupport.h"
 #include "tests/core/EvalTestSupport.h"
 #include "world/prims/LogoFont.h"
 
@@ -21,6 +22,7 @@ class LogoFont : public ::testing::Test {
     world_.reset();
   }
   tlogoobject* V(const std::string& text) { return held_.Read(text); }
+  std::unique_ptr<evaltest::tEvalWorld> world_;
   // The record read from the text, from the start, as its Logo form and face.
   std::string Read(const std::string& text, const LogoFontRec& start) {
     try {
@@ -33,7 +35,6 @@ class LogoFont : public ::testing::Test {
   }
 
  private:
-  std::unique_ptr<evaltest::tEvalWorld> world_;
   evaltest::tHeldValues held_;
 };
 
@@ -67,6 +68,23 @@ TEST_F(LogoFont, ReadFromValues) {
       {"[Arial [10 400 0 0 0 256]]", "error 26"},
       {"[Arial [-1]]", "error 26"},
       {"[Arial [x]]", "error 26"},
+      {"[Arial [[] -1]]", "error 26"},
+      {"[Arial [[] [] -1]]", "error 26"},
+      // An empty word is the default too; a word is cut like a name.
+      {"||", "[[System] [0 400 0 0 0 1]]"},
+      {"abcdefghijabcdefghijabcdefghijabcdefghij",
+       "[[abcdefghijabcdefghijabcdefghija] [10 700 2 0 1 238]]"},
+      // Without a list of numbers only the face changes.
+      {"[Arial]", "[[Arial] [10 700 2 0 1 238]]"},
+      {"[Arial 12]", "[[Arial] [10 700 2 0 1 238]]"},
+      // Weight 1 clears bold; the style number sets and clears each of its bits.
+      {"[[] [[] 1]]", "[[Courier] [10 400 2 0 1 238]]"},
+      {"[[] [[] [] 4]]", "[[Courier] [10 700 4 0 1 238]]"},
+      {"[[] [[] [] [] [] [] 0]]", "[[Courier] [10 700 2 0 1 0]]"},
+      // The bounds themselves are taken.
+      {"[[] [16384 900 7 1 1 255]]", "[[Courier] [16384 700 7 1 1 255]]"},
+      // A list name is its words without the outer brackets.
+      {"[[[Sans] Serif] [8]]", "[[[Sans] Serif] [8 700 2 0 1 238]]"},
   };
   for (const tCase& c : cases) EXPECT_EQ(Read(c.value, start), c.font) << c.value;
 }
@@ -83,15 +101,44 @@ TEST_F(LogoFont, TheDefault) {
   EXPECT_EQ(read.face, "Times New Roman");
 }
 
+TEST_F(LogoFont, NeitherWordNorList) {
+  EXPECT_EQ(ErrorOf([&] { FontFromValue(world_->world, DefaultFontRec()); }), erExpectList);
+}
+
+TEST_F(LogoFont, TheLogoFormReadsBackAsTheSameRecord) {
+  LogoFontRec full;
+  full.size = 16384;
+  full.style = LogoFontRec::kItalic | LogoFontRec::kStrikeOut;
+  full.charset = 0;
+  full.face = "DejaVu Sans Mono";
+  full.flags = LogoFontRec::kOpaque | LogoFontRec::kBaseline;
+  LogoFontRec odd = full;
+  odd.face = "odd[face";  // does not read as Logo text: kept as one word
+  for (const LogoFontRec& r : {DefaultFontRec(), full, odd}) {
+    tRefHolder list(FontToList(r));
+    EXPECT_EQ(FontFromValue(list.get(), LogoFontRec()), r) << list.get()->SourceText(true);
+  }
+}
+
 TEST_F(LogoFont, RotatePoint) {
-  EXPECT_EQ(RotatePoint({10, 0}, 90).x, 0);
-  EXPECT_EQ(RotatePoint({10, 0}, 90).y, -10);
-  EXPECT_EQ(RotatePoint({0, 16}, -90).x, -16);
-  EXPECT_EQ(RotatePoint({0, 16}, -90).y, 0);
-  EXPECT_EQ(RotatePoint({10, 0}, 45).x, 7);
-  EXPECT_EQ(RotatePoint({10, 0}, 45).y, -7);
-  EXPECT_EQ(RotatePoint({3, 4}, 180).x, -3);
-  EXPECT_EQ(RotatePoint({3, 4}, 180).y, -4);
+  struct tCase {
+    tLogoPoint p;
+    treal angle;
+    tLogoPoint want;
+  } const cases[] = {
+      {{10, 0}, 90, {0, -10}},  {{0, 16}, -90, {-16, 0}},  {{10, 0}, 45, {7, -7}},
+      {{3, 4}, 180, {-3, -4}},  {{10, 3}, 270, {-3, 10}},  {{10, 3}, 0, {10, 3}},
+      {{10, 3}, 360, {10, 3}},  {{3, 4}, -450, {-4, 3}},
+  };
+  for (const tCase& c : cases) {
+    const tLogoPoint r = RotatePoint(c.p, c.angle);
+    EXPECT_EQ(r.x, c.want.x) << c.p.x << "," << c.p.y << " by " << double(c.angle);
+    EXPECT_EQ(r.y, c.want.y) << c.p.x << "," << c.p.y << " by " << double(c.angle);
+  }
+  // Far points saturate instead of wrapping.
+  const tLogoPoint far = RotatePoint({INT32_MAX, INT32_MAX}, 45);
+  EXPECT_EQ(far.x, INT32_MAX);
+  EXPECT_EQ(far.y, 0);
 }
 
 }  // namespace

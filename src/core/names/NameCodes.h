@@ -96,6 +96,7 @@ enum tPropertyId : uint8_t {
   kRowOrigin = 34,
   kRowBgLineColour = 35,
   kRowBgLineWidth = 36,
+  kRowBgPicture = 37,
   kRowPageWho = 38,
   kRowBgColour = 39,
   kRowVoiceMenu = 61,

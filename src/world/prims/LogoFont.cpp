@@ -22,6 +22,16 @@ void SetFace(LogoFontRec& font, const std::string& face) {
   font.face = face.substr(0, LogoFontRec::kMaxFace);
 }
 
+// The face's words read as Logo text; one that does not read is kept as one word, so every
+// record has a Logo form.
+tLogoList* FaceWords(const std::string& face) {
+  try {
+    return tLogoList::CreateFromText(face, false);
+  } catch (const eLogoException&) {
+    return tLogoList::CreateCell(tLogoString::Create(face), nullptr);
+  }
+}
+
 }  // namespace
 
 tLogoList* FontToList(const LogoFontRec& font) {
@@ -35,7 +45,7 @@ tLogoList* FontToList(const LogoFontRec& font) {
   numbers.Add(NewLogoInt(font.flags & LogoFontRec::kBaseline ? 1 : 0));
   numbers.Add(NewLogoInt(font.charset));
   tListBuilder out;
-  out.Add(tLogoList::CreateFromText(font.face, false));
+  out.Add(FaceWords(font.face));
   out.Add(numbers.Take());
   return out.Take();
 }

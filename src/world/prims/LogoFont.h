@@ -1,6 +1,8 @@
 // The font record of turtles, drawing lists, text boxes and font choosers, and its Logo form
-// [name [size weight style opaque baseline charset]]. Plain data: drawing lists copy it into
-// their items, so painting threads never touch a Logo value for a font.
+// [name [size weight style opaque baseline charset]], and the rotation of a point that text,
+// drawing lists, text boxes and choosers share. Plain data: drawing lists copy it into their
+// items, so painting threads never touch a Logo value for a font. The text itself is measured
+// and drawn by the turtles unit (turtles/TextLines.h).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -20,13 +22,17 @@ struct LogoFontRec {
   uint8_t flags = 0;
   uint8_t spare = 0;
 
+  bool Has(uint8_t styleBit) const { return (style & styleBit) != 0; }
+  bool Opaque() const { return (flags & kOpaque) != 0; }
+  bool Baseline() const { return (flags & kBaseline) != 0; }
   bool operator==(const LogoFontRec&) const = default;
 };
 
 // The system default: size 0, plain, charset 1, "System", no flags.
 inline LogoFontRec DefaultFontRec() { return LogoFontRec(); }
 
-// [name [size weight style opaque baseline charset]], the name as a list of its words.
+// [name [size weight style opaque baseline charset]], the name as a list of its words (a face
+// that does not read as Logo text, an unbalanced bracket, as one word). Unowned.
 tLogoList* FontToList(const LogoFontRec& font);
 
 // Nothing or an empty value: the default record. A word: the start with that face. A list: the

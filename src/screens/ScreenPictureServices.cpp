@@ -1,0 +1,30 @@
+// The answers of an absent image layer to the background-picture commands.
+#include "screens/ScreenPictureServices.h"
+
+#include "core/errors/Errors.h"
+#include "core/names/LangDict.h"
+#include "core/values/LogoList.h"
+
+constinit tServiceSlot<tScreenPictureServices> gScreenPictureServices;
+
+namespace {
+[[noreturn]] void RaiseNotBuilt(const char* key) {
+  throw eLogoException::CreateValueWord(erDoNotKnowHowTo, GetDictNameCode(key));
+}
+}  // namespace
+
+void tScreenPictureServices::LoadPicture(tLogoScreenParams&, tlogoobject*, bool defaultBmp) {
+  RaiseNotBuilt(defaultBmp ? "loadbgpicture" : "bgPicture");
+}
+void tScreenPictureServices::PutPicture(tLogoScreenParams&, tlogoobject*, tlogoobject*) {
+  RaiseNotBuilt("putpicture");
+}
+tlogoobject* tScreenPictureServices::TakePicture(tLogoScreenParams&, tlogoobject*) {
+  RaiseNotBuilt("takepicture");
+}
+tlogoobject* tScreenPictureServices::BackgroundPicture(tLogoScreenParams&, tlogoobject*) {
+  return new tLogoList();
+}
+void tScreenPictureServices::SaveBackgroundPicture(tLogoScreenParams&, const std::string&) {
+  RaiseNotBuilt("savebgpicture");
+}
