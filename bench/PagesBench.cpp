@@ -10,6 +10,8 @@
 #include <QWidget>
 #include <string>
 
+#include "bench/PageBenchSupport.h"
+
 #include "core/eval/Evaluator.h"
 #include "core/names/LangDict.h"
 #include "core/processes/GuiCall.h"
@@ -61,19 +63,7 @@ void BM_PageBgLines(benchmark::State& state) {
     const int64_t requestsBefore = screen->UpdateRequests();
     const int64_t queuedBefore = tgrScreen::QueuedUpdateCount();
     const int64_t paintsBefore = tgrScreen::PaintCount();
-    tProcessRef process;
-    {
-      tInterpreterLockGuard lock;
-      process = tLogoprocess::Create(
-          "bench", 0, ipLaunch, nullptr, tDoneCallback{}, nullptr, nullptr, nullptr, world.page,
-          NewLogoString("repeat 100000 [bgline [10 10 300 200]]"));
-    }
-    while (!process->finished.load()) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-      DrainGuiCalls();
-    }
-    process->WaitEnd();
-    QCoreApplication::processEvents();
+    benchpage::RunOnPage(world.page, "repeat 100000 [bgline [10 10 300 200]]");
     requests += screen->UpdateRequests() - requestsBefore;
     queued += tgrScreen::QueuedUpdateCount() - queuedBefore;
     paints += tgrScreen::PaintCount() - paintsBefore;
@@ -119,12 +109,3 @@ void BM_TakePictureTransparent(benchmark::State& state) {
 BENCHMARK(BM_TakePictureTransparent)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  QuickExitProgram(0);
-}

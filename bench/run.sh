@@ -33,7 +33,10 @@ biglist|a 1,000,000-item list of integers built with fput|1000000
 listfree|the same list built, then released|1000000/0
 wordlist|a 100,000-item list of short words (w1 ... w100000)|100000/w100000
 wstartup|an empty program in the main window||--window
-pagecycles|1,000 newpage/erasepage cycles in the main window|1|--window'
+pagecycles|1,000 newpage/erasepage cycles in the main window|1|--window
+turtlesteps|100,000 fd 1 rt 1, pen down, turtle shown|true|--window
+turtlelines|10,000 fd 50 rt 7, pen down, turtle shown|2|--window
+turtleshape|a 100-point vector shape turned 36,000 times|0|--window'
 
 empty=$(mktemp)
 peakfile=$(mktemp)

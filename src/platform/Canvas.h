@@ -170,6 +170,10 @@ class Canvas {
 
   // Fills with the brush the 4-connected region of the colour at (x, y); outside: nothing.
   void FloodFill(int x, int y);
+  // Fills with the brush the 4-connected region around (x, y) up to pixels of the border
+  // colour; nothing when (x, y) has that colour or lies outside.
+  void FloodFillToBorder(int x, int y, QRgb border);
+  void FloodFillToBorder(int x, int y, LogoColour border) { FloodFillToBorder(x, y, QRgb(border)); }
 
   // Copies src's rectangle `from` onto the rectangle `to`, stretched nearest-neighbour (a
   // negative size on one side mirrors). With a mask (same coordinates as src) white mask pixels
@@ -196,6 +200,8 @@ class Canvas {
     int y, x0, x1;
   };
   bool InClip(int x, int y) const { return clip_.contains(x, y); }
+  template <class Inside>
+  void FillRegion(int x, int y, Inside inside);
   int Near(int v, bool horizontal) const;
   QRect Around(int l, int t, int r, int b, int w) const;  // box widened by w, within the clip
   void PutPen(int x, int y, QRgb* row);

@@ -53,16 +53,16 @@ QImage AsRgb32(const QImage& img) {
 
 }  // namespace
 
-void Canvas::FloodFill(int x, int y) {
-  if (!InClip(x, y)) return;
-  const QRgb target = Pixel(x, y) & 0xFFFFFF;
+template <class Inside>
+void Canvas::FillRegion(int x, int y, Inside inside) {
+  if (!InClip(x, y) || !inside(Pixel(x, y) & 0xFFFFFF)) return;
   const int cl = clip_.left(), ct = clip_.top(), cw = clip_.width(), ch = clip_.height();
   // One byte per clip pixel marks the region; seeds wait on an explicit stack, so memory stays
   // bounded by the clip's size whatever the region's shape.
   std::vector<uint8_t> seen(size_t(cw) * size_t(ch), 0);
   auto match = [&](int px, int py) {
     return !seen[size_t(py - ct) * cw + (px - cl)] &&
-           (reinterpret_cast<const QRgb*>(image_->constScanLine(py))[px] & 0xFFFFFF) == target;
+           inside(reinterpret_cast<const QRgb*>(image_->constScanLine(py))[px] & 0xFFFFFF);
   };
   std::vector<QPoint> stack{QPoint(x, y)};
   std::vector<Span> spans;
@@ -88,6 +88,17 @@ void Canvas::FloodFill(int x, int y) {
   }
   // Paint after the region is known: the brush may share the region's colour.
   for (const Span& sp : spans) FillSpanBrush(sp.y, sp.x0, sp.x1);
+}
+
+void Canvas::FloodFill(int x, int y) {
+  if (!InClip(x, y)) return;
+  const QRgb target = Pixel(x, y) & 0xFFFFFF;
+  FillRegion(x, y, [target](QRgb c) { return c == target; });
+}
+
+void Canvas::FloodFillToBorder(int x, int y, QRgb border) {
+  const QRgb stop = border & 0xFFFFFF;
+  FillRegion(x, y, [stop](QRgb c) { return c != stop; });
 }
 
 void Canvas::MaskedBlit(const QRect& to, const QImage& src, const QRect& from, const QImage& mask,

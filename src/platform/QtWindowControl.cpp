@@ -90,8 +90,14 @@ void tQtWindowControl::Free() {
 }
 
 tMouseInput tQtWindowControl::MouseInput(const QMouseEvent& e) {
+  const QPoint p = e.position().toPoint(), g = e.globalPosition().toPoint();
+  return MouseInput(e.button(), e.buttons(), e.modifiers(), p, g);
+}
+
+tMouseInput tQtWindowControl::MouseInput(Qt::MouseButton button, Qt::MouseButtons held,
+                                         Qt::KeyboardModifiers keys, QPoint at, QPoint global) {
   tMouseInput in;
-  switch (e.button()) {
+  switch (button) {
     case Qt::RightButton:
       in.button = kRightButton;
       break;
@@ -102,19 +108,16 @@ tMouseInput tQtWindowControl::MouseInput(const QMouseEvent& e) {
       in.button = kLeftButton;
       break;
   }
-  const Qt::KeyboardModifiers keys = e.modifiers();
-  const Qt::MouseButtons held = e.buttons();
   in.shift = uint8_t((keys & Qt::ShiftModifier ? kShiftHeld : 0) |
                      (keys & Qt::AltModifier ? kAltHeld : 0) |
                      (keys & Qt::ControlModifier ? kCtrlHeld : 0) |
                      (held & Qt::LeftButton ? kLeftHeld : 0) |
                      (held & Qt::RightButton ? kRightHeld : 0) |
                      (held & Qt::MiddleButton ? kMiddleHeld : 0));
-  const QPoint p = e.position().toPoint(), g = e.globalPosition().toPoint();
-  in.x = p.x();
-  in.y = p.y();
-  in.screenX = g.x();
-  in.screenY = g.y();
+  in.x = at.x();
+  in.y = at.y();
+  in.screenX = global.x();
+  in.screenY = global.y();
   return in;
 }
 

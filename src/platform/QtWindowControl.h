@@ -47,6 +47,9 @@ class tQtWindowControl : public QObject, public tWindowControl {
 
   // The bridge's reading of a Qt mouse event.
   static tMouseInput MouseInput(const QMouseEvent& event);
+  // The same from its parts: a windowless sprite's events (a turtle's) arrive so.
+  static tMouseInput MouseInput(Qt::MouseButton button, Qt::MouseButtons held,
+                                Qt::KeyboardModifiers keys, QPoint at, QPoint global);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -192,7 +192,9 @@ void tlogopage::InitTable() {
   instanceClass = &NewOfClass<tlogopage>;
   paramsCode = ScreenVarCode();
   onPageOnly = false;
-  AddObjectRoutineProperty({kRowPageWho}, 0, kRowPageWho, MakeRoutine(&PageWhoGet, this),
+  // Not saved as a property: the tell list names objects the project makes after the page, so
+  // it is written among the links, once every object exists.
+  AddObjectRoutineProperty({kRowPageWho}, kDoNotSavePerm, kRowPageWho, MakeRoutine(&PageWhoGet, this),
                            MakeRoutine(&PageWhoSet, this), false);
   RegisterContainerPrimitives(table, this);
 }

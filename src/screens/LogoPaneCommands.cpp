@@ -171,8 +171,13 @@ void SetVoiceMenu(void*, int32_t count) {
 // --- commands and reporters ---
 
 tlogoobject* ClearScreen(void*) {
+  std::shared_ptr<tScreenLink> link;
+  {
+    tCurrentScreen current;
+    link = current.screen->Link();
+  }
+  tgrScreen::HomeAllSprites(link);
   tCurrentScreen current;
-  current.screen->HomeAllSprites();
   current.screen->Clean();
   return nullptr;
 }

@@ -34,12 +34,8 @@
 namespace {
 
 constexpr uint8_t kRowActivePage = 19;
-constexpr uint8_t kRowHeading = 40;
-constexpr uint8_t kRowPen = 46;
-constexpr uint8_t kRowShape = 53;
 constexpr uint8_t kRowMainVoiceMenu = 62;
 constexpr uint8_t kRowWindowState = 66;
-constexpr uint8_t kRowFrameMode = 120;
 constexpr uint8_t kRowPrompt = 129;
 constexpr uint8_t kRowReadlistPrompt = 130;
 constexpr uint8_t kRowBorderColour = 173;
@@ -556,8 +552,12 @@ void MakeTurtle(tSplitwindow* window, tlogoobject* name, tlogoobject* options, i
       if (!o.pen.empty()) {
         PushPair(stack, kRowPen, tLogoString::Create(o.pen));
       } else if (existing) {
-        tlogoobject* pen = existing->LookupVarValue(gPropertyRows[kRowPen].mainCode);
-        if (pen) PushPair(stack, kRowPen, pen);
+        // The turtle's pen mode as its property answers it (the property keeps no value).
+        int32_t level = 0;
+        if (tProcDesc* get = existing->LookupProc(gPropertyRows[kRowPen].mainCode, level)) {
+          stack.Push(tLogoString::Create(GetPropertyRowName(kRowPen)));
+          CallOnObject(get, existing, 0);
+        }
       }
       if (!existing) PushPair(stack, kRowShown, NewLogoBool(o.hasShown && o.shown));
       if (o.shape)

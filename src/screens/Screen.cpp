@@ -9,8 +9,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QThread>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "core/errors/Errors.h"
@@ -195,18 +197,28 @@ void tgrScreen::PostUpdate(const QRect& r) {
   ++gQueuedUpdates;
   // One queued call for everything asked until the GUI thread comes to it; dropped when the
   // screen is gone by then.
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        QRegion region;
-        {
-          std::lock_guard<std::mutex> guard(updateLock_);
-          region.swap(pendingUpdate_);
-          updatePosted_ = false;
-        }
-        update(region);
-      },
-      Qt::QueuedConnection);
+  QMetaObject::invokeMethod(this, [this] { FlushPendingUpdate(); }, Qt::QueuedConnection);
+}
+
+void tgrScreen::FlushPendingUpdate() {
+  // A process drawing in a loop would have the window painted after every step, each paint
+  // taking the canvas lock from under it: the pending region is painted at most once per
+  // frame, and what comes meanwhile joins it.
+  const auto now = std::chrono::steady_clock::now();
+  const auto due = lastFlush_ + kMinPaintInterval;
+  if (now < due) {
+    const int wait = int(std::chrono::ceil<std::chrono::milliseconds>(due - now).count());
+    QTimer::singleShot(wait, this, [this] { FlushPendingUpdate(); });
+    return;
+  }
+  lastFlush_ = now;
+  QRegion region;
+  {
+    std::lock_guard<std::mutex> guard(updateLock_);
+    region.swap(pendingUpdate_);
+    updatePosted_ = false;
+  }
+  update(region);
 }
 
 void tgrScreen::BitmapChanged() {
@@ -301,8 +313,26 @@ void tgrScreen::PostUpdateHover() {
       this, [this] { UpdateHoverSprite(); }, Qt::QueuedConnection);
 }
 
-void tgrScreen::HomeAllSprites() {
-  for (tScreenSprite* s : sprites_.UnlockedSprites()) s->ReturnHome();
+void tgrScreen::HomeAllSprites(const std::shared_ptr<tScreenLink>& link) {
+  // Each sprite goes home with no use of the screen held, since its bounce and collide
+  // handlers may draw on it; one that left the list meanwhile (a handler ended it) is skipped.
+  std::vector<std::pair<tScreenSprite*, uint32_t>> sprites;
+  {
+    std::lock_guard<std::recursive_mutex> guard(link->lock);
+    if (!link->screen) return;
+    for (tScreenSprite* s : link->screen->sprites_.UnlockedSprites())
+      sprites.push_back({s, s->creationNumber});
+  }
+  for (const auto& [sprite, number] : sprites) {
+    bool listed = false;
+    {
+      std::lock_guard<std::recursive_mutex> guard(link->lock);
+      if (tgrScreen* screen = link->screen)
+        for (tScreenSprite* s : screen->sprites_.UnlockedSprites())
+          if (s == sprite && s->creationNumber == number) listed = true;
+    }
+    if (listed) sprite->ReturnHome();
+  }
 }
 
 void tgrScreen::SetBgColourValue(tColour c) {
@@ -423,6 +453,18 @@ void tgrScreen::SetBitmapSize(int w, int h) {
     }
     range_.right = w - 1;
     range_.bottom = h - 1;
+  }
+  // A Logo process that moves its sprites takes the screen's link and canvas locks before the
+  // list's: it walks a copy without the list's lock (sprites go only under the interpreter
+  // lock, which it holds). Elsewhere the walk keeps the lock.
+  if (OnProcessThread() && gInterpreterLock.OwnedByCurrentThread()) {
+    std::vector<tScreenSprite*> sprites;
+    {
+      tSpriteListLock list(sprites_);
+      sprites = list.items;
+    }
+    for (tScreenSprite* s : sprites) s->ReapplyRange();
+    return;
   }
   tSpriteListLock sprites(sprites_);
   for (tScreenSprite* s : sprites.items) s->ReapplyRange();

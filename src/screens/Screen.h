@@ -16,6 +16,7 @@
 #include <QRegion>
 #include <QWidget>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,6 +40,15 @@ struct TurtleRange {
   treal right = 0;
   treal top = 0;
   treal bottom = 0;
+};
+
+// A turtle's pen as the line drawer uses it: pattern 0..6 as Logo numbers pen patterns, the
+// exclusive-or raster mode for pen mode reverse.
+struct tTurtlePen {
+  tColour colour = 0;
+  int32_t width = 1;
+  uint8_t pattern = 0;
+  bool reverse = false;
 };
 
 // What the screen uses of a positioned graphic (turtle, text box in display mode, floating
@@ -163,6 +173,7 @@ class tgrScreen : public QWidget, public tLogoGrParamsHolder {
   // The background changed as a whole: invalidates everything unless suppressed.
   void BitmapChanged();
   void SetChangeSuppressed(bool on) { changeSuppressed_ = on; }
+  bool ChangeSuppressed() const { return changeSuppressed_; }
   // Any thread: asks the GUI thread to repaint r. Requests made before the GUI thread came to
   // the screen join its one pending region.
   void PostUpdate(const QRect& r);
@@ -232,8 +243,9 @@ class tgrScreen : public QWidget, public tLogoGrParamsHolder {
   // Fills the background with its colour; answers whether an "onClean" process started.
   bool Clean();
   void SetBgColour(tColour c);
-  // On a Logo process thread: every sprite in list order returns home.
-  void HomeAllSprites();
+  // On a Logo process thread holding no use of the screen: every sprite in list order returns
+  // home.
+  static void HomeAllSprites(const std::shared_ptr<tScreenLink>& link);
   // [buttons keys [x y]]: buttons 1 left, 2 right, 4 middle; keys 1 Ctrl, 2 Shift; the cursor
   // as a Logo point ([0 0] once the screen is gone). Any thread (the widget is read in the GUI
   // thread); a process calls it holding no tScreenUse.
@@ -251,6 +263,8 @@ class tgrScreen : public QWidget, public tLogoGrParamsHolder {
   void SprayStep();
   bool SprayTimerActive() const;
   std::atomic<uint8_t> toolMode{0};  // read by any thread
+  // The pen of the turtle line being drawn (ScreenTurtle.h); only drawing turtles write it.
+  tTurtlePen drawingPen;
 
   // Paints of all screens since the last reset.
   static int64_t PaintCount();
@@ -278,6 +292,9 @@ class tgrScreen : public QWidget, public tLogoGrParamsHolder {
   std::unique_ptr<tScreenTools> tools_;
   struct tDrawStep;
   int32_t DrawWidth() const;
+  // The GUI thread takes the pending region; at most once per kMinPaintInterval.
+  void FlushPendingUpdate();
+  static constexpr std::chrono::milliseconds kMinPaintInterval{10};
 
   // Runs f with the params while they live, under the link's lock.
   template <class F>
@@ -308,6 +325,7 @@ class tgrScreen : public QWidget, public tLogoGrParamsHolder {
   QRegion pendingUpdate_;
   bool updatePosted_ = false;
   std::atomic<int64_t> updateRequests_{0};
+  std::chrono::steady_clock::time_point lastFlush_;  // GUI thread
 };
 
 // Holds a screen's canvas lock for a scope.

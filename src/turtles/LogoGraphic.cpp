@@ -7,6 +7,7 @@
 #include "core/values/LogoList.h"
 #include "core/values/LogoListPrimsBuild.h"
 #include "platform/Canvas.h"
+#include "turtles/base/ShapeAnim.h"
 
 namespace {
 
@@ -29,10 +30,8 @@ int32_t Wrap(int64_t n, int32_t count) {
 tShapeAnimation* ShapeAnimation() { return gAnimation; }
 void InstallShapeAnimation(tShapeAnimation* animation) { gAnimation = animation; }
 
-std::recursive_mutex& ShapeAnimationLock() {
-  static auto* lock = new std::recursive_mutex();
-  return *lock;
-}
+// One lock for the plans and the shapes they step: a step and a swap of the shape never meet.
+std::recursive_mutex& ShapeAnimationLock() { return gShapeAnimLock; }
 
 tLogoGraphic::tLogoGraphic() { SetRefInit(image_, new tLogoImage()); }
 
@@ -75,6 +74,15 @@ QPoint tLogoGraphic::GetHotspot() const {
     return list ? list->Origin() : QPoint(0, 0);
   }
   return image_->PictureHotspot(current_);
+}
+
+QRect tLogoGraphic::VectorBounds(QPoint at, double scaleX, double scaleY, long double heading) {
+  tVectorShape* list = CurrentList();
+  if (!list) return QRect(at, QSize(0, 0));
+  QPoint origin;
+  const QRect r = list->Bounds(at, scaleX, scaleY, heading, origin);
+  hotspot_ = origin;
+  return r;
 }
 
 QSize tLogoGraphic::GetFrameSize() const {

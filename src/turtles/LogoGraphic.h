@@ -64,6 +64,9 @@ class tLogoGraphic {
   void LoadFromFile(const std::string& name);
 
   QPoint GetHotspot() const;
+  // The current drawing list turned by the heading and scaled at the anchor: the rectangle it
+  // covers; its origin there becomes the hot spot. Under the animation lock.
+  QRect VectorBounds(QPoint anchor, double scaleX, double scaleY, long double heading);
   QSize GetFrameSize() const;
   void SetImage(tLogoImage* image);
   bool HitTest(const QRect& rect, QPoint point) const;
@@ -94,6 +97,8 @@ class tLogoGraphic {
   tLogoImage* Image() const { return image_; }
   bool VectorMode() const { return vectorMode_; }
   bool HeadingMode() const { return headingMode_; }
+  void SetHeadingMode(bool on) { headingMode_ = on; }
+  long double DelayScale() const { return delayScale_; }
   bool Animating() const { return animating_; }
   bool StepPending() const { return stepPending_; }
   void SetStepPending(bool on) { stepPending_ = on; }

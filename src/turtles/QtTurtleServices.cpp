@@ -4,6 +4,14 @@
 #include "core/services/ImageServices.h"
 #include "core/values/LogoList.h"
 #include "turtles/DrawingListPicture.h"
+#include "turtles/TurtleClass.h"
+#include "turtles/TurtleGraphics.h"
+
+tQtTurtleServices::tQtTurtleServices() { InstallTurtleGraphics(); }
+
+tlogoobject* tQtTurtleServices::TurtleClass() { return TurtleClassObject(); }
+
+void tQtTurtleServices::RegisterTurtleClass() { ::RegisterTurtleClass(); }
 
 void tQtTurtleServices::PictureFromDrawing(tLogoList* drawing, tNameCode primitive,
                                            tPicturePixels& picture) {

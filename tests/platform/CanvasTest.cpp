@@ -530,6 +530,25 @@ TEST(CanvasTest, FloodFillStopsAtABorder) {
   EXPECT_EQ(c.Pixel(5, 5), kBlack);
 }
 
+TEST(CanvasTest, FloodFillToABorderCrossesOtherColours) {
+  // A black ring with a blue bar inside: filling up to black covers the bar, not the ring.
+  QImage img = White(32, 32);
+  Canvas c(img);
+  c.SetPen(kBlack, 1, PenStyle::Solid);
+  c.SetBrush(kWhite, BrushStyle::Clear);
+  c.Rectangle(5, 5, 15, 15);
+  for (int x = 7; x < 12; ++x) c.SetPixel(x, 9, LogoColour(0xFF0000));
+  c.SetBrush(kRed, BrushStyle::Solid);
+  c.FloodFillToBorder(10, 10, kBlack);
+  EXPECT_EQ(Count(c, kRed), 64);
+  EXPECT_EQ(c.Pixel(4, 4), kWhite);
+  // Seeded on the border colour, or outside the image: nothing.
+  c.FloodFillToBorder(5, 5, kBlack);
+  c.FloodFillToBorder(-1, 0, kBlack);
+  EXPECT_EQ(Count(c, kRed), 64);
+  EXPECT_EQ(c.Pixel(0, 0), kWhite);
+}
+
 TEST(CanvasTest, FloodFillIsFourConnected) {
   QImage img = White(16, 16);
   Canvas c(img);

@@ -129,7 +129,7 @@ TEST_F(ScreenEventsFixture, HomeAllSpritesOnAProcessThread) {
   s->AddSprite(&a);
   s->AddSprite(&b);
   CurrentThreadState().process = reinterpret_cast<tLogoprocess*>(1);
-  s->HomeAllSprites();
+  tgrScreen::HomeAllSprites(s->Link());
   CurrentThreadState().process = nullptr;
   EXPECT_EQ(a.homes, 1);
   EXPECT_EQ(b.homes, 1);
