@@ -25,6 +25,7 @@
 #include "platform/CodePage.h"
 #include "platform/QtWindowControl.h"
 #include "screens/OwnerEnd.h"
+#include "screens/ScreenCursors.h"
 #include "screens/ScreenTools.h"
 
 // ---------------------------------------------------------------- sprite list
@@ -555,14 +556,34 @@ void tgrScreen::mouseMoveEvent(QMouseEvent* event) {
   QPoint rel;
   if (event->buttons() != Qt::NoButton || !HitSprite(p, index, rel)) {
     SetHoverSprite(nullptr);
+    ShowSpriteCursor(nullptr, rel);
     WithParams([&](tLogoScreenParams* params) {
       params->MouseMoveEvent(tQtWindowControl::MouseInput(*event));
     });
     return;
   }
   SetHoverSprite(sprites.items[index]);
+  ShowSpriteCursor(sprites.items[index], rel);
   sprites.items[index]->MouseMove(this, rel, event->modifiers());
 }
+
+void tgrScreen::ShowSpriteCursor(tScreenSprite* sprite, QPoint relative) {
+  int32_t cursor = 0;
+  if (sprite && sprite->HandleCursor(relative, cursor)) {
+    setCursor(ScreenCursor(cursor));
+    spriteCursor_ = true;
+  } else if (spriteCursor_) {
+    unsetCursor();
+    spriteCursor_ = false;
+  }
+}
+
+namespace {
+tScreenSprite* gFormKeyHook = nullptr;
+}  // namespace
+
+tScreenSprite* FormKeyHook() { return gFormKeyHook; }
+void SetFormKeyHook(tScreenSprite* sprite) { gFormKeyHook = sprite; }
 
 void tgrScreen::mouseReleaseEvent(QMouseEvent* event) {
   std::lock_guard<std::recursive_mutex> link(link_->lock);

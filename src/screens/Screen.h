@@ -85,7 +85,17 @@ class tScreenSprite {
   virtual void Click(tgrScreen* sender) {}
   virtual void MouseEnter(tgrScreen* sender) {}
   virtual void MouseLeave(tgrScreen* sender) {}
+  // The screen cursor number it shows with the mouse over p (relative to the bounds); false
+  // leaves the screen's own cursor (the floating picture shows its handles').
+  virtual bool HandleCursor(const QPoint& p, int32_t& cursor) { return false; }
+  // A key pressed while it is the form's key hook (GUI thread); true when it took the key.
+  virtual bool KeyDown(int key, Qt::KeyboardModifiers modifiers) { return false; }
 };
+
+// The sprite that sees the main form's keys first (the floating picture), nil when none. GUI
+// thread.
+tScreenSprite* FormKeyHook();
+void SetFormKeyHook(tScreenSprite* sprite);
 
 // A list of sprite references with its own lock. Changes and GUI-thread walks take the
 // lock; Logo processes read it without the lock while they hold the interpreter lock.
@@ -284,6 +294,8 @@ class tgrScreen : public QWidget, public tLogoGrParamsHolder {
   bool event(QEvent* event) override;
 
  private:
+  // The hovered sprite's own cursor, or the screen's again.
+  void ShowSpriteCursor(tScreenSprite* sprite, QPoint relative);
   // While a tool is active the tool takes the mouse.
   void ToolMouse(QMouseEvent* event);
   void EndTool();
@@ -319,6 +331,7 @@ class tgrScreen : public QWidget, public tLogoGrParamsHolder {
   tScreenSprite* hovered_ = nullptr;
   tScreenSprite* captured_ = nullptr;
   bool pressed_ = false;
+  bool spriteCursor_ = false;  // the hovered sprite chose the cursor
   bool noClickOnRelease_ = false;  // the press of a double click: its release is no click
   QPoint pressPoint_;
   std::mutex updateLock_;  // the pending region

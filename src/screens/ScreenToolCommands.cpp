@@ -1,6 +1,7 @@
-// The page and pane commands that hand the mouse to the user for one gesture, and
-// saveforundo. A tool command waits for the gesture's end, keeping the interpreter lock, and
-// answers the shape in bitmap pixels; it holds no use of the screen while it waits.
+// The page and pane commands that hand the mouse to the user for one gesture, the selections
+// (the floating picture is the image layer's) and saveforundo. A tool command waits for the
+// gesture's end, keeping the interpreter lock, and answers the shape in bitmap pixels; it holds
+// no use of the screen while it waits.
 #include <algorithm>
 #include <cstdlib>
 
@@ -11,6 +12,7 @@
 #include "core/values/LogoWord.h"
 #include "screens/LogoPane.h"
 #include "screens/Screen.h"
+#include "screens/ScreenPictureServices.h"
 #include "screens/ScreenTools.h"
 
 namespace {
@@ -52,6 +54,27 @@ tlogoobject* BoxTool(void*) {
   return tLogoList::CreateCell(NewLogoInt(x), tLogoList::CreateCell(NewLogoInt(y), size));
 }
 
+// The rectangle is read under the screen's use; the selection is made with none held, since
+// the floating picture is made in the GUI thread.
+tlogoobject* CreateSelection(void*, tlogoobject* rectangle) {
+  tLogoScreenParams* params = CurrentScreenParams(erInitPane);
+  tIntRect r;
+  {
+    tScreenUse use(params);
+    if (!use.screen()) RaiseCode(erInitPane);
+    r = use.screen()->RectFromList(rectangle, 2);
+  }
+  ScreenPictureServices().CreateSelection(*params, r);
+  return nullptr;
+}
+
+tlogoobject* CreateFileSelection(void*, tlogoobject* name) {
+  tLogoScreenParams* params = CurrentScreenParams(erInitPane);
+  if (!name) RaiseCode(erExpectWord);
+  ScreenPictureServices().CreateFileSelection(*params, name->AsText());
+  return nullptr;
+}
+
 tlogoobject* SaveForUndo(void*) {
   RunSaveForUndo(CurrentScreenParams(erInitPane)->Link());
   return nullptr;
@@ -65,6 +88,8 @@ const tPrimEntry kToolCommands[] = {
     {0, "bgflexiblefilledellipse", Fixed<&TwoPointTool<kToolFilledEllipse>>},
     {0, "bgflexiblerectangle", Fixed<&BoxTool<kToolRectangle>>},
     {0, "bgflexibleellipse", Fixed<&TwoPointTool<kToolEllipse>>},
+    {0, "createselection", Fixed<&CreateSelection>},
+    {0, "createfileselection", Fixed<&CreateFileSelection>},
     {0, "saveforundo", Fixed<&SaveForUndo>},
 };
 
