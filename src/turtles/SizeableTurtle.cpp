@@ -155,7 +155,7 @@ void tSizeableTurtle::PaintOn(QPainter& painter) {
     graphic->Draw(canvas, inner_);
   }
   // No frame while the body moves.
-  if (grip_ == kGripBody && (QApplication::mouseButtons() & Qt::LeftButton)) return;
+  if (grip_ == kGripBody && leftDown_) return;
   canvas.SetPen(qRgb(0, 0, 0), 1, PenStyle::Dot);
   canvas.SetPenMode(PenMode::CopyPen);
   canvas.SetBrush(qRgb(0, 0, 0), BrushStyle::Clear);
@@ -172,6 +172,7 @@ void tSizeableTurtle::PaintOn(QPainter& painter) {
 void tSizeableTurtle::MouseDown(tgrScreen*, Qt::MouseButton button, QPoint p,
                                 Qt::KeyboardModifiers keys) {
   if (button != Qt::LeftButton) return;
+  leftDown_ = true;
   downX_ = p.x();
   downY_ = p.y();
   grip_ = HitTest(p.x(), p.y());
@@ -183,12 +184,14 @@ void tSizeableTurtle::MouseDown(tgrScreen*, Qt::MouseButton button, QPoint p,
 }
 
 void tSizeableTurtle::MouseMove(tgrScreen*, QPoint p, Qt::KeyboardModifiers) {
-  if (grip_ == kGripNone || !(QApplication::mouseButtons() & Qt::LeftButton)) return;
+  if (grip_ == kGripNone || !leftDown_) return;
   const QRect r = DraggedBounds(grip_, p.x() - downX_, p.y() - downY_, bounds, downSize_);
   SetFrameBounds(r.left(), r.top(), r.width(), r.height());
 }
 
-void tSizeableTurtle::MouseUp(tgrScreen* sender, Qt::MouseButton, QPoint, Qt::KeyboardModifiers) {
+void tSizeableTurtle::MouseUp(tgrScreen* sender, Qt::MouseButton button, QPoint,
+                              Qt::KeyboardModifiers) {
+  if (button == Qt::LeftButton) leftDown_ = false;
   if (grip_ == kGripNone) return;
   if (cursorOverridden_) QApplication::restoreOverrideCursor();
   cursorOverridden_ = false;

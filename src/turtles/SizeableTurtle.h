@@ -87,6 +87,7 @@ class tSizeableTurtle : public tLogoTurtleParams {
   std::array<QRect, 8> handles_;
   int32_t downX_ = 0, downY_ = 0;
   uint8_t grip_ = kGripNone;
+  bool leftDown_ = false;  // the left button held since a press on the picture
   QSize downSize_;
   bool cursorOverridden_ = false;
 };
