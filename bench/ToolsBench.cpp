@@ -1,6 +1,7 @@
-// The undo copy and the spray on a shown 796 x 499 screen (offscreen unless QT_QPA_PLATFORM
-// says otherwise): one undo (the copy and the background swap places) with and without the
-// repaint it asks for, and one spray step at the largest width with its repaint.
+// The undo copy, the spray and the floating picture on a shown 796 x 499 screen (offscreen
+// unless QT_QPA_PLATFORM says otherwise): one undo (the copy and the background swap places)
+// with and without the repaint it asks for, one spray step at the largest width with its
+// repaint, and one drag step of a 400 x 300 floating picture with its repaint.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -10,6 +11,9 @@
 
 #include "screens/Screen.h"
 #include "screens/ScreenTools.h"
+#include "turtles/LogoImage.h"
+#include "turtles/LogoPicture.h"
+#include "turtles/SizeableTurtle.h"
 
 namespace {
 
@@ -75,6 +79,29 @@ void BM_SprayStepLargest(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kMaxSprayRadius * kMaxSprayRadius / 4);
 }
 BENCHMARK(BM_SprayStepLargest)->Unit(benchmark::kMillisecond);
+
+void BM_FloatingPictureDragStep(benchmark::State& state) {
+  tToolsWorld& world = World();
+  QImage image(400, 300, QImage::Format_RGB32);
+  image.fill(qRgb(0, 200, 0));
+  tLogoImage* shape =
+      tLogoImage::CreateFromPicture(tLogoPicture::FromImages(image, 0, {0, 0}, QImage()));
+  auto* picture =
+      tlogoobject::AddRef(new tSizeableTurtle(world.params.Link(), QPoint(100, 100), shape));
+  // A press on the body, then moves back and forth by 5 pixels.
+  const QPoint body = picture->Inner().center() - picture->bounds.topLeft();
+  picture->MouseDown(world.screen, Qt::LeftButton, body, Qt::NoModifier);
+  int step = 0;
+  for (auto _ : state) {
+    const int d = (step++ & 1) ? -5 : 5;
+    picture->MouseMove(world.screen, body + QPoint(d, d), Qt::NoModifier);
+    QCoreApplication::processEvents();
+    world.screen->repaint();
+  }
+  picture->MouseUp(world.screen, Qt::LeftButton, body, Qt::NoModifier);
+  tlogoobject::Release(picture);
+}
+BENCHMARK(BM_FloatingPictureDragStep)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
