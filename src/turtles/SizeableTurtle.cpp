@@ -84,7 +84,13 @@ tSizeableTurtle::tSizeableTurtle(const std::shared_ptr<tScreenLink>& screen, QPo
 
 tSizeableTurtle::~tSizeableTurtle() {
   if (gFloating == this) gFloating = nullptr;
+}
+
+void tSizeableTurtle::EndDrag() {
   if (cursorOverridden_) QApplication::restoreOverrideCursor();
+  cursorOverridden_ = false;
+  grip_ = kGripNone;
+  leftDown_ = false;
 }
 
 void tSizeableTurtle::ComputeHandles() {
@@ -193,9 +199,7 @@ void tSizeableTurtle::MouseUp(tgrScreen* sender, Qt::MouseButton button, QPoint,
                               Qt::KeyboardModifiers) {
   if (button == Qt::LeftButton) leftDown_ = false;
   if (grip_ == kGripNone) return;
-  if (cursorOverridden_) QApplication::restoreOverrideCursor();
-  cursorOverridden_ = false;
-  grip_ = kGripNone;
+  EndDrag();
   if (sender) sender->PostUpdate(bounds.adjusted(-1, -1, 1, 1));
 }
 
@@ -307,6 +311,7 @@ void EndFloatingPicture(bool stamp) {
     if (!picture) return;
     SetFloatingPicture(nullptr);
     SetFormKeyHook(nullptr);
+    picture->EndDrag();
     if (stamp) picture->StampInner();
   });
   // Its end leaves the screen's sprites; the reference goes here, under the interpreter lock.
@@ -368,6 +373,7 @@ void tSizeableTurtle::Detach() {
   if (gFloating != this) return;
   gFloating = nullptr;
   if (FormKeyHook() == this) SetFormKeyHook(nullptr);
+  EndDrag();
   tFloatingReleaseProcess::Start(this);
 }
 

@@ -56,6 +56,8 @@ class tSizeableTurtle : public tLogoTurtleParams {
   void SetFrameBounds(int32_t left, int32_t top, int32_t width, int32_t height);
   // The picture into its screen's background where it is drawn now.
   void StampInner();
+  // GUI thread: a drag in progress ends and the application's cursor is its own again.
+  void EndDrag();
 
   QRect Inner() const { return inner_; }
   const std::array<QRect, 8>& Handles() const { return handles_; }
