@@ -107,6 +107,8 @@ uint8_t tSizeableTurtle::HitTest(int32_t x, int32_t y) const {
   return kGripBody;
 }
 
+// From the mouse handlers this runs under the screen's sprite-list lock and takes the canvas lock
+// after it; the handlers hold the screen's link, without which no process takes either lock.
 void tSizeableTurtle::SetFrameBounds(int32_t left, int32_t top, int32_t width, int32_t height) {
   width = std::max(width, kMinSide);
   height = std::max(height, kMinSide);
