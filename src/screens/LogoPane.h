@@ -106,3 +106,7 @@ void PagesForget(tlogoobject* object);
 // page's own (voiceMenu, printme).
 void RegisterPaneCommands(tmultiobject* cls);
 void RegisterPageCommands(tmultiobject* cls);
+// The interactive tools and saveforundo (ScreenToolCommands.cpp), for both classes.
+void RegisterPaneToolCommands(tmultiobject* cls);
+// The params in the current object's "@screen"; the error when it has none.
+tLogoScreenParams* CurrentScreenParams(errorConst error);

@@ -18,17 +18,17 @@
 #include "world/prims/Colours.h"
 #include "world/prims/QueryPrims.h"
 
-namespace {
-
-// The Windows pen styles of the pen patterns 0 to 6: inside-frame solid, dash, dot, dash-dot,
-// dash-dot-dot, solid, none.
-constexpr uint8_t kPatternStyles[7] = {6, 1, 2, 3, 4, 0, 5};
-
 tLogoScreenParams* CurrentScreenParams(errorConst error) {
   auto* params = dynamic_cast<tLogoScreenParams*>(GetWhoParams(ScreenVarCode(), error));
   if (!params) RaiseCode(error);
   return params;
 }
+
+namespace {
+
+// The Windows pen styles of the pen patterns 0 to 6: inside-frame solid, dash, dot, dash-dot,
+// dash-dot-dot, solid, none.
+constexpr uint8_t kPatternStyles[7] = {6, 1, 2, 3, 4, 0, 5};
 
 // The current object's screen for the scope of a command.
 class tCurrentScreen {
@@ -354,6 +354,7 @@ void RegisterPaneCommands(tmultiobject* cls) {
   tlogoobject* const object = cls;
   cls->AddRoutineProperties(kPaneProperties);
   RegisterPrimTable(cls->table, kPaneCommands, object);
+  RegisterPaneToolCommands(cls);
   // toscreen, toobject, mousepos, setmousepos: through the window layer's coordinates.
   RegisterWindowCoordinatePrimitives(cls->table, object);
 }

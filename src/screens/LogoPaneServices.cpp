@@ -6,6 +6,7 @@
 #include "core/processes/GuiCall.h"
 #include "screens/LogoPane.h"
 #include "screens/Screen.h"
+#include "screens/ScreenPictureServices.h"
 
 namespace {
 
@@ -32,6 +33,10 @@ tlogoobject* tPaneWindowServices::NearestPage(tlogoobject* object) {
   for (tmultiobject* o = AsMultiObject(object); o; o = o->place)
     if (o->IsPage()) return o;
   return nullptr;
+}
+
+void tPaneWindowServices::EndFloatingPicture(bool stamp) {
+  ScreenPictureServices().EndFloatingPicture(stamp);
 }
 
 tLogoTab* tPaneWindowServices::PageTable(tlogoobject* page) {

@@ -9,6 +9,8 @@ class tPaneWindowServices : public tWindowServices {
  public:
   tlogoobject* NearestPage(tlogoobject* object) override;
   tLogoTab* PageTable(tlogoobject* page) override;
+  // finishselection: through the image layer, which keeps the floating picture.
+  void EndFloatingPicture(bool stamp) override;
   const AskList* PageAskList(tlogoobject* page) override;
   // Pages forget the object in their ask lists.
   void MainWindowForget(tlogoobject* object) override;

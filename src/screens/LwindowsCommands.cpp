@@ -24,6 +24,7 @@
 #include "screens/LogoPane.h"
 #include "screens/Lwindows.h"
 #include "screens/Screen.h"
+#include "screens/ScreenTools.h"
 #include "screens/logowin.h"
 #include "screens/logowinkeys.h"
 #include "world/prims/Colours.h"
@@ -194,6 +195,11 @@ tlogoobject* Nothing2(void*, tlogoobject*, tlogoobject*) { return nullptr; }
 tlogoobject* Zero0(void*) { return NewLogoInt(0); }
 tlogoobject* RefusePrint1(void*, tlogoobject*) { RaiseNoPrint(); }
 
+tlogoobject* UndoDrawing(void*) {
+  RunUndoDrawing();
+  return nullptr;
+}
+
 tlogoobject* ClearText(void*) {
   if (tLogoprocess* p = CurrentProcess()) p->commander->ClearText();
   return nullptr;
@@ -211,8 +217,7 @@ const tPrimEntry kClassCommands[] = {
     {0, "getts", Fixed<&Zero0>},
     {0, "setts", Fixed<&Nothing1>},
     {0, "cleartext", Fixed<&ClearText>},
-    // The undo copy of the background comes with the drawing tools.
-    {0, "undodrawing", Fixed<&Nothing0>},
+    {0, "undodrawing", Fixed<&UndoDrawing>},
 };
 
 // --- every window's own properties ---

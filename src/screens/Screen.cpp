@@ -25,6 +25,8 @@
 #include "platform/CodePage.h"
 #include "platform/QtWindowControl.h"
 #include "screens/OwnerEnd.h"
+#include "screens/ScreenCursors.h"
+#include "screens/ScreenTools.h"
 
 // ---------------------------------------------------------------- sprite list
 
@@ -116,6 +118,9 @@ tgrScreen::tgrScreen(QWidget* parent, bool visible, bool centred,
 
 tgrScreen::~tgrScreen() {
   destroying_ = true;
+  // A gesture's waiter learns the screen is gone; the undo copy forgets it.
+  CancelTool();
+  if (UndoBitmap().undoobject == this) UndoBitmap().clearundo();
   // No process is inside a use of the screen from here on.
   std::lock_guard<std::recursive_mutex> guard(link_->lock);
   link_->screen = nullptr;
@@ -498,6 +503,7 @@ void tgrScreen::paintEvent(QPaintEvent* event) {
     for (tScreenSprite* s : sprites.items)
       if (s->shown && s->bounds.intersects(rect)) s->PaintOn(bp);
   }
+  if (toolMode.load() != 0) PaintToolOverlay(buffer, rect);
   QPainter wp(this);
   wp.drawImage(rect.topLeft(), buffer, rect);
 }
@@ -508,6 +514,10 @@ void tgrScreen::paintEvent(QPaintEvent* event) {
 
 void tgrScreen::mousePressEvent(QMouseEvent* event) {
   std::lock_guard<std::recursive_mutex> link(link_->lock);
+  if (toolMode.load() != 0) {
+    ToolMouse(event);
+    return;
+  }
   const QPoint p = event->position().toPoint();
   pressed_ = true;
   pressPoint_ = p;
@@ -531,6 +541,10 @@ void tgrScreen::mousePressEvent(QMouseEvent* event) {
 
 void tgrScreen::mouseMoveEvent(QMouseEvent* event) {
   std::lock_guard<std::recursive_mutex> link(link_->lock);
+  if (toolMode.load() != 0) {
+    ToolMouse(event);
+    return;
+  }
   const QPoint p = event->position().toPoint();
   tSpriteListLock sprites(sprites_);
   if (captured_ && event->buttons() == Qt::NoButton && !captured_->tracking) captured_ = nullptr;
@@ -542,17 +556,41 @@ void tgrScreen::mouseMoveEvent(QMouseEvent* event) {
   QPoint rel;
   if (event->buttons() != Qt::NoButton || !HitSprite(p, index, rel)) {
     SetHoverSprite(nullptr);
+    ShowSpriteCursor(nullptr, rel);
     WithParams([&](tLogoScreenParams* params) {
       params->MouseMoveEvent(tQtWindowControl::MouseInput(*event));
     });
     return;
   }
   SetHoverSprite(sprites.items[index]);
+  ShowSpriteCursor(sprites.items[index], rel);
   sprites.items[index]->MouseMove(this, rel, event->modifiers());
 }
 
+void tgrScreen::ShowSpriteCursor(tScreenSprite* sprite, QPoint relative) {
+  int32_t cursor = 0;
+  if (sprite && sprite->HandleCursor(relative, cursor)) {
+    setCursor(ScreenCursor(cursor));
+    spriteCursor_ = true;
+  } else if (spriteCursor_) {
+    unsetCursor();
+    spriteCursor_ = false;
+  }
+}
+
+namespace {
+tScreenSprite* gFormKeyHook = nullptr;
+}  // namespace
+
+tScreenSprite* FormKeyHook() { return gFormKeyHook; }
+void SetFormKeyHook(tScreenSprite* sprite) { gFormKeyHook = sprite; }
+
 void tgrScreen::mouseReleaseEvent(QMouseEvent* event) {
   std::lock_guard<std::recursive_mutex> link(link_->lock);
+  if (toolMode.load() != 0) {
+    ToolMouse(event);
+    return;
+  }
   const QPoint p = event->position().toPoint();
   const bool click = pressed_ && rect().contains(p);
   pressed_ = false;

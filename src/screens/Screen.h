@@ -31,6 +31,8 @@
 class tlogoobject;
 class QPainter;
 class tgrScreen;
+struct tScreenTools;
+struct tToolGesture;
 
 // Four reals in bitmap pixels, edges inclusive.
 struct TurtleRange {
@@ -83,7 +85,17 @@ class tScreenSprite {
   virtual void Click(tgrScreen* sender) {}
   virtual void MouseEnter(tgrScreen* sender) {}
   virtual void MouseLeave(tgrScreen* sender) {}
+  // The screen cursor number it shows with the mouse over p (relative to the bounds); false
+  // leaves the screen's own cursor (the floating picture shows its handles').
+  virtual bool HandleCursor(const QPoint& p, int32_t& cursor) { return false; }
+  // A key pressed while it is the form's key hook (GUI thread); true when it took the key.
+  virtual bool KeyDown(int key, Qt::KeyboardModifiers modifiers) { return false; }
 };
+
+// The sprite that sees the main form's keys first (the floating picture), nil when none. GUI
+// thread.
+tScreenSprite* FormKeyHook();
+void SetFormKeyHook(tScreenSprite* sprite);
 
 // A list of sprite references with its own lock. Changes and GUI-thread walks take the
 // lock; Logo processes read it without the lock while they hold the interpreter lock.
@@ -250,7 +262,17 @@ class tgrScreen : public QWidget, public tLogoGrParamsHolder {
   tlogoobject* MouseState();
   static tlogoobject* MouseState(const std::shared_ptr<tScreenLink>& link);
 
-  std::atomic<uint8_t> toolMode{0};
+  // --- interactive tools (ScreenTools.cpp), GUI thread ---
+  // Modes 1 to 8 start a tool at the cursor (a screen not shown ends it at once, cancelled);
+  // 0 ends the active one. Answers the active gesture: a start while a tool is active
+  // changes nothing and shares it.
+  std::shared_ptr<tToolGesture> SelectTool(uint8_t mode);
+  // The active tool ends with its end where it started, nothing drawn.
+  void CancelTool();
+  // One step of the spray at the cursor; its timer runs it while the spray is active.
+  void SprayStep();
+  bool SprayTimerActive() const;
+  std::atomic<uint8_t> toolMode{0};  // read by any thread
   // The pen of the turtle line being drawn (ScreenTurtle.h); only drawing turtles write it.
   tTurtlePen drawingPen;
 
@@ -268,9 +290,18 @@ class tgrScreen : public QWidget, public tLogoGrParamsHolder {
   void mouseMoveEvent(QMouseEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   bool event(QEvent* event) override;
 
  private:
+  // The hovered sprite's own cursor, or the screen's again.
+  void ShowSpriteCursor(tScreenSprite* sprite, QPoint relative);
+  // While a tool is active the tool takes the mouse.
+  void ToolMouse(QMouseEvent* event);
+  void EndTool();
+  // The rubber band or the freehand trail over the composed rectangle.
+  void PaintToolOverlay(QImage& buffer, const QRect& rect);
+  std::unique_ptr<tScreenTools> tools_;
   struct tDrawStep;
   int32_t DrawWidth() const;
   // The GUI thread takes the pending region; at most once per kMinPaintInterval.
@@ -300,6 +331,7 @@ class tgrScreen : public QWidget, public tLogoGrParamsHolder {
   tScreenSprite* hovered_ = nullptr;
   tScreenSprite* captured_ = nullptr;
   bool pressed_ = false;
+  bool spriteCursor_ = false;  // the hovered sprite chose the cursor
   bool noClickOnRelease_ = false;  // the press of a double click: its release is no click
   QPoint pressPoint_;
   std::mutex updateLock_;  // the pending region

@@ -6,8 +6,7 @@
 #include "core/support/LogoRandom.h"
 #include "platform/Canvas.h"
 #include "screens/Screen.h"
-
-namespace {
+#include "screens/ScreenTools.h"
 
 PenStyle FromWindowsPenStyle(uint8_t s) {
   switch (s) {
@@ -27,6 +26,8 @@ PenStyle FromWindowsPenStyle(uint8_t s) {
       return PenStyle::InsideFrame;
   }
 }
+
+namespace {
 
 // Shape corners well inside the int range, so the canvas's own arithmetic cannot overflow;
 // the canvas clips everything to the bitmap anyway.

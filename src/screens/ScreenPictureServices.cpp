@@ -28,3 +28,10 @@ tlogoobject* tScreenPictureServices::BackgroundPicture(tLogoScreenParams&, tlogo
 void tScreenPictureServices::SaveBackgroundPicture(tLogoScreenParams&, const std::string&) {
   RaiseNotBuilt("savebgpicture");
 }
+void tScreenPictureServices::CreateSelection(tLogoScreenParams&, const tIntRect&) {
+  RaiseNotBuilt("createselection");
+}
+void tScreenPictureServices::CreateFileSelection(tLogoScreenParams&, const std::string&) {
+  RaiseNotBuilt("createfileselection");
+}
+void tScreenPictureServices::EndFloatingPicture(bool) {}

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/services/Service.h"
+#include "core/support/IntGeometry.h"
 
 class tLogoScreenParams;
 class tlogoobject;
@@ -28,6 +29,11 @@ class tScreenPictureServices {
   virtual tlogoobject* BackgroundPicture(tLogoScreenParams& params, tlogoobject* owner);
   // savebgpicture.
   virtual void SaveBackgroundPicture(tLogoScreenParams& params, const std::string& name);
+  // createselection of the rectangle (pixels, sorted and widened) and createfileselection.
+  virtual void CreateSelection(tLogoScreenParams& params, const tIntRect& rectangle);
+  virtual void CreateFileSelection(tLogoScreenParams& params, const std::string& name);
+  // finishselection: the floating picture, when there is one, stamped (or not) and ended.
+  virtual void EndFloatingPicture(bool stamp);
 };
 
 extern constinit tServiceSlot<tScreenPictureServices> gScreenPictureServices;

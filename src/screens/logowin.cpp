@@ -224,6 +224,8 @@ bool TLogoWinCtl::HandleKey(QKeyEvent* e) {
   const bool release = e->type() == QEvent::KeyRelease;
   // A held key repeats its press alone.
   if (release && e->isAutoRepeat()) return false;
+  // The floating picture takes its keys first.
+  if (!release && FormKeyHook() && FormKeyHook()->KeyDown(e->key(), e->modifiers())) return true;
   if (!release && e->key() == Qt::Key_Escape) ClearActiveToolButton();
   tLogoKeyboard& keys = *keyboard_;
   const int32_t menus = keys.ActiveKeyMenuCount();

@@ -35,6 +35,10 @@ class tLogoScreenPictureServices : public tScreenPictureServices {
   tlogoobject* TakePicture(tLogoScreenParams& params, tlogoobject* rectangle) override;
   tlogoobject* BackgroundPicture(tLogoScreenParams& params, tlogoobject* owner) override;
   void SaveBackgroundPicture(tLogoScreenParams& params, const std::string& name) override;
+  // The floating picture (SizeableTurtle.h).
+  void CreateSelection(tLogoScreenParams& params, const tIntRect& rectangle) override;
+  void CreateFileSelection(tLogoScreenParams& params, const std::string& name) override;
+  void EndFloatingPicture(bool stamp) override;
 };
 // The one instance, which the wiring installs.
 tLogoScreenPictureServices& LogoScreenPictureServices();

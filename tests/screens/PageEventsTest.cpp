@@ -8,12 +8,6 @@ namespace {
 
 using pagetest::ScreenOf;
 
-void Send(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button,
-          Qt::MouseButtons buttons, Qt::KeyboardModifiers keys = Qt::NoModifier) {
-  QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), button, buttons, keys);
-  QCoreApplication::sendEvent(w, &e);
-}
-
 TEST_F(PagesTest, APagesOwnClickAndPressRunItsHandlers) {
   tlogopage* page = NewPage("p1", "size [200 100]");
   Ok("ask \"p1 [setevent \"onClick [make \"seen lput \"click :seen]]");

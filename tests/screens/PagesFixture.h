@@ -14,6 +14,25 @@
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/world/MainWorldTestSupport.h"
 
+namespace pagetest {
+
+// The errors a process reports.
+class tErrorCommander : public Icommander {
+ public:
+  void ShowError(const std::exception& e) override {
+    if (auto* logo = dynamic_cast<const eLogoException*>(&e)) codes.push_back(logo->code);
+  }
+  void PrintText(const std::string&) override {}
+  void ShowStatus(const std::string&) override {}
+  void ReadLine(int, std::string&, void (*)(tlogoobject*), tlogoobject*) override {}
+  void ClearText() override {}
+  bool HidesProgress() override { return true; }
+  void AbortInput() override {}
+  std::vector<int> codes;  // written by the process, read once it ended
+};
+
+}  // namespace pagetest
+
 class PagesTest : public MainWorldTest {
  protected:
   void BeforeWorld() override {

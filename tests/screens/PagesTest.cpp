@@ -325,9 +325,8 @@ TEST_F(PagesTest, CommandErrors) {
   };
   for (const tCase& c : cases)
     EXPECT_EQ(AskRun(c.who, c.command), c.error) << c.who << ": " << c.command;
-  // The tools are not in the classes yet; the pictures need an image layer, which is absent.
-  for (const char* later : {"bgfreehand", "bgspray", "bgflexibleline", "saveforundo",
-                            "createselection []", "loadbgpicture \"x", "putpicture \"x []"})
+  // The pictures need an image layer, which is absent.
+  for (const char* later : {"createselection []", "loadbgpicture \"x", "putpicture \"x []"})
     EXPECT_EQ(AskRun("p1", later), erDoNotKnowHowTo) << later;
 }
 
@@ -552,27 +551,9 @@ TEST_F(PagesTest, DrawingReachesThePaintedScreen) {
 
 // --- pages used by Logo processes ---
 
-namespace {
-
-// The errors a process reports.
-class tErrorCommander : public Icommander {
- public:
-  void ShowError(const std::exception& e) override {
-    if (auto* logo = dynamic_cast<const eLogoException*>(&e)) codes.push_back(logo->code);
-  }
-  void PrintText(const std::string&) override {}
-  void ShowStatus(const std::string&) override {}
-  void ReadLine(int, std::string&, void (*)(tlogoobject*), tlogoobject*) override {}
-  void ClearText() override {}
-  bool HidesProgress() override { return true; }
-  void AbortInput() override {}
-  std::vector<int> codes;  // written by the process, read once it ended
-};
-
-}  // namespace
 
 TEST_F(PagesTest, AProcessMakesAndDrawsOnAPageThroughTheGuiThread) {
-  tErrorCommander errors;
+  pagetest::tErrorCommander errors;
   tLogoprocess::Create("maker", 0, ipLaunch, nullptr, tDoneCallback{}, &errors, nullptr, nullptr,
                        gMainObject,
                        NewLogoString("new \"Page [name p9 myPlace win size [40 40]] ask \"p9 "
@@ -589,7 +570,7 @@ TEST_F(PagesTest, AProcessMakesAndDrawsOnAPageThroughTheGuiThread) {
 TEST_F(PagesTest, TheGuiDestroysAScreenAProcessDrawsOn) {
   NewPage("p1", "size [100 100]");
   tgrScreen* screen = ScreenOf(Obj("p1"));
-  tErrorCommander errors;
+  pagetest::tErrorCommander errors;
   tLogoprocess::Create("drawer", 0, ipLaunch, nullptr, tDoneCallback{}, &errors, nullptr, nullptr,
                        gMainObject,
                        NewLogoString("repeat 1000000 [ask \"p1 [bgline [0 0 99 99]]]"));

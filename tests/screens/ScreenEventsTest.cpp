@@ -47,12 +47,6 @@ struct tEventParams : tLogoScreenParams {
   std::string log;
 };
 
-void Send(QWidget* w, QEvent::Type type, QPoint p, Qt::MouseButton button,
-          Qt::MouseButtons buttons) {
-  QMouseEvent e(type, QPointF(p), w->mapToGlobal(QPointF(p)), button, buttons, Qt::NoModifier);
-  QCoreApplication::sendEvent(w, &e);
-}
-
 struct ScreenEventsFixture : ::testing::Test {
   void SetUp() override { TestApp(); }
 };
