@@ -3,7 +3,7 @@
 set -euo pipefail
 PKGS=(cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev
   libjpeg62-turbo-dev qt6-base-dev libgl-dev xvfb xauth
-  libxcb1-dev xclip time fonts-dejavu-core fonts-liberation2)
+  libxcb1-dev xclip time fonts-dejavu-core fonts-liberation2 clang libclang-rt-14-dev)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -136,6 +136,29 @@ void StartRunnerProcess(tlogoobject* object, std::function<void()> body) {
   tRunnerProcess::Start(object, std::move(body));
 }
 
+namespace {
+
+// The name codes, the value classes' tables, the calling thread as the one that stands in for
+// the GUI thread, and the process unit.
+void PrepareWorldUnits() {
+  RebuildNameCodes();
+  RegisterWordPrimitives();
+  RegisterListPrimitives();
+  TurtleServices().RegisterDrawingCommands();
+  InitThreadState(nullptr, nullptr, nullptr, nullptr);
+  InitProcesses();
+  RegisterGuiThread();
+}
+
+}  // namespace
+
+bool PrepareHeadlessRun() {
+  InstallRunnerServices();
+  if (!LoadLogoLanguage("english", false)) return false;
+  PrepareWorldUnits();
+  return true;
+}
+
 bool PrepareRunner(bool makeWorld) {
   if (!LoadLogoLanguage("english", false)) {
     std::cerr << "logo-run: no English dictionary\n";
@@ -149,13 +172,7 @@ bool PrepareRunner(bool makeWorld) {
     InitProcesses();
     return true;
   }
-  RebuildNameCodes();
-  RegisterWordPrimitives();
-  RegisterListPrimitives();
-  TurtleServices().RegisterDrawingCommands();
-  InitThreadState(nullptr, nullptr, nullptr, nullptr);
-  InitProcesses();
-  RegisterGuiThread();
+  PrepareWorldUnits();
   tInterpreterLockGuard lock;
   try {
     tMainLogoObject* world = CreateMainObject();

@@ -15,6 +15,13 @@ struct tRunnerOptions {
   std::string keys;           // window mode: keys typed into the form after the top-level lines
 };
 
+// The set-up of a headless run: logo-run's services, the English dictionary and the name codes,
+// the value classes'
+// tables, the calling thread's state as the thread that stands in for the GUI thread (it
+// serves the GUI call queue whenever it waits) and the process unit. False when there is no
+// English dictionary. Call once per program; the fuzz targets share it.
+bool PrepareHeadlessRun();
+
 // Runs the source and waits until every process has ended. Answers the exit status: 0, 1 when
 // an error reached the top, 2 when the run cannot start, 3 when there is no page to save, 124
 // when the time ran out. Call once per program.

@@ -629,8 +629,15 @@ void Canvas::Polygon(const std::vector<QPoint>& pts) {
   area.closeSubpath();
   area.setFillRule(Qt::OddEvenFill);
   const int w = penStyle_ == PenStyle::Clear ? 0 : penWidth_;
-  const QRect box =
-      poly.boundingRect().toAlignedRect().adjusted(-w - 1, -w - 1, w + 1, w + 1).intersected(clip_);
+  // The corners come in any int, so the box around them is widened in 64 bits (Around).
+  int l = pts[0].x(), t = pts[0].y(), r = l, b = t;
+  for (const QPoint& p : pts) {
+    l = std::min(l, p.x());
+    r = std::max(r, p.x());
+    t = std::min(t, p.y());
+    b = std::max(b, p.y());
+  }
+  const QRect box = Around(l, t, r, b, w + 1);
   if (!box.isEmpty() && brushStyle_ != BrushStyle::Clear)
     ApplyCoverage(Coverage(area, box, true, QPen()), box.topLeft(), true);
   if (penStyle_ == PenStyle::Clear) return;

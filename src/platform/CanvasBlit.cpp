@@ -155,6 +155,12 @@ QSize Canvas::DrawText(int x, int y, const QString& text, const QFont& font, QRg
   QFontMetrics fm(f);
   const QSize size(fm.horizontalAdvance(text), fm.height());
   if (clip_.isEmpty()) return size;
+  // Text that lies wholly off the clip (the place may be any int) paints nothing; a glyph's
+  // overhang stays within a line's height of its box.
+  const int64_t m = int64_t(size.height()) + 4;
+  if (int64_t(x) + size.width() + m < clip_.left() || int64_t(x) - m > clip_.right() ||
+      int64_t(y) + size.height() + m < clip_.top() || int64_t(y) - m > clip_.bottom())
+    return size;
   QPainter p(image_);
   p.setRenderHint(QPainter::Antialiasing, false);
   p.setRenderHint(QPainter::TextAntialiasing, false);

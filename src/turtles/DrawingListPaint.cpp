@@ -397,7 +397,7 @@ class tDrawingPainter {
       c.SetPenStyle(PenStyle::InsideFrame);
       c.SetPenWidth(1);
       if (e == 1) {
-        c.Line(X(item.x), Y(item.y), X(item.x + 1), Y(item.y));
+        c.Line(X(item.x), Y(item.y), X(int64_t(item.x) + 1), Y(item.y));
       } else {
         const int64_t h = e / 2;
         c.SetBrush(c.PenColour(), BrushStyle::Solid);

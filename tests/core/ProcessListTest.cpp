@@ -107,7 +107,9 @@ TEST_F(ProcessListTest, ThreeButtonProcessesForOneButtonGetNumberedNames) {
 
 TEST_F(ProcessListTest, AButtonProcessWithoutHandlerCallsTheDoneRoutineAtOnce) {
   tlogoobject* object = ObjectWithHandler(1, "");
-  tDoneNote note;
+  // The forced process calls back while it ends, and the test holds no reference to wait for
+  // that end: the note outlives the test, as the process may still be setting its event.
+  static tDoneNote note;
   std::string name = "old";
   {
     tInterpreterLockGuard lock;

@@ -411,8 +411,11 @@ TEST_F(ProcessTest, AWaiterThatIsStoppedStopsWaiting) {
 }
 
 TEST_F(ProcessTest, TwoHundredProcessesStartedAndStoppedLeaveNoThreadBehind) {
+  // One process first: a sanitizer's runtime starts a thread of its own at the first thread
+  // made, and that one is counted before as well as after.
+  Launch("first", "count 0")->StopAndWait();
   ReapEndedProcesses();
-  const int before = proctest::ThreadCount();
+  const int before = ThreadCount();
   for (int i = 0; i < 200; ++i) {
     tProcessRef p;
     if (i % 2) {
@@ -428,7 +431,7 @@ TEST_F(ProcessTest, TwoHundredProcessesStartedAndStoppedLeaveNoThreadBehind) {
   }
   ReapEndedProcesses();
   EXPECT_EQ(AllThreads().Count(), 0);
-  EXPECT_EQ(proctest::ThreadCount(), before);
+  EXPECT_EQ(ThreadCount(), before);
   EXPECT_TRUE(commander_.Reports().empty());
 }
 

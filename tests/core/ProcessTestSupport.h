@@ -4,8 +4,6 @@
 // The test thread is not a process: it touches Logo values only while it holds the
 // interpreter lock, and it ends every process before the world goes.
 #pragma once
-#include <dirent.h>
-
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -17,6 +15,7 @@
 #include "core/services/CoreWindowServices.h"
 #include "core/services/WorldServices.h"
 #include "tests/core/EvalTestSupport.h"
+#include "tests/core/ThreadCount.h"
 
 namespace proctest {
 
@@ -255,17 +254,6 @@ class tRecordingCommander : public Icommander {
   std::string printed_;
   std::atomic<int> aborts_{0};
 };
-
-// Threads of this program now.
-inline int ThreadCount() {
-  int n = 0;
-  if (DIR* dir = opendir("/proc/self/task")) {
-    while (dirent* entry = readdir(dir))
-      if (entry->d_name[0] != '.') ++n;
-    closedir(dir);
-  }
-  return n;
-}
 
 // A small object with its own table of the test primitives, for processes working for it.
 class tTestObject : public evaltest::tTestWorld {

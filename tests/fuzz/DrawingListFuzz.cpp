@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -17,19 +16,11 @@
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWordPrims.h"
 #include "platform/Canvas.h"
+#include "tests/fuzz/FuzzSupport.h"
 #include "turtles/base/DrawingList.h"
 #include "world/prims/Environment.h"
 
 namespace {
-
-[[noreturn]] void Finding(int line, const char* what) {
-  std::fprintf(stderr, "fuzz finding at %s:%d: %s\n", __FILE__, line, what);
-  std::abort();
-}
-#define CHECK(cond)                      \
-  do {                                   \
-    if (!(cond)) Finding(__LINE__, #cond); \
-  } while (0)
 
 // Every stroke has its points; polygons and filled ellipses are closed.
 void CheckItems(tDrawingList& list) {
@@ -39,11 +30,11 @@ void CheckItems(tDrawingList& list) {
     work += 1 + int64_t(item.points.size());
     if (item.kind == dkPath || item.kind == dkPolygon || item.kind == dkEllipse ||
         item.kind == dkFilledEllipse)
-      CHECK(!item.points.empty());
+      FUZZ_CHECK(!item.points.empty());
     if (item.kind == dkPolygon || item.kind == dkFilledEllipse)
-      CHECK(item.points.front() == item.points.back());
+      FUZZ_CHECK(item.points.front() == item.points.back());
   }
-  CHECK(work <= kMaxDrawingWork);
+  FUZZ_CHECK(work <= kMaxDrawingWork);
 }
 
 }  // namespace
@@ -79,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     list.Compile(read, nullptr, DefaultFontRec());
   } catch (const eLogoException&) {
-    CHECK(list.Count() == count);
-    CHECK(list.GetSource() == static_cast<tLogoList*>(before.get())->first);
+    FUZZ_CHECK(list.Count() == count);
+    FUZZ_CHECK(list.GetSource() == static_cast<tLogoList*>(before.get())->first);
   }
   CheckItems(list);
   try {
@@ -89,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const tIntRect bounds = list.Bounds();
-  CHECK(bounds.left <= bounds.right && bounds.top <= bounds.bottom);
+  FUZZ_CHECK(bounds.left <= bounds.right && bounds.top <= bounds.bottom);
   QImage page(64, 64, QImage::Format_RGB32);
   page.fill(Qt::white);
   Canvas canvas(page);

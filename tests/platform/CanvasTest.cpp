@@ -183,6 +183,14 @@ TEST(CanvasTest, HugeCoordinatesAreClipped) {
   c.Rectangle(-2000000000, -2000000000, 2000000000, 2000000000);
   c.Ellipse(-2000000000, 5, 2000000000, 6);
   EXPECT_EQ(c.Pixel(0, 0), kRed);
+  // A polygon whose corners lie at the ends of int: its box is widened by the pen unwrapped.
+  QImage img2 = White(32, 32);
+  Canvas c2(img2);
+  c2.SetPen(kBlack, 3, PenStyle::Solid);
+  c2.SetBrush(kRed, BrushStyle::Solid);
+  c2.Polygon({{INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MIN}, {INT32_MAX, INT32_MAX},
+              {INT32_MIN, INT32_MAX}});
+  EXPECT_EQ(Count(c2, kRed), 32 * 32);
 }
 
 TEST(CanvasTest, PenPatternsAtWidthOne) {
@@ -736,6 +744,16 @@ TEST(CanvasTest, TextDrawsInsideTheClip) {
   c2.SetClipRect(QRect(0, 0, 5, 5));
   c2.DrawText(10, 10, QStringLiteral("Logo"), font, kBlack);
   EXPECT_EQ(Count(c2, kWhite), 200 * 60);
+  // At the ends of int: nothing painted, the size still answered; half off the left edge: the
+  // visible half painted.
+  QImage img3 = White(200, 60);
+  Canvas c3(img3);
+  for (const QPoint at : {QPoint(INT32_MAX, INT32_MAX), QPoint(INT32_MIN, INT32_MIN),
+                          QPoint(10, INT32_MAX), QPoint(INT32_MAX, 10)})
+    EXPECT_EQ(c3.DrawText(at.x(), at.y(), QStringLiteral("Logo"), font, kBlack), size);
+  EXPECT_EQ(Count(c3, kWhite), 200 * 60);
+  c3.DrawText(-size.width() / 2, 10, QStringLiteral("Logo"), font, kBlack);
+  EXPECT_GT(Count(c3, kBlack), 0);
 }
 
 TEST(CanvasTest, DrawsOnAThreadOfItsOwn) {

@@ -351,6 +351,22 @@ TEST_F(ProjectTest, AContainerWithoutTextIsNoProject) {
   }
 }
 
+// The image chunks are kept whole, plain or packed, and written back as they stand.
+TEST_F(ProjectTest, ImageChunksRoundTripThroughTheContainer) {
+  const std::string plain = "IM 1" + std::string("\x03\0\0\0", 4) + "abc";
+  const std::string packed = "IMZ1" + std::string("\x02\0\0\0", 4) + "xy";
+  const std::string bytes = WriteProjectContainer("make \"z 7\r\n", "polish", {plain, packed});
+  tProjectContainer container;
+  ASSERT_TRUE(ReadProjectContainer(bytes, container, false));
+  EXPECT_EQ(container.language, "polish");
+  EXPECT_EQ(container.images, (std::vector<std::string>{plain, packed}));
+  tProjectContainer again;
+  ASSERT_TRUE(ReadProjectContainer(WriteProjectContainer(container.text, container.language,
+                                                         container.images),
+                                   again, false));
+  EXPECT_EQ(again.images, container.images);
+}
+
 TEST_F(ProjectTest, AContainerCountThatCannotBeRightIsRefused) {
   const std::string head = CorpusFile("lgf", "chunk_count_overflow");
   tProjectContainer container;
@@ -361,6 +377,23 @@ TEST_F(ProjectTest, AContainerCountThatCannotBeRightIsRefused) {
   EXPECT_EQ(Load(head + "\r\nprint 1\r\n"), erQuorvinProject);
   EXPECT_EQ(Load("LGF05" + std::string("\xFF\xFF\xFF\xFF", 4) + "print 1"), erQuorvinProject);
   EXPECT_EQ(Printed(), "");
+}
+
+// The first language chunk is the project's language, as the start-up reads it, even when it
+// is empty and a later one names another language.
+TEST_F(ProjectTest, TheFirstLanguageChunkIsTheLanguage) {
+  tProjectContainer container;
+  ASSERT_TRUE(ReadProjectContainer(CorpusFile("lgf_project", "empty_first_language"), container));
+  EXPECT_EQ(container.language, "");
+  std::string bytes = "LGF05" + std::string("\x03\0\0\0", 4);
+  bytes += "LA 1" + std::string(4, '\0');
+  bytes += "LA 1" + std::string("\x07\0\0\0", 4) + "klingon";
+  bytes += "TX 1" + std::string("\x0A\0\0\0", 4) + "make \"z 9\r";
+  ASSERT_TRUE(ReadProjectContainer(bytes, container));
+  EXPECT_EQ(container.language, "");
+  tObjStream stream(bytes.data(), bytes.size());
+  LoadLogoSource(world_, nullptr, stream, false, false, std::string());
+  EXPECT_EQ(Eval(":z"), "9");
 }
 
 TEST_F(ProjectTest, ACompressedTextChunkIsRead) {

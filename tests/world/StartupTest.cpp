@@ -484,7 +484,11 @@ TEST_F(StartupWorldTest, TheMainProcessLoadsTheProjectByNameWithoutReadingIt) {
       ASSERT_NE(list, nullptr);
       EXPECT_EQ(ListCount(list), 2) << name;
     }
-    main = StartMainProcess(name, nullptr);
+    {
+      // As the program starts it: under the interpreter lock.
+      tInterpreterLockGuard lock;
+      main = StartMainProcess(name, nullptr);
+    }
     ASSERT_TRUE(main);
     EXPECT_EQ(main->name, "@main");
     EXPECT_EQ(main->kind, ipInitialLoad);

@@ -44,6 +44,9 @@ bool ReadProjectContainer(const std::string& bytes, tProjectContainer& container
     throw eLogoException::CreateValueText(erQuorvinProject, ".LGF");
   }
   size_t at = kLgfHeaderSize;
+  // The first language chunk is the project's language, even an empty one, as the start-up
+  // reads it (ReadLgfLanguage): a later one never decides which dictionary the text needs.
+  bool languageRead = false;
   for (int32_t i = 0; i < count; ++i) {
     if (bytes.size() - at < size_t(kLgfChunkHeaderSize))
       throw eLogoException::CreateValueText(erQuorvinProject, ".LGF");
@@ -54,7 +57,8 @@ bool ReadProjectContainer(const std::string& bytes, tProjectContainer& container
       throw eLogoException::CreateValueText(erQuorvinProject, ".LGF");
     const std::string payload = bytes.substr(at, size_t(length));
     at += size_t(length);
-    if (tag == kLgfTagLanguage && container.language.empty()) {
+    if (tag == kLgfTagLanguage && !languageRead) {
+      languageRead = true;
       container.language = payload;
     } else if (tag == kLgfTagText && !container.hasText) {
       container.hasText = true;
@@ -85,7 +89,12 @@ std::string WriteProjectContainer(const std::string& text, const std::string& la
   int32_t count = 0;
   if (withLanguage) AddChunk(b, kLgfTagLanguage, language, count);
   AddChunk(b, kLgfTagText, text, count);
-  for (const std::string& image : images) AddChunk(b, kLgfTagImage, image, count);
+  // Each image is a whole chunk as the reader keeps it, written as it stands.
+  for (const std::string& image : images) {
+    if (count == INT32_MAX) throw EStreamError("Stream write error");
+    b += image;
+    ++count;
+  }
   const uint32_t v = static_cast<uint32_t>(count);
   for (int i = 0; i < 4; ++i)
     b[size_t(kLgfCountOffset + i)] = static_cast<char>((v >> (8 * i)) & 0xFF);

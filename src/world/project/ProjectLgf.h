@@ -8,7 +8,7 @@
 inline constexpr const char* kLogoTextResourceType = "LOGOTEXT";
 
 struct tProjectContainer {
-  std::string language;             // the "LA 1" payload; empty without one
+  std::string language;             // the first "LA 1" payload; empty without one
   bool hasText = false;             // a first text chunk was found
   std::string text;                 // its payload; only "TX 1" chunks are read, "TXZ1" is skipped
   // The image chunks in container order, each whole: tag ("IM 1" or "IMZ1"), length, payload.
@@ -22,6 +22,7 @@ bool ReadProjectContainer(const std::string& bytes, tProjectContainer& container
                           bool probe = true);
 
 // "LGF05" with an "LA 1" chunk for a language other than empty or "english", else "LGF04"; one
-// "TX 1" chunk with the text, then the image chunks ("IM 1") in the given order.
+// "TX 1" chunk with the text, then the image chunks, whole as the reader keeps them, in the
+// given order.
 std::string WriteProjectContainer(const std::string& text, const std::string& language,
                                   const std::vector<std::string>& images);
