@@ -271,6 +271,10 @@ TEST_F(NameCodesTest, DotReferences) {
     EXPECT_EQ(dialogs_.messages[0].message, "???" + name);
     EXPECT_EQ(GetCodeName(code), name);
   }
+  // A stray reference met again is not shown again.
+  dialogs_.messages.clear();
+  InternName(kDot + "nokey");
+  EXPECT_TRUE(dialogs_.messages.empty());
 }
 
 TEST_F(NameCodesTest, DotSetReferencesFollowTheSetterPattern) {

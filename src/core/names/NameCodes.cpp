@@ -5,7 +5,9 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/names/LangDict.h"
 #include "core/names/LangUI.h"
@@ -103,7 +105,16 @@ std::string ResolveInternReference(const std::string& name) {
     if (dot != std::string::npos && HasMainWord(rest.substr(0, dot), rest.substr(dot + 1), word))
       return word;
   }
-  ShowMessageLang("???" + name);
+  // A damaged project can hold the same stray reference many times, or many of them: each is
+  // shown once, and only the first hundred, so a load never turns into a row of message boxes.
+  static std::mutex shownLock;
+  static std::unordered_set<std::string> shown;
+  bool show = false;
+  {
+    std::lock_guard<std::mutex> guard(shownLock);
+    if (shown.size() < 100) show = shown.insert(name).second;
+  }
+  if (show) ShowMessageLang("???" + name);
   return name;
 }
 
