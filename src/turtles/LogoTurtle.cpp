@@ -423,7 +423,6 @@ QRect tLogoTurtleParams::ShapeBounds() {
   long double sx = 1, sy = 1;
   graphic->GetScale(sx, sy);
   if (graphic->VectorMode()) {
-    QPoint origin;
     // The shape's list turned by the heading in heading mode, else level.
     std::lock_guard<std::recursive_mutex> guard(ShapeAnimationLock());
     const long double angle = graphic->HeadingMode() ? heading : 0;

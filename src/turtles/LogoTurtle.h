@@ -107,6 +107,7 @@ class tLogoTurtleParams : public tParamsObject, public tScreenSprite, public tSh
   void SetShapeColour(tlogoobject* value);
   void SetScale(treal sx, treal sy);
   virtual void UpdateBounds(bool stepPending);
+  using tLogoGrObject::SetBoundsRect;
   void SetBoundsRect(const QRect& r);
   void Show();
   void Hide();
