@@ -181,11 +181,15 @@ void tLogoTurtleParams::Init(RealPoint pos, RealPoint home, treal aHomeHeading, 
   sensitive = false;
 }
 
-tLogoTurtleParams::~tLogoTurtleParams() {
+void tLogoTurtleParams::LeaveScreen() {
   if (link_) {
     std::lock_guard<std::recursive_mutex> guard(link_->lock);
     if (tgrScreen* screen = link_->screen) screen->RemoveSprite(this);
   }
+}
+
+tLogoTurtleParams::~tLogoTurtleParams() {
+  LeaveScreen();
   // The graphic leaves the animation's plans as it goes.
   graphic.reset();
 }

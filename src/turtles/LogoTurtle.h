@@ -152,6 +152,11 @@ class tLogoTurtleParams : public tParamsObject, public tScreenSprite, public tSh
   void SendToBack() override;
   const char* ClassName() const override { return "tLogoTurtleParams"; }
 
+ protected:
+  // Takes the sprite off its screen; after it no paint of the screen is inside this sprite.
+  // The most derived destructor calls it first, so no paint meets a half-destroyed sprite.
+  void LeaveScreen();
+
  private:
   tLogoTurtleParams() = default;
   void Init(RealPoint pos, RealPoint home, treal homeHeading, treal heading, tlogoobject* range,

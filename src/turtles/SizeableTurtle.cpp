@@ -83,6 +83,8 @@ tSizeableTurtle::tSizeableTurtle(const std::shared_ptr<tScreenLink>& screen, QPo
 }
 
 tSizeableTurtle::~tSizeableTurtle() {
+  // Off the screen before this part goes: the GUI thread paints sprites through PaintOn.
+  LeaveScreen();
   if (gFloating == this) gFloating = nullptr;
 }
 
