@@ -40,13 +40,7 @@ struct tPagesWorld {
     InitProcesses();
     RegisterGuiThread();
     InitLogoUnits();
-    panel.resize(900, 600);
-    panel.show();
-    tInterpreterLockGuard lock;
-    pagetest::MakeTestWindow("win", &panel);
-    RunText("new \"Page [name p1 myPlace win]");
-    page = dynamic_cast<tlogopage*>(
-        dynamic_cast<tcontainerobject*>(gMainObject)->LookupChild(InternName("p1")));
+    page = benchpage::MakePageOnPanel(panel, 900, 600);
   }
 };
 

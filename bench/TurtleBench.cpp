@@ -78,13 +78,8 @@ struct tTurtleWorld {
     InitLogoUnits();
     gShapeAnimThread = new tShapeAnim(gTiming, gClock);
     gShapeAnimThread->Start();
-    panel.resize(900, 600);
-    panel.show();
+    page = benchpage::MakePageOnPanel(panel, 900, 600);
     tInterpreterLockGuard lock;
-    pagetest::MakeTestWindow("win", &panel);
-    RunText("new \"Page [name p1 myPlace win]");
-    page = dynamic_cast<tlogopage*>(
-        dynamic_cast<tcontainerobject*>(gMainObject)->LookupChild(InternName("p1")));
     RunText("ask \"p1 [new \"turtle [name t shown true]]");
   }
 };
