@@ -203,13 +203,13 @@ TEST_F(CompilerTest, CaseTableMode) {
 TEST_F(CompilerTest, LiteralsAreHeldByTheBlock) {
   tRefHolder inner(tLogoList::CreateFromText("a b", false));
   tRefHolder outer(tLogoList::CreateCell(inner.get(), nullptr));
-  EXPECT_EQ(inner.get()->refCount, 2);
+  EXPECT_EQ(inner.get()->RefCount(), 2);
   tCodeBlock* block = outer.get()->Compile(kCompileLine);
   EXPECT_EQ((*block)[0].Value(), inner.get());
-  EXPECT_EQ(inner.get()->refCount, 3);
+  EXPECT_EQ(inner.get()->RefCount(), 3);
   // A new mode frees the old block and its references.
   outer.get()->Compile(1);
-  EXPECT_EQ(inner.get()->refCount, 2);
+  EXPECT_EQ(inner.get()->RefCount(), 2);
 }
 
 TEST_F(CompilerTest, QuotedWordsBecomeNewTexts) {
@@ -218,7 +218,7 @@ TEST_F(CompilerTest, QuotedWordsBecomeNewTexts) {
   tlogoobject* hello = (*c.block())[0].Value();
   EXPECT_TRUE(hello->IsWord());
   EXPECT_EQ(hello->AsText(), "hello");
-  EXPECT_EQ(hello->refCount, 1);  // held by the block only
+  EXPECT_EQ(hello->RefCount(), 1);  // held by the block only
   EXPECT_EQ((*c.block())[1].Value()->AsText(), "");
 }
 

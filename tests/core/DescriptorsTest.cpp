@@ -793,7 +793,7 @@ TEST_F(DescTest, FixedInputsNobodyKeepsGoBackToTheirPoolsWithoutTheirDerivedForm
   EXPECT_EQ(gFreeBoolBoxes, 100);
   EXPECT_EQ(gIntBoxes[99], i);
   EXPECT_EQ(gBoolBoxes[99], b);
-  EXPECT_EQ(i->refCount, 0);
+  EXPECT_EQ(i->RefCount(), 0);
   EXPECT_EQ(i->printedValid(), false);
   EXPECT_EQ(b->printedValid(), false);
   // The next use shows its own content, not the last one's printed form.

@@ -146,15 +146,15 @@ TEST_F(ErrorPrimsTest, ErrorReleasesTheRecordedValue) {
   ASSERT_NE(State().errorValue, nullptr);
   tlogoobject* value = State().errorValue;
   tlogoobject::AddRef(value);
-  const int32_t held = value->refCount;
+  const int32_t held = value->RefCount();
   {
     tRefHolder source(NewLogoString("error"));
     tRefHolder list(EvalCode(source.get()->Compile(kCompileLine)));
     EXPECT_EQ(State().errorValue, nullptr);
     // The list holds it now instead of the record.
-    EXPECT_EQ(value->refCount, held);
+    EXPECT_EQ(value->RefCount(), held);
   }
-  EXPECT_EQ(value->refCount, held - 1);
+  EXPECT_EQ(value->RefCount(), held - 1);
   tlogoobject::Release(value);
 }
 

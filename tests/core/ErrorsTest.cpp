@@ -128,9 +128,9 @@ TEST(ErrorsTest, CopiesHoldTheirOwnReference) {
   {
     eLogoException a = eLogoException::CreateValue(erBadValue, v);
     eLogoException b(a);
-    EXPECT_EQ(v->refCount, 3);
+    EXPECT_EQ(v->RefCount(), 3);
   }
-  EXPECT_EQ(v->refCount, 1);
+  EXPECT_EQ(v->RefCount(), 1);
   tlogoobject::Release(v);
 }
 

@@ -139,7 +139,7 @@ TEST_F(EvalTest, OutputAndStopAtTheTopLevel) {
   // The literal outlived its text: the slot's reference is the only one.
   ASSERT_NE(state.outputSlot, nullptr);
   EXPECT_EQ(state.outputSlot->AsText(), "3");
-  EXPECT_EQ(state.outputSlot->refCount, 1);
+  EXPECT_EQ(state.outputSlot->RefCount(), 1);
   DropOutputSlot(state);
   state.stopFlag = 0;
 

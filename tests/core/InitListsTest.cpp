@@ -136,7 +136,7 @@ TEST_F(InitTest, PropListValueErrorsAndDefault) {
   tHeld holdDefault(deflt);
   tlogoobject* other = List("[a 1]");
   EXPECT_EQ(PropListValue("z", other, deflt, true), deflt);
-  EXPECT_EQ(deflt->refCount, 1);  // handed back without a reference of the helper's own
+  EXPECT_EQ(deflt->RefCount(), 1);  // handed back without a reference of the helper's own
 }
 
 TEST_F(InitTest, KeysWithDotReferenceMatchTheLanguagesWord) {

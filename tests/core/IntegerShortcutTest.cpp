@@ -70,7 +70,7 @@ class IntegerShortcutTest : public ::testing::Test {
         // The result alone stands where the stacked operands stood.
         ASSERT_EQ(stack_.count, 2) << what;
         EXPECT_EQ(Top(), c.result) << what;
-        EXPECT_EQ(stack_.Top()->refCount, 1) << what;
+        EXPECT_EQ(stack_.Top()->RefCount(), 1) << what;
         EXPECT_EQ(stack_.Top()->poolBorn, 1) << what;  // from the pool of a process thread
       } else {
         // Nothing changed: the routine finds its inputs as they were.
@@ -80,8 +80,8 @@ class IntegerShortcutTest : public ::testing::Test {
       }
       // The stack's references of the operands went with them; the test's remain.
       stack_.DropTo(1);
-      EXPECT_EQ(a.get()->refCount, 1) << what;
-      EXPECT_EQ(b.get()->refCount, 1) << what;
+      EXPECT_EQ(a.get()->RefCount(), 1) << what;
+      EXPECT_EQ(b.get()->RefCount(), 1) << what;
       EXPECT_EQ(Top(), "below") << what;
       stack_.DropTo(0);
     }

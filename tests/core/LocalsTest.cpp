@@ -266,8 +266,8 @@ TEST_F(LocalsTest, ValuesAreReleasedWhenBindingsEnd) {
   locals->PushFrame(&x, 1);
   stack->Push(inner);
   locals->PushFrame(&x, 1);
-  EXPECT_EQ(outer->refCount, 1);  // held by the save stack
-  EXPECT_EQ(inner->refCount, 1);  // held by the entry
+  EXPECT_EQ(outer->RefCount(), 1);  // held by the save stack
+  EXPECT_EQ(inner->RefCount(), 1);  // held by the entry
   locals->PopFrame();
   EXPECT_EQ(gEnded, 1);  // inner
   EXPECT_EQ(locals->Thing(x), outer);
@@ -384,7 +384,7 @@ TEST_F(LocalsTest, PoolBornInputOnlyTheStackHoldsIsTakenOver) {
     stack->Push(input);
     BindOne(locals, stack, form, n);
     EXPECT_EQ(locals->Thing(n), input);  // no copy
-    EXPECT_EQ(input->refCount, 1);
+    EXPECT_EQ(input->RefCount(), 1);
     EXPECT_EQ(gFreeIntBoxes, freeBefore - 1);
     // make "n :n + 1 changes the binding's own value in place.
     {
@@ -413,7 +413,7 @@ TEST_F(LocalsTest, PoolBornInputHeldElsewhereIsBoundAsACopy) {
     tlogoobject* bound = locals->Thing(n);
     EXPECT_NE(bound, other.get());
     EXPECT_EQ(bound->poolBorn, 0);
-    EXPECT_EQ(other.get()->refCount, 1);
+    EXPECT_EQ(other.get()->RefCount(), 1);
     {
       tRefHolder sum(NewLogoInt(8));
       locals->Make(n, sum.get(), 0);

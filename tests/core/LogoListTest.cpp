@@ -88,7 +88,7 @@ TEST_F(LogoListTest, CellsAndTheEmptyList) {
   EXPECT_EQ(ListCount(empty.list()), 0);
 
   tLogoList* fresh = tLogoList::CreateCell(nullptr, nullptr);
-  EXPECT_EQ(fresh->refCount, 0);
+  EXPECT_EQ(fresh->RefCount(), 0);
   EXPECT_TRUE(fresh->IsEmpty());
   tlogoobject::Release(tlogoobject::AddRef(fresh));
 
@@ -96,8 +96,8 @@ TEST_F(LogoListTest, CellsAndTheEmptyList) {
   Held tail(tLogoList::CreateCell(a, nullptr));
   Held list(tLogoList::CreateCell(NewLogoString("b"), tail.list()));
   EXPECT_FALSE(list.list()->IsEmpty());
-  EXPECT_EQ(a->refCount, 1);
-  EXPECT_EQ(tail.get()->refCount, 2);
+  EXPECT_EQ(a->RefCount(), 1);
+  EXPECT_EQ(tail.get()->RefCount(), 2);
   EXPECT_EQ(ListCount(list.list()), 2);
   EXPECT_EQ(list.list()->DisplayText(true), "[b a]");
   // Lists answer false to every other kind of value.
@@ -124,7 +124,7 @@ TEST_F(LogoListTest, CreateFromStack) {
   Held abc(tLogoList::CreateFromStack(s, 3));
   EXPECT_EQ(abc.list()->DisplayText(true), "[a b c]");
   EXPECT_EQ(s.count, 1);
-  EXPECT_EQ(c->refCount, 1);  // the reference moved into the list
+  EXPECT_EQ(c->RefCount(), 1);  // the reference moved into the list
   EXPECT_EQ(CodeOf([&] { tLogoList::CreateFromStack(s, 2); }), erStackLookstack);
   EXPECT_EQ(s.count, 1);
 }
@@ -167,13 +167,13 @@ TEST_F(LogoListTest, CreateSentence) {
 TEST_F(LogoListTest, CopySharesItemsAndRecordsItsLastCell) {
   Held list(Read("a [b] c"));
   tlogoobject* b = list.list()->rest->first;
-  EXPECT_EQ(b->refCount, 1);
+  EXPECT_EQ(b->RefCount(), 1);
   tLogoList* last = nullptr;
   Held copy(list.list()->CopyCells(last));
   EXPECT_NE(copy.list(), list.list());
   EXPECT_TRUE(copy.list()->Equals(list.list()));
   EXPECT_EQ(copy.list()->rest->first, b);
-  EXPECT_EQ(b->refCount, 2);
+  EXPECT_EQ(b->RefCount(), 2);
   ASSERT_NE(last, nullptr);
   EXPECT_EQ(last, copy.list()->rest->rest);
   EXPECT_EQ(last->rest, nullptr);
@@ -336,7 +336,7 @@ TEST_F(LogoListTest, PoolRunsDryAndOverflowsToTheHeap) {
   tLogoList* again = tlogoobject::AddRef(new tLogoList());
   EXPECT_EQ(static_cast<void*>(again), address);
   EXPECT_TRUE(again->IsEmpty());
-  EXPECT_EQ(again->refCount, 1);
+  EXPECT_EQ(again->RefCount(), 1);
   tlogoobject::Release(again);
   EXPECT_EQ(gListCellsAllocatedOutside, allocated);
 
@@ -508,31 +508,31 @@ class LogoListLoopTest : public EvalKeepTest {};
 TEST_F(LogoListLoopTest, CompileCachesOneBlockPerMode) {
   Held list(Read("keep [a b]"));
   tRefHolder literal(list.list()->rest->first);
-  const int32_t plain = literal.get()->refCount;
+  const int32_t plain = literal.get()->RefCount();
   tCodeBlock* b0 = list.list()->Compile(kCompileLine);
   EXPECT_EQ(list.list()->Compile(kCompileLine), b0);
-  EXPECT_EQ(literal.get()->refCount, plain + 1);
+  EXPECT_EQ(literal.get()->RefCount(), plain + 1);
   tCodeBlock* b2 = list.list()->Compile(kCompileBody);
   EXPECT_EQ(list.list()->CodeMode(), kCompileBody);
   EXPECT_EQ(list.list()->Code(), b2);
   // Back to a line: the two blocks before went, one holds the literal.
   tCodeBlock* line = list.list()->Compile(kCompileLine);
-  EXPECT_EQ(literal.get()->refCount, plain + 1);
+  EXPECT_EQ(literal.get()->RefCount(), plain + 1);
 
   // A detached block belongs to the caller: the list forgets it.
   EXPECT_EQ(list.list()->DetachCode(), line);
   EXPECT_EQ(list.list()->Code(), nullptr);
-  EXPECT_EQ(literal.get()->refCount, plain + 1);
+  EXPECT_EQ(literal.get()->RefCount(), plain + 1);
   FreeCodeBlock(line);
-  EXPECT_EQ(literal.get()->refCount, plain);
+  EXPECT_EQ(literal.get()->RefCount(), plain);
 
   // A list's own block goes with the list.
   tLogoList* other = tlogoobject::AddRef(Read("keep [a b]"));
   tRefHolder inner(other->rest->first);
   other->Compile(kCompileLine);
-  EXPECT_EQ(inner.get()->refCount, 3);  // the list, its block and the test
+  EXPECT_EQ(inner.get()->RefCount(), 3);  // the list, its block and the test
   tlogoobject::Release(other);
-  EXPECT_EQ(inner.get()->refCount, 1);
+  EXPECT_EQ(inner.get()->RefCount(), 1);
 }
 
 // Past the code slots' room the blocks of further compiled lists wait in a map: every list
@@ -551,7 +551,7 @@ TEST_F(LogoListLoopTest, MoreCompiledListsThanCodeSlots) {
   for (int i = 0; i < n; ++i) {
     ASSERT_EQ(lists[i]->CompiledAs(kCompileLine), blocks[i]) << i;
     ASSERT_EQ(lists[i]->CodeMode(), kCompileLine) << i;
-    ASSERT_EQ(literals[i]->refCount, 3) << i;  // the list, its block and the test
+    ASSERT_EQ(literals[i]->RefCount(), 3) << i;  // the list, its block and the test
   }
   // Another mode replaces the block, in a slot and in the map.
   for (int i : {0, n - 1}) {
@@ -562,7 +562,7 @@ TEST_F(LogoListLoopTest, MoreCompiledListsThanCodeSlots) {
   }
   for (tLogoList* l : lists) tlogoobject::Release(l);
   int alive = 0;
-  for (tlogoobject* literal : literals) alive += literal->refCount - 1;
+  for (tlogoobject* literal : literals) alive += literal->RefCount() - 1;
   EXPECT_EQ(alive, 0);
   for (tlogoobject* literal : literals) tlogoobject::Release(literal);
   // Slots given back serve again.
@@ -598,8 +598,8 @@ TEST_F(LogoListLoopTest, ForEachRunsOncePerItem) {
   EXPECT_TRUE(evaltest::Kept().empty());
   EXPECT_EQ(CodeOf([&] { list.get()->ForEach(body.get(), body.get()); }), erExpectWord);
   EXPECT_TRUE(evaltest::Kept().empty());
-  EXPECT_EQ(list.get()->refCount, 1);
-  EXPECT_EQ(body.get()->refCount, 1);
+  EXPECT_EQ(list.get()->RefCount(), 1);
+  EXPECT_EQ(body.get()->RefCount(), 1);
 }
 
 }  // namespace

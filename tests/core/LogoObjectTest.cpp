@@ -46,23 +46,94 @@ TEST(LogoObjectTest, ReferenceOperationsAcceptNil) {
 TEST(LogoObjectTest, CountsAndEndOfLife) {
   bool ended = false;
   Probe* p = new Probe(&ended);
-  EXPECT_EQ(p->refCount, 0);  // constructed unowned, and not disposed while unreferenced
+  EXPECT_EQ(p->RefCount(), 0);  // constructed unowned, and not disposed while unreferenced
   EXPECT_EQ(tlogoobject::AddRef(p), p);
   tlogoobject::AddRef(p);
   EXPECT_EQ(tlogoobject::Release(p), p);
-  EXPECT_EQ(p->refCount, 1);
+  EXPECT_EQ(p->RefCount(), 1);
   EXPECT_FALSE(ended);
   EXPECT_EQ(tlogoobject::Detach(p), p);  // never disposes
-  EXPECT_EQ(p->refCount, 0);
+  EXPECT_EQ(p->RefCount(), 0);
   EXPECT_FALSE(ended);
   TheapObject::DetachIfHeld(p);  // only above 0
-  EXPECT_EQ(p->refCount, 0);
+  EXPECT_EQ(p->RefCount(), 0);
   tlogoobject::AddRef(p);
   TheapObject::DetachIfHeld(p);
-  EXPECT_EQ(p->refCount, 0);
+  EXPECT_EQ(p->RefCount(), 0);
   tlogoobject::AddRef(p);
   tlogoobject::Release(p);
   EXPECT_TRUE(ended);
+}
+
+// A count past the 16-bit place spills into the table and comes back; the value ends only
+// when every holder has let go, however the releases come (one by one, through the list
+// release, as the last of a pool-born value).
+TEST(LogoObjectTest, CountsPastTheRangeStayExact) {
+  for (int32_t holders : {32767, 32768, 70000, 200001}) {
+    SCOPED_TRACE(holders);
+    bool ended = false;
+    Probe* p = new Probe(&ended);
+    for (int32_t i = 0; i < holders; ++i) tlogoobject::AddRef(p);
+    EXPECT_EQ(p->RefCount(), holders);
+    EXPECT_FALSE(p->HeldOnce());
+    // Down to one holder, crossing the place's lower edge on the way.
+    for (int32_t i = holders; i > 1; --i) {
+      tlogoobject::Release(p);
+      if (i % 16384 == 1) EXPECT_EQ(p->RefCount(), i - 1);
+    }
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(p->RefCount(), 1);
+    EXPECT_TRUE(p->HeldOnce());
+    tlogoobject::Release(p);
+    EXPECT_TRUE(ended);
+  }
+  EXPECT_EQ(TheapObject::gSpilledValues.load(), 0);
+}
+
+TEST(LogoObjectTest, AHeldOnceTestSeesTheSpilledPart) {
+  bool ended = false;
+  Probe* p = new Probe(&ended);
+  for (int32_t i = 0; i < 32768; ++i) tlogoobject::AddRef(p);
+  // Bring the count in place to 1 while the table still holds 16,384.
+  for (int32_t i = 0; i < 16383; ++i) tlogoobject::Release(p);
+  EXPECT_EQ(p->refs, 1);
+  EXPECT_FALSE(p->HeldOnce());
+  EXPECT_EQ(p->RefCount(), 16385);
+  tlogoobject::Detach(p);  // the place below 1 without an end
+  EXPECT_EQ(p->RefCount(), 16384);
+  for (int32_t i = 0; i < 16384; ++i) tlogoobject::Release(p);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(TheapObject::gSpilledValues.load(), 0);
+}
+
+TEST(LogoObjectTest, ACellHeldPastTheRangeOutlivesTheListsThatShareIt) {
+  // 40,000 lists share one tail; releasing them all in one list release walks into the shared
+  // cell 40,000 times, and it must end only with its last holder.
+  tLogoList* tail = tlogoobject::AddRef(tLogoList::CreateCell(
+      tLogoString::Create("x"), tLogoList::CreateCell(tLogoString::Create("y"), nullptr)));
+  tLogoList* all = nullptr;
+  for (int32_t i = 0; i < 40000; ++i)
+    all = tLogoList::CreateCell(tLogoList::CreateCell(NewLogoIntUnpooled(i), tail), all);
+  tlogoobject::AddRef(all);
+  EXPECT_EQ(tail->RefCount(), 40001);
+  tlogoobject::Release(all);
+  EXPECT_EQ(tail->RefCount(), 1);
+  EXPECT_EQ(tail->DisplayText(true), "[x y]");
+  tlogoobject::Release(tail);
+  EXPECT_EQ(TheapObject::gSpilledValues.load(), 0);
+}
+
+TEST(LogoObjectTest, APoolBornValueHeldPastTheRangeLeavesThePools) {
+  ProcessThreadScope process;
+  FillValuePools();
+  tLogoInt* i = NewLogoInt(7);
+  ASSERT_EQ(i->poolBorn, 1);
+  for (int32_t k = 0; k < 40000; ++k) tlogoobject::AddRef(i);
+  EXPECT_EQ(i->poolBorn, 0);  // shared this widely it is no temporary any more
+  const uint8_t freeBefore = gFreeIntBoxes;
+  for (int32_t k = 0; k < 40000; ++k) ReleaseValue(i);
+  EXPECT_EQ(gFreeIntBoxes, freeBefore);  // it ended as a value of its own, not into the pool
+  EXPECT_EQ(TheapObject::gSpilledValues.load(), 0);
 }
 
 TEST(LogoObjectTest, SetRefToTheHeldValueChangesNoCount) {
@@ -70,9 +141,9 @@ TEST(LogoObjectTest, SetRefToTheHeldValueChangesNoCount) {
   tlogoobject* slot = nullptr;
   Probe* p = new Probe(&ended);
   SetRefInit(slot, p);
-  EXPECT_EQ(p->refCount, 1);
+  EXPECT_EQ(p->RefCount(), 1);
   SetRef(slot, p);
-  EXPECT_EQ(p->refCount, 1);
+  EXPECT_EQ(p->RefCount(), 1);
   EXPECT_FALSE(ended);
   SetRef(slot, static_cast<tlogoobject*>(nullptr));
   EXPECT_TRUE(ended);
@@ -90,7 +161,7 @@ TEST(LogoObjectTest, SetRefKeepsAValueReachableOnlyThroughTheOld) {
   EXPECT_TRUE(outerEnded);
   EXPECT_FALSE(innerEnded);
   EXPECT_EQ(slot, inner);
-  EXPECT_EQ(inner->refCount, 1);
+  EXPECT_EQ(inner->RefCount(), 1);
   SetRef(slot, static_cast<tlogoobject*>(nullptr));
   EXPECT_TRUE(innerEnded);
 }
@@ -124,7 +195,7 @@ TEST(LogoObjectTest, RootOperationsRaiseWithTheValue) {
     EXPECT_EQ(e.numberA, 3);
     EXPECT_EQ(e.numberB, 9);
   }
-  EXPECT_EQ(v->refCount, 1);  // the errors gave their references back
+  EXPECT_EQ(v->RefCount(), 1);  // the errors gave their references back
   tlogoobject::Release(v);
 }
 
@@ -283,7 +354,7 @@ TEST_F(ValuePoolTest, ProcessThreadsTakeAndReturn) {
   EXPECT_EQ(gActiveWordBoxes, active);  // nothing constructed
   for (tlogoobject* v : std::vector<tlogoobject*>{i, r, s, b}) {
     EXPECT_EQ(v->poolBorn, 1);
-    EXPECT_EQ(v->refCount, 0);
+    EXPECT_EQ(v->RefCount(), 0);
   }
   EXPECT_EQ(i->AsText(), "42");
   EXPECT_EQ(r->AsText(), "1.5");
@@ -304,7 +375,7 @@ TEST_F(ValuePoolTest, ProcessThreadsTakeAndReturn) {
   EXPECT_EQ(i->value, 0);
   EXPECT_EQ(gStringBoxes[99], s);
   EXPECT_EQ(s->text, "");
-  EXPECT_EQ(s->refCount, 0);
+  EXPECT_EQ(s->RefCount(), 0);
 }
 
 TEST_F(ValuePoolTest, AnEmptyPoolConstructsUnpooledValues) {
@@ -426,7 +497,7 @@ TEST_F(ValuePoolTest, FillingIsIdempotent) {
   EXPECT_EQ(gActiveWordBoxes, active);
   for (int k = 0; k < 100; ++k) {
     EXPECT_EQ(gBoolBoxes[k]->poolBorn, 1);
-    EXPECT_EQ(gRealBoxes[k]->refCount, 0);
+    EXPECT_EQ(gRealBoxes[k]->RefCount(), 0);
   }
 }
 

@@ -23,7 +23,7 @@ TEST_F(EvalTest, DescriptorFieldsOfBothKinds) {
   EXPECT_EQ(f->fromcode, 0);
   EXPECT_TRUE(f->IsUserProc());
   EXPECT_EQ(f->UserBody(), static_cast<tlogoobject*>(f->body));
-  EXPECT_EQ(f->body->refCount, 1);
+  EXPECT_EQ(f->body->RefCount(), 1);
   tLogoProcDesc* v = W().DefineVar("many", "rest", 3, "print :rest");
   EXPECT_EQ(v->varpar, 1);
   EXPECT_EQ(v->defpar, 3);

@@ -68,7 +68,7 @@ TEST(LogoStackTest, EveryOperationRaisesItsOwnErrorAndLeavesTheStackUnchanged) {
     for (int i = 1; i <= c.preload; ++i) s.Push(new tProbe(i));
     EXPECT_EQ(CodeOf([&] { c.op(s); }), c.code) << c.name;
     EXPECT_EQ(s.count, c.preload) << c.name;
-    for (int32_t d = 0; d < s.count; ++d) EXPECT_EQ(s.Peek(d)->refCount, 1) << c.name;
+    for (int32_t d = 0; d < s.count; ++d) EXPECT_EQ(s.Peek(d)->RefCount(), 1) << c.name;
   }
 }
 
@@ -93,11 +93,11 @@ TEST(LogoStackTest, PopNilNamesTheUnusedValue) {
   } catch (const eLogoException& e) {
     EXPECT_EQ(e.code, erWhatToDo);
     EXPECT_EQ(e.value, v);
-    EXPECT_EQ(v->refCount, 2);  // the stack's and the error's
+    EXPECT_EQ(v->RefCount(), 2);  // the stack's and the error's
   }
   EXPECT_EQ(s.count, 1);
   EXPECT_EQ(s.Top(), v);
-  EXPECT_EQ(v->refCount, 1);
+  EXPECT_EQ(v->RefCount(), 1);
 }
 
 TEST(LogoStackTest, PeekCountsFromTheTop) {
@@ -110,7 +110,7 @@ TEST(LogoStackTest, PeekCountsFromTheTop) {
   EXPECT_EQ(s.Peek(0), b);
   EXPECT_EQ(s.Peek(1), a);
   EXPECT_EQ(s.Top(), b);
-  EXPECT_EQ(a->refCount, 1);
+  EXPECT_EQ(a->RefCount(), 1);
 }
 
 TEST(LogoStackTest, PopFormsHandleTheReferenceDifferently) {
@@ -124,14 +124,14 @@ TEST(LogoStackTest, PopFormsHandleTheReferenceDifferently) {
   auto* kept = new tProbe(2, &ended);
   s.Push(kept);
   EXPECT_EQ(s.PopKeep(), kept);
-  EXPECT_EQ(kept->refCount, 1);  // now the caller's
+  EXPECT_EQ(kept->RefCount(), 1);  // now the caller's
   tlogoobject::Release(kept);
   EXPECT_EQ(ended, (std::vector<int>{1, 2}));
 
   auto* temp = new tProbe(3, &ended);
   s.Push(temp);
   EXPECT_EQ(s.PopDetach(), temp);
-  EXPECT_EQ(temp->refCount, 0);  // an unowned temporary, still alive
+  EXPECT_EQ(temp->RefCount(), 0);  // an unowned temporary, still alive
   EXPECT_EQ(ended.size(), 2u);
   tlogoobject::Release(tlogoobject::AddRef(temp));  // its new holder ends it
   EXPECT_EQ(ended, (std::vector<int>{1, 2, 3}));
@@ -145,12 +145,12 @@ TEST(LogoStackTest, PopIntoReleasesTheSlotsOldValue) {
   s.Push(v);
   s.PopInto(slot);
   EXPECT_EQ(slot, v);
-  EXPECT_EQ(v->refCount, 1);
+  EXPECT_EQ(v->RefCount(), 1);
   EXPECT_EQ(ended, std::vector<int>{1});
   // The same value in the slot and on top keeps living.
   s.Push(v);
   s.PopInto(slot);
-  EXPECT_EQ(v->refCount, 1);
+  EXPECT_EQ(v->RefCount(), 1);
   tlogoobject::Release(slot);
   EXPECT_EQ(ended, (std::vector<int>{1, 2}));
 }
@@ -167,7 +167,7 @@ TEST(LogoStackTest, DropsInsideTheStack) {
   s.DropSecond();
   EXPECT_EQ(Ids(s), std::vector<int>{3});
   EXPECT_EQ(ended, (std::vector<int>{2, 4, 1}));
-  EXPECT_EQ(s.Top()->refCount, 1);
+  EXPECT_EQ(s.Top()->RefCount(), 1);
 }
 
 TEST(LogoStackTest, DropNAndDropToStopAtTheBottom) {
@@ -206,8 +206,8 @@ TEST(LogoStackTest, CopyFromPushesTheTopValuesInOrder) {
   to.CopyFrom(from, 2);
   EXPECT_EQ(Ids(to), (std::vector<int>{2, 3}));
   EXPECT_EQ(from.count, 3);
-  EXPECT_EQ(from.Peek(0)->refCount, 2);
-  EXPECT_EQ(from.Peek(2)->refCount, 1);
+  EXPECT_EQ(from.Peek(0)->RefCount(), 2);
+  EXPECT_EQ(from.Peek(2)->RefCount(), 1);
   to.CopyFrom(from, 0);
   EXPECT_EQ(to.count, 2);
   // From itself, also across a growth of its storage.
@@ -231,7 +231,7 @@ TEST(LogoStackTest, ClearAndDestructionReleaseTopFirst) {
   tLogoStack* s = tLogoStack::Create(3);
   s->Push(held);
   delete s;
-  EXPECT_EQ(held->refCount, 1);
+  EXPECT_EQ(held->RefCount(), 1);
   tlogoobject::Release(held);
 }
 

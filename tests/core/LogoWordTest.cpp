@@ -609,7 +609,7 @@ TEST(LogoWordTest, ErrorsWithTextValues) {
   EXPECT_EQ(e.code, erColorWrongName);
   ASSERT_NE(e.value, nullptr);
   EXPECT_EQ(e.value->AsText(), "pink");
-  EXPECT_EQ(e.value->refCount, 1);
+  EXPECT_EQ(e.value->RefCount(), 1);
 
   const ethrow t("MyTag");
   EXPECT_EQ(t.code, erNoCatch);
@@ -642,11 +642,11 @@ TEST_F(LogoWordLoopTest, ForEachGivesEachCharacterItsOwnValue) {
   EXPECT_NE(kept[0], kept[1]);
   EXPECT_NE(kept[1], kept[2]);
   EXPECT_EQ(kept[0]->AsText(), "-");  // not refilled afterwards
-  EXPECT_EQ(kept[0]->refCount, 1);    // only the test holds it now
+  EXPECT_EQ(kept[0]->RefCount(), 1);    // only the test holds it now
   // The loop's local has ended: the outer value is back.
   EXPECT_EQ(evaltest::tEvalWorld::Eval(":x"), "0");
-  EXPECT_EQ(name->refCount, 1);
-  EXPECT_EQ(body->refCount, 1);
+  EXPECT_EQ(name->RefCount(), 1);
+  EXPECT_EQ(body->RefCount(), 1);
 }
 
 TEST_F(LogoWordLoopTest, ForEachStopsAndEndsOnErrors) {
@@ -661,7 +661,7 @@ TEST_F(LogoWordLoopTest, ForEachStopsAndEndsOnErrors) {
               erNoVal);
   EXPECT_EQ(evaltest::Kept().size(), 2u);
   EXPECT_EQ(evaltest::tEvalWorld::Eval(":x"), "0");
-  EXPECT_EQ(name->refCount, 1);
+  EXPECT_EQ(name->RefCount(), 1);
   evaltest::ReleaseKept();
 
   // The empty word runs nothing, not even a body that would fail.
@@ -697,7 +697,7 @@ TEST_F(LogoWordLoopTest, CompileIsCachedPerModeAndKeptByTheWord) {
   EXPECT_EQ(evaltest::KeptTexts(), (std::vector<std::string>{"1", "2", "1", "2"}));
   EXPECT_EQ(word->Code(), line);
   tCodeBlock* body = word->Compile(kCompileBody);
-  EXPECT_EQ(word->codeMode, kCompileBody);
+  EXPECT_EQ(word->Compile(kCompileBody), body);
   EXPECT_EQ(word->Code(), body);
   word->SetText("keep 3");
   EXPECT_EQ(word->Code(), nullptr);

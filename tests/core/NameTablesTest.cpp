@@ -228,7 +228,7 @@ TEST_F(TabTest, CodesNoNameHasNeverSizeAWindow) {
   tlogoobject::AddRef(v);
   EXPECT_EQ(Raised([&] { vars.Make(0x7FFFFFFF + 1u, v, 0); }).code, erInternLogoTab);
   EXPECT_EQ(Raised([&] { vars.Define(5000, v); }).code, erInternLogoTab);
-  EXPECT_EQ(v->refCount, 1);
+  EXPECT_EQ(v->RefCount(), 1);
   tlogoobject::Release(v);
 }
 
@@ -528,7 +528,7 @@ TEST_F(TabTest, PoolBornValuesAreStoredAsCopiesAndOverwrittenInPlace) {
   vars.Make(10, second, 0);
   EXPECT_EQ(vars.Thing(10), stored);  // the variable kept its own value object
   EXPECT_EQ(stored->AsInteger(), 2);
-  EXPECT_EQ(second->refCount, 1);
+  EXPECT_EQ(second->RefCount(), 1);
   first->poolBorn = second->poolBorn = 0;  // no pool here: end them plainly
   tlogoobject::Release(first);
   tlogoobject::Release(second);
@@ -542,9 +542,9 @@ TEST_F(TabTest, CopyVarDesc) {
   EXPECT_EQ(copy->flags, 0);
   EXPECT_EQ(copy->common, 1);
   EXPECT_EQ(copy->value, v);
-  EXPECT_EQ(v->refCount, 2);
+  EXPECT_EQ(v->RefCount(), 2);
   copy.reset();
-  EXPECT_EQ(v->refCount, 1);
+  EXPECT_EQ(v->RefCount(), 1);
 }
 
 TEST_F(TabTest, ObjectsTable) {
@@ -559,7 +559,7 @@ TEST_F(TabTest, ObjectsTable) {
   EXPECT_TRUE(objects.Make(10, a, 0));  // the same object again: a new entry, last
   EXPECT_EQ(gValuesEnded, 0);
   EXPECT_EQ(InsertionOrder(objects), (std::vector<tNameCode>{11, 12, 10}));
-  EXPECT_EQ(a->refCount, 1);
+  EXPECT_EQ(a->RefCount(), 1);
   objects.MarkObjectsForSave();
   EXPECT_EQ(a->marked, 1);
   EXPECT_EQ(b->marked, 0);

@@ -56,7 +56,7 @@ TEST_F(ServicesTest, WithoutTheWorldValuesAnswerForThemselves) {
   EXPECT_EQ(world.ObjectName(v), "");
   EXPECT_EQ(world.EventHandler(v, size), nullptr);
   world.DestroyNamedObject(v);
-  EXPECT_EQ(v->refCount, 1);
+  EXPECT_EQ(v->RefCount(), 1);
 }
 
 TEST_F(ServicesTest, WithoutTheWorldTheLibraryAnswersAreTheCoresOwn) {

@@ -136,7 +136,7 @@ TEST_F(ThreadStateTest, OutputSlotValueHeldElsewhereSurvivesTeardown) {
   s.outputSlot = tlogoobject::AddRef(held);
   DoneThreadState();
   EXPECT_EQ(gEnded, 0);
-  EXPECT_EQ(held->refCount, 1);
+  EXPECT_EQ(held->RefCount(), 1);
   tlogoobject::Release(held);
   EXPECT_EQ(gEnded, 1);
   InitThreadState(nullptr, nullptr, nullptr, nullptr);
@@ -330,7 +330,7 @@ TEST_F(ThreadStateTest, OutputCarrierIsReusedAndHandsItsValueOver) {
     EXPECT_EQ(e, carrier);
     tlogoobject* v = TakeOutputValue(e);
     EXPECT_EQ(v, value);
-    EXPECT_EQ(v->refCount, 1);
+    EXPECT_EQ(v->RefCount(), 1);
     EXPECT_EQ(e->value, nullptr);
     tlogoobject::Release(v);
   }

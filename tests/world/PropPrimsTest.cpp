@@ -319,13 +319,13 @@ TEST_F(PropPrimsTest, StoredValuesAreHeldAndReleased) {
   tlogoobject* v = tLogoList::CreateFromText("x y", false);
   tRefHolder hold(v);
   Table()->PutProp("L", "a", v);
-  EXPECT_EQ(v->refCount, 2);
+  EXPECT_EQ(v->RefCount(), 2);
   EXPECT_EQ(Table()->GetProp("L", "a"), v);  // the value itself, not a copy
   Table()->RemProp("L", "a");
-  EXPECT_EQ(v->refCount, 1);
+  EXPECT_EQ(v->RefCount(), 1);
   Table()->PutProp("L", "a", v);
   ClearPropertyLists(world_);
-  EXPECT_EQ(v->refCount, 1);
+  EXPECT_EQ(v->RefCount(), 1);
 }
 
 // What the listings, the writer and the reset of the world take from the table.

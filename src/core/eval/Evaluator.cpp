@@ -876,7 +876,7 @@ bool LoopValueHeldOnlyByLoop(tlogoobject* value) {
   if (!value || tLoops.empty() || !state.locals) return false;
   tTabDesc* entry = state.locals->Lookup(tLoops.back().name);
   const bool bound = entry && static_cast<tLogoVarDesc*>(entry)->value == value;
-  return value->refCount <= (bound ? 2 : 1);
+  return value->RefCount() <= (bound ? 2 : 1);
 }
 
 void LoopEnd() {

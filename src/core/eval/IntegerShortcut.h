@@ -81,17 +81,17 @@ template <tStackedOperands kStacked>
   if constexpr (kStacked == tStackedOperands::kNone) {
     s.Push(r);
   } else {
-    ++r->refCount;
+    r->AddRefOne();
     if constexpr (kStacked == tStackedOperands::kBoth) {
       // Taken out before the releases, so no dispose ever sees a stale item in the stack.
       s.items[s.count - 2] = r;
       --s.count;
-      if (--b->refCount < 1) [[unlikely]]
+      if (b->DropRefIsLast()) [[unlikely]]
         DisposeOnThread(b, state);
     } else {
       s.items[s.count - 1] = r;
     }
-    if (--a->refCount < 1) DisposeOnThread(a, state);
+    if (a->DropRefIsLast()) DisposeOnThread(a, state);
   }
   return true;
 }

@@ -19,7 +19,7 @@ class tLogoStack : public tOWLcollection {
   void Push(tlogoobject* v) {
     if (count == limit) [[unlikely]]
       Grow();
-    if (v) ++v->refCount;
+    if (v) v->AddRefOne();
     items[count++] = v;
   }
 

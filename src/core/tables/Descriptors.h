@@ -503,7 +503,7 @@ template <int N>
     tlogoobject* a = slot[0];
     tlogoobject* b = N > 1 ? slot[1] : nullptr;
     tlogoobject* c = N > 2 ? slot[2] : nullptr;
-    if (r) ++r->refCount;
+    if (r) r->AddRefOne();
     slot[0] = r;
     s.count = base + 1;
     ReleaseOnThread(a, state);

@@ -64,7 +64,7 @@ namespace {
 // One held elsewhere as well is stored as its copy, as every variable stores it.
 inline tlogoobject* TakeInput(tLogoStack& stack) {
   tlogoobject* v = stack.Top();
-  if (v && v->poolBorn && v->refCount != 1) [[unlikely]] {
+  if (v && v->poolBorn && v->refs != 1) [[unlikely]] {
     tlogoobject* copy = tlogoobject::AddRef(v->Copy());
     stack.PopRelease();
     return copy;

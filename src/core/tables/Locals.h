@@ -233,7 +233,7 @@ inline void tLogoLocaltab::PushCallFrame(tLogoStack& stack, const tNameCode* cod
         break;
       auto* entry = static_cast<tLogoVarDesc*>(table[index]);
       auto* v = static_cast<tlogoobject*>(input[-1]);
-      if (v && v->poolBorn && v->refCount != 1) [[unlikely]]
+      if (v && v->poolBorn && v->refs != 1) [[unlikely]]
         break;
       // The shadowed value's reference moves to the slot, the stack's to the entry.
       tlogoobject* shadowed;
@@ -290,7 +290,7 @@ inline void tLogoLocaltab::PopCallFrame(const ThreadState& state) {
       current = KeepReady(index, entry);
     }
     --d;
-    if (current && --current->refCount < 1) {
+    if (current && current->DropRefIsLast()) {
       if (!PoolReturnOnThread(current, state)) [[unlikely]] {
         depth = d;
         frameCount = d - end;
@@ -319,7 +319,7 @@ inline void tLogoLocaltab::RebindCallFrame(const ThreadState& state, tLogoStack&
       const tNameCode code = codes[i];
       auto* v = static_cast<tlogoobject*>(stack.items[stack.count - 1]);
       const uint32_t index = uint32_t(code - low);
-      if (index > uint32_t(high - low) || !cells || (v && v->poolBorn && v->refCount != 1))
+      if (index > uint32_t(high - low) || !cells || (v && v->poolBorn && v->refs != 1))
           [[unlikely]]
         break;
       auto* entry = static_cast<tLogoVarDesc*>(cells[index]);

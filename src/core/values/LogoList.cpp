@@ -161,6 +161,7 @@ tLogoList::~tLogoList() {
 }
 
 void tLogoList::Dispose() {
+  if (KeptBySpill()) return;
   tPendingCells& pending = tPending;
   if (tEndingCells) {
     pending.Push(this);
@@ -176,13 +177,14 @@ void tLogoList::Dispose() {
     cell->first = nullptr;
     cell->rest = nullptr;
     delete cell;
-    if (item && --item->refCount < 1) {
-      if (item->valueKind == vkList)
-        pending.Push(static_cast<tLogoList*>(item));
-      else
+    // Cells taken here skip their Dispose, so they ask for a spilled count themselves.
+    if (item && item->DropRefIsLast()) {
+      if (item->valueKind != vkList)
         item->Dispose();
+      else if (!item->KeptBySpill())
+        pending.Push(static_cast<tLogoList*>(item));
     }
-    if (next && --next->refCount < 1) {
+    if (next && next->DropRefIsLast() && !next->KeptBySpill()) {
       cell = next;
       continue;
     }

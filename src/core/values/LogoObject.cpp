@@ -1,6 +1,9 @@
 // Root of every value, the colour reading shared by all values, and the value pools.
 #include "core/values/LogoObject.h"
 
+#include <mutex>
+#include <unordered_map>
+
 #include "core/errors/Errors.h"
 #include "core/processes/ThreadState.h"
 #include "core/services/WorldServices.h"
@@ -11,6 +14,72 @@
 // --- root ---
 
 tLogoTab* gValueClassTables[vkList + 1] = {};
+
+// --- counts past the 16-bit range ---
+
+namespace {
+
+// What moves between the place and the table at a time: half the range, so a count moving
+// around either edge crosses it only every 16,384 changes.
+constexpr int32_t kSpillStep = 16384;
+
+struct tSpilledCounts {
+  std::mutex lock;  // counts change under the interpreter lock; the table's own keeps it whole
+  std::unordered_map<const TheapObject*, int64_t> counts;
+};
+
+tSpilledCounts& Spilled() {
+  static tSpilledCounts* table = new tSpilledCounts;  // values may end after static destruction
+  return *table;
+}
+
+}  // namespace
+
+int32_t TheapObject::SpilledRefs() const {
+  tSpilledCounts& t = Spilled();
+  std::lock_guard<std::mutex> hold(t.lock);
+  auto found = t.counts.find(this);
+  if (found == t.counts.end()) return 0;
+  // Beyond the 32-bit range the answer only has to say "held many times".
+  return found->second > INT32_MAX - 65536 ? INT32_MAX - 65536 : int32_t(found->second);
+}
+
+void TheapObject::SpillRefs() {
+  // The add wrapped the count in place to -32768: it stands for 32,768.
+  tSpilledCounts& t = Spilled();
+  std::lock_guard<std::mutex> hold(t.lock);
+  auto [entry, fresh] = t.counts.try_emplace(this, 0);
+  entry->second += 32768 - kSpillStep;
+  refs = int16_t(kSpillStep);
+  // Pools and in-place reuse are for values held a few times; this one no longer is.
+  poolBorn = 0;
+  if (fresh) gSpilledValues.fetch_add(1, std::memory_order_relaxed);
+}
+
+void TheapObject::ForgetSpilled() {
+  tSpilledCounts& t = Spilled();
+  std::lock_guard<std::mutex> hold(t.lock);
+  if (t.counts.erase(this) != 0) gSpilledValues.fetch_sub(1, std::memory_order_relaxed);
+}
+
+bool TheapObject::RefillRefs() {
+  if (gSpilledValues.load(std::memory_order_relaxed) == 0) return false;
+  tSpilledCounts& t = Spilled();
+  std::lock_guard<std::mutex> hold(t.lock);
+  auto found = t.counts.find(this);
+  if (found == t.counts.end()) return false;
+  // A count detached below zero meanwhile takes more than one step.
+  while (refs < 1 && found->second > 0) {
+    const int64_t step = found->second < kSpillStep ? found->second : kSpillStep;
+    found->second -= step;
+    refs = int16_t(refs + step);
+  }
+  if (found->second == 0) {
+    t.counts.erase(found);
+    gSpilledValues.fetch_sub(1, std::memory_order_relaxed);
+  }
+  return refs >= 1;
+}
 
 tTabledObject::~tTabledObject() {
   // An object's own table goes with it; a shared table belongs to nobody.
@@ -93,7 +162,7 @@ T* TakeFromPool(T** pool, uint8_t& count) {
 template <class T>
 bool ReturnToPool(T* v, T** pool, uint8_t& count) {
   if (v->poolBorn != 1 || !OnPoolThread() || count >= kValuePoolSize) return false;
-  v->refCount = 0;
+  v->ClearRefs();
   pool[count++] = v;
   return true;
 }
@@ -141,6 +210,7 @@ tLogoBool* NewLogoBoolUnpooled(bool v) { return new tLogoBool(v); }
 // Pool return clears the caches first: the printed text (texts: the text), name code and
 // compiled code.
 void tLogoInt::Dispose() {
+  if (KeptBySpill()) return;
   if (poolBorn == 1 && gFreeIntBoxes < kValuePoolSize && OnPoolThread()) {
     IntoPool();
     return;
@@ -149,6 +219,7 @@ void tLogoInt::Dispose() {
 }
 
 void tLogoReal::Dispose() {
+  if (KeptBySpill()) return;
   if (poolBorn == 1 && OnPoolThread() && gFreeRealBoxes < kValuePoolSize) {
     SetValue(0);
     if (ReturnToPool(this, gRealBoxes, gFreeRealBoxes)) return;
@@ -157,6 +228,7 @@ void tLogoReal::Dispose() {
 }
 
 void tLogoString::Dispose() {
+  if (KeptBySpill()) return;
   if (poolBorn == 1 && OnPoolThread() && gFreeStringBoxes < kValuePoolSize) {
     SetRawText(std::string());
     if (ReturnToPool(this, gStringBoxes, gFreeStringBoxes)) return;
@@ -165,6 +237,7 @@ void tLogoString::Dispose() {
 }
 
 void tLogoBool::Dispose() {
+  if (KeptBySpill()) return;
   if (poolBorn == 1 && gFreeBoolBoxes < kValuePoolSize && OnPoolThread()) {
     IntoPool();
     return;

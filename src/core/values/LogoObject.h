@@ -1,9 +1,19 @@
 // Root of every Logo value and object, and the reference operations.
 //
 // Counts are plain integers: every reference change happens under the interpreter lock.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__) && !defined(LOGO_SANITIZED)
+// The count's overflow test in two instructions (the portable form costs three more per count).
+#define LOGO_REF_ASM 1
+#else
+#define LOGO_REF_ASM 0
+#endif
 // A value is constructed with count 0; the first holder adds the first reference.
 #pragma once
+#include <atomic>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "core/support/LogoTypes.h"
@@ -22,26 +32,98 @@ using tBodyCallback = void (*)(void* data, tCodeBlock* block, tlogoobject* owner
 // instead of a virtual call or a dynamic_cast.
 enum tValueKind : uint8_t { vkOther = 0, vkString, vkInt, vkReal, vkBool, vkList };
 
-// The 16-byte header of every value: the class pointer, the count, the pool mark and the kind.
-// The value classes put their first small fields in the two bytes after it (offsets 14 and 15).
+// The 12-byte header of every value: the class pointer, a 16-bit count, the kind, the pool mark
+// and seven bits the words use for their flags. The value classes' own fields start at offset
+// 12, so an integer is 16 bytes.
+//
+// A count past the 16-bit range spills: half of it moves to a table by address (rarely used:
+// only a value held more than 32,767 times, such as one literal in a huge list). A spilled value
+// is no longer pool-born, so only Dispose can meet it when its count in place falls below 1:
+// every Dispose first lets the spilled part take over (KeptBySpill), so a value ends only when
+// both are spent. RefCount() and HeldOnce() add the spilled part, so "held once" stays exact.
 class TheapObject {
 public:
-  int32_t refCount = 0;
-  uint8_t poolBorn = 0;
+  // The count in place; read it through RefCount(). A pool-born value never has a spilled
+  // part, so for one the count in place is exact.
+  int16_t refs = 0;
   uint8_t valueKind = vkOther;
+  uint8_t poolBorn : 1 = 0;
+  uint8_t wordFlags : 7 = 0;  // tLogoWord's flags
 
   TheapObject() = default;
   TheapObject(const TheapObject&) = delete;
   TheapObject& operator=(const TheapObject&) = delete;
-  virtual ~TheapObject() = default;
+  virtual ~TheapObject() {
+    // An object ended by hand while held past the range takes its spilled count along.
+    if (gSpilledValues.load(std::memory_order_relaxed) != 0) [[unlikely]]
+      ForgetSpilled();
+  }
 
-  // End of life, called when the count falls below 1. Pooled classes override it.
-  virtual void Dispose() { delete this; }
+  // End of life, called when the count falls below 1. Pooled classes override it; every
+  // override starts with KeptBySpill.
+  virtual void Dispose() {
+    if (KeptBySpill()) return;
+    delete this;
+  }
+
+  // The kind and the byte after it read as one (the pool mark is that byte's low bit, the words'
+  // flags the rest): kPoolBornMark | k is a pool-born value of kind k with no word flag set.
+  uint16_t KindAndMarks() const {
+    uint16_t both;
+    std::memcpy(&both, &valueKind, sizeof both);
+    return both;
+  }
+  static constexpr uint16_t kPoolBornMark = 0x100, kKindAndPoolMark = 0x1FF;
+
+  // The whole count, the spilled part included.
+  int32_t RefCount() const {
+    if (gSpilledValues.load(std::memory_order_relaxed) != 0) [[unlikely]]
+      return refs + SpilledRefs();
+    return refs;
+  }
+  // Whether exactly one holder holds the value (the test of every in-place reuse).
+  bool HeldOnce() const { return refs == 1 && !HasSpilled(); }
+  // One more holder.
+  void AddRefOne() {
+#if LOGO_REF_ASM
+    asm goto("addw $1, %0\n\tjo %l[full]" : "+m"(refs) : : "cc" : full);
+    return;
+  full:
+    SpillRefs();
+#else
+    if (__builtin_add_overflow(refs, int16_t(1), &refs)) [[unlikely]]
+      SpillRefs();
+#endif
+  }
+  // One holder less; true when the count in place fell below 1, and the caller ends the value
+  // (a pool return for a pool-born one, else Dispose).
+  bool DropRefIsLast() { return --refs < 1; }
+  // Sets the count in place of a value no holder holds (pool returns).
+  void ClearRefs() { refs = 0; }
+  // Dispose's first step: true when the count in place fell below 1 but a spilled part remains
+  // and takes over, so the value lives on.
+  bool KeptBySpill() {
+    return refs < 1 && gSpilledValues.load(std::memory_order_relaxed) != 0 && RefillRefs();
+  }
 
   static void DetachIfHeld(TheapObject* v) {
-    if (v && v->refCount > 0) --v->refCount;
+    if (v && v->RefCount() > 0) --v->refs;
   }
+
+  // The number of values with a spilled count now.
+  static inline std::atomic<int32_t> gSpilledValues{0};
+
+private:
+  bool HasSpilled() const {
+    return gSpilledValues.load(std::memory_order_relaxed) != 0 && SpilledRefs() != 0;
+  }
+  int32_t SpilledRefs() const;
+  void SpillRefs();
+  void ForgetSpilled();
+  bool RefillRefs();
 };
+
+static_assert(std::endian::native == std::endian::little, "KindAndMarks reads the kind first");
 
 // The shared primitive tables of the value classes, by kind (vkOther has none): a value's table
 // is its class's, so a value does not carry it. Filled when the primitives register.
@@ -67,12 +149,12 @@ public:
   // --- reference operations; all accept nil ---
   template <class T>
   static T* AddRef(T* v) {
-    if (v) ++v->refCount;
+    if (v) v->AddRefOne();
     return v;
   }
   template <class T>
   static T* Release(T* v) {
-    if (v && --v->refCount < 1) {
+    if (v && v->DropRefIsLast()) {
       v->Dispose();
       return nullptr;
     }
@@ -81,7 +163,7 @@ public:
   // Drops one count and never disposes: turns a held value into an unowned temporary.
   template <class T>
   static T* Detach(T* v) {
-    if (v) --v->refCount;
+    if (v) --v->refs;
     return v;
   }
 

@@ -74,8 +74,8 @@ ethrow::ethrow(const std::string& t) : eLogoException(erNoCatch), tag(AsciiLower
 
 // --- the extras table and word texts ---
 
-static_assert(sizeof(tLogoString) == 32, "a text word is the word base and its text");
-static_assert(sizeof(tLogoInt) == 24 && sizeof(tLogoBool) == 24,
+static_assert(sizeof(tLogoString) == 32, "a text word is the word base, its name code and its text");
+static_assert(sizeof(tLogoInt) == 16 && sizeof(tLogoBool) == 16,
               "an integer or boolean is the word base and its value");
 static_assert(sizeof(tLogoReal) == 48, "a real is the word base, its printed text and value");
 
@@ -146,8 +146,6 @@ tCodeBlock* tLogoWord::Code() const {
 }
 
 void tLogoWord::DropCaches() {
-  nameCode = 0;
-  codeMode = 0;
   if (wordFlags & kHasExtras) {
     auto found = WordExtras().find(this);
     if (found != WordExtras().end()) {
@@ -161,12 +159,15 @@ void tLogoWord::DropCaches() {
 }
 
 tNameCode tLogoWord::NameCode() {
-  if (nameCode == 0) nameCode = InternName(AsText());
-  return nameCode;
+  // Numbers are seldom names: their code lies in the extras.
+  if (tWordExtras* e = FindExtras(); e && e->nameCode != 0) return e->nameCode;
+  const tNameCode code = InternName(AsText());
+  Extras().nameCode = code;
+  return code;
 }
 
 tCodeBlock* tLogoWord::Compile(uint8_t mode) {
-  if (tWordExtras* e = FindExtras(); e && e->code && codeMode == mode) return e->code;
+  if (tWordExtras* e = FindExtras(); e && e->code && e->codeMode == mode) return e->code;
   if (tWordExtras* e = FindExtras(); e && e->code) {
     tCodeBlock* old = e->code;
     e->code = nullptr;
@@ -180,7 +181,7 @@ tCodeBlock* tLogoWord::Compile(uint8_t mode) {
   tCodeBlock* taken = list->DetachCode();
   tWordExtras& e = Extras();
   e.code = taken ? taken : block;
-  codeMode = mode;
+  e.codeMode = mode;
   return e.code;
 }
 
@@ -247,8 +248,14 @@ void tLogoString::SetText(const std::string& t) { SetRawText(ResolveDotReference
 
 void tLogoString::SetRawText(std::string_view t) {
   // The readings and every cache go with the old text.
+  nameCode = 0;
   DropCaches();
   text.assign(t);
+}
+
+tNameCode tLogoString::NameCode() {
+  if (nameCode == 0) nameCode = InternName(text.str());
+  return nameCode;
 }
 
 tlogoobject* tLogoString::Copy() {
@@ -371,7 +378,7 @@ T* WordCast(tlogoobject* v) {
 
 bool tLogoString::OverwriteWith(tlogoobject* v) {
   if (v == this) return true;
-  if (!v || refCount != 1 || v->poolBorn != 1) return false;
+  if (!v || !HeldOnce() || v->poolBorn != 1) return false;
   auto* s = WordCast<tLogoString>(v);
   if (!s) return false;
   SetRawText(s->text.view());
@@ -456,7 +463,7 @@ bool tLogoInt::Equals(tlogoobject* other) {
 
 bool tLogoInt::OverwriteWith(tlogoobject* v) {
   if (v == this) return true;
-  if (!v || refCount != 1 || v->poolBorn != 1) return false;
+  if (!v || !HeldOnce() || v->poolBorn != 1) return false;
   auto* i = WordCast<tLogoInt>(v);
   if (!i) return false;
   SetValue(i->value);
@@ -532,7 +539,7 @@ bool tLogoReal::Equals(tlogoobject* other) {
 
 bool tLogoReal::OverwriteWith(tlogoobject* v) {
   if (v == this) return true;
-  if (!v || refCount != 1 || v->poolBorn != 1) return false;
+  if (!v || !HeldOnce() || v->poolBorn != 1) return false;
   auto* r = WordCast<tLogoReal>(v);
   if (!r) return false;
   SetValue(r->value);
@@ -576,7 +583,7 @@ bool tLogoBool::Equals(tlogoobject* other) {
 
 bool tLogoBool::OverwriteWith(tlogoobject* v) {
   if (v == this) return true;
-  if (!v || refCount != 1 || v->poolBorn != 1) return false;
+  if (!v || !HeldOnce() || v->poolBorn != 1) return false;
   auto* b = WordCast<tLogoBool>(v);
   if (!b) return false;
   SetValue(b->value != 0);

@@ -53,12 +53,14 @@ struct tWordExtras {
   std::string printedText;
   int32_t intValue = 0;
   treal realValue = 0;
+  tNameCode nameCode = 0;  // a number's name code (texts keep theirs in place)
+  uint8_t codeMode = 0;    // the compile mode of the code
 };
 
 // The number of words that keep extras now (for tests and diagnostics).
 std::size_t WordExtrasInUse();
 
-// Base of all words: the header, flags, the compile mode and the name code (20 bytes).
+// Base of all words: the header with the words' flags (12 bytes), so an integer is 16.
 class tLogoWord : public tlogoobject {
  public:
   // Bits of wordFlags.
@@ -69,9 +71,7 @@ class tLogoWord : public tlogoobject {
   // Numbers: the printed text is in the extras (reals: their own) and holds the printed form.
   static constexpr uint8_t kPrintedValid = 2;
 
-  uint8_t wordFlags = 0;
-  uint8_t codeMode = 0;        // the compile mode of the cached code
-  tNameCode nameCode = 0;      // interned code of the text, 0 until first asked for
+  // wordFlags, in the header: the flags below.
 
   explicit tLogoWord(tValueKind kind) : tlogoobject(kind) { ++gActiveWordBoxes; }
   ~tLogoWord() override;
@@ -156,7 +156,7 @@ class tLogoWord : public tlogoobject {
   tWordExtras* FindExtras() const;
 };
 
-// The text of a text word in 12 bytes: up to 11 bytes in place, a longer one in a heap block
+// The text of a text word in 16 bytes: up to 15 bytes in place, a longer one in a heap block
 // that starts with its length. Any byte may occur, 0 included.
 class tWordText {
  public:
@@ -181,8 +181,8 @@ class tWordText {
 
  private:
   static constexpr uint8_t kOnHeap = 0xFF;
-  static constexpr std::size_t kInPlace = 11;
-  static constexpr std::size_t kHeapAt = 4;  // where the block's address lies in bytes_
+  static constexpr std::size_t kInPlace = 15;
+  static constexpr std::size_t kHeapAt = 8;  // where the block's address lies in bytes_
 
   const char* HeapBlock() const {
     const char* block;
@@ -192,7 +192,7 @@ class tWordText {
   void FreeHeap();
 
   // [0]: the length, or kOnHeap; then the bytes in place, or at kHeapAt the block's address.
-  unsigned char bytes_[12] = {};
+  unsigned char bytes_[16] = {};
 };
 
 // A text word (32 bytes). The number and true/false readings are made once and kept: the flags
@@ -200,6 +200,7 @@ class tWordText {
 // numbers.
 class tLogoString final : public tLogoWord {
  public:
+  tNameCode nameCode = 0;  // interned code of the text, 0 until first asked for
   tWordText text;
 
   // The text goes through ResolveDotReference.
@@ -215,6 +216,7 @@ class tLogoString final : public tLogoWord {
   void SetText(const std::string& t);
   // Sets the text as given, without dictionary resolution; drops every cache.
   void SetRawText(std::string_view t);
+  tNameCode NameCode() override;
 
   // The cached readings (each made once, on first use).
   bool numberParsed() const { return wordFlags & kNumberParsed; }
@@ -274,7 +276,7 @@ class tlogonumber : public tLogoWord {
   std::string SourceText(bool) override { return AsText(); }
   const char* ClassName() const override { return "tlogonumber"; }
   // Whether a printed text, name code, code block or other extra is kept.
-  bool HasDerivedForms() const { return (wordFlags | nameCode) != 0; }
+  bool HasDerivedForms() const { return wordFlags != 0; }
 
  protected:
   // The printed form of the current content.
@@ -291,7 +293,7 @@ class tlogonumber : public tLogoWord {
   virtual void SetPrintedText(const std::string& t);
 };
 
-// An integer (24 bytes).
+// An integer (16 bytes).
 class tLogoInt final : public tlogonumber {
  public:
   int32_t value = 0;
@@ -387,7 +389,7 @@ class tLogoReal final : public tlogonumber {
   int CompareWith(tlogoobject* other);
 };
 
-// A boolean (24 bytes).
+// A boolean (16 bytes).
 class tLogoBool final : public tlogonumber {
  public:
   uint8_t value = 0;
@@ -457,7 +459,7 @@ tLogoBool* NewLogoBoolUnpooled(bool v);
 // counter's) without the virtual call.
 inline bool OverwriteHeld(tlogoobject* held, tlogoobject* v) {
   if (held->valueKind == vkInt && v && v->valueKind == vkInt && held != v) {
-    if (held->refCount != 1 || v->poolBorn != 1) return false;
+    if (!held->HeldOnce() || v->poolBorn != 1) return false;
     static_cast<tLogoInt*>(held)->SetValue(static_cast<tLogoInt*>(v)->value);
     return true;
   }
@@ -484,12 +486,12 @@ inline tLogoBool* NewLogoBool(bool v) {
 }
 inline void tLogoInt::IntoPool() {
   SetValue(0);  // drops the derived forms: the next use must not see this one's
-  refCount = 0;
+  ClearRefs();
   gIntBoxes[gFreeIntBoxes++] = this;
 }
 inline void tLogoBool::IntoPool() {
   SetValue(false);
-  refCount = 0;
+  ClearRefs();
   gBoolBoxes[gFreeBoolBoxes++] = this;
 }
 // Dispose's pool path for a pool-born integer or boolean on a process thread, inline; false
@@ -510,13 +512,14 @@ inline void tLogoBool::IntoPool() {
 // now (no process thread, a full pool). The origin and the class are tested together (adjacent
 // bytes), so every other value leaves after one test.
 [[gnu::always_inline]] inline bool PoolReturnOnThread(tlogoobject* v, const ThreadState& state) {
-  if (v->poolBorn == 1 && v->valueKind == vkInt) {
+  const uint16_t marks = v->KindAndMarks() & TheapObject::kKindAndPoolMark;
+  if (marks == (TheapObject::kPoolBornMark | vkInt)) {
     if (!state.process || gFreeIntBoxes >= kValuePoolSize) [[unlikely]]
       return false;
     static_cast<tLogoInt*>(v)->IntoPool();
     return true;
   }
-  if (v->poolBorn == 1 && v->valueKind == vkBool) {
+  if (marks == (TheapObject::kPoolBornMark | vkBool)) {
     if (!state.process || gFreeBoolBoxes >= kValuePoolSize) [[unlikely]]
       return false;
     static_cast<tLogoBool*>(v)->IntoPool();
@@ -534,19 +537,19 @@ inline void tLogoBool::IntoPool() {
 // its pool without the count being lowered first (the pool sets it).
 [[gnu::always_inline]] inline void ReleaseOnThread(tlogoobject* v, const ThreadState& state) {
   if (!v) return;
-  if (v->refCount > 1) [[likely]] {
-    --v->refCount;
+  if (v->refs > 1) [[likely]] {
+    --v->refs;
     return;
   }
   if (PoolReturnOnThread(v, state)) return;
-  --v->refCount;
+  --v->refs;
   v->Dispose();
 }
 // Release on a process thread for a value whose count is 1 or less, out of line.
 [[gnu::noinline]] inline void ReleaseLastOnProcess(tlogoobject* v) {
   const ThreadState* state = gCurrentThreadState;
   if (state && PoolReturnOnThread(v, *state)) return;
-  --v->refCount;
+  --v->refs;
   v->Dispose();
 }
 // Release as the last step of a caller on a process thread that wants its own path free of
@@ -554,23 +557,23 @@ inline void tLogoBool::IntoPool() {
 // with nothing cached; every other end is a tail call.
 [[gnu::always_inline]] inline void ReleaseOnProcessLast(tlogoobject* v) {
   if (!v) return;
-  if (v->refCount > 1) [[likely]] {
-    --v->refCount;
+  if (v->refs > 1) [[likely]] {
+    --v->refs;
     return;
   }
-  if (v->poolBorn == 1 && v->valueKind == vkInt && gFreeIntBoxes < kValuePoolSize) [[likely]] {
+  // One test for a pool-born integer with no word flag, so nothing cached (HasDerivedForms).
+  if (v->KindAndMarks() == (TheapObject::kPoolBornMark | vkInt) &&
+      gFreeIntBoxes < kValuePoolSize) [[likely]] {
     auto* const i = static_cast<tLogoInt*>(v);
-    if (!i->HasDerivedForms()) [[likely]] {
-      i->refCount = 0;
-      gIntBoxes[gFreeIntBoxes++] = i;
-      return;
-    }
+    i->ClearRefs();
+    gIntBoxes[gFreeIntBoxes++] = i;
+    return;
   }
   return ReleaseLastOnProcess(v);
 }
 // Release with the integer and boolean pool returns inline, for callers without the state.
 [[gnu::always_inline]] inline void ReleaseValue(tlogoobject* v) {
-  if (v && --v->refCount < 1) {
+  if (v && v->DropRefIsLast()) {
     if (v->poolBorn == 1 && OnPoolThread() && IntoItsPool(v)) return;
     v->Dispose();
   }

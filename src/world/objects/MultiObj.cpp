@@ -608,7 +608,7 @@ bool UsedByCallingThread(const tmultiobject* object) {
 }
 
 bool CanFreeMemory(tmultiobject* object) {
-  return object->refCount <= 0 && !ProcsRunning(object->endedProcs) && !UsedByCallingThread(object);
+  return object->RefCount() <= 0 && !ProcsRunning(object->endedProcs) && !UsedByCallingThread(object);
 }
 
 // Frees an ended object's memory now, or keeps it until the sweep finds it unused.
@@ -637,6 +637,7 @@ void SweepEndedObjects() {
 }
 
 void tmultiobject::Dispose() {
+  if (KeptBySpill()) return;
   // A living object is ended explicitly; an ended one goes with its last reference.
   if (lifeState == lsDestroyed) ReleaseEnded(this);
 }

@@ -128,7 +128,9 @@ void AssignEntry(void* data, int32_t count) {
   tlogoobject** const in = reinterpret_cast<tlogoobject**>(s.items) + c - 2;
   tlogoobject* const name = in[kNameAt];
   tlogoobject* const value = in[1 - kNameAt];
-  if (!name || name->valueKind != vkString || !value || value->refCount != 1)
+  // A value held elsewhere as well takes the usual way (a pool-born one is stored as its copy);
+  // a pool-born value never has a spilled count, so the count in place tells.
+  if (!name || name->valueKind != vkString || !value || value->refs != 1)
     return AssignEntryUsual<R>(self);
   const auto* const text = static_cast<const tLogoString*>(name);
   if (text->text.empty()) return AssignEntryUsual<R>(self);
@@ -144,7 +146,7 @@ void AssignEntry(void* data, int32_t count) {
   in[0] = nullptr;
   --s.count;
   // A quoted name is held by its code as well; one that ends takes the old value along.
-  if (--name->refCount < 1) [[unlikely]]
+  if (name->DropRefIsLast()) [[unlikely]]
     return EndBothOnProcess(name, held);
   ReleaseOnProcessLast(held);
 }
