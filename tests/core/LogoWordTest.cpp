@@ -506,11 +506,12 @@ TEST(LogoWordTest, TextWordBasics) {
   EXPECT_EQ(copy.get()->poolBorn, 0);
 }
 
-// Short texts lie in the word itself, longer ones on the heap: every byte survives either way,
-// and a text set anew may move between the two.
+// Short texts lie in the word itself, longer ones in a value block of their size or on the
+// heap: every byte survives each way, a text set anew may move between them, and the name code
+// kept beside the text neither spoils it nor outlives it.
 TEST(LogoWordTest, TextsOfEveryLengthKeepEveryByte) {
   std::vector<std::string> texts;
-  for (size_t n : {0, 1, 10, 11, 12, 13, 40, 1000}) {
+  for (size_t n : {0, 1, 8, 9, 16, 17, 24, 25, 32, 33, 40, 1000}) {
     std::string t;
     for (size_t i = 0; i < n; ++i) t += char(i % 7 == 3 ? 0 : 'a' + i % 26);
     texts.push_back(t);
@@ -519,8 +520,10 @@ TEST(LogoWordTest, TextsOfEveryLengthKeepEveryByte) {
   for (const std::string& t : texts) {
     SCOPED_TRACE(t.size());
     Text word(t);
+    word->text.SetTag(0xABCDEF);
     EXPECT_EQ(word->AsText(), t);
     EXPECT_EQ(word->text.size(), t.size());
+    EXPECT_EQ(word->text.Tag(), 0xABCDEFu);
     EXPECT_EQ(word->IsEmpty(), t.empty());
     tRefHolder copy(word->Copy());
     EXPECT_EQ(copy.get()->AsText(), t);
@@ -535,7 +538,14 @@ TEST(LogoWordTest, TextsOfEveryLengthKeepEveryByte) {
     EXPECT_EQ(moving->AsText(), t);
     moving->SetRawText(moving->text.view().substr(t.size() / 2));
     EXPECT_EQ(moving->AsText(), t.substr(t.size() / 2));
+    moving->text.SetTag(5);
+    moving->SetRawText(t);
+    EXPECT_EQ(moving->text.Tag(), 0u);
   }
+  // A name code past the 24 bits is not kept: the word asks the names again each time.
+  Text word("x");
+  word->text.SetTag(0x1000000);
+  EXPECT_EQ(word->text.Tag(), 0u);
 }
 
 // Kept forms (a number text's reading, a number's source text, compiled code) live outside the
@@ -783,9 +793,9 @@ TEST_F(LogoWordDictTest, NameCodesAreCached) {
   Text t("Forward");
   const tNameCode c = t->NameCode();
   EXPECT_EQ(c, InternName("Forward"));
-  EXPECT_EQ(t->nameCode, c);
+  EXPECT_EQ(t->CachedNameCode(), c);
   t->SetText("back");
-  EXPECT_EQ(t->nameCode, 0u);
+  EXPECT_EQ(t->CachedNameCode(), 0u);
   EXPECT_EQ(t->NameCode(), InternName("back"));
   tRefHolder i(tLogoInt::Create(12));
   EXPECT_EQ(i.get()->NameCode(), InternName("12"));

@@ -74,7 +74,7 @@ ethrow::ethrow(const std::string& t) : eLogoException(erNoCatch), tag(AsciiLower
 
 // --- the extras table and word texts ---
 
-static_assert(sizeof(tLogoString) == 32, "a text word is the word base, its name code and its text");
+static_assert(sizeof(tLogoString) == 24, "a text word is the word base and its text");
 static_assert(sizeof(tLogoInt) == 16 && sizeof(tLogoBool) == 16,
               "an integer or boolean is the word base and its value");
 static_assert(sizeof(tLogoReal) == 48, "a real is the word base, its printed text and value");
@@ -97,28 +97,59 @@ using tRealBlocks = tValueBlocks<sizeof(tLogoReal)>;
 
 std::size_t WordExtrasInUse() { return WordExtras().size(); }
 
-void tWordText::FreeHeap() {
-  if (bytes_[0] != kOnHeap) return;
-  ::operator delete(const_cast<char*>(HeapBlock()));
-  bytes_[0] = 0;
+namespace {
+
+// The value block of a text of 9 to 32 bytes: 16, 24 or 32 bytes.
+void* TakeTextBlock(uint32_t length) {
+  if (length <= 16) return tValueBlocks<16>::Take();
+  if (length <= 24) return tValueBlocks<24>::Take();
+  return tValueBlocks<32>::Take();
+}
+void GiveTextBlock(void* block, uint32_t length) {
+  if (length <= 16)
+    tValueBlocks<16>::Give(block);
+  else if (length <= 24)
+    tValueBlocks<24>::Give(block);
+  else
+    tValueBlocks<32>::Give(block);
+}
+
+}  // namespace
+
+void tWordText::FreeBlock() {
+  const uint32_t length = Length();
+  if (length <= kInPlace) return;
+  void* block = const_cast<char*>(Block());
+  if (length == kOnHeap)
+    ::operator delete(block);
+  else
+    GiveTextBlock(block, length);
+  head_ &= ~uint32_t(0xFF);
 }
 
 void tWordText::assign(std::string_view t) {
   // The new form is made before the old one goes: t may lie in this very text.
-  unsigned char fresh[sizeof bytes_] = {};
+  unsigned char fresh[sizeof body_] = {};
+  uint32_t length;
   if (t.size() <= kInPlace) {
-    fresh[0] = static_cast<unsigned char>(t.size());
-    if (!t.empty()) std::memcpy(fresh + 1, t.data(), t.size());
+    length = uint32_t(t.size());
+    if (!t.empty()) std::memcpy(fresh, t.data(), t.size());
+  } else if (t.size() <= kInBlock) {
+    length = uint32_t(t.size());
+    void* block = TakeTextBlock(length);
+    std::memcpy(block, t.data(), t.size());
+    std::memcpy(fresh, &block, sizeof block);
   } else {
     const std::size_t size = t.size();
     auto* block = static_cast<char*>(::operator new(sizeof size + size));
     std::memcpy(block, &size, sizeof size);
     std::memcpy(block + sizeof size, t.data(), size);
-    fresh[0] = kOnHeap;
-    std::memcpy(fresh + kHeapAt, &block, sizeof block);
+    length = kOnHeap;
+    std::memcpy(fresh, &block, sizeof block);
   }
-  FreeHeap();
-  std::memcpy(bytes_, fresh, sizeof bytes_);
+  FreeBlock();
+  head_ = length;
+  std::memcpy(body_, fresh, sizeof body_);
 }
 
 // --- tLogoWord ---
@@ -247,15 +278,17 @@ tLogoString* tLogoString::CreateFromStack(tLogoStack& stack, int32_t n) {
 void tLogoString::SetText(const std::string& t) { SetRawText(ResolveDotReference(t)); }
 
 void tLogoString::SetRawText(std::string_view t) {
-  // The readings and every cache go with the old text.
-  nameCode = 0;
+  // The readings and every cache go with the old text (the name code with the assign).
   DropCaches();
   text.assign(t);
 }
 
 tNameCode tLogoString::NameCode() {
-  if (nameCode == 0) nameCode = InternName(text.str());
-  return nameCode;
+  if (const tNameCode code = text.Tag(); code != 0) [[likely]]
+    return code;
+  const tNameCode code = InternName(text.str());
+  text.SetTag(code);
+  return code;
 }
 
 tlogoobject* tLogoString::Copy() {

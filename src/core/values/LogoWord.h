@@ -156,52 +156,65 @@ class tLogoWord : public tlogoobject {
   tWordExtras* FindExtras() const;
 };
 
-// The text of a text word in 16 bytes: up to 15 bytes in place, a longer one in a heap block
-// that starts with its length. Any byte may occur, 0 included.
+// The text of a text word in 12 bytes, with 24 bits its word keeps beside it (the name code):
+// up to 8 bytes in place, up to 32 in a value block of 16, 24 or 32 bytes (no heap call, no heap
+// header), a longer one in a heap block that starts with its length. Any byte may occur, 0
+// included.
 class tWordText {
  public:
   tWordText() = default;
-  ~tWordText() { FreeHeap(); }
+  ~tWordText() { FreeBlock(); }
   tWordText(const tWordText&) = delete;
   tWordText& operator=(const tWordText&) = delete;
 
   std::string_view view() const {
-    if (bytes_[0] != kOnHeap) [[likely]]
-      return std::string_view(reinterpret_cast<const char*>(bytes_ + 1), bytes_[0]);
-    const char* block = HeapBlock();
+    const uint32_t length = Length();
+    if (length <= kInPlace) [[likely]]
+      return std::string_view(reinterpret_cast<const char*>(body_), length);
+    const char* block = Block();
+    if (length != kOnHeap) return std::string_view(block, length);
     std::size_t size;
     std::memcpy(&size, block, sizeof size);
     return std::string_view(block + sizeof size, size);
   }
   std::string str() const { return std::string(view()); }
-  std::size_t size() const { return bytes_[0] != kOnHeap ? bytes_[0] : view().size(); }
-  bool empty() const { return bytes_[0] == 0; }
+  std::size_t size() const { return Length() != kOnHeap ? Length() : view().size(); }
+  bool empty() const { return Length() == 0; }
+  // The new text; the 24 bits go with the old one (they are 0 after).
   void assign(std::string_view t);
   bool operator==(std::string_view t) const { return view() == t; }
 
- private:
-  static constexpr uint8_t kOnHeap = 0xFF;
-  static constexpr std::size_t kInPlace = 15;
-  static constexpr std::size_t kHeapAt = 8;  // where the block's address lies in bytes_
+  // The 24 bits beside the text; a value past them is not kept (Tag stays 0).
+  uint32_t Tag() const { return head_ >> 8; }
+  void SetTag(uint32_t tag) {
+    if (tag <= kTagMax) head_ = (head_ & 0xFF) | (tag << 8);
+  }
 
-  const char* HeapBlock() const {
+ private:
+  static constexpr uint32_t kOnHeap = 0xFF;
+  static constexpr uint32_t kInPlace = 8, kInBlock = 32;
+  static constexpr uint32_t kTagMax = 0xFFFFFF;
+
+  uint32_t Length() const { return head_ & 0xFF; }
+  const char* Block() const {
     const char* block;
-    std::memcpy(&block, bytes_ + kHeapAt, sizeof block);
+    std::memcpy(&block, body_, sizeof block);
     return block;
   }
-  void FreeHeap();
+  void FreeBlock();
 
-  // [0]: the length, or kOnHeap; then the bytes in place, or at kHeapAt the block's address.
-  unsigned char bytes_[16] = {};
+  // The low byte: the length, or kOnHeap; the rest: the tag.
+  uint32_t head_ = 0;
+  // The bytes in place, or the address of the block.
+  unsigned char body_[8] = {};
 };
 
-// A text word (32 bytes). The number and true/false readings are made once and kept: the flags
+// A text word (24 bytes). The number and true/false readings are made once and kept: the flags
 // in wordFlags, the number read in the extras (the integer and the real), since few texts are
 // numbers.
 class tLogoString final : public tLogoWord {
  public:
-  tNameCode nameCode = 0;  // interned code of the text, 0 until first asked for
-  tWordText text;
+  tWordText text;  // beside it the name code of the text, 0 until first asked for
 
   // The text goes through ResolveDotReference.
   explicit tLogoString(const std::string& t);
@@ -217,6 +230,8 @@ class tLogoString final : public tLogoWord {
   // Sets the text as given, without dictionary resolution; drops every cache.
   void SetRawText(std::string_view t);
   tNameCode NameCode() override;
+  // The name code made so far, 0 when none.
+  tNameCode CachedNameCode() const { return text.Tag(); }
 
   // The cached readings (each made once, on first use).
   bool numberParsed() const { return wordFlags & kNumberParsed; }

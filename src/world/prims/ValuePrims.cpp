@@ -41,8 +41,8 @@ tNameCode VarCode(tlogoobject* name) {
   // A quoted name is a text that has been interned before, nearly always.
   if (name && name->valueKind == vkString) [[likely]] {
     auto* text = static_cast<tLogoString*>(name);
-    if (text->nameCode != 0 && !text->text.empty()) [[likely]]
-      return text->nameCode;
+    if (const tNameCode code = text->CachedNameCode(); code != 0 && !text->text.empty()) [[likely]]
+      return code;
   }
   return AssignedCodeSlow(name);
 }
@@ -135,7 +135,7 @@ void AssignEntry(void* data, int32_t count) {
   const auto* const text = static_cast<const tLogoString*>(name);
   if (text->text.empty()) return AssignEntryUsual<R>(self);
   // A text not interned yet has code 0, which no table ever finds: the lookup below fails.
-  const tNameCode code = text->nameCode;
+  const tNameCode code = text->CachedNameCode();
   // Only a process thread has the pools the old value may go back to.
   tLogoLocaltab* const locals = state->locals;
   if (!locals || !state->process) [[unlikely]]
