@@ -81,15 +81,17 @@ template <tStackedOperands kStacked>
   if constexpr (kStacked == tStackedOperands::kNone) {
     s.Push(r);
   } else {
-    r->AddRefOne();
+    // The stack's slot is written before the count's add, whose rare spill is a call.
     if constexpr (kStacked == tStackedOperands::kBoth) {
       // Taken out before the releases, so no dispose ever sees a stale item in the stack.
       s.items[s.count - 2] = r;
       --s.count;
+      r->AddRefOne();
       if (b->DropRefIsLast()) [[unlikely]]
         DisposeOnThread(b, state);
     } else {
       s.items[s.count - 1] = r;
+      r->AddRefOne();
     }
     if (a->DropRefIsLast()) DisposeOnThread(a, state);
   }

@@ -19,8 +19,10 @@ class tLogoStack : public tOWLcollection {
   void Push(tlogoobject* v) {
     if (count == limit) [[unlikely]]
       Grow();
-    if (v) v->AddRefOne();
+    // Stored first: the count's rare spill path is a call, after which count would be read
+    // again.
     items[count++] = v;
+    if (v) v->AddRefOne();
   }
 
   // As Push, but the caller's reference becomes the stack's.

@@ -287,7 +287,8 @@ tNameCode tLogoString::NameCode() {
   if (const tNameCode code = text.Tag(); code != 0) [[likely]]
     return code;
   const tNameCode code = InternName(text.str());
-  text.SetTag(code);
+  // The assigning primitives take a kept code as a name's, which the empty text is not.
+  if (!text.empty()) text.SetTag(code);
   return code;
 }
 

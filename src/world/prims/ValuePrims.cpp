@@ -41,7 +41,8 @@ tNameCode VarCode(tlogoobject* name) {
   // A quoted name is a text that has been interned before, nearly always.
   if (name && name->valueKind == vkString) [[likely]] {
     auto* text = static_cast<tLogoString*>(name);
-    if (const tNameCode code = text->CachedNameCode(); code != 0 && !text->text.empty()) [[likely]]
+    // The empty text never keeps a code, so a kept one is a name's.
+    if (const tNameCode code = text->CachedNameCode(); code != 0) [[likely]]
       return code;
   }
   return AssignedCodeSlow(name);
@@ -132,10 +133,10 @@ void AssignEntry(void* data, int32_t count) {
   // a pool-born value never has a spilled count, so the count in place tells.
   if (!name || name->valueKind != vkString || !value || value->refs != 1)
     return AssignEntryUsual<R>(self);
-  const auto* const text = static_cast<const tLogoString*>(name);
-  if (text->text.empty()) return AssignEntryUsual<R>(self);
-  // A text not interned yet has code 0, which no table ever finds: the lookup below fails.
-  const tNameCode code = text->CachedNameCode();
+  // A text not interned yet, and the empty one (which never keeps a code), take the usual way.
+  const tNameCode code = static_cast<const tLogoString*>(name)->CachedNameCode();
+  if (code == 0) [[unlikely]]
+    return AssignEntryUsual<R>(self);
   // Only a process thread has the pools the old value may go back to.
   tLogoLocaltab* const locals = state->locals;
   if (!locals || !state->process) [[unlikely]]
