@@ -73,7 +73,7 @@ public:
     std::memcpy(&both, &valueKind, sizeof both);
     return both;
   }
-  static constexpr uint16_t kPoolBornMark = 0x100, kKindAndPoolMark = 0x1FF;
+  static constexpr uint16_t kPoolBornMark = 0x100;
 
   // The whole count, the spilled part included.
   int32_t RefCount() const {

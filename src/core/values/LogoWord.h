@@ -523,21 +523,25 @@ inline void tLogoBool::IntoPool() {
   return false;
 }
 // The pool return of a value whose count is 1 or less and is to fall below 1, for a caller that
-// holds its thread's state; false when it is no pool-born integer or boolean, or cannot go back
-// now (no process thread, a full pool). The origin and the class are tested together (adjacent
-// bytes), so every other value leaves after one test.
+// holds its thread's state; false when it is no pool-born integer or boolean with nothing
+// cached (one with a cached form goes back through its Dispose), or cannot go back now (no
+// process thread, a full pool). The origin, the class and the flags are tested together
+// (adjacent bytes), so every other value leaves after one test.
 [[gnu::always_inline]] inline bool PoolReturnOnThread(tlogoobject* v, const ThreadState& state) {
-  const uint16_t marks = v->KindAndMarks() & TheapObject::kKindAndPoolMark;
+  const uint16_t marks = v->KindAndMarks();
   if (marks == (TheapObject::kPoolBornMark | vkInt)) {
     if (!state.process || gFreeIntBoxes >= kValuePoolSize) [[unlikely]]
       return false;
-    static_cast<tLogoInt*>(v)->IntoPool();
+    // Nothing cached to drop; the next taker sets the value.
+    v->ClearRefs();
+    gIntBoxes[gFreeIntBoxes++] = static_cast<tLogoInt*>(v);
     return true;
   }
   if (marks == (TheapObject::kPoolBornMark | vkBool)) {
     if (!state.process || gFreeBoolBoxes >= kValuePoolSize) [[unlikely]]
       return false;
-    static_cast<tLogoBool*>(v)->IntoPool();
+    v->ClearRefs();
+    gBoolBoxes[gFreeBoolBoxes++] = static_cast<tLogoBool*>(v);
     return true;
   }
   return false;
