@@ -1,13 +1,6 @@
 // Root of every Logo value and object, and the reference operations.
 //
 // Counts are plain integers: every reference change happens under the interpreter lock.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__) && \
-    !defined(__SANITIZE_THREAD__) && !defined(LOGO_SANITIZED)
-// The count's overflow test in two instructions (the portable form costs three more per count).
-#define LOGO_REF_ASM 1
-#else
-#define LOGO_REF_ASM 0
-#endif
 // A value is constructed with count 0; the first holder adds the first reference.
 #pragma once
 #include <atomic>
@@ -17,6 +10,14 @@
 #include <string>
 
 #include "core/support/LogoTypes.h"
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__) && \
+    !defined(__SANITIZE_THREAD__) && !defined(LOGO_SANITIZED)
+// The count's overflow test in two instructions (the portable form costs three more per count).
+#define LOGO_REF_ASM 1
+#else
+#define LOGO_REF_ASM 0
+#endif
 
 class tLogoTab;     // name table of descriptors, indexed by name code
 struct tCodeBlock;  // compiled instruction cells

@@ -608,7 +608,8 @@ bool UsedByCallingThread(const tmultiobject* object) {
 }
 
 bool CanFreeMemory(tmultiobject* object) {
-  return object->RefCount() <= 0 && !ProcsRunning(object->endedProcs) && !UsedByCallingThread(object);
+  return object->RefCount() <= 0 && !ProcsRunning(object->endedProcs) &&
+         !UsedByCallingThread(object);
 }
 
 // Frees an ended object's memory now, or keeps it until the sweep finds it unused.
