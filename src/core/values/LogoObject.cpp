@@ -63,7 +63,6 @@ void TheapObject::ForgetSpilled() {
 }
 
 bool TheapObject::RefillRefs() {
-  if (gSpilledValues.load(std::memory_order_relaxed) == 0) return false;
   tSpilledCounts& t = Spilled();
   std::lock_guard<std::mutex> hold(t.lock);
   auto found = t.counts.find(this);

@@ -121,7 +121,7 @@ private:
   int32_t SpilledRefs() const;
   void SpillRefs();
   void ForgetSpilled();
-  bool RefillRefs();
+  bool RefillRefs();  // KeptBySpill has seen some value spilled
 };
 
 static_assert(std::endian::native == std::endian::little, "KindAndMarks reads the kind first");

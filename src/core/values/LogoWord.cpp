@@ -191,10 +191,9 @@ void tLogoWord::DropCaches() {
 
 tNameCode tLogoWord::NameCode() {
   // Numbers are seldom names: their code lies in the extras.
-  if (tWordExtras* e = FindExtras(); e && e->nameCode != 0) return e->nameCode;
-  const tNameCode code = InternName(AsText());
-  Extras().nameCode = code;
-  return code;
+  tWordExtras& e = Extras();
+  if (e.nameCode == 0) e.nameCode = InternName(AsText());
+  return e.nameCode;
 }
 
 tCodeBlock* tLogoWord::Compile(uint8_t mode) {

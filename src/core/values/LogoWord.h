@@ -329,6 +329,8 @@ class tLogoInt final : public tlogonumber {
   }
   // Dispose's pool path: the caller has seen a pool-born value, a process thread and room.
   void IntoPool();
+  // The same for one with nothing cached: the value stays, the next taker sets it.
+  void IntoPoolAsIs();
 
   void Dispose() override;
   tlogoobject* Copy() override;
@@ -424,6 +426,7 @@ class tLogoBool final : public tlogonumber {
   }
   // As for integers.
   void IntoPool();
+  void IntoPoolAsIs();
 
   void Dispose() override;
   tlogoobject* Copy() override;
@@ -499,15 +502,21 @@ inline tLogoBool* NewLogoBool(bool v) {
   }
   return NewLogoBoolUnpooled(v);
 }
-inline void tLogoInt::IntoPool() {
-  SetValue(0);  // drops the derived forms: the next use must not see this one's
+inline void tLogoInt::IntoPoolAsIs() {
   ClearRefs();
   gIntBoxes[gFreeIntBoxes++] = this;
 }
-inline void tLogoBool::IntoPool() {
-  SetValue(false);
+inline void tLogoInt::IntoPool() {
+  SetValue(0);  // drops the derived forms: the next use must not see this one's
+  IntoPoolAsIs();
+}
+inline void tLogoBool::IntoPoolAsIs() {
   ClearRefs();
   gBoolBoxes[gFreeBoolBoxes++] = this;
+}
+inline void tLogoBool::IntoPool() {
+  SetValue(false);
+  IntoPoolAsIs();
 }
 // Dispose's pool path for a pool-born integer or boolean on a process thread, inline; false
 // for every other value (or a full pool), which then goes through its Dispose.
@@ -532,16 +541,13 @@ inline void tLogoBool::IntoPool() {
   if (marks == (TheapObject::kPoolBornMark | vkInt)) {
     if (!state.process || gFreeIntBoxes >= kValuePoolSize) [[unlikely]]
       return false;
-    // Nothing cached to drop; the next taker sets the value.
-    v->ClearRefs();
-    gIntBoxes[gFreeIntBoxes++] = static_cast<tLogoInt*>(v);
+    static_cast<tLogoInt*>(v)->IntoPoolAsIs();
     return true;
   }
   if (marks == (TheapObject::kPoolBornMark | vkBool)) {
     if (!state.process || gFreeBoolBoxes >= kValuePoolSize) [[unlikely]]
       return false;
-    v->ClearRefs();
-    gBoolBoxes[gFreeBoolBoxes++] = static_cast<tLogoBool*>(v);
+    static_cast<tLogoBool*>(v)->IntoPoolAsIs();
     return true;
   }
   return false;
@@ -583,9 +589,7 @@ inline void tLogoBool::IntoPool() {
   // One test for a pool-born integer with no word flag, so nothing cached (HasDerivedForms).
   if (v->KindAndMarks() == (TheapObject::kPoolBornMark | vkInt) &&
       gFreeIntBoxes < kValuePoolSize) [[likely]] {
-    auto* const i = static_cast<tLogoInt*>(v);
-    i->ClearRefs();
-    gIntBoxes[gFreeIntBoxes++] = i;
+    static_cast<tLogoInt*>(v)->IntoPoolAsIs();
     return;
   }
   return ReleaseLastOnProcess(v);
