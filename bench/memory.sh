@@ -10,15 +10,8 @@
 #     (defaults: build/src/app/logo-run, none, 5; with no BEFORE only one column is shown)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-after=${1:-$here/../build/src/app/logo-run}
-before=${2:-}
-runs=${3:-5}
-for r in "$after" $before; do
-  if [ ! -x "$r" ]; then
-    echo "memory.sh: no logo-run at $r (build first, or name it)" >&2
-    exit 2
-  fi
-done
+me=memory.sh
+. "$here/builds.sh"
 if [ ! -x /usr/bin/time ]; then
   echo "memory.sh: GNU time (/usr/bin/time) is needed for the peak memory" >&2
   exit 2

@@ -29,6 +29,8 @@ shuffle|shuffle of a 400,000-item list|400000/true
 setstate|setstate of 100,000 new variables on one object|1/100000
 setplist|setplist of a 100,000-pair property list|1/200000
 clone|clone of an object of 100,000 variables with 100,000 properties|100000/1
+clones|8,000 clones of a small object|8002
+newparams|new with a list of 20,000 parameters|20000
 biglist|a 1,000,000-item list of integers built with fput|1000000
 listfree|the same list built, then released|1000000/0
 wordlist|a 100,000-item list of short words (w1 ... w100000)|100000/w100000
@@ -36,7 +38,13 @@ wstartup|an empty program in the main window||--window
 pagecycles|1,000 newpage/erasepage cycles in the main window|1|--window
 turtlesteps|100,000 fd 1 rt 1, pen down, turtle shown|true|--window
 turtlelines|10,000 fd 50 rt 7, pen down, turtle shown|2|--window
-turtleshape|a 100-point vector shape turned 36,000 times|0|--window'
+turtleshape|a 100-point vector shape turned 36,000 times|0|--window
+maketurtles|10,000 turtles made with maketurtle on one page|10000|--window
+networds|10,000 words client -> server -> client over loopback|10000|--window
+netevents|the same, each word to an onReceive handler|10000|--window
+netimage|a 4 MB picture client -> server -> client over loopback|1024 1366|--window
+textvalues|1,000 value changes of a shown text box in display mode (aim 1 s)|1000|--window
+slidervalues|100,000 setvalue_slider on a shown slider (aim 0.3 s)|100000|--window'
 
 empty=$(mktemp)
 peakfile=$(mktemp)

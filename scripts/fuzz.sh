@@ -20,8 +20,9 @@ while [ $# -gt 0 ]; do
     --seconds) seconds=$2; shift 2 ;;
     --parallel) parallel=$2; shift 2 ;;
     --seeds)
-      cmake --build build --target fuzz_seed_writer
+      cmake --build build --target fuzz_seed_writer image_fuzz_seeds
       build/tests/fuzz/fuzz_seed_writer . tests/fuzz/corpus
+      build/tests/fuzz/image_fuzz_seeds tests/fuzz/corpus
       exit 0 ;;
     *) targets+=("$1"); shift ;;
   esac

@@ -3,10 +3,23 @@
 #include <mutex>
 
 #include "core/errors/Errors.h"
+#include "core/processes/Processes.h"
 
 namespace {
 std::mutex gConsoleLock;
 }  // namespace
+
+std::string ErrorPlaceText(const eLogoException& e, const std::string& processName) {
+  std::string where;
+  if (!e.placeName.empty()) {
+    where = " in " + EchoedText(ExpandPlaceholders(e, "#P"));
+    if (e.placeLine > 0) where += ", line " + std::to_string(e.placeLine);
+  }
+  // The run's first process is the program's own; others are named.
+  if (!processName.empty() && processName != "@main")
+    where += (where.empty() ? " in process \"" : ", process \"") + EchoedText(processName) + "\"";
+  return where;
+}
 
 std::string TopErrorLine(const std::exception& e) {
   if (auto* le = dynamic_cast<const eLogoException*>(&e)) {
@@ -15,7 +28,9 @@ std::string TopErrorLine(const std::exception& e) {
     std::string message = copy.message;
     for (char& c : message)
       if (c == '\r' || c == '\n') c = ' ';
-    return "error " + std::to_string(int(copy.code)) + ": " + message;
+    const tLogoprocess* process = CurrentProcess();
+    return "error " + std::to_string(int(copy.code)) +
+           ErrorPlaceText(copy, process ? process->name : std::string()) + ": " + message;
   }
   return std::string("error: ") + e.what();
 }

@@ -7,7 +7,16 @@
 
 #include "core/errors/Errors.h"
 
-// "error N: message" for a Logo error (its message on one line), "error: what" for others.
+// Where an error happened, as an error line says it: " in PLACE, line L" for an error in a
+// procedure or an event handler (the owner's name and an apostrophe before a procedure of an
+// object), then ", process "NAME"" (" in process "NAME"" alone; a launched process is named by
+// its code, spaces and all) unless the process is the run's first, "@main". Empty when there
+// is nothing to say.
+std::string ErrorPlaceText(const eLogoException& e, const std::string& processName);
+
+// "error N: message" for a Logo error (its message on one line), with the place between the
+// number and the colon ("error 32 in f, line 2: ..."); "error: what" for others. The process
+// is the calling thread's.
 std::string TopErrorLine(const std::exception& e);
 
 // Writes the text with "\r\n" as "\n" and flushes, under one lock for every thread. Before

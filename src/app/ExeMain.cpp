@@ -7,9 +7,15 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWindow>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "app/RuntimeServices.h"
+#include "core/errors/Errors.h"
 #include "core/names/LangDict.h"
 #include "core/processes/Processes.h"
 #include "core/services/LogoDialogs.h"
@@ -57,13 +63,31 @@ TexeMain::~TexeMain() {
 
 TexeMain* TexeMain::Instance() { return gExeMainForm; }
 
+namespace {
+// A hosted run that cannot start says why, in one line, before it ends.
+bool RefuseHostedStart(const std::string& why) {
+  std::fprintf(stderr, "logo-runtime: %s\n", why.c_str());
+  return false;
+}
+}  // namespace
+
 bool TexeMain::FormCreate() {
   childWindow = nullptr;
   if (!gExeMode) {
     uint64_t id = 0;
     const std::string param1 = gProgramArgs.size() > 1 ? gProgramArgs[1] : std::string();
     const std::string param2 = gProgramArgs.size() > 2 ? gProgramArgs[2] : std::string();
-    if (!ParseWindowId(param1, id) || !IsLiveX11Window(id) || param2.empty()) return false;
+    if (!ParseWindowId(param1, id))
+      return RefuseHostedStart("\"" + EchoedText(param1) + "\" is not a window id");
+    if (!IsLiveX11Window(id)) return RefuseHostedStart("no window " + param1 + " to run in");
+    if (param2.empty()) return RefuseHostedStart("no package or project file named");
+    struct stat file;
+    if (::stat(param2.c_str(), &file) != 0 || ::access(param2.c_str(), R_OK) != 0) {
+      const std::string why = std::strerror(errno);
+      return RefuseHostedStart("cannot open " + EchoedText(param2) + ": " + why);
+    }
+    if (!S_ISREG(file.st_mode))
+      return RefuseHostedStart("cannot open " + EchoedText(param2) + ": not a file");
     // The host's window owns the run; the form itself stays hidden.
     hostWindow = QWindow::fromWinId(WId(id));
     QCoreApplication::postEvent(this, new TStartupStepEvent(0, int64_t(id)));

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "core/names/NameCodes.h"
+#include "app/RunnerModules.h"
 
 namespace {
 
@@ -45,6 +45,16 @@ class tLazyImageServices final : public tImageServices {
   tlogoobject* ImageFromBitmapFile(const std::string& bytes) override {
     return Layer().ImageFromBitmapFile(bytes);
   }
+  bool PicturePixels(tlogoobject* image, tPicturePixels& picture) override {
+    return Layer().PicturePixels(image, picture);
+  }
+  bool FrameSetPicturePixels(tlogoobject* image, int32_t frameSet,
+                             tPicturePixels& picture) override {
+    return Layer().FrameSetPicturePixels(image, frameSet, picture);
+  }
+  tlogoobject* ImageFromDrawingLists(tlogoobject* lists, tNameCode primitive) override {
+    return Layer().ImageFromDrawingLists(lists, primitive);
+  }
 
  private:
   tImageServices& Layer() {
@@ -53,13 +63,10 @@ class tLazyImageServices final : public tImageServices {
   }
 
   static tImageServices* Load() {
-    const std::string program = ExecutablePath();
-    const size_t slash = program.rfind('/');
-    const std::string path =
-        (slash == std::string::npos ? std::string("./") : program.substr(0, slash + 1)) + kModuleName;
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string why;
+    void* module = OpenRunnerModule(kModuleName, why);
     if (!module) {
-      std::fprintf(stderr, "logo-run: no images: %s\n", dlerror());
+      std::fprintf(stderr, "logo-run: no images: %s\n", why.c_str());
       return nullptr;
     }
     auto entry = reinterpret_cast<tImageServices* (*)()>(dlsym(module, "LogoRunImageModule"));

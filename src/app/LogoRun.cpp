@@ -8,12 +8,14 @@
 #include <string>
 
 #include "app/LogoRunner.h"
+#include "world/media/MediaCache.h"
 
 namespace {
 
 int Usage() {
-  std::cerr << "usage: logo-run [--timeout SECONDS] [--window [--save-page FILE.png] "
-               "[--keys TEXT]] (FILE | -e TEXT | -)\n";
+  std::cerr << "usage: logo-run [--timeout SECONDS] [--media device|null|none] "
+               "[--window [--save-page FILE.png] [--save-window FILE.png] [--keys TEXT] [--dialog-keys TEXT]] "
+               "(FILE | -e TEXT | -)\n";
   return 2;
 }
 
@@ -28,12 +30,19 @@ int main(int argc, char** argv) {
       char* end = nullptr;
       options.timeoutSeconds = std::strtod(argv[++i], &end);
       if (!end || *end || options.timeoutSeconds < 0) return Usage();
+    } else if (arg == "--media" && i + 1 < argc) {
+      options.media = argv[++i];
+      if (!ValidMediaMode(options.media)) return Usage();
     } else if (arg == "--window") {
       options.window = true;
     } else if (arg == "--save-page" && i + 1 < argc) {
       options.savePage = argv[++i];
+    } else if (arg == "--save-window" && i + 1 < argc) {
+      options.saveWindow = argv[++i];
     } else if (arg == "--keys" && i + 1 < argc) {
       options.keys = argv[++i];
+    } else if (arg == "--dialog-keys" && i + 1 < argc) {
+      options.dialogKeys = argv[++i];
     } else if (arg == "-e" && i + 1 < argc && !haveSource) {
       options.source = argv[++i];
       haveSource = true;
@@ -55,8 +64,11 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  // The page and the keys are the window's.
-  if (!options.window && (!options.savePage.empty() || !options.keys.empty())) return Usage();
+  // The page, the window's picture and the keys are the window's.
+  if (!options.window &&
+      (!options.savePage.empty() || !options.saveWindow.empty() || !options.keys.empty() ||
+       !options.dialogKeys.empty()))
+    return Usage();
   if (!haveSource) {
     std::ostringstream text;
     text << std::cin.rdbuf();
@@ -64,6 +76,8 @@ int main(int argc, char** argv) {
   }
   int status = RunLogoSource(options);
   std::cout.flush();
+  // No copy of a media file outlives the run.
+  RemovePrivateTempFolder();
   // The world is not taken down (as at program end): threads may still hold it.
   std::_Exit(status);
 }

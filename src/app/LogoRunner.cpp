@@ -11,6 +11,7 @@
 
 #include "app/ConsoleText.h"
 #include "app/ImageModule.h"
+#include "app/MediaModule.h"
 #include "app/WindowRun.h"
 #include "core/errors/Errors.h"
 #include "core/eval/Evaluator.h"
@@ -23,7 +24,10 @@
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWordPrims.h"
 #include "turtles/base/TurtleLayer.h"
+#include "world/media/MediaCache.h"
+#include "core/services/MediaServices.h"
 #include "world/media/MediaModel.h"
+#include "world/project/Startup.h"
 #include "world/objects/MultiObj.h"
 #include "world/prims/MainObj.h"
 #include "world/project/Project.h"
@@ -74,8 +78,8 @@ class tRunnerProcess : public tLogoprocess {
 
  protected:
   tRunnerProcess(tlogoobject* object, std::function<void()> body)
-      : tLogoprocess("@main", 0, ipInitialLoad, nullptr, tDoneCallback{}, &gCommander, nullptr,
-                     nullptr, object, nullptr),
+      : tLogoprocess(
+            {.name = "@main", .kind = ipInitialLoad, .commander = &gCommander, .object = object}),
         body_(std::move(body)) {}
   void Run() override { body_(); }
 
@@ -84,10 +88,17 @@ class tRunnerProcess : public tLogoprocess {
 };
 
 // logo-run's wiring: the world model, the world's music, the turtle layer's drawing lists,
-// without a window system a clipboard in memory for the run, and the image layer as a module
-// loaded on first use. The other neighbours above the world are absent: their primitives name
-// themselves in an error, the media engines are silent, bye ends the run at once.
-void InstallRunnerServices() {
+// without a window system a clipboard in memory for the run, and the image layer and the media
+// engines as modules loaded on first use (no engines with media "none"; with them the program
+// speaks, but listens to no voice commands). The other neighbours
+// above the world are absent: their primitives name themselves in an error, bye ends the run at
+// once.
+void InstallRunnerServices(const std::string& media) {
+  if (media != "none") {
+    InstallLazyMediaEngines(media != "null");
+    gSpeechEnabled = 1;
+    gSpeechEngines[1] = 1;
+  }
   gWorldServices.Install(&WorldModel());
   gMediaServices.Install(&MediaModel());
   gTurtleServices.Install(&TurtleLayerServices());
@@ -152,8 +163,12 @@ void PrepareWorldUnits() {
 
 }  // namespace
 
+bool ValidMediaMode(const std::string& mode) {
+  return mode == "device" || mode == "null" || mode == "none";
+}
+
 bool PrepareHeadlessRun() {
-  InstallRunnerServices();
+  InstallRunnerServices("none");
   if (!LoadLogoLanguage("english", false)) return false;
   PrepareWorldUnits();
   return true;
@@ -177,6 +192,7 @@ bool PrepareRunner(bool makeWorld) {
   try {
     tMainLogoObject* world = CreateMainObject();
     CurrentThreadState().currentObject = world;
+    if (gSpeechEnabled) MediaServices().CreateSpeechEngines();
   } catch (eLogoException& e) {
     e.ExpandMessage();
     std::cerr << "logo-run: the world cannot be made: " << e.message << "\n";
@@ -202,13 +218,14 @@ int WaitForRunEnd(double timeoutSeconds,
   if (timedOut) {
     std::fputs("logo-run: time is up\n", stderr);
     std::fflush(stderr);
+    RemovePrivateTempFolder();
     std::_Exit(124);
   }
   return gFailures.load() ? 1 : 0;
 }
 
 int RunLogoSource(const tRunnerOptions& options) {
-  InstallRunnerServices();
+  InstallRunnerServices(options.media);
   if (options.window) return RunInWindowModule(options);
   if (!PrepareRunner(true)) return 2;
   {

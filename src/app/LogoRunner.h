@@ -12,8 +12,18 @@ struct tRunnerOptions {
   double timeoutSeconds = 0;  // 0: no limit
   bool window = false;        // the main window on Qt (offscreen unless QT_QPA_PLATFORM is set)
   std::string savePage;       // window mode: the current page's picture as PNG after the run
+  std::string saveWindow;     // window mode: the main window's form as PNG after the run
   std::string keys;           // window mode: keys typed into the form after the top-level lines
+  // Window mode: each dialog's keys in --keys syntax, "{Next}" starting the next dialog's; a
+  // dialog with none left gets Esc.
+  std::string dialogKeys;
+  // The media engines: "device" (the sound device when there is one, else the null output),
+  // "null" (the engines on the null output) or "none" (a silent machine without them).
+  std::string media = "device";
 };
+
+// The modes --media takes.
+bool ValidMediaMode(const std::string& mode);
 
 // The set-up of a headless run: logo-run's services, the English dictionary and the name codes,
 // the value classes'

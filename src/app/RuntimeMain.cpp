@@ -1,12 +1,16 @@
 // logo-runtime: runs one project. Stand-alone (fewer than two parameters) the project is the
 // archive appended to this program; hosted, parameter 1 is the host's X11 window and
-// parameter 2 a package or project file.
+// parameter 2 a package or project file. A project in another language starts the program again
+// in place with "--restart-after PID PROJECT ... -- PARAMETERS" (Startup.h).
 //
 // For scripted runs (tests, screenshots) the environment may ask for:
-//   LOGO_RUNTIME_NO_DIALOGS=1           messages go to standard error, answered by default
+//   LOGO_RUNTIME_NO_DIALOGS=1           messages go to standard error, answered by default;
+//                                       choosers are cancelled
 //   LOGO_RUNTIME_GRAB=SECONDS:FILE.png  after that many seconds save the main form, then end
 //   LOGO_RUNTIME_QUIT_AFTER=SECONDS     end after that many seconds
 #include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QPixmap>
 #include <QTimer>
 #include <cstdio>
@@ -19,6 +23,7 @@
 #include "core/processes/Processes.h"
 #include "core/services/LogoDialogs.h"
 #include "core/services/TurtleServices.h"
+#include "platform/ModalDialogDriver.h"
 #include "platform/QtGuiCalls.h"
 #include "world/project/Startup.h"
 
@@ -62,13 +67,30 @@ void ScheduleScriptedEnd(TexeMain& form) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv, argv + argc);
+  // A run restarted for a project in another language names it before its run mode's line.
+  const std::vector<std::string> args =
+      ParseRestartArguments(std::vector<std::string>(argv, argv + argc));
   const tRunModeResult mode = TestRunMode(args);
 
+  // The browser engine shares its drawing contexts with the windows; compiled shaders are not
+  // kept on disk (the runtime writes no files).
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
   QApplication app(argc, argv);
   TQtGuiCalls guiCalls(&app);
   const char* noDialogs = std::getenv("LOGO_RUNTIME_NO_DIALOGS");
   gRuntimeDialogs = !(noDialogs && *noDialogs && std::string(noDialogs) != "0");
+  // Without dialogs every chooser is cancelled as soon as it shows: Esc, as a user's.
+  if (!gRuntimeDialogs) {
+    SetModalDialogDriver([](QWidget* dialog) {
+      QPointer<QWidget> guard(dialog);
+      QTimer::singleShot(0, dialog, [guard] {
+        if (!guard || !guard->isVisible()) return;
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(guard, &esc);
+      });
+    });
+  }
   InstallRuntimeServices();
 
   if (mode.newerPackage) {

@@ -1,13 +1,19 @@
 // The program's wiring and its side of the start-up and the world.
 #include "app/RuntimeServices.h"
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "app/ConsoleText.h"
 #include "app/ExeMain.h"
-#include "controls/LMenu.h"
+#include "controls/QtControls.h"
+#include "screens/TextBoxSprite.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
@@ -15,6 +21,10 @@
 #include "core/services/ImageServices.h"
 #include "core/services/LogoDialogs.h"
 #include "core/streams/Streams.h"
+#include "media/MediaEngineSet.h"
+#include "media/player/MediaPlayer.h"
+#include "media/voice/VoiceMenus.h"
+#include "net/LogoNetLayer.h"
 #include "platform/MessageForm.h"
 #include "platform/QtClipboard.h"
 #include "screens/Desktop.h"
@@ -27,6 +37,9 @@
 #include "world/project/Startup.h"
 #include "world/services/ProgramServices.h"
 #include "world/services/WorldModel.h"
+#ifdef LOGO_HAVE_WEB
+#include "net/wwwWindowClass.h"
+#endif
 
 bool gRuntimeDialogs = true;
 
@@ -70,6 +83,37 @@ class tRuntimeServices final : public tProgramServices {
     return true;
   }
   void ScanPackage(const std::string& fileName) override { ScanAppendedArchive(fileName, true); }
+  // The restart into another language re-executes this program in place, from the GUI thread
+  // (where the form would close): the process, its standard streams and the host's window stay.
+  // The new argument vector is written on standard error first.
+  bool RestartSelf(const std::vector<std::string>& args) override {
+    if (args.empty()) return false;
+    bool started = false;
+    CallInGuiThread([&] { started = ExecuteSelf(args); });
+    return started;
+  }
+  std::string ProgramPath() override {
+    const std::string path = ExecutablePath();
+    return path.empty() && !gProgramArgs.empty() ? gProgramArgs[0] : path;
+  }
+
+ private:
+  static bool ExecuteSelf(const std::vector<std::string>& args) {
+    std::string line = "logo-runtime: restarting:";
+    std::vector<char*> argv;
+    for (const std::string& a : args) {
+      line += " " + a;
+      argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    WriteConsole(stderr, line + "\n");
+    std::fflush(nullptr);
+    ::execv(args[0].c_str(), argv.data());
+    // Still here: the program could not be started again; this run goes on.
+    WriteConsole(stderr, "logo-runtime: cannot restart " + args[0] + ": " +
+                             std::strerror(errno) + "\n");
+    return false;
+  }
 };
 
 }  // namespace
@@ -91,13 +135,22 @@ void InstallRuntimeServices() {
   gDefaultCommander.Install(&gCommander);
   InstallLogoWindowServices();
   gMediaServices.Install(&MediaModel());
+  InstallMediaEngines();
+  gPlayerServices.Install(&MediaPlayerServices());
   gDesktopServices.Install(&QtDesktop());
   gControlServices.Install(&QtControls());
+  gControlDialogs = gRuntimeDialogs;
+  gTextBoxGraphics.Install(&ScreenTextBoxGraphics());
   gTurtleServices.Install(&QtTurtleServices());
+  gLogoNetServices.Install(&LogoNetLayer());
   // The clipboard is the one place a program saves to: it is there before any project runs.
   gClipboardService.Install(&QtClipboard());
   gImageServices.Install(&LogoImageServices());
   gScreenPictureServices.Install(&LogoScreenPictureServices());
+  InstallVoiceMenus();
+#ifdef LOGO_HAVE_WEB
+  gWebServices.Install(&QtWebServices());
+#endif
   if (gRuntimeDialogs) gDialogServices.Install(&QtDialogs());
 }
 

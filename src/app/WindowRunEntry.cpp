@@ -2,6 +2,12 @@
 // a holder whose client area is the panel of 796 x 499 pixels the program starts with, the
 // text run in it as a project's text, typed keys, and the current page's picture at the end.
 #include <QApplication>
+#include <QAbstractButton>
+#include <QCursor>
+#include <QLabel>
+#include <QDialog>
+#include <QTimer>
+#include <QTest>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
@@ -11,10 +17,12 @@
 #include <vector>
 
 #include "app/WindowRun.h"
-#include "controls/LMenu.h"
+#include "controls/QtControls.h"
+#include "screens/TextBoxSprite.h"
 #include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
+#include "platform/ModalDialogDriver.h"
 #include "platform/QtGuiCalls.h"
 #include "platform/WindowMessages.h"
 #include "screens/Desktop.h"
@@ -25,6 +33,9 @@
 #include "screens/logowin.h"
 #include "screens/logowinkeys.h"
 #include "core/services/TurtleServices.h"
+#include "media/player/MediaGraph.h"
+#include "media/player/MediaPlayer.h"
+#include "net/LogoNetLayer.h"
 #include "turtles/LogoImageServices.h"
 #include "turtles/QtTurtleServices.h"
 #include "turtles/ScreenPictures.h"
@@ -173,16 +184,81 @@ bool ParseTypedKeys(const std::string& utf8, std::vector<tTypedKey>& keys, std::
 namespace {
 
 // Presses and releases each key on the form, through the application as a keyboard's would go.
+// The keys go where the window's focus is (a text box being edited), else to the form.
 void TypeKeys(QWidget* form, const std::vector<tTypedKey>& keys) {
   for (const tTypedKey& k : keys) {
+    QWidget* focus = form->window()->focusWidget();
+    QWidget* to = focus && form->isAncestorOf(focus) ? focus : form;
     QKeyEvent press(QEvent::KeyPress, k.key, k.modifiers, k.text);
-    QApplication::sendEvent(form, &press);
+    QApplication::sendEvent(to, &press);
     QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, k.text);
-    QApplication::sendEvent(form, &release);
+    QApplication::sendEvent(to, &release);
   }
 }
 
-// The current page's screen as painted, saved as PNG; 3 when there is no page.
+// Alt with a letter: the dialog's button or label of that mnemonic, as the window system's
+// shortcut would take it (a label gives its buddy the focus).
+bool PressMnemonic(QWidget* dialog, const tTypedKey& k) {
+  if (!(k.modifiers & Qt::AltModifier) || k.text.size() != 1) return false;
+  const QKeySequence wanted(Qt::ALT | QKeyCombination::fromCombined(k.key).key());
+  for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>()) {
+    if (b->isVisible() && b->isEnabled() && QKeySequence::mnemonic(b->text()) == wanted) {
+      b->click();
+      return true;
+    }
+  }
+  for (QLabel* l : dialog->findChildren<QLabel*>()) {
+    if (l->isVisible() && l->buddy() && QKeySequence::mnemonic(l->text()) == wanted) {
+      l->buddy()->setFocus(Qt::ShortcutFocusReason);
+      return true;
+    }
+  }
+  // No such mnemonic: the key goes on to the focused control.
+  return false;
+}
+
+// Each dialog's group of keys, in the order the dialogs come.
+std::vector<std::vector<tTypedKey>> gDialogKeys;
+size_t gNextDialog = 0;
+
+// The keys go through the window system as a keyboard's would: to the focused control, with
+// the dialog's mnemonics and default button. A dialog still open afterwards gets Esc.
+void DriveDialog(QWidget* dialog) {
+  QPointer<QWidget> guard(dialog);
+  std::vector<tTypedKey> keys;
+  if (gNextDialog < gDialogKeys.size()) keys = gDialogKeys[gNextDialog];
+  ++gNextDialog;
+  tTypedKey esc;
+  esc.key = Qt::Key_Escape;
+  esc.text = QString(QChar(27));
+  keys.push_back(esc);
+  dialog->activateWindow();
+  for (const tTypedKey& k : keys) {
+    if (!guard || !guard->isVisible()) return;
+    if (PressMnemonic(guard, k)) continue;
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != guard) focus = guard->focusWidget();
+    if (!focus) focus = guard;
+    QTest::sendKeyEvent(QTest::Press, focus, Qt::Key(k.key), k.text, k.modifiers);
+    if (!guard || !guard->isVisible()) return;
+    QTest::sendKeyEvent(QTest::Release, focus, Qt::Key(k.key), k.text, k.modifiers);
+  }
+}
+
+// The widget as painted, saved as PNG; 3 (naming what is missing) without one.
+int SavePicture(QWidget* widget, const std::string& file, const char* what) {
+  if (!widget) {
+    std::fprintf(stderr, "logo-run: no %s to save\n", what);
+    return 3;
+  }
+  if (!widget->grab().save(QString::fromLocal8Bit(file.c_str()), "PNG")) {
+    std::fprintf(stderr, "logo-run: cannot save %s\n", file.c_str());
+    return 2;
+  }
+  return 0;
+}
+
+// The current page's screen.
 int SaveCurrentPage(const std::string& file) {
   tLogoScreenParams* params = nullptr;
   {
@@ -191,16 +267,7 @@ int SaveCurrentPage(const std::string& file) {
     if (window && window->currentPage) params = ScreenParamsOf(window->currentPage);
   }
   tScreenUse use(params);
-  tgrScreen* screen = use.screen();
-  if (!screen) {
-    std::fprintf(stderr, "logo-run: no page to save\n");
-    return 3;
-  }
-  if (!screen->grab().save(QString::fromLocal8Bit(file.c_str()), "PNG")) {
-    std::fprintf(stderr, "logo-run: cannot save %s\n", file.c_str());
-    return 2;
-  }
-  return 0;
+  return SavePicture(use.screen(), file, "page");
 }
 
 }  // namespace
@@ -213,6 +280,22 @@ extern "C" __attribute__((visibility("default"))) int LogoRunWindowModule(
     std::fprintf(stderr, "logo-run: --keys: no key %s\n", bad.c_str());
     return 2;
   }
+  gDialogKeys.clear();
+  {
+    // "{Next}" ends one dialog's group.
+    std::string rest = options.dialogKeys;
+    for (;;) {
+      const size_t at = rest.find("{Next}");
+      std::vector<tTypedKey> group;
+      if (!ParseTypedKeys(rest.substr(0, at), group, bad)) {
+        std::fprintf(stderr, "logo-run: --dialog-keys: no key %s\n", bad.c_str());
+        return 2;
+      }
+      gDialogKeys.push_back(std::move(group));
+      if (at == std::string::npos) break;
+      rest = rest.substr(at + 6);
+    }
+  }
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   static int argc = 1;
   static char name[] = "logo-run";
@@ -224,12 +307,27 @@ extern "C" __attribute__((visibility("default"))) int LogoRunWindowModule(
   InstallLogoWindowServices();
   gDesktopServices.Install(&QtDesktop());
   gControlServices.Install(&QtControls());
+  gTextBoxGraphics.Install(&ScreenTextBoxGraphics());
   gImageServices.Install(&LogoImageServices());
   gScreenPictureServices.Install(&LogoScreenPictureServices());
   gTurtleServices.Install(&QtTurtleServices());
+  gPlayerServices.Install(&MediaPlayerServices());
+  // --media null or none keeps the media files' sound off the device too.
+  SetMediaGraphDeviceAllowed(options.media == "device");
+  gLogoNetServices.Install(&LogoNetLayer());
   InstallRunnerDefaultCommander();
   if (!PrepareRunner(false)) return 2;
   InitLogoUnits();
+  // No run waits for a person: every dialog gets its keys, then Esc. The pointer rests
+  // outside every window.
+  SetModalDialogDriver([](QWidget* dialog) {
+    QPointer<QWidget> guard(dialog);
+    // After the dialog's own first events (focus, the first tick).
+    QTimer::singleShot(0, dialog, [guard] {
+      if (guard) DriveDialog(guard);
+    });
+  });
+  QCursor::setPos(-1000, -1000);
   auto* holder = new tRunnerHolder;
   holder->show();
   {
@@ -257,10 +355,15 @@ extern "C" __attribute__((visibility("default"))) int LogoRunWindowModule(
       [](const std::function<bool()>& ready) { TQtGuiCalls::WaitUntil(ready); },
       &AllKeyMenusIdle);
   TurtleServices().StopShapeAnimation();
+  // What the last drawing queued is painted first.
+  if (!options.savePage.empty() || !options.saveWindow.empty()) QApplication::processEvents();
   if (!options.savePage.empty()) {
-    // What the last drawing queued is painted first.
-    QApplication::processEvents();
     const int saved = SaveCurrentPage(options.savePage);
+    if (saved) return saved;
+  }
+  if (!options.saveWindow.empty()) {
+    // The main window's form: its menu bar, tool windows and page.
+    const int saved = SavePicture(MainLogoWindowForm(), options.saveWindow, "window");
     if (saved) return saved;
   }
   return status;

@@ -2,7 +2,6 @@
 
 #include <QAction>
 
-#include "core/processes/GuiCall.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -62,21 +61,3 @@ tmypopupmenu::tmypopupmenu(const std::vector<tMenuShape>& items) {
 }
 
 int32_t tmypopupmenu::Choose(const QPoint& at) { return NumberIn(actions_, exec(at)); }
-
-const tMenuItem* TQtControls::ShowPopupMenu(const tMenuModel& model, int32_t x, int32_t y) {
-  const std::vector<tMenuShape> shapes = MenuShapes(model);
-  int32_t chosen = 0;
-  CallInGuiThread([&] {
-    tmypopupmenu menu(shapes);
-    chosen = menu.Choose(QPoint(x, y));
-  });
-  // A click only records the item: the caller answers its instructions.
-  const tMenuItem* item = MenuItemNumbered(model, chosen);
-  return item && item->items.empty() ? item : nullptr;
-}
-
-tControlServices& QtControls() {
-  // Never destroyed: threads abandoned at program end may still ask it.
-  static TQtControls* controls = new TQtControls;
-  return *controls;
-}

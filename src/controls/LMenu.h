@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "world/prims/LMenuItems.h"
-#include "world/services/ControlServices.h"
 
 // The item numbers of a built menu's actions.
 using tMenuActions = std::unordered_map<QAction*, int32_t>;
@@ -42,13 +41,3 @@ class tmypopupmenu : public QMenu {
  private:
   tMenuActions actions_;
 };
-
-// The controls on Qt. Only the pop-up menu is built yet; the choosers keep their absent answers.
-class TQtControls : public tControlServices {
- public:
-  // On the GUI thread: the menu runs at (x, y) until it closes and is freed at once.
-  const tMenuItem* ShowPopupMenu(const tMenuModel& menu, int32_t x, int32_t y) override;
-};
-
-// The one instance, for the program's wiring to install.
-tControlServices& QtControls();

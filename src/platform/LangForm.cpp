@@ -19,6 +19,7 @@
 
 #include "core/names/LangUI.h"
 #include "platform/CodePage.h"
+#include "platform/ModalDialogDriver.h"
 
 QWidget* (*gMainLogoWindowHook)() = nullptr;
 std::function<void(TLangForm&)> gLangFormShownHook;
@@ -169,5 +170,5 @@ int TLangForm::ShowModal() {
       if (gLangFormShownHook) gLangFormShownHook(*this);
     });
   }
-  return exec();
+  return ExecDriven(*this);
 }

@@ -42,6 +42,8 @@ class tQtWindowControl : public QObject, public tWindowControl {
   void ClientToScreen(int32_t x, int32_t y, int32_t& sx, int32_t& sy) override;
   void ScreenToClient(int32_t sx, int32_t sy, int32_t& x, int32_t& y) override;
   void SetBridge(tLogoGrObject* bridge) override { bridge_ = bridge; }
+  // The bridge the events go to (nil: nobody); a widget that routes its own events asks it.
+  tLogoGrObject* Bridge() const { return bridge_; }
   void* NativeHandle() override { return widget_.data(); }
   void Free() override;
 

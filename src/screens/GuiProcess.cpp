@@ -4,8 +4,7 @@
 #include "core/tables/Locals.h"
 
 tGuiLaunchedProcess::tGuiLaunchedProcess(tInprocType kind, tDoneCallback done)
-    : tLogoprocess(std::string(), 0, kind, nullptr, done, nullptr, nullptr, nullptr, nullptr,
-                   nullptr) {}
+    : tLogoprocess({.kind = kind, .done = done}) {}
 
 void tGuiLaunchedProcess::Run() {
   // Marked stopped once it has ended, as every process is: set sooner, the code would end at

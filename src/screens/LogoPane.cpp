@@ -28,35 +28,6 @@ tNameCode gScreenCode = 0;
 // Every page that lives, so an object that ends leaves their ask lists.
 std::vector<tlogopage*> gLivingPages;
 
-// A side of a page or pane.
-int32_t Side(tlogoobject* v) {
-  if (!v) RaiseCode(erExpectNumber);
-  const int32_t n = v->AsInteger();
-  if (n < 1 || n > kMaxScreenSide) RaiseMinMax(v, 1, kMaxScreenSide);
-  return n;
-}
-
-// Width and height from the creation values: size [w h] sets both, and then width and height
-// given in the creation list override each; without size, width and height as usual.
-void ReadSize(int32_t& width, int32_t& height) {
-  tRefHolder size(TakeRowValue(kRowSize));
-  if (size.get()) {
-    tLogoList* list = tLogoList::Cast(size.get());
-    if (!list || ListCount(list) != 2) RaiseValue(erExpectList2, size.get());
-    width = Side(list->first);
-    height = Side(list->rest->first);
-    tRefHolder w(TakeRowFromInitList(kRowWidth, true));
-    tRefHolder h(TakeRowFromInitList(kRowHeight, true));
-    if (w.get()) width = Side(w.get());
-    if (h.get()) height = Side(h.get());
-    return;
-  }
-  tRefHolder w(TakeRowValue(kRowWidth));
-  tRefHolder h(TakeRowValue(kRowHeight));
-  if (w.get()) width = Side(w.get());
-  if (h.get()) height = Side(h.get());
-}
-
 // The params a container's child-destination variable names, when they are a screen's.
 tLogoScreenParams* PlaceScreenParams(tmultiobject* place) {
   return dynamic_cast<tLogoScreenParams*>(ChildDestinationParams(place));
@@ -80,7 +51,7 @@ void MakeScreen(tControlObject* owner, tScreenCreation& c, int32_t width, int32_
   owner->InitialPosition(c.left, c.top);
   c.width = width;
   c.height = height;
-  ReadSize(c.width, c.height);
+  owner->InitialSize(c.width, c.height, 1, kMaxScreenSide);
   c.visible = visible;
   auto* params = new tLogoScreenParams(c.parentControl, visible, centred, movable, owner,
                                        c.height, c.width, c.top, c.left);
@@ -142,22 +113,11 @@ void PageWhoSet(void* data, int32_t count) {
   stack.Push(nullptr);
 }
 
-// The class object of a kind, named in the main world object.
-template <class T>
-void RegisterClass(const char* key) {
-  auto* world = dynamic_cast<tcontainerobject*>(gMainObject);
-  if (!world) RaiseCode(erUnexpected);
-  const std::string name = GetDictWord("class", key);
-  T* cls = CreateObjectOf<T>(CurrentValueStack(), name, 0);
-  // Built in, as the world's other classes: a saved project names it and never makes it anew
-  // (made anew from main, it would no longer make pages).
-  world->RegisterName(name, cls, kDoNotSavePerm);
-}
-
 // What both class objects set: the class settings, the commands and the class variables.
 void SetUpScreenClass(tLogoControlPrototype* cls, tObjectFactory instances, bool onPage,
-                      const char* prefixKey) {
+                      const char* prefixKey, int32_t kindNumber) {
   cls->instanceClass = instances;
+  cls->kindNumber = kindNumber;
   cls->paramsCode = ScreenVarCode();
   cls->onPageOnly = onPage;
   cls->hintAlwaysShown = true;
@@ -191,6 +151,7 @@ void tlogopage::InitTable() {
   tcontainerobject::InitTable();
   instanceClass = &NewOfClass<tlogopage>;
   paramsCode = ScreenVarCode();
+  kindNumber = kPageKind;
   onPageOnly = false;
   // Not saved as a property: the tell list names objects the project makes after the page, so
   // it is written among the links, once every object exists.
@@ -242,6 +203,7 @@ void tlogopane::InitTable() {
   tcontainingcontrol::InitTable();
   instanceClass = &NewOfClass<tlogopane>;
   paramsCode = ScreenVarCode();
+  kindNumber = kPaneKind;
   onPageOnly = true;
 }
 
@@ -308,7 +270,7 @@ void tPagePrototype::InitTable() {
   RemoveRegisteredNames("hideme");
   for (uint8_t row : {kRowAPos, kRowPos, kRowShown})
     if (ownVarTable->Lookup(gPropertyRows[row].mainCode)) RemoveProperty(row);
-  SetUpScreenClass(this, &NewOfClass<tlogopage>, false, "page");
+  SetUpScreenClass(this, &NewOfClass<tlogopage>, false, "page", kPageKind);
   RegisterPageCommands(this);
   paramsToMove = tparamstomove::Create(
       ownVarTable, {kRowShown, kRowAPos, kRowPos, kRowSize, kRowWidth, kRowHeight}, {kRowHint});
@@ -316,7 +278,7 @@ void tPagePrototype::InitTable() {
 
 void tPanePrototype::InitTable() {
   tLogoControlPrototype::InitTable();
-  SetUpScreenClass(this, &NewOfClass<tlogopane>, true, "pane");
+  SetUpScreenClass(this, &NewOfClass<tlogopane>, true, "pane", kPaneKind);
   paramsToMove = tparamstomove::Create(
       ownVarTable,
       {kRowShown, kRowAPos, kRowPos, kRowSize, kRowWidth, kRowHeight, kRowBgColour}, {kRowHint});
@@ -324,8 +286,9 @@ void tPanePrototype::InitTable() {
 
 void RegisterPaneClasses() {
   ScreenVarCode();
-  RegisterClass<tPanePrototype>("pane");
-  RegisterClass<tPagePrototype>("page");
+  // Made anew from main, a page class would no longer make pages: never saved.
+  MakeBuiltinClass<tPanePrototype>("pane");
+  MakeBuiltinClass<tPagePrototype>("page");
 }
 
 // ============================================================================================
@@ -372,18 +335,15 @@ void ShowPageScreen(tlogopage* page) {
 void HidePageScreen(tlogopage* page) { SwitchPageScreen(page, false); }
 
 void RunPageVoiceCommand(tlogopage* page, const std::string& phrase, int32_t n) {
-  if (!page) return;
-  const int32_t count = int32_t(page->actions.size());
-  if (n < 0 || n > count) return;
-  tlogoobject* action = n > 0 ? page->actions[size_t(n - 1)] : nullptr;
-  if (action && !action->IsEmpty()) {
-    tLogoprocess::Create("@voice", 0, ipVoiceMenu, CopyAskList(page->askList), tDoneCallback{},
-                         nullptr, tLogoLocaltab::CreateWithFrame(), page->procTable, page, action);
-    return;
-  }
-  tRefHolder said(n > 0 ? static_cast<tlogoobject*>(tLogoString::Create(phrase)) : new tLogoList());
-  RunEventWithLocal(page, gBuiltinCodes.onVoiceCommand, gBuiltinCodes.voiceCommand, said.get(),
-                    tDoneCallback{});
+  tlogoobject* action = page ? page->VoiceCommandAction(phrase, n) : nullptr;
+  if (!action) return;
+  tLogoprocess::Create({.name = "@voice",
+                        .kind = ipVoiceMenu,
+                        .askList = CopyAskList(page->askList),
+                        .locals = tLogoLocaltab::CreateWithFrame(),
+                        .table = page->procTable,
+                        .object = page,
+                        .code = action});
 }
 
 namespace {

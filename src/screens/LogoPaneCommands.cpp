@@ -254,11 +254,7 @@ tlogoobject* AllOfPage(void*, tlogoobject* className) {
   tmultiobject* current = AsMultiObject(CurrentThreadState().currentObject);
   if (!current) RaiseCode(erInitPane);
   CurrentScreenParams(erInitPane);
-  tmultiobject* cls = current->FindObject(ClassNameCode(className));
-  std::vector<std::string> names;
-  for (tmultiobject* d : current->dependents.Items())
-    if (d->place == current && d->DescendsFrom(cls)) names.push_back(d->name);
-  return NameList(names);
+  return AllOfClass(current, className);
 }
 
 tlogoobject* Reorder(void*, tlogoobject* order) {

@@ -27,6 +27,14 @@ void InGuiWithScreen(tLogoScreenParams* params, F&& f) {
   if (gone) RaiseCode(erInitPane);
 }
 
+// Another control converts through its parameter object (a tool window, a button); nil for an
+// object without one.
+tLogoGrObject* ControlParamsOf(tlogoobject* object) {
+  auto* control = dynamic_cast<tControlObject*>(object);
+  auto* params = control ? dynamic_cast<tLogoGrObject*>(control->OwnParams()) : nullptr;
+  return params && params->Control() ? params : nullptr;
+}
+
 }  // namespace
 
 tlogoobject* tPaneWindowServices::NearestPage(tlogoobject* object) {
@@ -65,7 +73,11 @@ bool tPaneWindowServices::ZOrderNames(tmultiobject* object, int32_t level,
 void tPaneWindowServices::LogoToScreen(tlogoobject* object, treal x, treal y, int32_t& sx,
                                        int32_t& sy) {
   tLogoScreenParams* params = ScreenParamsOf(object);
-  if (!params) return tWindowServices::LogoToScreen(object, x, y, sx, sy);
+  if (!params) {
+    if (tLogoGrObject* other = ControlParamsOf(object))
+      return CallInGuiThread([&] { other->LogoToScreen(x, y, sx, sy); });
+    return tWindowServices::LogoToScreen(object, x, y, sx, sy);
+  }
   InGuiWithScreen(params, [&](tLogoScreenParams* p) {
     const QPoint at = p->LogoToScreen(x, y);
     sx = at.x();
@@ -76,19 +88,38 @@ void tPaneWindowServices::LogoToScreen(tlogoobject* object, treal x, treal y, in
 void tPaneWindowServices::ScreenToLogo(tlogoobject* object, int32_t sx, int32_t sy, treal& x,
                                        treal& y) {
   tLogoScreenParams* params = ScreenParamsOf(object);
-  if (!params) return tWindowServices::ScreenToLogo(object, sx, sy, x, y);
+  if (!params) {
+    if (tLogoGrObject* other = ControlParamsOf(object))
+      return CallInGuiThread([&] { other->ScreenToLogo(sx, sy, x, y); });
+    return tWindowServices::ScreenToLogo(object, sx, sy, x, y);
+  }
   InGuiWithScreen(params, [&](tLogoScreenParams* p) { p->ScreenToLogo(QPoint(sx, sy), x, y); });
 }
 
 void tPaneWindowServices::MousePos(tlogoobject* object, treal& x, treal& y) {
   tLogoScreenParams* params = ScreenParamsOf(object);
-  if (!params) return tWindowServices::MousePos(object, x, y);
+  if (!params) {
+    if (tLogoGrObject* other = ControlParamsOf(object))
+      return CallInGuiThread([&] {
+        const QPoint at = QCursor::pos();
+        other->ScreenToLogo(at.x(), at.y(), x, y);
+      });
+    return tWindowServices::MousePos(object, x, y);
+  }
   InGuiWithScreen(params, [&](tLogoScreenParams* p) { p->ScreenToLogo(QCursor::pos(), x, y); });
 }
 
 void tPaneWindowServices::SetMousePos(tlogoobject* object, treal x, treal y) {
   tLogoScreenParams* params = ScreenParamsOf(object);
-  if (!params) return tWindowServices::SetMousePos(object, x, y);
+  if (!params) {
+    if (tLogoGrObject* other = ControlParamsOf(object))
+      return CallInGuiThread([&] {
+        int32_t sx = 0, sy = 0;
+        other->LogoToScreen(x, y, sx, sy);
+        QCursor::setPos(sx, sy);
+      });
+    return tWindowServices::SetMousePos(object, x, y);
+  }
   InGuiWithScreen(params, [&](tLogoScreenParams* p) { QCursor::setPos(p->LogoToScreen(x, y)); });
 }
 

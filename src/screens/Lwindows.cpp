@@ -1,8 +1,10 @@
 // The Logo window objects, their class objects and the main window reference.
 #include "screens/Lwindows.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QMetaObject>
 #include <QLabel>
+#include <QWindow>
 #include <algorithm>
 #include <unordered_map>
 
@@ -25,8 +27,11 @@
 #include "screens/OwnerEnd.h"
 #include "screens/Screen.h"
 #include "screens/logowin.h"
+#include "screens/logowinhost.h"
 #include "screens/logowinkeys.h"
 #include "controls/LMenu.h"
+#include "controls/LogoText.h"
+#include "controls/LogoToolWindow.h"
 #include "world/prims/MainObj.h"
 #include "world/project/Project.h"
 #include "world/project/Startup.h"
@@ -36,8 +41,6 @@ namespace {
 constexpr uint8_t kRowXCor = 2;
 constexpr uint8_t kRowYCor = 3;
 constexpr uint8_t kRowParentHandle = 59;
-// The window's voice menu goes to the form with this message, a page's with 1027.
-constexpr int32_t kWindowVoiceMenuMessage = 1028;
 
 tNameCode gWindowCode = 0;
 tWindowPrototype* gWindowClass = nullptr;
@@ -98,6 +101,7 @@ void TakePair(uint8_t pairRow, uint8_t firstRow, uint8_t secondRow) {
 void SetUpWindowClass(tWindowPrototype* cls, tObjectFactory instances) {
   cls->instanceClass = instances;
   cls->paramsCode = WindowVarCode();
+  cls->kindNumber = kWindowKind;
   cls->onPageOnly = false;
   RegisterWindowClassCommands(cls);
   cls->ownVarTable->Define(gBuiltinCodes.childdestination,
@@ -143,7 +147,11 @@ tLogoWindowParams::tLogoWindowParams(tSplitwindow* window, const std::string& ti
       held_(parentHandle != 0) {
   CallInGuiThread([&] {
     QWidget* holder = parentHandle ? QWidget::find(WId(parentHandle)) : nullptr;
-    auto* form = new TLogoWinCtl(ToUnicode(title), this, keyboard_, holder);
+    // Hosted, the parent is a window of another program, which the form embeds itself in.
+    TLogoWinCtl* form =
+        !holder && parentHandle && !gExeMode
+            ? new tLogoPluginWindow(ToUnicode(title), this, keyboard_, uint32_t(parentHandle))
+            : new TLogoWinCtl(ToUnicode(title), this, keyboard_, holder);
     form_ = form;
     panel_ = form->Panel();
     control = new tQtWindowControl(form);
@@ -194,7 +202,11 @@ void tLogoWindowParams::FormDestroyed(TLogoWinCtl* form) {
   StartOwnerEnd(ownerSerial_, "@freewindow");
   // Hosted, only the main window's form (the one that fills the host's window) ends the
   // program.
-  if (!gExeMode && held_) QCoreApplication::quit();
+  // Leaving the loop directly: a quit would first try to close the windows, this form among
+  // them while it is being destroyed, and stay in the loop when one remains shown.
+  if (!gExeMode && held_)
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void tLogoWindowParams::ApplyVisible() {
@@ -218,6 +230,7 @@ void tSplitwindow::InitTable() {
   tcontainerobject::InitTable();
   instanceClass = &NewOfClass<tSplitwindow>;
   paramsCode = WindowVarCode();
+  kindNumber = kWindowKind;
   onPageOnly = false;
   needsPlace = false;
   messageNumber = kWindowVoiceMenuMessage;
@@ -311,23 +324,54 @@ tlogopage* tSplitwindow::PageForClass(tlogoobject* classWord) {
   return currentPage;
 }
 
+namespace {
+
+// The calling process takes over the page's tell state: its ask list and procedure table.
+void AdoptTellState(const tlogopage* page) {
+  ThreadState& state = CurrentThreadState();
+  AskList* copy = CopyAskList(page->askList);
+  FreeAskList(state.askList);
+  state.askList = copy;
+  state.contextTable = page->procTable;
+}
+
+// A page that became current inside a creation (a new page, or one its creation switched to)
+// gave its tell state to the creation's saved context, which the creation's end restores: the
+// calling process takes it again once the creation is done.
+template <class F>
+tmultiobject* KeepingSwitchedTellState(tSplitwindow& window, F&& create) {
+  const tlogopage* before = window.currentPage;
+  tmultiobject* made = create();
+  if (window.currentPage && window.currentPage != before) AdoptTellState(window.currentPage);
+  return made;
+}
+
+}  // namespace
+
 tmultiobject* tSplitwindow::NewObject(tlogoobject* classWord, tlogoobject* params) {
   tRefHolder holdClass(classWord), holdParams(params);
-  if (tlogopage* page = PageForClass(classWord)) return page->NewObject(classWord, params);
-  return tcontainerobject::NewObject(classWord, params);
+  return KeepingSwitchedTellState(*this, [&] {
+    if (tlogopage* page = PageForClass(classWord)) return page->NewObject(classWord, params);
+    return tcontainerobject::NewObject(classWord, params);
+  });
 }
 
 tmultiobject* tSplitwindow::NewObjectFromSaved(tlogoobject* classWord, tlogoobject* params) {
   tRefHolder holdClass(classWord), holdParams(params);
-  if (tlogopage* page = PageForClass(classWord)) return page->NewObjectFromSaved(classWord, params);
-  return tcontainerobject::NewObjectFromSaved(classWord, params);
+  return KeepingSwitchedTellState(*this, [&] {
+    if (tlogopage* page = PageForClass(classWord))
+      return page->NewObjectFromSaved(classWord, params);
+    return tcontainerobject::NewObjectFromSaved(classWord, params);
+  });
 }
 
 tmultiobject* tSplitwindow::NewObjectFromSavedImages(tlogoobject* classWord, tlogoobject* params) {
   tRefHolder holdClass(classWord), holdParams(params);
-  if (tlogopage* page = PageForClass(classWord))
-    return page->NewObjectFromSavedImages(classWord, params);
-  return tcontainerobject::NewObjectFromSavedImages(classWord, params);
+  return KeepingSwitchedTellState(*this, [&] {
+    if (tlogopage* page = PageForClass(classWord))
+      return page->NewObjectFromSavedImages(classWord, params);
+    return tcontainerobject::NewObjectFromSavedImages(classWord, params);
+  });
 }
 
 // --- pages ---
@@ -389,16 +433,14 @@ void tSplitwindow::SwitchToPage(tNameCode code) {
   tRefHolder holdOld(old);
   const bool loading = Loading();
   if (old && !loading) RunEventAndWait(old, EventCode(gBuiltinCodes.onHidePage, "onHidePage"));
-  ShowPageScreen(page);
-  if (old && old != page) HidePageScreen(old);
+  // Current before it shows, so its voice menu is the one the form hears.
   currentPage = page;
   currentCode = code;
-  // The calling process takes over the page's tell state.
-  ThreadState& state = CurrentThreadState();
-  AskList* copy = CopyAskList(page->askList);
-  FreeAskList(state.askList);
-  state.askList = copy;
-  state.contextTable = page->procTable;
+  // A text box of the old page leaves edit mode, unless it stays editing.
+  CallInGuiThread([] { tlogotext::EndTextEditing(nullptr); });
+  ShowPageScreen(page);
+  if (old && old != page) HidePageScreen(old);
+  AdoptTellState(page);
   if (!loading) RunEventAndWait(page, EventCode(gBuiltinCodes.onShowPage, "onShowPage"));
   NotifyPageListChanged();
 }
@@ -470,6 +512,8 @@ tmultiobject* tSplitwindow::NewPage(tlogoobject* name, bool savedForm) {
   tRefHolder holdName(name);
   if (name && tcontainerobject::LookupChildEntry(name->NameCode()))
     throw eLogoException::CreateValueWord(erNameExist, name->NameCode());
+  // Tool windows docked since take their share of the main window's panel too.
+  if (auto* main = dynamic_cast<tpluginwindow*>(this)) main->AfterCreate();
   tLogoStack& stack = CurrentValueStack();
   const int32_t height = stack.count;
   try {
@@ -487,12 +531,14 @@ tmultiobject* tSplitwindow::NewPage(tlogoobject* name, bool savedForm) {
   }
   tRefHolder params(tLogoList::CreateFromStack(stack, stack.count - height));
   tRefHolder cls(tLogoString::Create(GetDictWord("class", "page")));
-  tmultiobject* page = nullptr;
-  WithPushedWho(this, [&] {
-    page = savedForm ? NewObjectFromSaved(cls.get(), params.get())
-                     : NewObject(cls.get(), params.get());
+  return KeepingSwitchedTellState(*this, [&] {
+    tmultiobject* page = nullptr;
+    WithPushedWho(this, [&] {
+      page = savedForm ? NewObjectFromSaved(cls.get(), params.get())
+                       : NewObject(cls.get(), params.get());
+    });
+    return page;
   });
-  return page;
 }
 
 std::vector<std::string> tSplitwindow::PageNames() {
@@ -520,17 +566,22 @@ void tSplitwindow::GetNeededWindowSize(int32_t& width, int32_t& height, bool cou
       widest = std::max(widest, page->creation.width);
       highest = std::max(highest, page->creation.height);
     });
-  // Docked tool windows add their sides once they exist.
-  (void)countHidden;
-  width = widest;
-  height = highest;
+  // Docked tool windows add their sides to what the pages need.
+  QSize docked;
+  if (widest > 0 && highest > 0)
+    WithForm(this, [&](TLogoWinCtl* form) { docked = DockedToolWindowsExtent(form, countHidden); });
+  width = widest + docked.width();
+  height = highest + docked.height();
 }
 
 void tSplitwindow::FitWindowToPages() {
   if (gExeMode) return;
   int32_t w = 0, h = 0;
   GetNeededWindowSize(w, h, false);
-  WithForm(this, [&](TLogoWinCtl* form) { form->resize(w + 4, h + 4); });
+  // The pages fill the centring panel; without a page nothing needs a size and the window
+  // keeps its own.
+  if (w < 1 || h < 1) return;
+  WithForm(this, [&](TLogoWinCtl* form) { form->SetPanelClientSize(QSize(w, h)); });
 }
 
 void tSplitwindow::SetMenu(tMenuModel* model, tmultiobject* owner) {
@@ -552,6 +603,9 @@ void tSplitwindow::SetMenu(tMenuModel* model, tmultiobject* owner) {
   menuSerial_ = serial;
   if (serial) gMenus[serial] = this;
   SetRef(menuOwner_, serial ? owner : nullptr);
+  // The menu bar takes its height from the panel: the main window's pages made from now on
+  // fit what is left.
+  if (auto* main = dynamic_cast<tpluginwindow*>(this)) main->AfterCreate();
 }
 
 tlogoobject* tSplitwindow::MenuCommand(uint64_t menuSerial, int32_t number, tlogoobject*& owner) {
@@ -647,6 +701,46 @@ tSplitwindow* CreatePluginWindow(const std::string& name, int64_t parentHandle) 
 void tWindowPrototype::InitTable() {
   tLogoControlPrototype::InitTable();
   SetUpWindowClass(this, &NewOfClass<tSplitwindow>);
+}
+
+namespace {
+
+// The top-level window of the program that holds the form, nil when the form stands in a
+// window of another program (hosted): that window is its host's to show or minimise.
+QWidget* ApplicationWindow(const tLogoWindowParams* params) {
+  TLogoWinCtl* form = params ? params->Form() : nullptr;
+  QWidget* top = form ? form->window() : nullptr;
+  if (!top || (top->windowHandle() && top->windowHandle()->parent())) return nullptr;
+  return top;
+}
+
+}  // namespace
+
+void tWindowPrototype::SetVisible(bool shown) {
+  auto* params = dynamic_cast<tLogoWindowParams*>(CurrentParams(this));
+  CallInGuiThread([&] {
+    QWidget* top = ApplicationWindow(params);
+    if (!top) return;
+    if (!shown) {
+      top->setWindowState(top->windowState() | Qt::WindowMinimized);
+      return;
+    }
+    // Restored to the state it had before: maximised stays maximised.
+    top->setWindowState(top->windowState() & ~Qt::WindowMinimized);
+    top->show();
+    top->raise();
+    top->activateWindow();
+  });
+}
+
+bool tWindowPrototype::IsVisible() {
+  auto* params = dynamic_cast<tLogoWindowParams*>(CurrentParams(this));
+  bool shown = true;
+  CallInGuiThread([&] {
+    if (QWidget* top = ApplicationWindow(params))
+      shown = top->isVisible() && !(top->windowState() & Qt::WindowMinimized);
+  });
+  return shown;
 }
 
 void tPluginWindowPrototype::InitTable() {

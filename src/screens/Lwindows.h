@@ -28,6 +28,9 @@ class tSplitwindow;
 // answers.
 constexpr uint8_t kRowCaption = 20;
 
+// The window's voice menu goes to the form with this message, a page's with 1027.
+inline constexpr int32_t kWindowVoiceMenuMessage = 1028;
+
 // The code of "@window", the variable of a window's graphic object.
 tNameCode WindowVarCode();
 
@@ -163,6 +166,10 @@ class tpluginwindow : public tSplitwindow {
 class tWindowPrototype : public tLogoControlPrototype {
  public:
   void InitTable() override;
+  // Showing a window restores the program's window, hiding it minimises it; a window in a
+  // host's window leaves that to the host.
+  void SetVisible(bool shown) override;
+  bool IsVisible() override;
   const char* ClassName() const override { return "tWindowPrototype"; }
 };
 

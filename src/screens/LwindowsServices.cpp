@@ -1,15 +1,18 @@
 #include "screens/LwindowsServices.h"
 
 #include <QApplication>
+#include <QMetaObject>
 #include <QPalette>
 #include <atomic>
 
+#include "controls/LogoButtons.h"
 #include "core/errors/Errors.h"
 #include "core/names/LangUI.h"
 #include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
 #include "platform/CodePage.h"
 #include "platform/LangForm.h"
+#include "platform/VoiceRecognition.h"
 #include "screens/LogoPane.h"
 #include "screens/Lwindows.h"
 #include "screens/logowin.h"
@@ -111,6 +114,10 @@ tColour tLogoWindowServices::SystemColour(int32_t index) {
   return tPaneWindowServices::SystemColour(index);
 }
 
+void tLogoWindowServices::StartClearToolButton(tmultiobject* button) {
+  ::StartClearToolButton(button);
+}
+
 void tLogoWindowServices::ForceForeground() { ::ForceForeground(MainLogoWindowForm()); }
 
 void tLogoWindowServices::KeyMenuTable(tmultiobject* object, const tKeyMenuTable* table) {
@@ -122,9 +129,32 @@ void tLogoWindowServices::KeyMenuTable(tmultiobject* object, const tKeyMenuTable
   if (tLogoKeyboard* keys = MainKeyboard()) keys->SetKeyMenus(object, *table);
 }
 
-void tLogoWindowServices::VoiceMenuPost(tcontainerobject*, int32_t message,
+void tLogoWindowServices::VoiceMenuPost(tcontainerobject* container, int32_t message,
                                         std::vector<std::string> phrases) {
-  WithMainForm([&](TLogoWinCtl* form) { form->SetVoicePhrases(message, std::move(phrases)); });
+  tSplitwindow* window = MainLogoWindow();
+  if (!window) return;
+  const bool ofWindow = message == kWindowVoiceMenuMessage;
+  // Another page's menu would silence the current page's.
+  if (container != (ofWindow ? static_cast<tcontainerobject*>(window) : window->currentPage))
+    return;
+  uint64_t serial;
+  {
+    std::lock_guard<std::mutex> guard(gVoiceMenuLock);
+    serial = container->voiceMenuSerial;
+  }
+  WithMainForm([&](TLogoWinCtl* form) {
+    form->SetVoicePhrases(ofWindow ? kWindowVoiceMenu : kPageVoiceMenu, serial,
+                          std::move(phrases));
+  });
+}
+
+void tLogoWindowServices::SetVoiceMenusPaused(bool paused) {
+  auto tell = [paused] {
+    if (TLogoWinCtl* form = MainLogoWindowForm()) form->PauseVoiceMenus(paused);
+  };
+  if (OnGuiThread()) return tell();
+  // An engine that tells from a thread of its own does not wait for the GUI thread.
+  QMetaObject::invokeMethod(qApp, tell, Qt::QueuedConnection);
 }
 
 tlogoobject* tLogoWindowServices::CreateMainWindow(const std::string& name,
@@ -144,6 +174,10 @@ tmultiobject* tLogoWindowServices::CurrentPage() {
 
 void tLogoWindowServices::NotifyPageListChanged() {
   if (tSplitwindow* window = MainLogoWindow()) window->NotifyPageListChanged();
+}
+
+void tLogoWindowServices::FitMainWindowToPages() {
+  if (tSplitwindow* window = MainLogoWindow()) window->FitWindowToPages();
 }
 
 void tLogoWindowServices::RunStartupProcedure(tmultiobject* window) {

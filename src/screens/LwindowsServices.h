@@ -18,16 +18,22 @@ class tLogoWindowServices : public tPaneWindowServices {
   void SetMousePos(tlogoobject* object, treal x, treal y) override;
 
   tColour SystemColour(int32_t index) override;
+  // GUI thread: a short process lets the tool up.
+  void StartClearToolButton(tmultiobject* button) override;
   // GUI thread: the main window's form to the front, with the keyboard focus.
   void ForceForeground() override;
   void KeyMenuTable(tmultiobject* object, const tKeyMenuTable* table) override;
+  // Only the main window's voice menu and its current page's reach its form.
   void VoiceMenuPost(tcontainerobject* container, int32_t message,
                      std::vector<std::string> phrases) override;
+  // The main window's form stops and starts listening.
+  void SetVoiceMenusPaused(bool paused) override;
 
   tlogoobject* CreateMainWindow(const std::string& name, int64_t parentHandle) override;
   tmultiobject* MainWindow() override;
   tmultiobject* CurrentPage() override;
   void NotifyPageListChanged() override;
+  void FitMainWindowToPages() override;
   void RunStartupProcedure(tmultiobject* window) override;
   void ShowLoadingBanner(bool loading) override;
   void HideLoadingBanner() override;

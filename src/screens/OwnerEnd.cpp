@@ -40,8 +40,7 @@ class tOwnerEndProcess : public tLogoprocess {
 
  protected:
   tOwnerEndProcess(uint64_t serial, const char* processName)
-      : tLogoprocess(processName, 0, ipEvent, nullptr, tDoneCallback{}, nullptr, nullptr, nullptr,
-                     nullptr, nullptr),
+      : tLogoprocess({.name = processName, .kind = ipEvent}),
         serial_(serial) {}
   void Run() override {
     stopRequested.store(1, std::memory_order_release);

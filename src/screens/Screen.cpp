@@ -235,7 +235,9 @@ void tgrScreen::SetReady(bool on) {
 
 void tgrScreen::AddSprite(tScreenSprite* sprite) {
   sprite->creationNumber = ++gSpriteCounter;
-  sprites_.Add(sprite);
+  tSpriteListLock sprites(sprites_);
+  sprites.items.push_back(sprite);
+  CountSpriteName(sprite, 1);
 }
 
 void tgrScreen::RemoveSprite(tScreenSprite* sprite) {
@@ -244,7 +246,10 @@ void tgrScreen::RemoveSprite(tScreenSprite* sprite) {
     tSpriteListLock sprites(sprites_);
     b = sprite->bounds;
     auto it = std::find(sprites.items.begin(), sprites.items.end(), sprite);
-    if (it != sprites.items.end()) sprites.items.erase(it);
+    if (it != sprites.items.end()) {
+      sprites.items.erase(it);
+      CountSpriteName(sprite, -1);
+    }
     if (captured_ == sprite) captured_ = nullptr;
     if (hovered_ == sprite) hovered_ = nullptr;
   }
@@ -307,6 +312,27 @@ void tgrScreen::UpdateHoverSprite() {
   QPoint rel;
   const QPoint p = mapFromGlobal(QCursor::pos());
   SetHoverSprite(HitSprite(p, index, rel) ? sprites.items[index] : nullptr);
+}
+
+void tgrScreen::CaptureSprite(tScreenSprite* sprite) {
+  tSpriteListLock sprites(sprites_);
+  if (std::find(sprites.items.begin(), sprites.items.end(), sprite) == sprites.items.end()) return;
+  captured_ = sprite;
+  sprite->tracking = true;
+  if (isVisible()) grabMouse();
+}
+
+void tgrScreen::ReleaseSprite(tScreenSprite* sprite) {
+  // The capture itself ends with the buttons' release or the next move without them.
+  tSpriteListLock sprites(sprites_);
+  sprite->tracking = false;
+  if (captured_ == sprite && QWidget::mouseGrabber() == this) releaseMouse();
+}
+
+bool tgrScreen::PointerIn(const QRect& r) const {
+  const int64_t at = pointer_.load(std::memory_order_relaxed);
+  if (at == kPointerAway) return false;
+  return r.contains(int32_t(at >> 32), int32_t(uint32_t(at)));
 }
 
 void tgrScreen::PostUpdateHover() {
@@ -510,23 +536,33 @@ void tgrScreen::paintEvent(QPaintEvent* event) {
 
 // ---------------------------------------------------------------- mouse
 
-// The mouse handlers take the link's lock before the sprite list's, as process code does.
-
+// The mouse handlers take the screen's locks in the order every other use takes them: the
+// link's, the canvas lock, the sprite list's. A sprite's handler moves or stamps it, which
+// takes the canvas lock again.
 void tgrScreen::mousePressEvent(QMouseEvent* event) {
   std::lock_guard<std::recursive_mutex> link(link_->lock);
+  eventButtons_ = event->buttons();
   if (toolMode.load() != 0) {
     ToolMouse(event);
     return;
   }
   const QPoint p = event->position().toPoint();
+  NotePointer(p);
   pressed_ = true;
   pressPoint_ = p;
+  noClickOnRelease_ = event->type() == QEvent::MouseButtonDblClick;
   if (toolMode.load() == 0) {
+    tCanvasLock canvas(*this);
     tSpriteListLock sprites(sprites_);
     int index = 0;
     QPoint rel;
     bool tracking = false;
-    WithParams([&](tLogoScreenParams* params) { tracking = params->tracking; });
+    WithParams([&](tLogoScreenParams* params) { tracking = params->Tracking(); });
+    if (tScreenSprite* c = captured_; c && c->tracking) {
+      // A move begun without a button (startMove) ends at the next button's release there.
+      c->MouseDown(this, event->button(), p - c->bounds.topLeft(), event->modifiers());
+      return;
+    }
     if (!tracking && HitSprite(p, index, rel)) {
       captured_ = sprites.items[index];
       captured_->MouseDown(this, event->button(), rel, event->modifiers());
@@ -534,18 +570,20 @@ void tgrScreen::mousePressEvent(QMouseEvent* event) {
     }
   }
   tMouseInput in = tQtWindowControl::MouseInput(*event);
-  noClickOnRelease_ = event->type() == QEvent::MouseButtonDblClick;
   if (noClickOnRelease_) in.shift |= kDoubleClick;
   WithParams([&](tLogoScreenParams* params) { params->MouseDownEvent(in); });
 }
 
 void tgrScreen::mouseMoveEvent(QMouseEvent* event) {
   std::lock_guard<std::recursive_mutex> link(link_->lock);
+  eventButtons_ = event->buttons();
   if (toolMode.load() != 0) {
     ToolMouse(event);
     return;
   }
   const QPoint p = event->position().toPoint();
+  NotePointer(p);
+  tCanvasLock canvas(*this);
   tSpriteListLock sprites(sprites_);
   if (captured_ && event->buttons() == Qt::NoButton && !captured_->tracking) captured_ = nullptr;
   if (captured_) {
@@ -554,7 +592,9 @@ void tgrScreen::mouseMoveEvent(QMouseEvent* event) {
   }
   int index = 0;
   QPoint rel;
-  if (event->buttons() != Qt::NoButton || !HitSprite(p, index, rel)) {
+  bool tracking = false;
+  WithParams([&](tLogoScreenParams* params) { tracking = params->Tracking(); });
+  if (tracking || event->buttons() != Qt::NoButton || !HitSprite(p, index, rel)) {
     SetHoverSprite(nullptr);
     ShowSpriteCursor(nullptr, rel);
     WithParams([&](tLogoScreenParams* params) {
@@ -587,20 +627,27 @@ void SetFormKeyHook(tScreenSprite* sprite) { gFormKeyHook = sprite; }
 
 void tgrScreen::mouseReleaseEvent(QMouseEvent* event) {
   std::lock_guard<std::recursive_mutex> link(link_->lock);
+  eventButtons_ = event->buttons();
   if (toolMode.load() != 0) {
     ToolMouse(event);
     return;
   }
   const QPoint p = event->position().toPoint();
+  NotePointer(p);
   const bool click = pressed_ && rect().contains(p);
   pressed_ = false;
+  tCanvasLock canvas(*this);
   tSpriteListLock sprites(sprites_);
   if (tScreenSprite* c = captured_) {
-    c->MouseUp(this, event->button(), p - c->bounds.topLeft(), event->modifiers());
-    if (event->buttons() == Qt::NoButton) captured_ = nullptr;
+    // The click first, as on a control: the release that ends a move is no click.
     int index = 0;
     QPoint rel;
-    if (click && HitSprite(p, index, rel) && sprites.items[index] == c) c->Click(this);
+    if (click && event->button() == Qt::LeftButton && !noClickOnRelease_ &&
+        HitSprite(p, index, rel) && sprites.items[index] == c)
+      c->Click(this);
+    noClickOnRelease_ = false;
+    c->MouseUp(this, event->button(), p - c->bounds.topLeft(), event->modifiers());
+    if (event->buttons() == Qt::NoButton && !c->tracking && captured_ == c) captured_ = nullptr;
     return;
   }
   // The click first: the release that ends a move is no click.
@@ -614,6 +661,7 @@ void tgrScreen::mouseReleaseEvent(QMouseEvent* event) {
 
 void tgrScreen::enterEvent(QEnterEvent* event) {
   QWidget::enterEvent(event);
+  NotePointer(event->position().toPoint());
   WithParams([](tLogoScreenParams* params) { params->MouseEnterEvent(); });
   SetHoverSprite(nullptr);
   UpdateHoverSprite();
@@ -621,6 +669,7 @@ void tgrScreen::enterEvent(QEnterEvent* event) {
 
 void tgrScreen::leaveEvent(QEvent* event) {
   QWidget::leaveEvent(event);
+  pointer_ = kPointerAway;
   WithParams([](tLogoScreenParams* params) { params->MouseLeaveEvent(); });
   SetHoverSprite(nullptr);
 }

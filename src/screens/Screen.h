@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/support/LogoTypes.h"
@@ -61,7 +62,7 @@ class tScreenSprite {
   Kind kind = kTurtle;
   bool shown = true;
   bool enabled = true;
-  bool tracking = false;  // a move or resize by mouse is in progress
+  bool tracking = false;  // a move, resize or drag of it by the mouse runs (CaptureSprite)
   QRect bounds;           // what it covers on the screen
   uint32_t creationNumber = 0;
   std::string hint;
@@ -214,6 +215,16 @@ class tgrScreen : public QWidget, public tLogoGrParamsHolder {
   void PostUpdateHover();
   tScreenSprite* HoveredSprite() const { return hovered_; }
   tScreenSprite* CapturedSprite() const { return captured_; }
+  // The sprite takes the mouse, also with no button held, until it lets go: a move, resize or
+  // drag of it runs. The screen grabs the mouse meanwhile while it is shown. GUI thread.
+  void CaptureSprite(tScreenSprite* sprite);
+  void ReleaseSprite(tScreenSprite* sprite);
+  // Whether the pointer lies in r (screen pixels), as the screen last saw it. Any thread.
+  bool PointerIn(const QRect& r) const;
+  // The press being handled is the second of a double click; the buttons held by the mouse
+  // event being handled. GUI thread.
+  bool DoubleClickPress() const { return noClickOnRelease_; }
+  Qt::MouseButtons EventButtons() const { return eventButtons_; }
 
   // --- placement and size ---
   void RecentreInParent();
@@ -328,11 +339,23 @@ class tgrScreen : public QWidget, public tLogoGrParamsHolder {
   uint8_t penStyle_ = 6;
   tColour bgColour_ = 0xFFFFFF;
   tIntPoint fillPoint_;
+  // Where the mouse is over the screen; kPointerAway while it is elsewhere.
+  void NotePointer(QPoint p) { pointer_ = (int64_t(p.x()) << 32) | uint32_t(p.y()); }
+  static constexpr int64_t kPointerAway = INT64_MIN;
+  std::atomic<int64_t> pointer_{kPointerAway};
   tScreenSprite* hovered_ = nullptr;
   tScreenSprite* captured_ = nullptr;
+  // How many sprites that take part in reordering carry each name (upper case), kept as
+  // sprites come and go while no object was renamed since it was counted; under the sprite-list
+  // lock, on the lock holder's thread. It tells a reorder that its name is on no other sprite.
+  std::unordered_map<std::string, int32_t> nameCounts_;
+  uint64_t nameCountsRenames_ = UINT64_MAX;
+  void CountSpriteName(const tScreenSprite* sprite, int32_t change);
+  int32_t SpritesNamed(const std::string& upper);
   bool pressed_ = false;
   bool spriteCursor_ = false;  // the hovered sprite chose the cursor
   bool noClickOnRelease_ = false;  // the press of a double click: its release is no click
+  Qt::MouseButtons eventButtons_;
   QPoint pressPoint_;
   std::mutex updateLock_;  // the pending region
   QRegion pendingUpdate_;
@@ -396,8 +419,6 @@ class tLogoScreenParams : public tLogoGrObject {
   void ForgetOwner() { owner_ = nullptr; }
   // The owner is ending (under the interpreter lock): nothing ends it again.
   void OwnerEnds();
-
-  bool tracking = false;
 
   // Logo point to screen pixels and back, as the screen's origin says: on the GUI thread or
   // under the link's lock (the virtual ones take it themselves).

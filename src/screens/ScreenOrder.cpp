@@ -39,6 +39,62 @@ std::string ItemName(tlogoobject* item) {
   return FoldNameUpper(text);
 }
 
+// Whether the sprite's object has the name (upper case, as ItemName gives it), folded as
+// SpriteName folds, without making the folded copy.
+bool IsSpriteNamed(const tScreenSprite* s, const std::string& upper) {
+  const tmultiobject* owner = AsMultiObject(s->owner);
+  const std::string& name = owner ? owner->name : std::string();
+  if (name.size() != upper.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (gLetterFoldTable[static_cast<unsigned char>(name[i])] !=
+        static_cast<unsigned char>(upper[i]))
+      return false;
+  return true;
+}
+
+// The new order R being built: indices of T appended at the back, or put, in the order they
+// come, at the front before everything placed so far (what lies below the one run); an index
+// placed again moves to the back, leaving a hole.
+class tOrder {
+ public:
+  explicit tOrder(int count) : where_(size_t(count), kNowhere) {}
+  bool Placed(int k) const { return where_[size_t(k)] != kNowhere; }
+  void Append(int k) {
+    Forget(k);
+    where_[size_t(k)] = int64_t(back_.size());
+    back_.push_back(k);
+  }
+  void PutFront(int k) {
+    Forget(k);
+    where_[size_t(k)] = -int64_t(front_.size()) - 1;
+    front_.push_back(k);
+  }
+  // The order, holes left out.
+  std::vector<int> Take() const {
+    std::vector<int> r;
+    r.reserve(where_.size());
+    for (int k : front_)
+      if (k >= 0) r.push_back(k);
+    for (int k : back_)
+      if (k >= 0) r.push_back(k);
+    return r;
+  }
+
+ private:
+  static constexpr int64_t kNowhere = INT64_MIN;
+  void Forget(int k) {
+    const int64_t w = where_[size_t(k)];
+    if (w == kNowhere) return;
+    if (w >= 0)
+      back_[size_t(w)] = -1;
+    else
+      front_[size_t(-w - 1)] = -1;
+    where_[size_t(k)] = kNowhere;
+  }
+  std::vector<int64_t> where_;
+  std::vector<int> front_, back_;
+};
+
 // One item of an order: a name, or a run of the present order given by the names of a sublist.
 struct tOrderItem {
   bool run = false;
@@ -47,6 +103,28 @@ struct tOrderItem {
 };
 
 }  // namespace
+
+void tgrScreen::CountSpriteName(const tScreenSprite* sprite, int32_t change) {
+  if (!Reorderable(sprite)) return;
+  // Off a Logo process the renames cannot be read: the next reorder counts again.
+  if (!OnProcessThread() || nameCountsRenames_ != gObjectRenames) {
+    nameCountsRenames_ = UINT64_MAX;
+    return;
+  }
+  int32_t& n = nameCounts_[SpriteName(sprite)];
+  n += change;
+}
+
+int32_t tgrScreen::SpritesNamed(const std::string& upper) {
+  if (nameCountsRenames_ != gObjectRenames) {
+    nameCounts_.clear();
+    for (const tScreenSprite* s : sprites_.UnlockedSprites())
+      if (Reorderable(s)) ++nameCounts_[SpriteName(s)];
+    nameCountsRenames_ = gObjectRenames;
+  }
+  const auto it = nameCounts_.find(upper);
+  return it == nameCounts_.end() ? 0 : it->second;
+}
 
 void tgrScreen::ReorderSprites(tlogoobject* order) {
   if (!order || !(order->IsList() || order->IsWord())) RaiseValue(erExpectList, order);
@@ -74,38 +152,45 @@ void tgrScreen::ReorderSprites(tlogoobject* order) {
   }
   {
     tSpriteListLock sprites(sprites_);
+    // [[] n] with n's sprite on top and no other of that name, as a turtle made on a page
+    // asks: nothing changes, whatever the number of sprites.
+    if (!single && items.size() == 2 && items[0].run && items[0].names.empty() && !items[1].run) {
+      const tScreenSprite* top = nullptr;
+      for (auto it = sprites.items.rbegin(); it != sprites.items.rend() && !top; ++it)
+        if (Reorderable(*it)) top = *it;
+      if (top && IsSpriteNamed(top, items[1].names[0]) && SpritesNamed(items[1].names[0]) == 1)
+        return;
+    }
     // T: the reorderable sprites in their present order and the places they hold.
     std::vector<size_t> places;
     std::vector<tScreenSprite*> present;
-    std::vector<std::string> names;
     for (size_t i = 0; i < sprites.items.size(); ++i)
       if (Reorderable(sprites.items[i])) {
         places.push_back(i);
         present.push_back(sprites.items[i]);
-        names.push_back(SpriteName(sprites.items[i]));
       }
     const int count = static_cast<int>(present.size());
     auto indexOf = [&](const std::string& name, tlogoobject* value) {
       for (int k = 0; k < count; ++k)
-        if (names[size_t(k)] == name) return k;
+        if (IsSpriteNamed(present[size_t(k)], name)) return k;
       throw eLogoException::CreateValue(erTurtleUnknown, value);
     };
-    std::vector<int> result;
-    auto placed = [&](int k) { return std::find(result.begin(), result.end(), k) != result.end(); };
+    // R as a front part (what a run puts below the names placed before it) and a back part;
+    // a name placed again leaves a hole where it stood, so each step costs the same whatever
+    // the count.
+    tOrder r(count);
     if (single) {
       const int n = indexOf(items[0].names[0], items[0].values[0]);
       if (n == 0) return;
-      result.push_back(n);
+      r.Append(n);
       for (int k = 0; k < count; ++k)
-        if (k != n) result.push_back(k);
+        if (k != n) r.Append(k);
     } else {
       bool runSeen = false;
       int hi = -1;
       for (const tOrderItem& item : items) {
         if (!item.run) {
-          const int k = indexOf(item.names[0], item.values[0]);
-          result.erase(std::remove(result.begin(), result.end(), k), result.end());
-          result.push_back(k);
+          r.Append(indexOf(item.names[0], item.values[0]));
           continue;
         }
         if (runSeen) RaiseValue(erBadStructure, order);
@@ -122,17 +207,16 @@ void tgrScreen::ReorderSprites(tlogoobject* order) {
           }
         }
         // What lies below the run goes before the names placed so far, the run after them.
-        std::vector<int> below;
         for (int k = 0; k < lo; ++k)
-          if (!placed(k)) below.push_back(k);
-        result.insert(result.begin(), below.begin(), below.end());
+          if (!r.Placed(k)) r.PutFront(k);
         for (int k = lo; k <= top; ++k)
-          if (!placed(k)) result.push_back(k);
+          if (!r.Placed(k)) r.Append(k);
         hi = top;
       }
       for (int k = hi + 1; k < count; ++k)
-        if (!placed(k)) result.push_back(k);
+        if (!r.Placed(k)) r.Append(k);
     }
+    const std::vector<int> result = r.Take();
     bool unchanged = true;
     for (int k = 0; k < count; ++k) unchanged = unchanged && result[size_t(k)] == k;
     if (unchanged) return;

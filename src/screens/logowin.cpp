@@ -6,14 +6,18 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QTextEdit>
 
+#include "controls/LogoToolWindow.h"
 #include "platform/CodePage.h"
 #include "screens/Lwindows.h"
 #include "screens/Screen.h"
 #include "screens/logowinkeys.h"
+#include "screens/logowinvoice.h"
 #include "world/objects/Container.h"
+#include "world/project/Startup.h"
 
 namespace {
 
@@ -130,14 +134,23 @@ TLogoWinCtl::TLogoWinCtl(const QString& title, tLogoWindowParams* params,
   loading_->setAlignment(Qt::AlignCenter);
   loading_->setAutoFillBackground(true);
   loading_->hide();
+  // Tool windows docked to the form go round the centring panel.
+  setProperty(kDocksToolWindows, true);
   resize(kFormWidth, kFormHeight);
   LayOut();
   Localise();
   setWindowTitle(title);
   qApp->installEventFilter(this);
+  voice_ = std::make_unique<tFormVoiceMenus>(acceptVoiceMenu);
+  // Speech is set up once the form exists, for the main window's form only: there is one
+  // microphone.
+  if (gVoiceMenuEngines[1])
+    QMetaObject::invokeMethod(
+        this, [this] { if (MainForm() == this) voice_->InitSpeech(); }, Qt::QueuedConnection);
 }
 
 TLogoWinCtl::~TLogoWinCtl() {
+  voice_.reset();
   qApp->removeEventFilter(this);
   if (MainForm() == this) MainForm() = nullptr;
   // The window object ends when its form goes, unless it is ending already.
@@ -156,7 +169,9 @@ QSize TLogoWinCtl::PanelClientSize() {
 void TLogoWinCtl::SetPanelClientSize(const QSize& size) {
   const QSize frame = panel_->size() - panel_->contentsRect().size();
   const int menuHeight = menu_ ? menu_->sizeHint().height() : 0;
-  resize(size.width() + frame.width(), size.height() + frame.height() + menuHeight);
+  const QSize docked = DockedToolWindowsExtent(this, false);
+  resize(size.width() + frame.width() + docked.width(),
+         size.height() + frame.height() + menuHeight + docked.height());
   LayOut();
 }
 
@@ -166,8 +181,19 @@ void TLogoWinCtl::LayOut() {
     top = menu_->sizeHint().height();
     menu_->setGeometry(0, 0, width(), top);
   }
-  panel_->setGeometry(0, top, width(), std::max(height() - top, 0));
+  // The menu bar, then the docked tool windows, then the panel in what is left.
+  panel_->setGeometry(DockToolWindows(this, QRect(0, top, width(), std::max(height() - top, 0))));
   loading_->setGeometry(0, 0, width(), height());
+  loading_->raise();
+}
+
+bool TLogoWinCtl::event(QEvent* e) {
+  // A tool window was shown, hidden, turned or given another order.
+  if (e->type() == QEvent::LayoutRequest) {
+    LayOut();
+    return true;
+  }
+  return TLangForm::event(e);
 }
 
 void TLogoWinCtl::resizeEvent(QResizeEvent* e) {
@@ -198,9 +224,11 @@ void TLogoWinCtl::HideLoadingPanel() {
   projectLoaded_ = true;
 }
 
-void TLogoWinCtl::SetVoicePhrases(int32_t message, std::vector<std::string> phrases) {
-  (message == 1028 ? windowPhrases_ : pagePhrases_) = std::move(phrases);
+void TLogoWinCtl::SetVoicePhrases(int32_t menu, uint64_t serial, std::vector<std::string> phrases) {
+  voice_->SetPhrases(menu, serial, std::move(phrases));
 }
+
+void TLogoWinCtl::PauseVoiceMenus(bool paused) { voice_->SetPaused(paused); }
 
 bool TLogoWinCtl::TextBoxFocused() const {
   QWidget* focus = QApplication::focusWidget();

@@ -1,7 +1,9 @@
-// The form behind every Logo window: the centring panel the pages' screens sit in, the loading
-// panel over it while a project loads, the menu bar of setmenu, and the keyboard: an event
+// The form behind every Logo window: the centring panel the pages' screens sit in, the tool
+// windows docked round it, the loading panel over it while a project loads, the menu bar of
+// setmenu, and the keyboard: an event
 // filter turns the keys that reach the form into strokes for its key buffer and key menus. The
-// voice-menu phrases the containers post are kept for the voice menus. No context menu.
+// voice-menu phrases the containers post go to its voice menus (logowinvoice.h). No context
+// menu.
 //
 // GUI thread only; Logo processes reach the keyboard (tLogoKeyboard) directly and the rest
 // through the GUI call queue.
@@ -21,6 +23,7 @@
 class QKeyEvent;
 class QLabel;
 
+class tFormVoiceMenus;
 class tLogoKeyboard;
 class tLogoWindowParams;
 
@@ -68,10 +71,11 @@ class TLogoWinCtl : public TLangForm {
   void HideLoadingPanel();
   bool ProjectLoaded() const { return projectLoaded_; }
 
-  // A container's voice-menu phrases: 1027 a page's, 1028 the window's.
-  void SetVoicePhrases(int32_t message, std::vector<std::string> phrases);
-  const std::vector<std::string>& PagePhrases() const { return pagePhrases_; }
-  const std::vector<std::string>& WindowPhrases() const { return windowPhrases_; }
+  // A container's voice-menu phrases (kWindowVoiceMenu, kPageVoiceMenu) with its menu's serial.
+  void SetVoicePhrases(int32_t menu, uint64_t serial, std::vector<std::string> phrases);
+  // The computer's speech starts (paused) and ends.
+  void PauseVoiceMenus(bool paused);
+  tFormVoiceMenus& VoiceMenus() const { return *voice_; }
 
   // The graphic object forgets the form, and the form the graphic object.
   void DetachParams() { params_ = nullptr; }
@@ -87,6 +91,7 @@ class TLogoWinCtl : public TLangForm {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
@@ -101,7 +106,7 @@ class TLogoWinCtl : public TLangForm {
   QLabel* loading_ = nullptr;
   QPointer<QMenuBar> menu_;
   bool projectLoaded_ = false;
-  std::vector<std::string> pagePhrases_, windowPhrases_;
+  std::unique_ptr<tFormVoiceMenus> voice_;
 };
 
 // Brings the control's window to the front and gives the control the keyboard focus (buttons,

@@ -274,6 +274,34 @@ int32_t tLogoImage::PictureCount() const {
 }
 
 // =============================================================================================
+// Images of drawing lists.
+
+tLogoImage* ImageFromDrawingLists(tlogoobject* value, tNameCode primitive) {
+  tLogoList* list = tLogoList::Cast(value);
+  if (!list) RaiseValue(erExpectList, value);
+  auto render = [primitive](tLogoList* drawing) {
+    try {
+      return VectorShapes().PictureFromDrawing(drawing);
+    } catch (eLogoException& e) {
+      e.SetErrorWord(primitive);
+      throw;
+    }
+  };
+  tBuilding b;
+  b.image->info.style = kStyleFrame;
+  if (list->IsEmpty() || !list->first || !list->first->IsList()) {
+    if (tLogoPicture* picture = render(list)) NewFrame(b.image)->Add(picture);
+    return b.Take();
+  }
+  for (tLogoList* c = list; c && c->first; c = c->rest)
+    if (!c->first->IsList()) RaiseValue(erBadStructure, value);
+  // A drawing that draws nothing keeps its frame set's place, empty.
+  for (tLogoList* c = list; c && c->first && b.image->Count() < 4; c = c->rest)
+    if (!c->first->IsEmpty()) NewFrame(b.image)->Add(render(static_cast<tLogoList*>(c->first)));
+  return b.Take();
+}
+
+// =============================================================================================
 // A Logo value as a picture.
 
 tLogoPicture* PictureFromValue(tlogoobject* value, bool defaultBmp) {

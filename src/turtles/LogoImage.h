@@ -169,6 +169,12 @@ class tLogoImage : public tTabledObject {
   tImageInfo info;
 };
 
+// An image of drawing lists (a button's face): a drawing list gives one picture (an empty image
+// when it draws nothing); a list whose first item is a list gives one frame set per non-empty
+// drawing list, at most 4, every item a list (erBadStructure, 10, otherwise). erExpectList (6)
+// for anything but a list; the drawing lists' errors name the primitive.
+tLogoImage* ImageFromDrawingLists(tlogoobject* value, tNameCode primitive);
+
 // An image from a chunk of an LGF container: "IM 1" or "IMZ1" with its 8-byte header.
 // erImageFile (70, ".LGF") when the chunk is damaged.
 tLogoImage* ImageFromChunk(const std::string& chunk, bool firstOnly = false);

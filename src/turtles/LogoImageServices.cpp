@@ -78,9 +78,37 @@ tlogoobject* tLogoImageServices::ImageFromBitmapFile(const std::string& bytes) {
   }
 }
 
+tlogoobject* tLogoImageServices::ImageFromPixels(const tPicturePixels& p) {
+  if (p.width <= 0 || p.height <= 0 || p.pixels.size() != size_t(p.width) * size_t(p.height))
+    return nullptr;
+  QImage colours(p.width, p.height, QImage::Format_RGB32);
+  QImage mask(p.width, p.height, QImage::Format_Mono);
+  mask.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+  bool masked = false;
+  for (int y = 0; y < p.height; ++y) {
+    const uint32_t* from = p.pixels.data() + size_t(y) * size_t(p.width);
+    QRgb* row = reinterpret_cast<QRgb*>(colours.scanLine(y));
+    for (int x = 0; x < p.width; ++x) {
+      const bool clear = (from[x] >> 24) == 0;
+      // A masked pixel is black in the colours, as the pictures keep them.
+      row[x] = clear ? 0xFF000000u : (from[x] | 0xFF000000u);
+      mask.setPixel(x, y, clear ? 1 : 0);
+      masked |= clear;
+    }
+  }
+  return tLogoImage::CreateFromPicture(tLogoPicture::FromImages(
+      colours, 0, QPoint(p.hotX, p.hotY), masked ? mask : QImage()));
+}
+
 bool tLogoImageServices::PicturePixels(tlogoobject* value, tPicturePixels& picture) {
+  return FrameSetPicturePixels(value, 0, picture);
+}
+
+bool tLogoImageServices::FrameSetPicturePixels(tlogoobject* value, int32_t frameSet,
+                                               tPicturePixels& picture) {
   auto* image = dynamic_cast<tLogoImage*>(value);
-  tLogoPicture* first = image ? image->PictureAtIndex(ImageFrameIndex{}) : nullptr;
+  if (!image || frameSet < 0 || frameSet >= image->Count()) return false;
+  tLogoPicture* first = image->PictureAtIndex(ImageFrameIndex{frameSet, 0});
   if (!first || !first->HasImage()) return false;
   const QImage& colours = first->Image();
   const QImage* mask = first->HasMask() ? &first->Mask() : nullptr;
@@ -97,6 +125,10 @@ bool tLogoImageServices::PicturePixels(tlogoobject* value, tPicturePixels& pictu
       out[x] = mask && mask->pixelIndex(x, y) == 1 ? (row[x] & 0xFFFFFFu) : (row[x] | 0xFF000000u);
   }
   return true;
+}
+
+tlogoobject* tLogoImageServices::ImageFromDrawingLists(tlogoobject* lists, tNameCode primitive) {
+  return ::ImageFromDrawingLists(lists, primitive);
 }
 
 tLogoImageServices& LogoImageServices() {

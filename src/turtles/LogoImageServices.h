@@ -21,8 +21,12 @@ class tLogoImageServices : public tImageServices {
   tlogoobject* FrameSetImage(tlogoobject* image, int32_t n) override;
   bool IsDefaultTurtleImage(tlogoobject* value) override;
   tlogoobject* ImageFromBitmapFile(const std::string& bytes) override;
+  tlogoobject* ImageFromPixels(const tPicturePixels& picture) override;
   // setmousecursor's picture: the colours, alpha 0 where the mask hides them.
   bool PicturePixels(tlogoobject* image, tPicturePixels& picture) override;
+  bool FrameSetPicturePixels(tlogoobject* image, int32_t frameSet,
+                             tPicturePixels& picture) override;
+  tlogoobject* ImageFromDrawingLists(tlogoobject* lists, tNameCode primitive) override;
 };
 
 // The one instance.

@@ -186,6 +186,8 @@ void tLogoTurtleParams::LeaveScreen() {
     std::lock_guard<std::recursive_mutex> guard(link_->lock);
     if (tgrScreen* screen = link_->screen) screen->RemoveSprite(this);
   }
+  // Off the list the GUI thread starts no move of it; one that runs ends.
+  CancelTrackingInGuiThread();
 }
 
 tLogoTurtleParams::~tLogoTurtleParams() {
@@ -285,7 +287,6 @@ bool tLogoTurtleParams::MoveSegment(RealPoint p, uint8_t style, bool collide, bo
       bounced = true;
     }
     UpdateBounds(bounced);
-    if (s->HoveredSprite() == this) s->PostUpdateHover();
   }
   if (events && bounced && object && kind == kTurtle && gBuiltinCodes.onBounce &&
       !bounceRunning_) {
@@ -458,13 +459,17 @@ void tLogoTurtleParams::SetBoundsRect(const QRect& r) {
   }
   tTurtleScreen s(*this);
   QRect old;
+  bool hover;
   {
     s->LockBitmap();
     tSpriteListLock lock(s->Sprites());
     old = bounds;
     bounds = r;
+    // The sprite under the mouse may have changed: this one left it or came under it.
+    hover = old != r && (s->HoveredSprite() == this || s->PointerIn(r));
     s->UnlockBitmap();
   }
+  if (hover) s->PostUpdateHover();
   if (!shown || old == r) return;
   QRect a = old, b = r;
   if (kind == kFloatingPicture) {
@@ -531,7 +536,7 @@ namespace {
 
 tMouseInput SpriteInput(tgrScreen* sender, const QRect& bounds, Qt::MouseButton button, QPoint p,
                         Qt::KeyboardModifiers keys) {
-  return tQtWindowControl::MouseInput(button, QGuiApplication::mouseButtons(), keys, p,
+  return tQtWindowControl::MouseInput(button, sender->EventButtons(), keys, p,
                                       sender->mapToGlobal(p + bounds.topLeft()));
 }
 
@@ -539,7 +544,9 @@ tMouseInput SpriteInput(tgrScreen* sender, const QRect& bounds, Qt::MouseButton 
 
 void tLogoTurtleParams::MouseDown(tgrScreen* sender, Qt::MouseButton button, QPoint p,
                                   Qt::KeyboardModifiers keys) {
-  MouseDownEvent(SpriteInput(sender, bounds, button, p, keys));
+  tMouseInput in = SpriteInput(sender, bounds, button, p, keys);
+  if (sender->DoubleClickPress()) in.shift |= kDoubleClick;
+  MouseDownEvent(in);
 }
 
 void tLogoTurtleParams::MouseUp(tgrScreen* sender, Qt::MouseButton button, QPoint p,
@@ -581,6 +588,108 @@ tControlBounds tLogoTurtleParams::GetBounds() const {
   return {bounds.left(), bounds.top(), bounds.width(), bounds.height()};
 }
 
+// A move or resize by the mouse places the turtle on a Logo process, since the processes own
+// its position. The done callback is aimed at the params: params that end before it runs clear
+// it, and it places nothing.
+class tPlaceByMouseProcess : public tLogoprocess {
+ public:
+  // GUI thread, under the params' wantedLock_.
+  static void Start(tLogoTurtleParams* t) {
+    tLogoGrObject* target = t;
+    try {
+      Launch(new tPlaceByMouseProcess(tDoneCallback{&Placed, target, t->object}));
+    } catch (...) {
+      // No thread: the bounds stay asked for until the next move asks again.
+      t->placing_ = false;
+    }
+  }
+
+ protected:
+  explicit tPlaceByMouseProcess(tDoneCallback done)
+      : tLogoprocess({.name = "@placeturtle", .kind = ipEvent, .done = done}) {}
+  void Run() override {
+    tLogoTurtleParams* t = nullptr;
+    {
+      std::lock_guard<std::recursive_mutex> guard(AllThreads().ListLock());
+      const tDoneCallback done = DoneCallback();
+      if (done.routine) t = Params(done.target);
+    }
+    if (!t) return;
+    tControlBounds b;
+    {
+      std::lock_guard<std::mutex> guard(t->wantedLock_);
+      if (!t->wantedPending_) return;
+      b = t->wanted_;
+      t->wantedPending_ = false;
+    }
+    try {
+      t->PlaceBounds(b);
+    } catch (const eLogoException&) {
+      // The screen went meanwhile: nothing to place.
+    }
+  }
+
+ private:
+  static tLogoTurtleParams* Params(void* target) {
+    return static_cast<tLogoTurtleParams*>(static_cast<tLogoGrObject*>(target));
+  }
+  // GUI thread: the bounds asked while it ran get a process of their own.
+  static void Placed(void* target, void*) {
+    tLogoTurtleParams* t = Params(target);
+    std::lock_guard<std::mutex> guard(t->wantedLock_);
+    t->placing_ = t->wantedPending_;
+    if (t->placing_) Start(t);
+  }
+};
+
+void tLogoTurtleParams::SetBounds(const tControlBounds& b) {
+  std::lock_guard<std::mutex> guard(wantedLock_);
+  wanted_ = b;
+  wantedPending_ = true;
+  if (placing_ || !object) return;
+  placing_ = true;
+  tPlaceByMouseProcess::Start(this);
+}
+
+void tLogoTurtleParams::PlaceBounds(const tControlBounds& b) {
+  RealPoint target;
+  if (graphic->VectorMode()) {
+    const QPoint hot = graphic->GetHotspot();
+    target = {treal(b.left) + hot.x(), treal(b.top) + hot.y()};
+  } else {
+    const QSize size = graphic->GetFrameSize();
+    if ((b.width != bounds.width() || b.height != bounds.height()) && size.width() > 0 &&
+        size.height() > 0)
+      SetScale(treal(b.width) / size.width(), treal(b.height) / size.height());
+    long double sx = 1, sy = 1;
+    graphic->GetScale(sx, sy);
+    const QPoint hot = graphic->GetHotspot();
+    target = {treal(b.left) + RoundHalfAwayInt(sx * hot.x()),
+              treal(b.top) + RoundHalfAwayInt(sy * hot.y())};
+  }
+  PlaceAt(target);
+}
+
+namespace {
+
+// Runs f(screen) while the linked screen lives (GUI thread, or under the interpreter lock).
+template <class F>
+void OnLinkedScreen(const std::shared_ptr<tScreenLink>& link, F&& f) {
+  if (!link) return;
+  std::lock_guard<std::recursive_mutex> guard(link->lock);
+  if (tgrScreen* screen = link->screen) f(*screen);
+}
+
+}  // namespace
+
+void tLogoTurtleParams::CaptureMouse() {
+  OnLinkedScreen(link_, [this](tgrScreen& s) { s.CaptureSprite(this); });
+}
+
+void tLogoTurtleParams::ReleaseMouse() {
+  OnLinkedScreen(link_, [this](tgrScreen& s) { s.ReleaseSprite(this); });
+}
+
 void tLogoTurtleParams::AdjustClickPos() {
   int32_t x = 0, y = 0;
   ClickPos(x, y);
@@ -590,13 +699,9 @@ void tLogoTurtleParams::AdjustClickPos() {
 }
 
 void tLogoTurtleParams::BringToFront() {
-  if (!link_) return;
-  std::lock_guard<std::recursive_mutex> guard(link_->lock);
-  if (tgrScreen* screen = link_->screen) screen->SpriteToFront(this);
+  OnLinkedScreen(link_, [this](tgrScreen& s) { s.SpriteToFront(this); });
 }
 
 void tLogoTurtleParams::SendToBack() {
-  if (!link_) return;
-  std::lock_guard<std::recursive_mutex> guard(link_->lock);
-  if (tgrScreen* screen = link_->screen) screen->SpriteToBack(this);
+  OnLinkedScreen(link_, [this](tgrScreen& s) { s.SpriteToBack(this); });
 }

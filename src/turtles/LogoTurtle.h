@@ -143,9 +143,16 @@ class tLogoTurtleParams : public tParamsObject, public tScreenSprite, public tSh
   void LogoToControl(treal x, treal y, int32_t& px, int32_t& py) const override;
   void LogoToScreen(treal x, treal y, int32_t& sx, int32_t& sy) const override;
   tControlBounds GetBounds() const override;
-  // Moving and resizing a turtle by the mouse is not offered: its position belongs to Logo
-  // processes.
-  void SetBounds(const tControlBounds&) override {}
+  // A move or resize by the mouse (GUI thread): the position belongs to the Logo processes, so
+  // a short process places the shape at the bounds (PlaceBounds); bounds asked while it runs
+  // wait for it, the last of them winning.
+  void SetBounds(const tControlBounds& bounds) override;
+  // Under the interpreter lock: a vector shape moves its hot spot to the bounds' corner, a
+  // picture scales to their size first.
+  void PlaceBounds(const tControlBounds& bounds);
+  // The page's mouse goes to the shape until the move, resize or drag ends.
+  void CaptureMouse() override;
+  void ReleaseMouse() override;
   // The click relative to the hot spot.
   void AdjustClickPos() override;
   void BringToFront() override;
@@ -171,6 +178,13 @@ class tLogoTurtleParams : public tParamsObject, public tScreenSprite, public tSh
   // onBounce and onCollide never start while this turtle's own handler of them runs.
   bool bounceRunning_ = false;
   bool collideRunning_ = false;
+  // The bounds a move or resize by the mouse asks for, and whether its process runs. GUI
+  // thread, and that process under wantedLock_.
+  std::mutex wantedLock_;
+  tControlBounds wanted_;
+  bool wantedPending_ = false;
+  bool placing_ = false;
+  friend class tPlaceByMouseProcess;
 };
 
 // The params of the current object's "@Turtle"; erInitTurtle (78) without.

@@ -17,6 +17,7 @@
 #include "turtles/LgwFile.h"
 #include "turtles/LogoClipboard.h"
 #include "turtles/LogoImage.h"
+#include "turtles/Metafile.h"
 #include "world/prims/Environment.h"
 #include "world/project/Archive.h"
 #include "world/project/Startup.h"
@@ -54,6 +55,11 @@ tLogoImage* ReadGifImage(const std::string& bytes, int32_t mode, int32_t) {
   return image.Take();
 }
 
+// A WMF or an EMF, whichever the bytes are: drawn into a picture of its own size.
+tLogoImage* ReadMetafileImage(const std::string& bytes, int32_t, int32_t) {
+  return ImageOfPicture(ReadMetafile(Bytes(bytes), bytes.size()));
+}
+
 tLogoImage* ReadLgwImage(const std::string& bytes, int32_t mode, int32_t) {
   return ReadLgw(Bytes(bytes), bytes.size(), mode == 1);
 }
@@ -71,13 +77,12 @@ struct tFormatRow {
   tPictureReader read;
 };
 
-// Metafiles are known by name only: no metafile renderer is at hand, so they read as damaged.
 const tFormatRow kFormats[] = {
     {".BMP", "Bitmaps", &ReadBmpImage},    {".DIB", "DIB", nullptr},
     {".ICO", "Icons", &ReadIconImage},     {".CUR", "Icons", &ReadIconImage},
     {".JPG", "JPG", &ReadJpegImage},       {".JPE", "JPG", &ReadJpegImage},
-    {".JPEG", "JPG", &ReadJpegImage},      {".WMF", "Metafiles", nullptr},
-    {".EMF", "EnhMetafiles", nullptr},     {".GIF", "GIF", &ReadGifImage},
+    {".JPEG", "JPG", &ReadJpegImage},      {".WMF", "Metafiles", &ReadMetafileImage},
+    {".EMF", "EnhMetafiles", &ReadMetafileImage},     {".GIF", "GIF", &ReadGifImage},
     {".LGW", "LGW", &ReadLgwImage},        {".LGF", "LGF", &ReadLgfImage},
 };
 

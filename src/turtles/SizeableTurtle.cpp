@@ -109,8 +109,8 @@ uint8_t tSizeableTurtle::HitTest(int32_t x, int32_t y) const {
   return kGripBody;
 }
 
-// From the mouse handlers this runs under the screen's sprite-list lock and takes the canvas lock
-// after it; the handlers hold the screen's link, without which no process takes either lock.
+// From the mouse handlers this runs under the screen's link, canvas and sprite-list locks, taken
+// in that order as everywhere; setting the bounds takes them again.
 void tSizeableTurtle::SetFrameBounds(int32_t left, int32_t top, int32_t width, int32_t height) {
   width = std::max(width, kMinSide);
   height = std::max(height, kMinSide);
@@ -228,8 +228,7 @@ class tFloatingKeyProcess : public tLogoprocess {
 
  protected:
   tFloatingKeyProcess(tKeyAction action, uint32_t picture)
-      : tLogoprocess("@floatingpicture", 0, ipEvent, nullptr, tDoneCallback{}, nullptr, nullptr,
-                     nullptr, nullptr, nullptr),
+      : tLogoprocess({.name = "@floatingpicture", .kind = ipEvent}),
         action_(action),
         picture_(picture) {}
   void Run() override {
@@ -273,8 +272,7 @@ class tFloatingReleaseProcess : public tLogoprocess {
 
  protected:
   explicit tFloatingReleaseProcess(tSizeableTurtle* picture)
-      : tLogoprocess("@floatingpicture", 0, ipEvent, nullptr, tDoneCallback{}, nullptr, nullptr,
-                     nullptr, nullptr, nullptr),
+      : tLogoprocess({.name = "@floatingpicture", .kind = ipEvent}),
         picture_(picture) {}
   void Run() override { tlogoobject::Release(picture_); }
 

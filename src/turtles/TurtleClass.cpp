@@ -781,6 +781,7 @@ class tTurtleObject : public tControlObject {
     tControlObject::InitTable();
     onPageOnly = true;
     paramsCode = TurtleVarCode();
+    kindNumber = kTurtleKind;
     instanceClass = &NewOfClass<tTurtleObject>;
   }
   void ReadCreationParams() override {
@@ -816,6 +817,7 @@ class tTurtlePrototype : public tLogoFinalControlPrototype {
     RemoveRegisteredNames("disable");
     onPageOnly = true;
     paramsCode = TurtleVarCode();
+    kindNumber = kTurtleKind;
     instanceClass = &NewOfClass<tTurtleObject>;
     for (const tTurtleProperty& p : TurtleProperties())
       AddRoutineProperty(p.changes, p.flags, p.row, MakeRoutine(p.get, this),
@@ -835,12 +837,8 @@ class tTurtlePrototype : public tLogoFinalControlPrototype {
 
 void RegisterTurtleClass() {
   TurtleVarCode();
-  auto* world = dynamic_cast<tcontainerobject*>(gMainObject);
-  if (!world) RaiseCode(erUnexpected);
-  const std::string name = GetDictWord("class", "turtle");
-  tTurtlePrototype* cls = CreateObjectOf<tTurtlePrototype>(CurrentValueStack(), name, 0);
   // Built in: a project never saves the class, whose objects it makes again as turtles.
-  world->RegisterName(name, cls, kDoNotSavePerm);
+  MakeBuiltinClass<tTurtlePrototype>("turtle");
 }
 
 tlogoobject* TurtleClassObject() {

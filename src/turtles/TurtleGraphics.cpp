@@ -67,9 +67,10 @@ class tDrawingShapes final : public tVectorShapes {
   tLogoPicture* PictureFromDrawing(tLogoList* drawing) override {
     tRenderedDrawing rendered;
     if (!RenderDrawing(drawing, false, false, rendered)) return nullptr;
-    QImage mask = rendered.mask.convertToFormat(QImage::Format_Mono);
+    // The mask by its colours, white transparent: Qt's own conversion to one bit would give
+    // white the bit 0, which pictures take as opaque.
     return tLogoPicture::FromImages(rendered.image, 0,
-                                    QPoint(rendered.hotSpot.x, rendered.hotSpot.y), mask);
+                                    QPoint(rendered.hotSpot.x, rendered.hotSpot.y), rendered.mask);
   }
   std::unique_ptr<tVectorShape> Compile(tlogoobject* drawing, const void* pen, const void* font,
                                         const void*) override {

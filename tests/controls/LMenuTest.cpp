@@ -8,17 +8,13 @@
 #include <QTimer>
 
 #include "controls/LMenu.h"
+#include "controls/QtControls.h"
 #include "core/values/LogoWord.h"
+#include "tests/platform/QtTestApp.h"
 
 namespace {
 
-QApplication* App() {
-  static int argc = 1;
-  static char name[] = "controls_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return app;
-}
+QApplication* App() { return TestApplication(); }
 
 tMenuItem Item(const char* caption, const char* instructions = nullptr) {
   tMenuItem item;

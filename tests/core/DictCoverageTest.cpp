@@ -146,7 +146,7 @@ const char* const kSharedMainWords[] = {"name"};
 class DictCoverageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!FindResource("LDI", "ENGLISH")) GTEST_SKIP() << "no built-in English dictionary";
+    ASSERT_TRUE(FindResource("LDI", "ENGLISH")) << "no built-in English dictionary";
     dict_ = TDTables::CreateFromFile("english", "", "LDI");  // the resource, never a file
     ASSERT_NE(dict_, nullptr);
   }

@@ -23,8 +23,8 @@
 namespace {
 
 std::string EnglishSource() {
-  const std::filesystem::path here(__FILE__);
-  std::ifstream in(here.parent_path() / "../../data/dict/english.txt", std::ios::binary);
+  // Not through __FILE__: the compiler cache may make it relative to the build folder.
+  std::ifstream in(LOGO_DATA_DIR "/dict/english.txt", std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();
@@ -321,7 +321,7 @@ TEST_F(LangDictTest, StarMeansEnglishAndTheFileOverridesTheResource) {
 }
 
 TEST_F(LangDictTest, BuiltinEnglish) {
-  if (!FindResource("LDI", "ENGLISH")) GTEST_SKIP() << "no built-in English dictionary";
+  ASSERT_TRUE(FindResource("LDI", "ENGLISH")) << "no built-in English dictionary";
   TempBase();  // an empty base folder: no file overrides the resource
   ASSERT_TRUE(LoadLogoLanguage("*", false));
   EXPECT_EQ(gCurrentLanguage, "english");
@@ -626,7 +626,7 @@ TEST_F(LangDictTest, FileNamesAsGivenThenLowerCased) {
 }
 
 TEST_F(LangDictTest, BaseFolderDictionaryAddsAName) {
-  if (!FindResource("LDI", "ENGLISH")) GTEST_SKIP() << "no built-in English dictionary";
+  ASSERT_TRUE(FindResource("LDI", "ENGLISH")) << "no built-in English dictionary";
   WriteCoded("english.ldx", "[system]\nsetfix=set*\n[dict]\nprint=print tisk\n");
   ASSERT_TRUE(LoadLogoLanguage("english", false));
   EXPECT_TRUE(IsDictSynonym("print", "tisk"));
@@ -640,7 +640,7 @@ TEST_F(LangDictTest, BaseFolderDictionaryAddsAName) {
 }
 
 TEST_F(LangDictTest, EmptyBaseFolderDictionaryIsIgnored) {
-  if (!FindResource("LDI", "ENGLISH")) GTEST_SKIP() << "no built-in English dictionary";
+  ASSERT_TRUE(FindResource("LDI", "ENGLISH")) << "no built-in English dictionary";
   for (const std::string& body : {std::string(), std::string("; nothing\n[dict]\n")}) {
     FreeLogoDictionary();
     WriteCoded("english.ldx", body);
@@ -657,7 +657,7 @@ TEST_F(LangDictTest, EmptyBaseFolderDictionaryIsIgnored) {
 }
 
 TEST_F(LangDictTest, BuiltinEnglishWords) {
-  if (!FindResource("LDI", "ENGLISH")) GTEST_SKIP() << "no built-in English dictionary";
+  ASSERT_TRUE(FindResource("LDI", "ENGLISH")) << "no built-in English dictionary";
   TempBase();
   ASSERT_TRUE(LoadLogoLanguage("*", false));
   const std::string d = "\xB7";

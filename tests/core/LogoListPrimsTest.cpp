@@ -313,6 +313,21 @@ TEST_F(ListPrimsTest, PropertyRoutines) {
   EXPECT_EQ(PropertyNamePos(pairs, V("c")), 7);
   tRefHolder unique(RemoveDuplicateProperties(pairs));
   EXPECT_EQ(Show(unique.get()), "[a 1 b 2 c]");
+  // The first of the same name stays, whatever its case; numbers are the same by value.
+  struct tCase {
+    const char* pairs;
+    const char* kept;
+  };
+  const tCase cases[] = {
+      {"[Name x nAME y name z]", "[Name x]"},
+      {"[1 a 1.0 b 01 c 2 d]", "[1 a 2 d]"},
+      {"[a 1 [a] 2 [a] 3 b 4]", "[a 1 [a] 2 b 4]"},
+      {"[x 1 y 2 X 3 z]", "[x 1 y 2 z]"},
+  };
+  for (const tCase& c : cases) {
+    tRefHolder kept(RemoveDuplicateProperties(Lst(c.pairs)));
+    EXPECT_EQ(Show(kept.get()), c.kept) << c.pairs;
+  }
   tRefHolder names(PropertyListToNames(V("[0 x 999 y]")));
   tLogoList* n = static_cast<tLogoList*>(names.get());
   ASSERT_EQ(ListCount(n), 4);

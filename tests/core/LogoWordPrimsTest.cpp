@@ -15,6 +15,8 @@
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
 #include "core/values/LogoWordPrims.h"
+#include "core/values/ValueBounds.h"
+#include "tests/core/CoreTestSupport.h"
 #include "tests/core/EvalTestSupport.h"
 
 namespace {
@@ -604,6 +606,25 @@ TEST_F(WordPrimsTest, EvaluatorDispatch) {
   EXPECT_EQ(RunError("print ln 0").code, erDiv0);
   EXPECT_EQ(RunError("print sqrt -1").code, erReal);
   EXPECT_EQ(RunError("print \"abc + 1").code, erExpectNumber);
+}
+
+}  // namespace
+
+namespace {
+
+// A word of the bound's length may be made; one byte more is refused (43) with the bound named,
+// and the message says which primitive would have made it.
+TEST_F(WordPrimsTest, AWordPastTheBoundIsRefused) {
+  EXPECT_NO_THROW(CheckWordBytes(kMaxWordBytes));
+  eLogoException e = ExpectError([] { CheckWordBytes(kMaxWordBytes + 1); }, erNumTooBig);
+  EXPECT_EQ(e.numberA, int32_t(kMaxWordBytes));
+  e.procName = "lput";
+  e.ExpandMessage();
+  EXPECT_EQ(e.message, "lput would make a word longer than 134217728 characters");
+  e = ExpectError([] { RaiseListTooLong(); }, erNumTooBig);
+  e.procName = "se";
+  e.ExpandMessage();
+  EXPECT_EQ(e.message, "se would make a list longer than 16777216 items");
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -19,8 +18,8 @@ namespace {
 const std::string kDot = "\xB7";
 
 std::string EnglishSource() {
-  const std::filesystem::path here(__FILE__);
-  std::ifstream in(here.parent_path() / "../../data/dict/english.txt", std::ios::binary);
+  // Not through __FILE__: the compiler cache may make it relative to the build folder.
+  std::ifstream in(LOGO_DATA_DIR "/dict/english.txt", std::ios::binary);
   std::stringstream ss;
   ss << in.rdbuf();
   return ss.str();

@@ -348,8 +348,11 @@ TEST_F(ProcessListTest, NameListHasEveryNameInCreationOrder) {
   tProcessRef user;
   {
     tInterpreterLockGuard lock;
-    user = tLogouserProcess::Create(tLogoList::CreateFromText("job 2", false), 0, ipLaunch, nullptr,
-                                    {}, &commander_, nullptr, nullptr, World(), Code("waitgate 0"));
+    user = tLogouserProcess::Create({.kind = ipLaunch,
+                                     .commander = &commander_,
+                                     .object = World(),
+                                     .code = Code("waitgate 0"),
+                                     .nameValue = tLogoList::CreateFromText("job 2", false)});
   }
   tInterpreterLockGuard lock;
   tRefHolder names(AllThreads().NameList());

@@ -28,8 +28,11 @@ class tProbeProcess : public tLogoprocess {
 
  protected:
   tProbeProcess(Icommander* commander, tlogoobject* object, tlogoobject* code)
-      : tLogoprocess("probe", 0, ipLaunch, nullptr, tDoneCallback{}, commander, nullptr, nullptr,
-                     object, code) {}
+      : tLogoprocess({.name = "probe",
+                      .kind = ipLaunch,
+                      .commander = commander,
+                      .object = object,
+                      .code = code}) {}
   void Run() override {
     try {
       tLogoprocess::Run();
@@ -54,10 +57,16 @@ TEST_F(ProcessTest, TwoForeverProcessesTakeTurnsWhileAThirdWaits) {
   tProcessRef a, b;
   {
     tInterpreterLockGuard lock;
-    a = tLogoForeverProcess::Create(Code("a"), 0, ipForever, nullptr, {}, &commander_, nullptr,
-                                    nullptr, World(), Code("count 0"));
-    b = tLogoForeverProcess::Create(Code("b"), 0, ipForever, nullptr, {}, &commander_, nullptr,
-                                    nullptr, World(), Code("count 1"));
+    a = tLogoForeverProcess::Create({.kind = ipForever,
+                                     .commander = &commander_,
+                                     .object = World(),
+                                     .code = Code("count 0"),
+                                     .nameValue = Code("a")});
+    b = tLogoForeverProcess::Create({.kind = ipForever,
+                                     .commander = &commander_,
+                                     .object = World(),
+                                     .code = Code("count 1"),
+                                     .nameValue = Code("b")});
   }
   // Neither loop ever waits: each gets on only because the other hands over.
   EXPECT_TRUE(Signals().reached[0].WaitFor(proctest::kLongWaitMs));
@@ -134,8 +143,11 @@ TEST_F(ProcessTest, StoppingAPausedProcessEndsIt) {
   tProcessRef p;
   {
     tInterpreterLockGuard lock;
-    p = tLogoForeverProcess::Create(Code("f"), 0, ipForever, nullptr, {}, &commander_, nullptr,
-                                    nullptr, World(), Code("mark 0"));
+    p = tLogoForeverProcess::Create({.kind = ipForever,
+                                     .commander = &commander_,
+                                     .object = World(),
+                                     .code = Code("mark 0"),
+                                     .nameValue = Code("f")});
   }
   ASSERT_TRUE(WaitMark(0));
   p->Pause();
@@ -151,10 +163,16 @@ TEST_F(ProcessTest, PauseAllStopsEveryProcessAtItsYieldPointAndResumeAllGoesOn) 
   tProcessRef a, b;
   {
     tInterpreterLockGuard lock;
-    a = tLogoForeverProcess::Create(Code("a"), 0, ipForever, nullptr, {}, &commander_, nullptr,
-                                    nullptr, World(), Code("mark 0"));
-    b = tLogoForeverProcess::Create(Code("b"), 0, ipForever, nullptr, {}, &commander_, nullptr,
-                                    nullptr, World(), Code("mark 1"));
+    a = tLogoForeverProcess::Create({.kind = ipForever,
+                                     .commander = &commander_,
+                                     .object = World(),
+                                     .code = Code("mark 0"),
+                                     .nameValue = Code("a")});
+    b = tLogoForeverProcess::Create({.kind = ipForever,
+                                     .commander = &commander_,
+                                     .object = World(),
+                                     .code = Code("mark 1"),
+                                     .nameValue = Code("b")});
   }
   ASSERT_TRUE(WaitMark(0));
   ASSERT_TRUE(WaitMark(1));
@@ -276,8 +294,11 @@ TEST_F(ProcessTest, AnAfterProcessStoppedDuringItsIntervalNeverRuns) {
   tProcessRef p;
   {
     tInterpreterLockGuard lock;
-    p = tLogoAfterProcess::Create(Code("later"), 0, nullptr, {}, &commander_, nullptr, nullptr,
-                                  World(), Code("mark 0"), 100000);
+    p = tLogoAfterProcess::Create({.commander = &commander_,
+                                   .object = World(),
+                                   .code = Code("mark 0"),
+                                   .nameValue = Code("later"),
+                                   .interval = 100000});
   }
   EXPECT_EQ(p->kind, ipAfter);
   p->StopAndWait();
@@ -290,10 +311,16 @@ TEST_F(ProcessTest, AnAfterProcessRunsOnceAndAnEveryProcessRepeats) {
   tProcessRef after, every;
   {
     tInterpreterLockGuard lock;
-    after = tLogoAfterProcess::Create(Code("after"), 0, nullptr, {}, &commander_, nullptr, nullptr,
-                                      World(), Code("count 0"), 1);
-    every = tLogoEveryProcess::Create(Code("every"), 0, nullptr, {}, &commander_, nullptr, nullptr,
-                                      World(), Code("count 1"), 1);
+    after = tLogoAfterProcess::Create({.commander = &commander_,
+                                       .object = World(),
+                                       .code = Code("count 0"),
+                                       .nameValue = Code("after"),
+                                       .interval = 1});
+    every = tLogoEveryProcess::Create({.commander = &commander_,
+                                       .object = World(),
+                                       .code = Code("count 1"),
+                                       .nameValue = Code("every"),
+                                       .interval = 1});
   }
   EXPECT_EQ(every->kind, ipEvery);
   ASSERT_TRUE(WaitEnded(after));
@@ -308,13 +335,19 @@ TEST_F(ProcessTest, AForeverProcessEndsAtAnErrorOrATopLevelStop) {
   tProcessRef failing, stopping, empty;
   {
     tInterpreterLockGuard lock;
-    failing = tLogoForeverProcess::Create(Code("f"), 0, ipForever, nullptr, {}, &commander_,
-                                          nullptr, nullptr, World(), Code("count 0 nosuchthing"));
-    stopping = tLogoForeverProcess::Create(Code("g"), 0, ipForever, nullptr, {}, &commander_,
-                                           nullptr, nullptr, World(), Code("count 1 stop"));
+    failing = tLogoForeverProcess::Create({.kind = ipForever,
+                                           .commander = &commander_,
+                                           .object = World(),
+                                           .code = Code("count 0 nosuchthing"),
+                                           .nameValue = Code("f")});
+    stopping = tLogoForeverProcess::Create({.kind = ipForever,
+                                            .commander = &commander_,
+                                            .object = World(),
+                                            .code = Code("count 1 stop"),
+                                            .nameValue = Code("g")});
     // Without code the loop still yields, so it can be stopped.
-    empty = tLogoForeverProcess::Create(Code("h"), 0, ipForever, nullptr, {}, &commander_, nullptr,
-                                        nullptr, World(), nullptr);
+    empty = tLogoForeverProcess::Create(
+        {.kind = ipForever, .commander = &commander_, .object = World(), .nameValue = Code("h")});
   }
   ASSERT_TRUE(WaitEnded(failing));
   ASSERT_TRUE(WaitEnded(stopping));
@@ -333,8 +366,11 @@ TEST_F(ProcessTest, AUserProcessIsNamedByThePrintedFormOfItsNameValue) {
   {
     tInterpreterLockGuard lock;
     tlogoobject* name = tLogoList::CreateFromText("my job", false);
-    p = tLogouserProcess::Create(name, 0, ipLaunch, nullptr, {}, &commander_, nullptr, nullptr,
-                                 World(), Code("sleepunits 100000"));
+    p = tLogouserProcess::Create({.kind = ipLaunch,
+                                  .commander = &commander_,
+                                  .object = World(),
+                                  .code = Code("sleepunits 100000"),
+                                  .nameValue = name});
   }
   EXPECT_EQ(p->name, "my job");
   EXPECT_TRUE(AllThreads().NameExists("MY JOB"));
@@ -349,8 +385,13 @@ TEST_F(ProcessTest, ANewProcessSetsUpItsThreadStateFromItsParts) {
   tProcessRef p;
   {
     tInterpreterLockGuard lock;
-    p = tLogoAssocProcess::Create("@startup", 0, ipStartup, askList, {}, &commander_, nullptr,
-                                  &table, object, Code("probestate"));
+    p = tLogoAssocProcess::Create({.name = "@startup",
+                                   .kind = ipStartup,
+                                   .askList = askList,
+                                   .commander = &commander_,
+                                   .table = &table,
+                                   .object = object,
+                                   .code = Code("probestate")});
   }
   ASSERT_TRUE(WaitEnded(p));
   EXPECT_TRUE(commander_.Reports().empty());
@@ -422,8 +463,11 @@ TEST_F(ProcessTest, TwoHundredProcessesStartedAndStoppedLeaveNoThreadBehind) {
       p = Launch("sleeper", "sleepunits 100000");
     } else {
       tInterpreterLockGuard lock;
-      p = tLogoForeverProcess::Create(Code("loop"), 0, ipForever, nullptr, {}, &commander_, nullptr,
-                                      nullptr, World(), Code("count 0"));
+      p = tLogoForeverProcess::Create({.kind = ipForever,
+                                       .commander = &commander_,
+                                       .object = World(),
+                                       .code = Code("count 0"),
+                                       .nameValue = Code("loop")});
     }
     if (i % 3 == 0) std::this_thread::yield();  // some stop before they start, some later
     p->StopAndWait();
@@ -460,8 +504,11 @@ TEST_F(ProcessTest, ToolProcessesClearTheActiveToolOrLetAOneShotToolUp) {
   tProcessRef action, pressed;
   {
     tInterpreterLockGuard lock;
-    action = tToolActionProcess::Create("@toolaction", 0, ipEvent, nullptr, {}, &commander_,
-                                        nullptr, nullptr, World(), Code("mark 0"));
+    action = tToolActionProcess::Create({.name = "@toolaction",
+                                         .kind = ipEvent,
+                                         .commander = &commander_,
+                                         .object = World(),
+                                         .code = Code("mark 0")});
   }
   ASSERT_TRUE(WaitEnded(action));
   EXPECT_EQ(letUp.load(), 1);
@@ -469,8 +516,11 @@ TEST_F(ProcessTest, ToolProcessesClearTheActiveToolOrLetAOneShotToolUp) {
   EXPECT_EQ(cleared.load(), 0);
   {
     tInterpreterLockGuard lock;
-    pressed = tToolPressedProcess::Create("@pressed", 0, ipClearClick, nullptr, {}, &commander_,
-                                          nullptr, nullptr, World(), Code("mark 1"));
+    pressed = tToolPressedProcess::Create({.name = "@pressed",
+                                           .kind = ipClearClick,
+                                           .commander = &commander_,
+                                           .object = World(),
+                                           .code = Code("mark 1")});
   }
   ASSERT_TRUE(WaitEnded(pressed));
   EXPECT_EQ(cleared.load(), 1);

@@ -4,6 +4,8 @@
 // The test thread is not a process: it touches Logo values only while it holds the
 // interpreter lock, and it ends every process before the world goes.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -282,6 +284,46 @@ inline void AddProcessPrims(tLogoTab* table) {
   AddPrim(table, "probestate", 0, &ProbeStatePrim);
   AddPrim(table, "repeat", 2, &evaltest::Repeat);
 }
+
+// Logo text run to its end as a process of the fixture's world: what it printed and the first
+// error it reported (-1: none). The fixture says where the text runs and how it waits.
+class tLogoTextRuns {
+ protected:
+  virtual ~tLogoTextRuns() = default;
+  virtual tlogoobject* TextWorld() = 0;
+  // Waits for the end of the process (with the fixture's event loop and bounds).
+  virtual void WaitForEnd(tLogoprocess& process) = 0;
+
+  std::string RunLogo(const std::string& text, int& error) {
+    tProcessRef process;
+    {
+      tInterpreterLockGuard lock;
+      process = tLogoprocess::Create("@test", 0, ipLaunch, nullptr, {}, &commander_, nullptr,
+                                     nullptr, TextWorld(), NewLogoString(text));
+    }
+    WaitForEnd(*process.get());
+    return commander_.TakePrinted(error);
+  }
+  int Run(const std::string& text) {
+    int error = -1;
+    RunLogo(text, error);
+    return error;
+  }
+  void Ok(const std::string& text) {
+    const int code = Run(text);
+    ASSERT_EQ(code, -1) << "error " << code << " (" << ErrorConstName(code) << ") from: " << text;
+  }
+  // What the text prints, without the line end; it must raise no error.
+  std::string Printed(const std::string& text) {
+    int error = -1;
+    std::string out = RunLogo(text, error);
+    EXPECT_EQ(error, -1) << text;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+  }
+
+  tRecordingCommander commander_;
+};
 
 }  // namespace proctest
 

@@ -128,10 +128,29 @@ TEST_F(ServicesTest, WithoutTurtlesADrawingListCannotBeCompiled) {
   turtles.StartShapeAnimation();
 }
 
+// Without the music unit an ending process's music state is left as it was: no channel is
+// given back or taken, no stop event is made to be held, nothing is freed; and making the speech
+// engines makes none, so the service stays the absent one.
 TEST_F(ServicesTest, WithoutMediaEnginesNothingIsHeld) {
-  ProcessMusicState music{};
-  MediaServices().FreeMusicChannel(music);
-  MediaServices().CreateSpeechEngines();
+  tMediaServices& media = MediaServices();
+  ProcessMusicState fresh{};
+  media.FreeMusicChannel(fresh);
+  EXPECT_EQ(fresh.channel, 0);
+  EXPECT_EQ(fresh.userDepth, 0);
+  EXPECT_EQ(fresh.stopEvent, nullptr);
+  ProcessMusicState used{};
+  used.channel = 5;
+  used.program = 128;
+  used.tempo = 120;
+  used.notInitialised = 1;
+  media.FreeMusicChannel(used);
+  EXPECT_EQ(used.channel, 5);
+  EXPECT_EQ(used.program, 128);
+  EXPECT_EQ(used.tempo, 120);
+  EXPECT_EQ(used.notInitialised, 1);
+  EXPECT_EQ(used.stopEvent, nullptr);
+  media.CreateSpeechEngines();
+  EXPECT_EQ(&MediaServices(), &media);
 }
 
 TEST_F(ServicesTest, WithoutDialogsTheDefaultButtonAnswersAndInputIsCancelled) {

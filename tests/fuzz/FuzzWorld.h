@@ -98,8 +98,8 @@ class tRoutineProcess : public tLogoprocess {
 
  protected:
   explicit tRoutineProcess(std::function<void()> routine)
-      : tLogoprocess("@main", 0, ipInitialLoad, nullptr, tDoneCallback{}, &Quiet(), nullptr,
-                     nullptr, World(), nullptr),
+      : tLogoprocess(
+            {.name = "@main", .kind = ipInitialLoad, .commander = &Quiet(), .object = World()}),
         routine_(std::move(routine)) {}
   void Run() override { routine_(); }
 

@@ -6,6 +6,7 @@
 
 #include "core/tables/SaveText.h"
 #include "tests/turtles/ImageFixtures.h"
+#include "tests/turtles/MetafileFixtures.h"
 #include "turtles/Dib.h"
 #include "turtles/LogoImage.h"
 
@@ -70,5 +71,36 @@ int main(int argc, char** argv) {
   Seed("lgf_image", "packed", packed.data);
   Seed("lgf_image", "chunk", Chunk("IM 1", payload));
   tlogoobject::Release(held);
+  // Metafiles: the drawing of the tests in both kinds, a WMF without its placeable header, and
+  // files with DIB bits, a mapping, shapes and records the player skips.
+  Seed("metafile", "drawing-wmf", MetafileFixture(false));
+  Seed("metafile", "drawing-emf", MetafileFixture(true));
+  for (bool emf : {false, true}) {
+    tMetafileWriter::tOptions o;
+    o.emf = emf;
+    o.width = 24;
+    o.height = 16;
+    o.unitsPerPixel = 1;
+    o.placeable = true;
+    tMetafileWriter w(o);
+    w.Mapping(8, QPoint(0, 0), QPoint(48, 32), QPoint(0, 0), QPoint(24, 16));
+    w.Picture(few, 2, 2);
+    w.Pen(qRgb(0, 128, 0), 2);
+    w.Brush(qRgb(200, 200, 0));
+    w.Ellipse(4, 4, 40, 28);
+    w.Polygon({QPoint(1, 1), QPoint(30, 5), QPoint(10, 25)});
+    w.NullBrush();
+    w.Rectangle(0, 0, 47, 31);
+    w.Arc(2, 2, 20, 20);
+    Seed("metafile", emf ? "shapes-emf" : "shapes-wmf", w.Finish());
+  }
+  tMetafileWriter::tOptions bare;
+  bare.placeable = false;
+  bare.width = 8;
+  bare.height = 6;
+  tMetafileWriter w(bare);
+  w.Line(0, 0, 7, 5);
+  w.Text(1, 1, "x");
+  Seed("metafile", "bare-wmf", w.Finish());
   return 0;
 }

@@ -1,6 +1,7 @@
 // The packer's reading of a project file (PackProjectEntry): an LGF project goes in as it is
-// once its text reads, a package or a damaged container is refused with a message, and Logo
-// text is wrapped into a container whose text reads back as the file was.
+// once its text reads, a package, a damaged container or a text the loader would refuse (a
+// control byte) is refused with a message, and Logo text is wrapped into a container whose
+// text reads back as the file was.
 #include <stdexcept>
 #include <string>
 
@@ -27,8 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
       entry = PackProjectEntry(bytes, request, nullptr);
     } catch (const std::runtime_error& e) {
-      FUZZ_CHECK(std::string(e.what()).find(request.project) != std::string::npos);
-      FUZZ_CHECK(LooksLikeLgf(bytes) || bytes.compare(0, 3, "QVK") == 0);
+      const std::string message = e.what();
+      FUZZ_CHECK(message.find(request.project) != std::string::npos);
+      // Text the loader would refuse is refused with the loader's error.
+      FUZZ_CHECK(LooksLikeLgf(bytes) || bytes.compare(0, 3, "QVK") == 0 ||
+                 message.find("cannot be loaded: error 60") != std::string::npos);
       continue;
     }
     if (LooksLikeLgf(bytes)) {

@@ -4,9 +4,11 @@
 // A case:
 //   === description
 //   <Logo text>
-//   ---            (or "--- error N" when an error N must reach the top)
+//   ---            (or "--- error N" when an error N must reach the top; "--- error N in f,
+//                   line 2: text" compares the whole first error line)
 //   <expected standard output>
-// Blank lines and "#" lines that end a case's expected output are comments between cases.
+// One blank line ends a case's expected output; "#" lines after it are comments between cases.
+// Blank lines before that one are output, so "show first "" expects one empty line.
 // A first line "#! ARGS..." gives logo-run more arguments for every case of the file
 // ("#! --window" runs them in the main window); a line "#! --OPTION TEXT" among a case's
 // lines gives its own run the option with the rest of the line as its value.
@@ -37,6 +39,7 @@ struct tCase {
   std::string input;
   std::vector<std::string> expected;
   int error = 0;  // 0: none expected
+  std::string errorLine;  // when given: the whole first error line
   bool bad = false;
   std::string problem;
 };
@@ -54,10 +57,20 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
-void TrimTail(std::vector<std::string>& lines, bool comments) {
-  while (!lines.empty() && (lines.back().find_first_not_of(" \t") == std::string::npos ||
-                            (comments && lines.back()[0] == '#')))
-    lines.pop_back();
+bool IsBlank(const std::string& line) {
+  return line.find_first_not_of(" \t") == std::string::npos;
+}
+
+// The expected output of a case ends with its last line that is neither blank nor a comment,
+// followed by one blank line that separates it from what comes next; further blank lines
+// before that separator are output too, so a case that prints empty lines shows them.
+void TrimExpected(std::vector<std::string>& lines) {
+  size_t end = lines.size();
+  while (end > 0 && (IsBlank(lines[end - 1]) || lines[end - 1][0] == '#')) --end;
+  size_t blanks = 0;
+  while (end + blanks < lines.size() && IsBlank(lines[end + blanks])) ++blanks;
+  lines.resize(end);
+  for (size_t i = 1; i < blanks; ++i) lines.push_back(std::string());
 }
 
 std::vector<tCase> ReadCases(const std::string& path) {
@@ -101,6 +114,10 @@ std::vector<tCase> ReadCases(const std::string& path) {
             c.bad = true;
             c.problem = "bad line: " + l;
           }
+          std::string tail;
+          std::getline(rest, tail);
+          if (tail.find_first_not_of(" \t") != std::string::npos)
+            c.errorLine = "error " + std::to_string(c.error) + tail;
         }
         state = kExpected;
       } else if (l.rfind("#! --", 0) == 0) {
@@ -119,7 +136,7 @@ std::vector<tCase> ReadCases(const std::string& path) {
     cases.back().bad = true;
     cases.back().problem = "no --- line";
   }
-  for (tCase& c : cases) TrimTail(c.expected, true);
+  for (tCase& c : cases) TrimExpected(c.expected);
   return cases;
 }
 
@@ -199,11 +216,17 @@ tResult RunCase(const tCase& c) {
   return r;
 }
 
-// The number of the first "error N:" line, 0 when none.
-int FirstError(const std::string& err) {
+// The first "error N..." line, empty when none.
+std::string FirstErrorLine(const std::string& err) {
   for (const std::string& l : SplitLines(err))
-    if (l.rfind("error ", 0) == 0) return std::atoi(l.c_str() + 6);
-  return 0;
+    if (l.rfind("error ", 0) == 0) return l;
+  return std::string();
+}
+
+// The number of the first "error N..." line, 0 when none.
+int FirstError(const std::string& err) {
+  const std::string l = FirstErrorLine(err);
+  return l.empty() ? 0 : std::atoi(l.c_str() + 6);
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -220,11 +243,13 @@ class tScenario : public ::testing::Test {
     ASSERT_FALSE(c_.bad) << c_.problem;
     tResult r = RunCase(c_);
     ASSERT_NE(r.status, 124) << "timed out\nstdout:\n" << r.out << "stderr:\n" << r.err;
-    std::vector<std::string> out = SplitLines(r.out);
-    TrimTail(out, false);
-    EXPECT_EQ(Joined(out), Joined(c_.expected)) << "stderr:\n" << r.err;
+    // Compared exactly, trailing empty lines too.
+    EXPECT_EQ(Joined(SplitLines(r.out)), Joined(c_.expected)) << "stderr:\n" << r.err;
     if (c_.error) {
       EXPECT_EQ(FirstError(r.err), c_.error) << "stderr:\n" << r.err;
+      if (!c_.errorLine.empty()) {
+        EXPECT_EQ(FirstErrorLine(r.err), c_.errorLine);
+      }
       EXPECT_EQ(r.status, 1);
     } else {
       EXPECT_EQ(r.status, 0) << "stderr:\n" << r.err;

@@ -165,6 +165,16 @@ class ControlEventsTest : public ControlsTest {
     Press(Qt::LeftButton, p);
     Release(Qt::LeftButton, p);
   }
+  // With autoDrag on, the left button goes down at the point with the pointer there; answers
+  // the point on the screen once the press's events have ended.
+  QPoint PressToDrag(QPoint clicked) {
+    Ok("ask \"k1 [setautoDrag \"true]");
+    const QPoint start = Global(k1_, clicked);
+    QCursor::setPos(start);
+    QTest::mousePress(k1_, Qt::LeftButton, Qt::NoModifier, clicked);
+    WaitIdle();
+    return start;
+  }
   static std::vector<std::string>& BridgeLog() { return controltest::Signals().bridgeLog; }
   tLogoGrObject* Bridge() { return KnobParams("k1"); }
 
@@ -228,13 +238,20 @@ TEST_F(ControlEventsTest, AClickAPressAndAMoveWhileBusyAreDropped) {
   MoveTo(k1_, Global(k1_, {7, 7}), Qt::LeftButton);
   MoveTo(k1_, Global(k1_, {8, 8}), Qt::NoButton);
   Release(Qt::LeftButton, {9, 9});
+  // The pointer's own moves, queued by the platform, come while the handler still waits.
+  QCoreApplication::processEvents();
   RaiseFlag(0);
   WaitIdle();
   EXPECT_EQ(Notes(), (Strings{"down", "downend", "up"}));
-  // Idle again, a move without a button is reported.
+  // Idle again, a move without a button is reported; the pointer's own move, which the
+  // platform queues, may come after that handler and be reported too.
   MoveTo(k1_, Global(k1_, {10, 10}), Qt::NoButton);
   WaitIdle();
-  EXPECT_EQ(Notes(), (Strings{"down", "downend", "up", "move"}));
+  const Strings notes = Notes();
+  ASSERT_GE(notes.size(), 4u);
+  EXPECT_LE(notes.size(), 5u);
+  EXPECT_EQ(Strings(notes.begin(), notes.begin() + 4), (Strings{"down", "downend", "up", "move"}));
+  if (notes.size() == 5) EXPECT_EQ(notes[4], "move");
 }
 
 TEST_F(ControlEventsTest, TheClickAfterAToolActionIsNoClickTheNextIs) {
@@ -420,15 +437,11 @@ TEST_F(ControlEventsTest, AFrozenOrFixedControlMakesNoGestureButItsEventsRun) {
 }
 
 TEST_F(ControlEventsTest, AutoDragStepsKeepTheClickedPointUnderTheMouse) {
-  Ok("ask \"k1 [setautoDrag \"true]");
-  EXPECT_EQ(Print("ask \"k1 [autoDrag]"), "true");
   On("onLeftDown", "note \"down");
   On("onDrag", "noteprocess");
   const QPoint clicked(10, 12);
-  const QPoint start = Global(k1_, clicked);
-  QCursor::setPos(start);
-  QTest::mousePress(k1_, Qt::LeftButton, Qt::NoModifier, clicked);
-  WaitIdle();
+  const QPoint start = PressToDrag(clicked);
+  EXPECT_EQ(Print("ask \"k1 [autoDrag]"), "true");
   EXPECT_TRUE(Bridge()->autoDragPending);
   for (int i = 1; i <= 3; ++i) {
     const QPoint to = start + QPoint(15 * i, 10 * i);
@@ -436,9 +449,36 @@ TEST_F(ControlEventsTest, AutoDragStepsKeepTheClickedPointUnderTheMouse) {
     WaitIdle();
     EXPECT_EQ(k1_->mapToGlobal(clicked), to) << "step " << i;
   }
-  EXPECT_EQ(Notes(), (Strings{"down", "@drag", "@drag", "@drag"}));
+  // One step per move at least; a move that came while a step ran (the pointer's own move
+  // event) gets one more.
+  const Strings notes = Notes();
+  ASSERT_GE(notes.size(), 4u);
+  EXPECT_LE(notes.size(), 7u);
+  EXPECT_EQ(notes[0], "down");
+  for (size_t i = 1; i < notes.size(); ++i) EXPECT_EQ(notes[i], "@drag");
   QTest::mouseRelease(k1_, Qt::LeftButton, Qt::NoModifier, k1_->mapFromGlobal(QCursor::pos()));
   WaitIdle();
+  EXPECT_FALSE(Bridge()->autoDragPending);
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
+TEST_F(ControlEventsTest, MovesDuringADragStepGetOneMoreStepThatEndsUnderThePointer) {
+  On("onDrag", "note \"drag waitflag 0");
+  const QPoint clicked(10, 12);
+  const QPoint start = PressToDrag(clicked);
+  MoveTo(k1_, start + QPoint(5, 5), Qt::LeftButton);
+  WaitNotes(1);
+  // While the first step waits, the pointer goes on and is released far away.
+  const QPoint end = start + QPoint(60, 40);
+  MoveTo(k1_, start + QPoint(30, 20), Qt::LeftButton);
+  MoveTo(k1_, end, Qt::LeftButton);
+  // The pointer's own moves, queued by the platform, come while the first step still waits.
+  QCoreApplication::processEvents();
+  QTest::mouseRelease(k1_, Qt::LeftButton, Qt::NoModifier, k1_->mapFromGlobal(end));
+  RaiseFlag(0);
+  WaitIdle();
+  EXPECT_EQ(Notes(), (Strings{"drag", "drag"}));
+  EXPECT_EQ(k1_->mapToGlobal(clicked), end);
   EXPECT_FALSE(Bridge()->autoDragPending);
   EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
 }

@@ -204,7 +204,7 @@ inline void PlaceMousePos(void* self, int32_t count) {
 
 }  // namespace controltest
 
-class ControlsTest : public ::testing::Test {
+class ControlsTest : public ::testing::Test, protected proctest::tLogoTextRuns {
  protected:
   static void SetUpTestSuite() { worldtest::PrepareMainWorldSuite(); }
 
@@ -272,36 +272,14 @@ class ControlsTest : public ::testing::Test {
     world_->table->Replace(new evaltest::tTestPrim(InternName(name), etFun, 0, defpar, routine));
   }
 
-  // Runs the text as a process of the world and waits for its end; answers what it printed,
-  // error the first error it reported (-1: none).
-  std::string RunLogo(const std::string& text, int& error) {
-    tProcessRef process;
-    {
-      tInterpreterLockGuard lock;
-      process = tLogoprocess::Create("@test", 0, ipLaunch, nullptr, {}, &commander_, nullptr,
-                                     nullptr, world_, NewLogoString(text));
-    }
-    TQtGuiCalls::WaitUntil([&] { return process->endedEvent.IsSet(); });
-    return commander_.TakePrinted(error);
-  }
-  // The error the text raises, -1 when none.
-  int Run(const std::string& text) {
-    int error = -1;
-    RunLogo(text, error);
-    return error;
-  }
-  void Ok(const std::string& text) {
-    const int code = Run(text);
-    ASSERT_EQ(code, -1) << "error " << code << " (" << ErrorConstName(code) << ") from: " << text;
+  // Not testing::Test's own Run.
+  using proctest::tLogoTextRuns::Run;
+  tlogoobject* TextWorld() override { return world_; }
+  void WaitForEnd(tLogoprocess& process) override {
+    TQtGuiCalls::WaitUntil([&] { return process.endedEvent.IsSet(); });
   }
   // What the text prints, without the line end.
-  std::string Print(const std::string& text) {
-    int error = -1;
-    std::string out = RunLogo("print " + text, error);
-    EXPECT_EQ(error, -1) << text;
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-  }
+  std::string Print(const std::string& text) { return Printed("print " + text); }
 
   // A named object of the world, or of the place p1.
   tmultiobject* Obj(const std::string& name) {
@@ -369,7 +347,6 @@ class ControlsTest : public ::testing::Test {
     QCoreApplication::sendEvent(w, &e);
   }
 
-  proctest::tRecordingCommander commander_;
   TQtGuiCalls* calls_ = nullptr;
   tMainLogoObject* world_ = nullptr;
   tLogoControlPrototype* place_ = nullptr;

@@ -60,8 +60,16 @@ TEST_F(ScreenEventsFixture, ASpriteHitByMouseDownKeepsTheMouseUntilRelease) {
   EXPECT_EQ(s->CapturedSprite(), &a);
   Send(s, QEvent::MouseMove, {60, 60}, Qt::NoButton, Qt::LeftButton);
   Send(s, QEvent::MouseButtonRelease, {12, 12}, Qt::LeftButton, Qt::NoButton);
-  EXPECT_EQ(a.log, "down(5,6) move(50,50) up(2,2) click ");
+  // The click before the release, as on the page and its controls; only the left button's.
+  EXPECT_EQ(a.log, "down(5,6) move(50,50) click up(2,2) ");
   EXPECT_EQ(s->CapturedSprite(), nullptr);
+  a.log.clear();
+  Send(s, QEvent::MouseButtonPress, {15, 16}, Qt::RightButton, Qt::RightButton);
+  Send(s, QEvent::MouseButtonRelease, {15, 16}, Qt::RightButton, Qt::NoButton);
+  Send(s, QEvent::MouseButtonDblClick, {15, 16}, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_TRUE(s->DoubleClickPress());
+  Send(s, QEvent::MouseButtonRelease, {15, 16}, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(a.log, "down(5,6) up(5,6) down(5,6) up(5,6) ");
   EXPECT_EQ(params.log, "");
   // Away from the sprite the page gets the events, the click before the release.
   Send(s, QEvent::MouseButtonPress, {80, 80}, Qt::LeftButton, Qt::LeftButton);

@@ -61,6 +61,21 @@ class SpriteOrderTest : public PagesTest {
   std::vector<std::unique_ptr<tScreenSprite>> sprites;
 };
 
+TEST_F(SpriteOrderTest, ANameOnTopIsLeftThereUnlessASpriteBelowHasItToo) {
+  const int64_t before = screen->UpdateRequests();
+  ASSERT_EQ(AskRun("p1", "reorder [[] D]"), -1);
+  EXPECT_EQ(Order(), "ABCD");
+  EXPECT_EQ(screen->UpdateRequests(), before) << "nothing changed";
+  // A second sprite of D's object on top: the name is first found on the lower one, which
+  // goes to the top.
+  tScreenSprite* second = Add("D");
+  ASSERT_EQ(AskRun("p1", "reorder [[] D]"), -1);
+  tSpriteListLock list(screen->Sprites());
+  ASSERT_EQ(list.items.size(), 5u);
+  EXPECT_EQ(list.items[3], second);
+  EXPECT_EQ(list.items[4], Sprite("D"));
+}
+
 TEST_F(SpriteOrderTest, ReorderByWordsAndRuns) {
   struct tCase {
     const char* order;

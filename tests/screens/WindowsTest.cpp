@@ -20,6 +20,7 @@
 #include "screens/Screen.h"
 #include "screens/logowin.h"
 #include "screens/logowinkeys.h"
+#include "tests/screens/MainWindowFixture.h"
 #include "tests/screens/PageTestSupport.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/world/MainWorldTestSupport.h"
@@ -27,76 +28,8 @@
 
 namespace {
 
-// Holds the main window as the program's main form does.
-class tHolder : public QWidget {
- public:
-  QWidget* child = nullptr;
-
+class WindowsTest : public MainWindowTest {
  protected:
-  bool event(QEvent* e) override {
-    if (e->type() != QEvent::Type(kChildWindowEvent)) return QWidget::event(e);
-    child = static_cast<TChildWindowEvent*>(e)->child;
-    child->setParent(this);
-    child->setGeometry(rect());
-    child->show();
-    return true;
-  }
-  void resizeEvent(QResizeEvent* e) override {
-    QWidget::resizeEvent(e);
-    if (child) child->setGeometry(rect());
-  }
-};
-
-class WindowsTest : public MainWorldTest {
- protected:
-  void BeforeWorld() override {
-    TestApp();
-    InitProcesses();
-    RegisterGuiThread();
-    gInterpreterLock.Enter();
-    before_ = InstallWindowServices(&LogoWindowServices());
-    keyboardBefore_ = gKeyboardServices.Install(&MainFormKeyboard());
-  }
-  void SetUp() override {
-    MainWorldTest::SetUp();
-    RegisterPaneClasses();
-    RegisterWindowClasses();
-    holder_ = new tHolder;
-    holder_->resize(798, 501);
-    holder_->show();
-    CreateMainWindowObject(int64_t(holder_->winId()));
-    main_ = MainLogoWindow();
-    ASSERT_NE(main_, nullptr);
-  }
-  void TearDown() override {
-    WaitForProcesses();
-    MainWorldTest::TearDown();
-    gMainWindowObject = nullptr;
-    gKeyboardServices.Install(keyboardBefore_);
-    InstallWindowServices(before_);
-    gInterpreterLock.LeaveAll();
-    UnregisterGuiThread();
-    delete holder_;
-  }
-
-  void WaitForProcesses() {
-    const int32_t levels = gInterpreterLock.LeaveAll();
-    GuiWaitUntil([] { return AllThreads().Count() == 0 && AllKeyMenusIdle(); });
-    ReapEndedProcesses();
-    gInterpreterLock.EnterLevels(levels);
-  }
-  // Lets the processes run for a while, the lock given away.
-  void LetRun(int ms) {
-    const int32_t levels = gInterpreterLock.LeaveAll();
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    GuiWaitUntil([&] { return std::chrono::steady_clock::now() >= until; });
-    gInterpreterLock.EnterLevels(levels);
-  }
-  // Runs Logo text as the main window, as the project's top-level lines do.
-  void InWindow(const std::string& text) { Ok("ask \"" + main_->name + " [" + text + "]"); }
-  std::string EvalInWindow(const std::string& text) {
-    return Eval("ask \"" + main_->name + " [" + text + "]");
-  }
   static void Type(QWidget* form, int key, Qt::KeyboardModifiers modifiers, const QString& text,
                    bool release = true) {
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
@@ -105,12 +38,6 @@ class WindowsTest : public MainWorldTest {
     QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
     QApplication::sendEvent(form, &up);
   }
-  TLogoWinCtl* Form() const { return main_->params->Form(); }
-
-  tWindowServices* before_ = nullptr;
-  tKeyboardServices* keyboardBefore_ = nullptr;
-  tHolder* holder_ = nullptr;
-  tSplitwindow* main_ = nullptr;
 };
 
 TEST_F(WindowsTest, TheMainWindowFillsItsHolderAndTakesThePanelSizeForItsPages) {

@@ -8,6 +8,7 @@
 
 #include "core/names/NameCodes.h"
 #include "core/services/MemoryClipboard.h"
+#include "tests/turtles/MetafileFixtures.h"
 #include "tests/turtles/TurtleShape.h"
 #include "tests/turtles/TurtlesTestSupport.h"
 #include "turtles/Dib.h"
@@ -248,6 +249,19 @@ TEST(ImageNames, LoadingFromTheBaseFolder) {
   ExpectError([] { Load("picture.wmf"); }, erNoEmbeddedFilePlugin);
   folder.Write("picture.wmf", "metafile");
   EXPECT_EQ(ExpectError([] { Load("picture.wmf"); }, erImageFile).value->AsText(), ".WMF");
+  // Metafiles: one picture of the file's size, its hot spot at the centre; a damaged one is 70
+  // with its extension.
+  folder.Write("drawing.wmf", MetafileFixture(false));
+  folder.Write("drawing.emf", MetafileFixture(true));
+  folder.Write("cut.emf", CutMetafile(MetafileFixture(true), 28));
+  for (const char* name : {"drawing.wmf", "DRAWING.EMF"}) {
+    tHeld<tLogoImage> drawing(Load(name));
+    EXPECT_EQ(drawing->PictureSize({}), QSize(100, 50)) << name;
+    EXPECT_EQ(drawing->PictureHotspot({}), QPoint(50, 25)) << name;
+    EXPECT_EQ(drawing->info.style, kStyleFrame) << name;
+    EXPECT_EQ(FirstPicture(drawing.get()).pixel(30, 20) | 0xFF000000u, qRgb(255, 0, 0)) << name;
+  }
+  EXPECT_EQ(ExpectError([] { Load("cut.emf"); }, erImageFile).value->AsText(), ".EMF");
   EXPECT_EQ(ExpectError([] { Load("/elsewhere/none.bmp"); }, erNoEmbeddedFilePlugin).value->AsText(),
             "none.bmp");
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/turtles/ImageFixtures.h"
+#include "tests/turtles/MetafileFixtures.h"
 
 using namespace fixtures;
 
@@ -57,6 +58,16 @@ int main(int argc, char** argv) {
   Write("bad.bmp", "BM this is no bitmap");
   Write("bad.jpg", "\xFF\xD8\xFF\xE0 no more");
   Write("bad.gif", "GIF88a and then nothing");
+  // Metafiles: the red rectangle, blue line and text on 100 x 50; one cut inside its last
+  // drawing record, one whose polyline counts 2^31 points.
+  Write("drawing.wmf", MetafileFixture(false));
+  Write("drawing.emf", MetafileFixture(true));
+  Write("cut.wmf", CutMetafile(MetafileFixture(false), 10));
+  tMetafileWriter::tOptions emf;
+  emf.emf = true;
+  tMetafileWriter count(emf);
+  count.Raw(Le32(87) + Le32(32) + std::string(16, '\0') + Le32(int32_t(0x80000000u)) + Le32(0));
+  Write("count.emf", count.Finish());
   Write("old.lgf", "LGF03" + Le32(0));
   Write("new.lgf", "LGF06" + Le32(0));
   Write("package.lgf", "QVK01" + Le32(0));

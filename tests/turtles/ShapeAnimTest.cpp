@@ -221,16 +221,47 @@ TEST_F(ShapeAnim, TimesPastThirtyTwoBits) {
   EXPECT_EQ(steps[0].time, 0x100000080u);
 }
 
+// The system's clock that tells when the thread has gone to sleep on it.
+class tSleepNoticingClock final : public tAnimationClock {
+ public:
+  uint64_t Now() override { return real_.Now(); }
+  void SleepUntil(tWakeEvent& wake, uint64_t time) override {
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      ++sleeps_;
+    }
+    cv_.notify_all();
+    real_.SleepUntil(wake, time);
+  }
+  bool WaitForSleep(int n) {
+    std::unique_lock<std::mutex> guard(mutex_);
+    return cv_.wait_for(guard, std::chrono::seconds(30), [&] { return sleeps_ >= n; });
+  }
+
+ private:
+  tSteadyAnimationClock real_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  int sleeps_ = 0;
+};
+
+// A thread asleep for a far plan (50 s) or for nothing (the longest sleep, a minute) ends
+// within a second of the stop, measured on the system's clock.
 TEST_F(ShapeAnim, StopEndsASleepAtOnce) {
-  tSteadyAnimationClock clock;
-  tShapeStepper nothing;
-  tShapeAnim animation(nothing, clock);
-  animation.Start();
-  animation.Schedule(50000, Shape(0), nullptr);
-  animation.Join();
-  animation.Start();
-  animation.Stop();
-  animation.Join();
+  for (const bool planned : {true, false}) {
+    SCOPED_TRACE(planned ? "a plan 50 s away" : "nothing planned");
+    tSleepNoticingClock clock;
+    tShapeStepper nothing;
+    tShapeAnim animation(nothing, clock);
+    animation.Start();
+    if (planned) animation.Schedule(50000, Shape(0), nullptr);
+    // The plan wakes the thread once; the sleep after it is the one the stop must end.
+    ASSERT_TRUE(clock.WaitForSleep(planned ? 2 : 1));
+    const auto start = std::chrono::steady_clock::now();
+    animation.Join();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(1));
+  }
 }
 
 // Processes plan, unplan and switch pages while the thread steps shapes that plan again.

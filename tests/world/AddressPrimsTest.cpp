@@ -152,21 +152,23 @@ TEST_F(AddressPrimsTest, AnEmptyAskListTakesTheTurtleGroupCalls) {
   EXPECT_EQ(state.contextTable, nullptr);
 }
 
-TEST_F(AddressPrimsTest, TellOfTheAssociatedWindowReachesItsPage) {
+TEST_F(AddressPrimsTest, TellReachesThePageOfTheProcesssWindowOrOfTheMainWindow) {
   MakeObjects();
   tRecordingWindowLayer windows;
   tScopedWindowServices installed(windows);
+  // No associated window: the window layer takes the main window's page.
   Ok("tell [b1 b2]");
-  EXPECT_TRUE(windows.tells.empty());  // no associated window
+  ASSERT_EQ(windows.tells.size(), 1u);
+  EXPECT_EQ(windows.tells[0].window, nullptr);
   CurrentThreadState().assocWindow = Obj("d2");
   Ok("tell [b2 b1]");
-  ASSERT_EQ(windows.tells.size(), 1u);
-  EXPECT_EQ(windows.tells[0].window, Obj("d2"));
-  EXPECT_EQ(windows.tells[0].members, (std::vector<tlogoobject*>{Obj("b2"), Obj("b1")}));
-  EXPECT_EQ(windows.tells[0].table, AskTableOf(Obj("Box")));
+  ASSERT_EQ(windows.tells.size(), 2u);
+  EXPECT_EQ(windows.tells[1].window, Obj("d2"));
+  EXPECT_EQ(windows.tells[1].members, (std::vector<tlogoobject*>{Obj("b2"), Obj("b1")}));
+  EXPECT_EQ(windows.tells[1].table, AskTableOf(Obj("Box")));
   // A tell that fails does not reach the page.
   EXPECT_EQ(Run("tell [b1 d1]"), erIncopatible);
-  EXPECT_EQ(windows.tells.size(), 1u);
+  EXPECT_EQ(windows.tells.size(), 2u);
 }
 
 TEST_F(AddressPrimsTest, WhoLeavesOutMembersThatEnded) {

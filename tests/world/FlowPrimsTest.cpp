@@ -266,3 +266,51 @@ TEST_F(FlowPrimsProcessTest, AShortWaitEndsByItself) {
 }
 
 }  // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizedFrames = true;
+#else
+constexpr bool kSanitizedFrames = false;
+#endif
+
+// Errors inside the lists of if, ifelse and repeat (which the evaluator runs without their
+// call entries when the lists are literal) name the procedure and the line they stand on.
+TEST_F(FlowPrimsTest, ErrorsInsideLiteralListsKeepTheirProcedureAndLine) {
+  struct tCase {
+    const char* definition;
+    int code;
+    int line;
+    const char* procName;  // nil: not checked
+  };
+  const tCase cases[] = {
+      {"[[] [print 1] [if \"true [print nosuch]] [print 3]]", erDoNotKnowHowTo, 2, "nosuch"},
+      {"[[] [print 1] [print 2] [ifelse \"false [print 1] [print nosuch]]]", erDoNotKnowHowTo, 3,
+       "nosuch"},
+      {"[[] [repeat 2 [if repcount = 2 [print nosuch]]] [print 2]]", erDoNotKnowHowTo, 1, nullptr},
+      {"[[] [print 1] [repeat 1 [if \"true [ifelse \"true [print nosuch] []]]]]", erDoNotKnowHowTo,
+       2, nullptr},
+      {"[[] [print 1] [if \"maybe [print 2]]]", erNotBool, 2, "if"},
+      {"[[] [print 1] [repeat \"many [print 2]]]", erExpectNumber, 2, "repeat"},
+      {"[[] [print 1] [output ifelse \"true [nosuch] [2]]]", erDoNotKnowHowTo, 2, "nosuch"},
+      // The limit meets a body's block (the if list's blocks count as before), so no line.
+      {"[[] [print 1] [if 1 < 2 [p]]]", erStackOverflow, 0, "p"},
+  };
+  for (const tCase& c : cases) {
+    SCOPED_TRACE(c.definition);
+    Ok(std::string("define \"p ") + c.definition);
+    try {
+      RunText("p");
+      ADD_FAILURE() << "no error";
+    } catch (const eLogoException& e) {
+      EXPECT_EQ(e.code, c.code);
+      EXPECT_EQ(e.placeName, "p");
+      // AddressSanitizer's larger frames reach the native stack guard before the block limit,
+      // at another place of the same recursion.
+      if (c.code != erStackOverflow || !kSanitizedFrames) {
+        EXPECT_EQ(e.placeLine, c.line);
+        if (c.procName) EXPECT_EQ(e.procName, c.procName);
+      }
+    }
+    evaltest::Printed().clear();
+  }
+}

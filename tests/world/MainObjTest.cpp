@@ -84,7 +84,7 @@ TEST_F(MainObjTest, MakingTheWorldRegistersEachDescriptorOnce) {
 // The built-in English dictionary has an entry for every key the world registers through the
 // dictionary; the others are registered under their text in every language.
 TEST_F(MainObjTest, TheBuiltInDictionaryHasEveryWorldKey) {
-  if (!FindResource("LDI", "ENGLISH")) GTEST_SKIP() << "no built-in English dictionary";
+  ASSERT_TRUE(FindResource("LDI", "ENGLISH")) << "no built-in English dictionary";
   std::unique_ptr<TDTables> dict = TDTables::CreateFromFile("english", "", "LDI");
   ASSERT_NE(dict, nullptr);
   size_t asWritten = 0;

@@ -1,8 +1,14 @@
 // Waves, media files, speech and the composer's chooser through recording engines.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "core/names/NameCodes.h"
 
 #include "tests/world/MainWorldTestSupport.h"
 #include "tests/world/RecordingWindowLayer.h"
@@ -17,6 +23,15 @@ namespace {
 class MediaPrimsTest : public MainWorldTest {
  protected:
   void BeforeWorld() override {
+    // The sound files the cases name lie in the base folder.
+    char folder[] = "/tmp/logomediaXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    base_ = folder;
+    for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav", "e.wav", "bell.wav", "song.mid",
+                             "clip.wav", "film.xyz"})
+      std::ofstream(base_ + "/" + name) << "RIFF";
+    savedExeDir_ = gExeDir;
+    gExeDir = base_ + "/";
     ResetMusicForTests();
     fakes_ = std::make_unique<tFakeNeighbours>();
     gSpeechEngines[1] = 1;
@@ -29,6 +44,9 @@ class MediaPrimsTest : public MainWorldTest {
     gSpeechEngines[1] = 0;
     gSpeechEngineKind = 0;
     gSoundOption = 1;
+    gExeDir = savedExeDir_;
+    std::error_code ec;
+    std::filesystem::remove_all(base_, ec);
   }
   tEventLog& Log() { return fakes_->log; }
   // What the wave player was told, and the waits.
@@ -40,6 +58,7 @@ class MediaPrimsTest : public MainWorldTest {
     return Join(out);
   }
   std::unique_ptr<tFakeNeighbours> fakes_;
+  std::string base_, savedExeDir_;
 };
 
 TEST_F(MediaPrimsTest, PlaywaveWaitsForEverySoundButTheLast) {
@@ -50,6 +69,14 @@ TEST_F(MediaPrimsTest, PlaywaveWaitsForEverySoundButTheLast) {
   EXPECT_EQ(Heard(), "play c.wav\nwait\nplay d.wav\nwait\nplay e.wav\n");
   // A wave sound stops the media files of the wave device.
   EXPECT_EQ(Log().Starting("stop files").front(), "stop files waveaudio");
+}
+
+TEST_F(MediaPrimsTest, SoundFilesAreFoundThroughTheMediaCacheFirst) {
+  EXPECT_EQ(Run("playwave \"nosuch.wav"), erNoEmbeddedFilePlugin);
+  EXPECT_EQ(Run("playfile \"nosuch.mid"), erNoEmbeddedFilePlugin);
+  EXPECT_EQ(Run("playfile \"nosuch.xyz"), erNoEmbeddedFilePlugin);
+  EXPECT_TRUE(Log().Starting("play").empty());
+  EXPECT_TRUE(Log().Starting("stop").empty());
 }
 
 TEST_F(MediaPrimsTest, TheEmptyWordOrListStopsTheWave) {
@@ -127,12 +154,11 @@ TEST_F(MediaPrimsTest, SayJoinsTheDisplayFormsBySpaces) {
   EXPECT_EQ(Join(Log().Starting("say")), "say hello big world 3\n");
 }
 
-TEST_F(MediaPrimsTest, TheVoiceChooserShowsPrefixedVoicesAndAnswersTheChoice) {
+TEST_F(MediaPrimsTest, TheVoiceChooserShowsTheVoicesAndAnswersTheChoicePlain) {
   fakes_->controls.result = kChooserDoIt;
-  fakes_->controls.text = "[SAPI5]: B";
-  EXPECT_EQ(Eval("voiceChooser"), "[SAPI5]: B");
-  EXPECT_EQ(Log().Starting("voices").front(),
-            "voices [SAPI5]: Anna of |[SAPI5]: Anna|[SAPI5]: B");
+  fakes_->controls.text = "B";
+  EXPECT_EQ(Eval("voiceChooser"), "B");
+  EXPECT_EQ(Log().Starting("voices").front(), "voices Anna of |Anna|B");
   // The chooser changes no voice.
   EXPECT_TRUE(Log().Starting("voice ").empty());
   fakes_->controls.result = kChooserCancelled;

@@ -17,6 +17,36 @@ bool InChain(const tmultiobject* object) {
 
 }  // namespace
 
+// --- object lists ---
+
+TEST(ObjectList, ALongListFindsItsItemsAsAShortOneDoes) {
+  // Stand-ins that are never touched: the list holds no references.
+  std::vector<char> storage(200);
+  auto item = [&](int i) { return reinterpret_cast<tmultiobject*>(&storage[size_t(i)]); };
+  tlogoobjectlist list(false);
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(list.Add(item(i)), i);
+    EXPECT_EQ(list.Add(item(i)), -1) << "no item twice";
+    EXPECT_TRUE(list.Contains(item(i)));
+    EXPECT_FALSE(list.Contains(item(i + 1)));
+  }
+  // Down through the length where the count stops and up again.
+  for (int i = 99; i >= 10; --i) list.Remove(item(i));
+  EXPECT_EQ(list.Count(), 10);
+  EXPECT_FALSE(list.Contains(item(50)));
+  EXPECT_TRUE(list.Contains(item(9)));
+  for (int i = 10; i < 60; ++i) ASSERT_GE(list.Add(item(i)), 0);
+  list.Delete(0);
+  EXPECT_FALSE(list.Contains(item(0)));
+  list.Put(0, item(150));
+  EXPECT_FALSE(list.Contains(item(1)));
+  EXPECT_TRUE(list.Contains(item(150)));
+  EXPECT_EQ(list.IndexOf(item(59)), 58);
+  list.Clear();
+  EXPECT_FALSE(list.Contains(item(20)));
+  EXPECT_EQ(list.Add(item(20)), 0);
+}
+
 // --- procedure lookup ---
 
 TEST_F(WorldTest, BehaviourShadowsClassAndUsualReachesTheClass) {

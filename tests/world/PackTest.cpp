@@ -180,6 +180,8 @@ TEST_F(PackTest, BadArgumentsShowTheUsage) {
       {project},
       {"-o", Path("o"), project},                                     // neither mode
       {"--package", "--program", runtime, "-o", Path("o"), project},  // both
+      {"--package", "--project", "-o", Path("o"), project},           // both
+      {"--project", "-o", Path("o"), project, project},               // media with --project
       {"--package", project},                                         // no output
       {"--package", "-o", Path("o")},                                 // no project
       {"--package", "-o"},                                            // option without its value
@@ -202,6 +204,13 @@ TEST_F(PackTest, InputsThatCannotBePackedLeaveNoOutput) {
   std::string damaged = good;
   damaged[5] = 9;  // a chunk count beyond the chunks
   const std::string noText = "LGF04" + std::string("\1\0\0\0", 4) + "IM 1" + std::string(4, '\0');
+  // What the loader refuses with 60: random bytes, a program, a container whose text holds a
+  // control byte.
+  std::string noise(512, '\0');
+  uint32_t seed = 12345;
+  for (char& c : noise) c = char((seed = seed * 1103515245u + 12345u) >> 24);
+  const std::string program = std::string("\x7f" "ELF\x02\x01\x01\0", 8) + kRuntime;
+  const std::string controlText = MakeLgfText("print 1\r\nprint\x01 2\r\n", "", false);
   struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -219,6 +228,18 @@ TEST_F(PackTest, InputsThatCannotBePackedLeaveNoOutput) {
       {"newer LGF",
        {"--package", "-o", Path("o"), WriteFile("new.qvp", "LGF07" + std::string(4, '\0'))},
        "needs a newer runtime (LGF version 07)"},
+      {"random bytes",
+       {"--package", "-o", Path("o"), WriteFile("noise", noise)},
+       "cannot be loaded: error 60"},
+      {"a program",
+       {"--package", "-o", Path("o"), WriteFile("prog", program)},
+       "cannot be loaded: error 60"},
+      {"a program for a program",
+       {"--program", WriteFile("rt", kRuntime), "-o", Path("o"), WriteFile("prog", program)},
+       "cannot be loaded: error 60"},
+      {"LGF text with a control byte",
+       {"--package", "-o", Path("o"), WriteFile("ctl.lgf", controlText)},
+       "error 60: This is not a valid Quorvin Logo project (in the line \"print\\x01 2\")"},
       {"package as project",
        {"--package", "-o", Path("o"), WriteFile("p.qvk", "QVK01xxxx")},
        "is a package file"},
@@ -240,6 +261,27 @@ TEST_F(PackTest, InputsThatCannotBePackedLeaveNoOutput) {
     EXPECT_FALSE(fs::exists(Path("o"))) << c.what;
     EXPECT_FALSE(fs::exists(Path("o.part"))) << c.what;
   }
+}
+
+// A project file of its own: the container the program would carry, checked the same way, and
+// written alone.
+TEST_F(PackTest, AProjectFileIsTheContainerAlone) {
+  const std::string project = WriteFile("demo.logo", kLogoText);
+  const std::string out = Path("demo.lgf");
+  ASSERT_EQ(Pack({"--project", "-o", out, "--plain", "--language", "czech", project}), 0)
+      << err_.str();
+  const std::string bytes = ReadFile(out);
+  EXPECT_EQ(ModeOf(out), 0644u);
+  tObjStream s(bytes.data(), bytes.size());
+  std::string text;
+  ASSERT_TRUE(ReadLgfText(s, 0, text));
+  EXPECT_EQ(text, kLogoText);
+  EXPECT_EQ(ReadLgfLanguage(s), "czech");
+  // An LGF file goes through as it is.
+  ASSERT_EQ(Pack({"--project", "-o", Path("again.lgf"), out}), 0) << err_.str();
+  EXPECT_EQ(ReadFile(Path("again.lgf")), bytes);
+  EXPECT_EQ(Pack({"--project", "-o", Path("bad.lgf"), WriteFile("noise", "a\x02" "b")}), 1);
+  EXPECT_FALSE(fs::exists(Path("bad.lgf")));
 }
 
 TEST_F(PackTest, MediaEntriesMayBeRenamed) {

@@ -24,6 +24,7 @@
 #include "world/prims/MainObj.h"
 #include "world/project/Lgf.h"
 #include "world/project/Project.h"
+#include "world/project/Startup.h"
 #include "world/project/ProjectLgf.h"
 #include "world/services/ProgramServices.h"
 
@@ -57,6 +58,19 @@ class ProjectTest : public MainWorldTest {
     MainWorldTest::TearDown();
     gProjectToLoad.clear();
     gProjectDir.clear();
+  }
+  // A project in the language "testlang" on the clipboard, its dictionary in a folder of its
+  // own that the program's folder names.
+  void ProjectInTestLanguage(const std::string& folder) {
+    const std::string dir = ::testing::TempDir() + folder;
+    mkdir(dir.c_str(), 0700);
+    {
+      std::ofstream f(dir + "testlang.ldx", std::ios::binary);
+      f << ScrambleBlock(std::string("[other]\r\nto=to\r\n"));
+    }
+    gExeDir = dir;
+    clipboard_->Service().SetFormats(
+        {{kClipFormatImages, WriteProjectContainer("make \"q 1\r\n", "testlang", {})}});
   }
   std::string Printed() const { return evaltest::Printed(); }
   // Loads plain text as a project; the Logo error raised, -1 when none.
@@ -299,6 +313,26 @@ TEST_F(ProjectTest, ANestedProjectCountsItsOwnObjects) {
   EXPECT_EQ(Obj("B")->MyParent(), Obj("A"));
   ASSERT_NE(Obj("C"), nullptr);
   EXPECT_EQ(Obj("C")->MyParent(), Obj("Other"));
+}
+
+TEST_F(ProjectTest, ANestedProjectThatEndsTheOuterBaseLeavesTheOuterNumbersRight) {
+  Ok("newclass \"main \"Before []");
+  // The nested project ends the object the outer load counts from, then numbers its own.
+  const std::string nested = WriteProjectContainer(
+      "eraseobject \"Before\r\n\r\nnewclass \"main \"N []\r\n\r\nnewclass \"#1 \"M []\r\n", "",
+      {});
+  ClipboardService().SetFormats({{kClipFormatImages, nested}});
+  ASSERT_EQ(Load("newclass \"main \"Other []\r\n\r\nload \"clipboard\r\n\r\n"
+                 "newclass \"#1 \"C []\r\n\r\nnewclass \"#3 \"D []\r\n"),
+            -1);
+  EXPECT_EQ(Obj("Before"), nullptr);
+  ASSERT_NE(Obj("M"), nullptr);
+  EXPECT_EQ(Obj("M")->MyParent(), Obj("N"));
+  ASSERT_NE(Obj("C"), nullptr);
+  EXPECT_EQ(Obj("C")->MyParent(), Obj("Other"));
+  // The outer load's third object is the nested project's second, M.
+  ASSERT_NE(Obj("D"), nullptr);
+  EXPECT_EQ(Obj("D")->MyParent(), Obj("M"));
 }
 
 TEST_F(ProjectTest, LoadPropertiesAreTakenAndCleared) {
@@ -631,16 +665,8 @@ class tRestartingProgram : public tProgramServices {
 
 // A project in another language that exists: the runtime is to start again in it.
 TEST_F(ProjectTest, AnotherLanguageRestartsTheRuntimeThroughTheProgram) {
-  const std::string dir = ::testing::TempDir() + "project_language/";
-  mkdir(dir.c_str(), 0700);
-  {
-    std::ofstream f(dir + "testlang.ldx", std::ios::binary);
-    f << ScrambleBlock(std::string("[other]\r\nto=to\r\n"));
-  }
   const std::string exeDir = gExeDir;
-  gExeDir = dir;
-  clipboard_->Service().SetFormats(
-      {{kClipFormatImages, WriteProjectContainer("make \"q 1\r\n", "testlang", {})}});
+  ProjectInTestLanguage("project_language/");
   auto loadproject = [&](const char* text) {
     tRefHolder input(tLogoList::CreateFromText(text, false));
     tLogoList* l = tLogoList::Cast(input.get());
@@ -660,10 +686,15 @@ TEST_F(ProjectTest, AnotherLanguageRestartsTheRuntimeThroughTheProgram) {
   EXPECT_THROW(loadproject("clipboard"), eTerminateException);
   const std::string pid = IntToText(int32_t(getpid()));
   EXPECT_EQ(gRestartRecord,
-            (std::vector<std::string>{"logo", "--restart-after", pid, "clipboard", "/XM"}));
+            (std::vector<std::string>{"logo", "--restart-after", pid, "clipboard", "/XM", "--"}));
+  // The parameters of the run follow, so the new run has its run mode.
+  const std::vector<std::string> programArgs = gProgramArgs;
+  gProgramArgs = {"logo", "0x400001", "/tmp/p.qvk"};
   EXPECT_THROW(loadproject("clipboard [erased]"), eTerminateException);
   EXPECT_EQ(gRestartRecord,
-            (std::vector<std::string>{"logo", "--restart-after", pid, "clipboard", "/L", "/XM"}));
+            (std::vector<std::string>{"logo", "--restart-after", pid, "clipboard", "/L", "/XM",
+                                      "--", "0x400001", "/tmp/p.qvk"}));
+  gProgramArgs = programArgs;
   // The running world keeps its own language.
   EXPECT_TRUE(IsCurrentLanguage("english"));
   installed.reset();
@@ -681,9 +712,57 @@ TEST_F(ProjectTest, AnotherLanguageRestartsTheRuntimeThroughTheProgram) {
 }
 
 TEST_F(ProjectTest, RestartArgumentsCarryTheProject) {
-  EXPECT_EQ(RestartArguments("/usr/bin/logo", 42, "my project.qvp", " /L /XM"),
-            (std::vector<std::string>{"/usr/bin/logo", "--restart-after", "42", "my project.qvp",
-                                      "/L", "/XM"}));
+  const std::vector<std::string> args =
+      RestartArguments("/usr/bin/logo", 42, "my project.qvp", " /L /XM", {"123", "host.qvk"});
+  EXPECT_EQ(args, (std::vector<std::string>{"/usr/bin/logo", "--restart-after", "42",
+                                            "my project.qvp", "/L", "/XM", "--", "123",
+                                            "host.qvk"}));
+  // The new run reads them back: the project, no start-up procedure, the run mode's line.
+  EXPECT_EQ(ParseRestartArguments(args),
+            (std::vector<std::string>{"/usr/bin/logo", "123", "host.qvk"}));
+  EXPECT_TRUE(gRestart.restarted);
+  EXPECT_EQ(gRestart.project, "my project.qvp");
+  EXPECT_FALSE(gRestart.startup);
+  EXPECT_EQ(ParseRestartArguments(RestartArguments("logo", 7, "a.lgf", " /XM", {})),
+            (std::vector<std::string>{"logo"}));
+  EXPECT_TRUE(gRestart.startup);
+  // Other command lines are the run mode's own, and no restart.
+  for (const std::vector<std::string>& other :
+       {std::vector<std::string>{"logo"}, {"logo", "123", "p.qvk"},
+        {"logo", "--restart-after", "7", "a.lgf"}, {"logo", "--restart-after", "7", "", "--"}}) {
+    EXPECT_EQ(ParseRestartArguments(other), other);
+    EXPECT_FALSE(gRestart.restarted);
+  }
+}
+
+// A restarted run never restarts again: neither for the project it was restarted for, should
+// that still be in another language, nor for any other project.
+TEST_F(ProjectTest, ARestartedRunNeverRestartsAgain) {
+  const std::string exeDir = gExeDir;
+  ProjectInTestLanguage("project_language_again/");
+  tRestartingProgram program;
+  tScopedService<tProgramServices> installed(gProgramServices, program);
+  gRestartSwitches.clear();
+  tRefHolder name(tLogoString::Create("clipboard"));
+  // Restarted for this project, or for another one.
+  for (const char* restartedFor : {"clipboard", "other.lgf"}) {
+    SCOPED_TRACE(restartedFor);
+    ParseRestartArguments({"logo", "--restart-after", "1", restartedFor, "--"});
+    ASSERT_TRUE(gRestart.restarted);
+    try {
+      LoadProject(world_, name.get());
+      ADD_FAILURE() << "no error";
+    } catch (const eLogoException& e) {
+      EXPECT_EQ(e.code, erSwitchLanguage);
+    }
+    EXPECT_TRUE(program.args.empty());
+  }
+  // A run that was not restarted does restart.
+  ParseRestartArguments({"logo"});
+  EXPECT_THROW(LoadProject(world_, name.get()), eTerminateException);
+  EXPECT_FALSE(program.args.empty());
+  gRestartSwitches.clear();
+  gExeDir = exeDir;
 }
 
 }  // namespace

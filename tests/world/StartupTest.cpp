@@ -346,6 +346,7 @@ class tRecordingNeighbours : public tImageServices,
   void RegisterTurtleClass() override { order.push_back("turtle"); }
   void RegisterPaneClasses() override { order.push_back("panes"); }
   void RegisterWindowClasses() override { order.push_back("windows"); }
+  void RegisterControlClasses() override { order.push_back("controls"); }
   void RegisterDrawingCommands() override {
     order.push_back(gMainObject ? "drawing+world" : "drawing");
     // The flags are set while the registrations run.
@@ -405,9 +406,10 @@ TEST_F(StartupWorldTest, TheRegistrationsRunInTheirOrderAroundTheWorld) {
   tNeighboursInstalled installed(neighbours);
   gSpeechEnabled = 1;
   InitLogoUnits();
-  const std::vector<std::string> expected = {"choosers", "speech",        "images",
-                                             "turtle",   "panes",         "windows",
-                                             "drawing+world", "flags",   "animation"};
+  const std::vector<std::string> expected = {"choosers", "speech",   "images",
+                                             "turtle",   "panes",    "windows",
+                                             "controls", "drawing+world", "flags",
+                                             "animation"};
   EXPECT_EQ(neighbours.order, expected);
   EXPECT_FALSE(gStartupRegistering);
   EXPECT_FALSE(gStartingUp);

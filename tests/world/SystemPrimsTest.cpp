@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/names/NameCodes.h"
 #include "core/services/LogoDialogs.h"
 #include "tests/world/MainWorldTestSupport.h"
 #include "tests/world/MediaFakes.h"
@@ -130,11 +131,23 @@ TEST_F(SystemPrimsTest, MciNeverSendsACommandThatWritesAFile) {
 // --- video windows ---
 
 TEST_F(SystemPrimsTest, OpenvideoByAliasAnswersTheReplyAsAWord) {
+  char folder[] = "/tmp/logovideoXXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string saved = gExeDir;
+  gExeDir = std::string(folder) + "/";
+  std::ofstream(gExeDir + "film.avi") << "RIFF";
+  // A file that is nowhere: the media cache's error, and the media control is not asked.
+  const int32_t missing = Run("ignore openvideo \"nosuch.avi \"w []");
+  EXPECT_TRUE(missing == erNoEmbeddedFileEXE || missing == erNoEmbeddedFilePlugin) << missing;
+  EXPECT_TRUE(Log().Starting("open").empty());
   fakes_->mci.reply = "1";
   EXPECT_EQ(Eval("openvideo \"film.avi \"v []"), "1");
   EXPECT_EQ(Log().Lines().back(), "open film.avi alias v");
   Ok("closevideo \"v");
   EXPECT_EQ(Log().Lines().back(), "close v");
+  gExeDir = saved;
+  std::remove((std::string(folder) + "/film.avi").c_str());
+  std::remove(folder);
 }
 
 TEST_F(SystemPrimsTest, OpenvideoReadsTheStyleCaptionAndPlace) {

@@ -69,6 +69,7 @@ TEST_F(WorldServicesTest, WithoutAWindowLayerTheWorldIsTheMainWindowAndNothingIs
   gMainWindowObject = nullptr;
   EXPECT_EQ(windows.CurrentPage(), nullptr);
   windows.NotifyPageListChanged();
+  windows.FitMainWindowToPages();
   windows.ShowLoadingBanner(true);
   windows.HideLoadingBanner();
   windows.SetBusyCursor(true);
@@ -86,9 +87,18 @@ TEST_F(WorldServicesTest, WithoutAWindowLayerPageEventsRunInTheCallingProcess) {
   WindowServices().RunStartupProcedure(world_);
 }
 
+TEST_F(WorldServicesTest, NoToolButtonIsNoOneShotAndTakesNoDown) {
+  // A tool button answers through its properties (the controls' tests); nil through nothing.
+  tWindowServices& windows = WindowServices();
+  EXPECT_FALSE(windows.ToolIsOneShot(nullptr));
+  windows.SetToolDown(nullptr, true);
+  EXPECT_FALSE(windows.ToolIsOneShot(world_));
+}
+
 TEST_F(WorldServicesTest, WithoutControlsNoObjectIsATextBox) {
   EXPECT_EQ(ControlServices().TextBoxStream(world_), nullptr);
   ControlServices().InitChoosers();
+  ControlServices().RegisterControlClasses();
   Ok("newclass \"main \"box []");
   EXPECT_EQ(Run("printtotextbox \"box"), erNoTextboxName);
 }

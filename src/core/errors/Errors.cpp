@@ -1,13 +1,16 @@
 #include "core/errors/Errors.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/names/LangUI.h"
 #include "core/names/NameCodes.h"
 #include "core/services/LogoDialogs.h"
 #include "core/services/WorldServices.h"
+#include "core/values/LogoList.h"
 #include "core/values/LogoObject.h"
 #include "core/values/LogoWord.h"
+#include "core/values/ValueBounds.h"
 
 namespace {
 const char* const kErrorNames[kErrorConstCount] = {
@@ -108,6 +111,18 @@ eLogoException eLogoException::CreateValueNumbers(errorConst c, tlogoobject* v, 
   return e;
 }
 
+void RaiseWordTooLong() {
+  eLogoException e = eLogoException::CreateVariant(erNumTooBig, "wordSize", nullptr);
+  e.numberA = int32_t(kMaxWordBytes);
+  throw e;
+}
+
+void RaiseListTooLong() {
+  eLogoException e = eLogoException::CreateVariant(erNumTooBig, "listSize", nullptr);
+  e.numberA = int32_t(kMaxListItems);
+  throw e;
+}
+
 void RaiseMinMax(tlogoobject* v, int32_t lo, int32_t hi) {
   throw eLogoException::CreateValueNumbers(erMinMax, v, lo, hi);
 }
@@ -129,22 +144,50 @@ void eLogoException::SetErrorPlace(tNameCode place, tlogoobject* object, int32_t
   placeLine = line;
 }
 
+std::string EchoedText(const std::string& text) {
+  std::string out;
+  const size_t n = std::min(text.size(), kEchoedTextLimit);
+  out.reserve(n + 8);
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != 0x7F) {
+      out += char(c);
+      continue;
+    }
+    static const char kHex[] = "0123456789abcdef";
+    switch (c) {
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    }
+  }
+  if (text.size() > n) out += "...";
+  return out;
+}
+
 namespace {
 
-// The value's text; empty when the error has no value and no word with a name.
+// The value's text as a message echoes it; empty when the error has no value and no word with
+// a name.
 std::string ValueText(const eLogoException& e, bool brackets) {
   if (e.value) {
     try {
-      std::string text = e.value->DisplayText(brackets);
+      tLogoList* list = tLogoList::Cast(e.value);
+      std::string text = list ? list->DisplayTextUpTo(brackets, kEchoedTextLimit)
+                              : e.value->DisplayText(brackets);
       if (text.empty())
-        text = GetUISectionString("errors", e.value->IsList() ? "subject.emptyList"
+        return GetUISectionString("errors", e.value->IsList() ? "subject.emptyList"
                                                               : "subject.emptyWord");
-      return text;
+      return EchoedText(text);
     } catch (...) {
       return "????";
     }
   }
-  if (e.word) return GetCodeName(e.word);
+  if (e.word) return EchoedText(GetCodeName(e.word));
   return std::string();
 }
 
@@ -213,7 +256,7 @@ std::string ExpandPlaceholders(const eLogoException& e, const std::string& given
       }
       case 'a': out += std::to_string(e.numberA); break;
       case 'b': out += std::to_string(e.numberB); break;
-      case 'p': AppendSubject(out, e.procName, "subject.procedure"); break;
+      case 'p': AppendSubject(out, EchoedText(e.procName), "subject.procedure"); break;
       default: out += '#'; out += k; break;
     }
   }

@@ -103,6 +103,12 @@ public:
 // "subject.procedure" and "subject.value" stand in for it.
 std::string ExpandPlaceholders(const eLogoException& e, const std::string& templ);
 
+// What a message echoes of a value or a name: its first kEchoedTextLimit bytes, then "..." when
+// there is more; control bytes are shown escaped ("\t", "\n", "\r", "\x01"), so a binary
+// file's bytes or a huge list never reach a message or a console line whole.
+constexpr size_t kEchoedTextLimit = 200;
+std::string EchoedText(const std::string& text);
+
 // Carries the value of "output" when it runs through its descriptor; one per thread, reused.
 class eOutputException : public std::exception {
 public:

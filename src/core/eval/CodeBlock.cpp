@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/eval/EvalPlan.h"
 #include "core/values/LogoObject.h"
 
 tCodeBlock* AllocCodeBlock(int32_t n) {
@@ -16,6 +17,9 @@ tCodeBlock* AllocCodeBlock(int32_t n) {
   block->caseMarker = 0;
   block->useCount = 0;
   block->orphaned = 0;
+  block->planBuilds = 0;
+  block->unplannedRuns = 0;
+  block->plan = nullptr;
   return block;
 }
 
@@ -26,6 +30,8 @@ void FreeCodeBlock(tCodeBlock* block) {
     block->orphaned = 1;
     return;
   }
+  FreeBlockPlans(block->plan);
+  block->plan = nullptr;
   CodeCell* cells = block->Cells();
   for (int32_t i = 0; i < block->cellCount; ++i) {
     if (cells[i].kind == etConst) {

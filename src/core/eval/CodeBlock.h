@@ -15,6 +15,7 @@ class tlogoobject;
 class tLogoList;
 class tProcDesc;
 class tLogoVarDesc;
+struct tBlockPlan;
 
 // Kinds of cells (8-bit). etFun and etIfFun double as a descriptor's funtype; etUnOp is never
 // made by the compiler (the evaluator rewrites an etAddOp in operand position to it).
@@ -89,6 +90,11 @@ struct alignas(alignof(CodeCell)) tCodeBlock {
   // and freed by the evaluator when its last run ends.
   int32_t useCount;
   uint8_t orphaned;
+  // Plans made so far (EvalPlan.h); none is made once the block has had kMaxPlanBuilds.
+  uint8_t planBuilds;
+  // Runs without a plan: the plan is made at the second.
+  uint32_t unplannedRuns;
+  tBlockPlan* plan;  // owned, with the plans it replaced; nil until made
 
   CodeCell* Cells() { return reinterpret_cast<CodeCell*>(this + 1); }
   const CodeCell* Cells() const { return reinterpret_cast<const CodeCell*>(this + 1); }

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "core/errors/Errors.h"
+#include "core/eval/EvalPlan.h"
 #include "core/eval/IntegerShortcut.h"
+#include "core/eval/LogoProc.h"
+#include "core/eval/LogoProcCall.h"
 #include "core/eval/LogoStack.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/ThreadState.h"
@@ -114,9 +117,9 @@ inline void EnterBlock(ThreadState& state, tCodeBlock* block, bool statements, b
   if (pc->kind == etEnd) throw eLogoException::CreateVariant(erWrongSequence, "end", nullptr);
   const bool op = pc->kind == etAddOp || pc->kind == etMulOp || pc->kind == etRelOp;
   if (!op && pc->kind != etRpar) RaiseCode(erWrongSequence);
-  eLogoException e = eLogoException::CreateVariant(
-      erWrongSequence, statement ? "statement" : "value",
-      op ? nullptr : static_cast<tlogoobject*>(NewLogoString(")")));
+  eLogoException e =
+      eLogoException::CreateVariant(erWrongSequence, statement ? "statement" : "value",
+                                    op ? nullptr : static_cast<tlogoobject*>(NewLogoString(")")));
   if (op) e.word = pc->Code();
   throw e;
 }
@@ -148,7 +151,7 @@ inline void EnterBlock(ThreadState& state, tCodeBlock* block, bool statements, b
 }
 
 template <bool kValueCall, class F>
-inline void Mapped(tProcDesc* d, F&& call) {
+[[gnu::always_inline]] inline void Mapped(tProcDesc* d, F&& call) {
   try {
     call();
   } catch (eLogoException& e) {
@@ -162,6 +165,17 @@ inline void Mapped(tProcDesc* d, F&& call) {
   } catch (eRealFault&) {
     throw eLogoException::CreateProcWord(erReal, d->code);
   }
+}
+
+inline void RunCodeIn(ThreadState& state, tCodeBlock* block);
+
+// A user procedure called on the evaluator's own state, its body's block run inline (kTail:
+// in the frame of the procedure it replaces).
+template <bool kTail>
+[[gnu::always_inline]] inline void CallProc(ThreadState& state, tProcDesc* d, int32_t n) {
+  static_cast<tLogoProcDesc*>(d)->CallWith<kTail>(state, n, [](ThreadState& s, tCodeBlock* b) {
+    if (b) RunCodeIn(s, b);
+  });
 }
 
 // Runs a call with its addressee as the current object, when it has one.
@@ -255,8 +269,7 @@ inline bool CachedResolution(const ThreadState& state, const CodeCell* pc) {
       if (target.descriptor) [[likely]] {
         // Kept only when found in the caller's own table with no context table in front.
         tLogoTab* const own = object ? object->Table() : nullptr;
-        if (own && !state.contextTable && target.descriptor->owner == own &&
-            epoch == ProcEpoch()) {
+        if (own && !state.contextTable && target.descriptor->owner == own && epoch == ProcEpoch()) {
           pc->cacheEpoch = epoch;
           pc->cacheLevel = target.level;
           pc->cacheObject = object;
@@ -320,11 +333,6 @@ inline tlogoobject* ReadVariable(ThreadState& state, CodeCell* pc) {
 
 // --- expressions ---
 
-// The levels of the expression grammar, from the one that binds tightest: product = primary
-// {mul primary}; sum = product {add product}; comparison = sum [rel sum] (one comparison only:
-// a second operator is left for the caller).
-enum class tLevel : uint8_t { kProduct, kSum, kComparison };
-
 // The operator kind that joins the operands of a level.
 template <tLevel kLevel>
 constexpr uint8_t kOperatorOf = kLevel == tLevel::kProduct ? etMulOp
@@ -338,6 +346,9 @@ template <tLevel kLevel>
 void EvalPrimary(ThreadState& state, CodeCell*& pc);
 int32_t ReadInputs(ThreadState& state, CodeCell*& pc, tProcDesc* d);
 bool RunOtherStatement(ThreadState& state, CodeCell*& pc);
+bool FlowValue(ThreadState& state, CodeCell*& pc, const CallTarget& target);
+bool MakeAfterValue(ThreadState& state, CodeCell*& pc, const CallTarget& target,
+                    const CodeCell* nameCell);
 
 // The shortcut of a value call whose descriptor dispatches on its first input, out of line:
 // inline, it would cost every value call registers of its own.
@@ -355,7 +366,10 @@ void CallForValue(ThreadState& state, const CallTarget& target, int32_t n) {
   if (d->receiverFirst && n == 2 && !target.addressee && !state.tailDescriptor &&
       ValueCallShortcut(state, d->code))
     return;
-  Mapped<true>(d, [&] { WithAddressee(target.addressee, [&] { d->RunForValue(n); }); });
+  if (d->tailcallable && !target.addressee)
+    Mapped<true>(d, [&] { CallProc<false>(state, d, n); });
+  else
+    Mapped<true>(d, [&] { WithAddressee(target.addressee, [&] { d->RunForValue(n); }); });
   if (!state.tailDescriptor) [[likely]] {
     tLogoStack& stack = *state.valueStack;
     if (stack.count > 0 && stack.Top() != nullptr) [[likely]]
@@ -367,11 +381,18 @@ void CallForValue(ThreadState& state, const CallTarget& target, int32_t n) {
   RaiseDidNotReport(d);
 }
 
+// A call in value position whose name cell, under the cursor, resolved to the target.
+void ValueCallOf(ThreadState& state, CodeCell*& pc, const CallTarget& target) {
+  if (target.descriptor->flowKind == kFlowIfElse && !target.addressee)
+    if (FlowValue(state, pc, target)) return;
+  int32_t n = ReadInputs(state, pc, target.descriptor);
+  CallForValue(state, target, n);
+}
+
 // A call cell in value position.
 void CallValue(ThreadState& state, CodeCell*& pc) {
   CallTarget target = ResolveCall(state, pc);
-  int32_t n = ReadInputs(state, pc, target.descriptor);
-  CallForValue(state, target, n);
+  ValueCallOf(state, pc, target);
 }
 
 void EvalPrimary(ThreadState& state, CodeCell*& pc) {
@@ -525,6 +546,18 @@ template <tLevel kLevel>
       BinaryOperator<tLevel::kComparison>(state, pc);
 }
 
+// The rest of an expression of a level whose operand, and the operators before an operator of
+// kind stage, are read (their value on the stack): the walk from there on.
+[[gnu::noinline]] void EvalLevelFrom(ThreadState& state, CodeCell*& pc, tLevel level,
+                                     uint8_t stage) {
+  if (stage == etMulOp)
+    while (pc->kind == etMulOp) BinaryOperator<tLevel::kProduct>(state, pc);
+  if (level >= tLevel::kSum && stage != etRelOp)
+    while (pc->kind == etAddOp) BinaryOperator<tLevel::kSum>(state, pc);
+  if (level >= tLevel::kComparison && stage != etRelOp && pc->kind == etRelOp)
+    BinaryOperator<tLevel::kComparison>(state, pc);
+}
+
 void EvalSum(ThreadState& state, CodeCell*& pc) { EvalLevel<tLevel::kSum>(state, pc); }
 
 void EvalComparison(ThreadState& state, CodeCell*& pc) {
@@ -556,7 +589,12 @@ void EvalComparison(ThreadState& state, CodeCell*& pc) {
 // binds to them (its first cell's shape says so), the commonest input of all: its operator is
 // applied here, and two integers are computed without pushing either operand, when the
 // operator's cell holds its resolution and an integer shortcut. False (nothing done) otherwise.
-[[gnu::always_inline]] inline bool SimpleBinaryInput(ThreadState& state, CodeCell*& pc) {
+//
+// With a truth to fill, a comparison of two integers is not made a value at all: its truth (0
+// or 1) is stored there and nothing is pushed; the truth stays -1 whenever a value is pushed.
+template <bool kTruth = false>
+[[gnu::always_inline]] inline bool SimpleBinaryInput(ThreadState& state, CodeCell*& pc,
+                                                     int* truth = nullptr) {
   CodeCell* const x = pc;
   CodeCell* const op = x + 1;
   CodeCell* const y = x + 2;
@@ -566,6 +604,13 @@ void EvalComparison(ThreadState& state, CodeCell*& pc) {
   pc = y;
   tlogoobject* b = y->kind == etConst ? y->Value() : ReadVariable(state, y);
   pc = y + 1;
+  if constexpr (kTruth) {
+    if (operation >= kFastLess && a->valueKind == vkInt && b->valueKind == vkInt) {
+      *truth = IntegerComparison(operation, static_cast<tLogoInt*>(a)->value,
+                                 static_cast<tLogoInt*>(b)->value);
+      return true;
+    }
+  }
   if (IntegerShortcut<tStackedOperands::kNone>(state, operation, a, b)) return true;
   // Another class or an overflow: the routine runs as for any operator.
   tLogoStack& s = *state.valueStack;
@@ -573,6 +618,52 @@ void EvalComparison(ThreadState& state, CodeCell*& pc) {
   s.Push(b);
   CallForValue(state, CallTarget{op->cacheDesc, nullptr, op->cacheLevel}, 2);
   return true;
+}
+
+// An error while an input of the call to d was read: the call is named as its owner.
+[[gnu::noinline]] void NameInputError(eLogoException& e, tProcDesc* d) {
+  if (e.code == erDidNotReport)
+    e.SetErrorWord(d->code);
+  else if (e.code == erWrongSequence)
+    NameInputOwner(e, d->code);
+}
+
+// Reads one input of a call to d, pushing its value.
+[[gnu::always_inline]] inline void ReadInput(ThreadState& state, CodeCell*& pc, tProcDesc* d,
+                                             bool comparisons) {
+  switch (pc->shape) {
+    case kShapeLoneConst:
+      state.valueStack->Push(pc->Value());
+      ++pc;
+      return;
+    case kShapeLoneVariable:
+      state.valueStack->Push(ReadVariable(state, pc));
+      ++pc;
+      return;
+    case kShapeRelBinary:
+      if (comparisons && SimpleBinaryInput(state, pc)) return;
+      break;
+    case kShapeBinary:
+      if (SimpleBinaryInput(state, pc)) return;
+      break;
+    default:
+      if (pc->kind == etEnd) [[unlikely]]
+        RaiseNotEnoughInputs(d);
+  }
+  if (comparisons)
+    EvalComparison(state, pc);
+  else
+    EvalSum(state, pc);
+}
+
+// Reads the fixed inputs of a call from input number first on (the name cell and the inputs
+// before it are behind the cursor); answers the count.
+[[gnu::always_inline]] inline int32_t ReadFixedInputs(ThreadState& state, CodeCell*& pc,
+                                                      tProcDesc* d, int32_t first) {
+  const bool comparisons = d->funtype == etIfFun;
+  const int32_t wanted = d->defpar;
+  for (int32_t n = first; n < wanted; ++n) ReadInput(state, pc, d, comparisons);
+  return wanted > 0 ? wanted : 0;
 }
 
 // Reads the inputs of the call whose name cell is under the cursor; answers their count.
@@ -583,39 +674,9 @@ void EvalComparison(ThreadState& state, CodeCell*& pc) {
   try {
     if (collect) [[unlikely]]
       return CollectInputs(state, pc, d);
-    const bool comparisons = d->funtype == etIfFun;
-    const int32_t wanted = d->defpar;
-    for (int32_t n = 0; n < wanted; ++n) {
-      switch (pc->shape) {
-        case kShapeLoneConst:
-          state.valueStack->Push(pc->Value());
-          ++pc;
-          continue;
-        case kShapeLoneVariable:
-          state.valueStack->Push(ReadVariable(state, pc));
-          ++pc;
-          continue;
-        case kShapeRelBinary:
-          if (comparisons && SimpleBinaryInput(state, pc)) continue;
-          break;
-        case kShapeBinary:
-          if (SimpleBinaryInput(state, pc)) continue;
-          break;
-        default:
-          if (pc->kind == etEnd) [[unlikely]]
-            RaiseNotEnoughInputs(d);
-      }
-      if (comparisons)
-        EvalComparison(state, pc);
-      else
-        EvalSum(state, pc);
-    }
-    return wanted > 0 ? wanted : 0;
+    return ReadFixedInputs(state, pc, d, 0);
   } catch (eLogoException& e) {
-    if (e.code == erDidNotReport)
-      e.SetErrorWord(d->code);
-    else if (e.code == erWrongSequence)
-      NameInputOwner(e, d->code);
+    NameInputError(e, d);
     throw;
   }
 }
@@ -657,7 +718,8 @@ int32_t ReadInputs(ThreadState& state, CodeCell*& pc, tProcDesc* d) {
 }
 
 // Answers true when the statement set the stop flag.
-bool CallAsStatement(ThreadState& state, const CallTarget& target, int32_t n, CodeCell* pc) {
+[[gnu::always_inline]] inline bool CallAsStatement(ThreadState& state, const CallTarget& target,
+                                                   int32_t n, CodeCell* pc) {
   tProcDesc* d = target.descriptor;
   tLogoStack& stack = *state.valueStack;
   if (d->controlkind != kControlOrdinary) [[unlikely]]
@@ -665,13 +727,16 @@ bool CallAsStatement(ThreadState& state, const CallTarget& target, int32_t n, Co
   if (d->tailcallable && pc->kind == etEnd && state.bodyNesting == 1 && !target.addressee)
     return LeaveTailCall(state, target, n);
   state.callLevel = target.level;
-  Mapped<false>(d, [&] {
-    WithAddressee(target.addressee, [&] {
-      d->RunAsCommand(n);
-      // A tail call left by the call runs while the addressee is still current.
-      if (target.addressee && state.stopFlag && state.tailDescriptor) RunTailCalls(state);
+  if (d->tailcallable && !target.addressee)
+    Mapped<false>(d, [&] { CallProc<false>(state, d, n); });
+  else
+    Mapped<false>(d, [&] {
+      WithAddressee(target.addressee, [&] {
+        d->RunAsCommand(n);
+        // A tail call left by the call runs while the addressee is still current.
+        if (target.addressee && state.stopFlag && state.tailDescriptor) RunTailCalls(state);
+      });
     });
-  });
   bool chained = false;
   if (state.stopFlag) [[unlikely]] {
     if (state.tailDescriptor) {
@@ -686,6 +751,247 @@ bool CallAsStatement(ThreadState& state, const CallTarget& target, int32_t n, Co
   return false;
 }
 
+// The same, for the paths that leave it to the general one now and then.
+[[gnu::noinline]] bool CallAsStatementOutOfLine(ThreadState& state, const CallTarget& target,
+                                                int32_t n, CodeCell* pc) {
+  return CallAsStatement(state, target, n, pc);
+}
+
+// --- compiled control flow ---
+//
+// A call of the built-in if, ifelse or repeat whose instruction lists are literal lists is
+// carried out here, as the primitive's routine carries it out: the first input is read as
+// the call would read it, the chosen list's block runs as RunCode runs it (a block of its
+// own: depth, body nesting, a yield point, its own error position), and the call's error
+// mapping wraps the routine's part. Left out are only the list pushes, the call entry and,
+// when the condition compares two integers, the boolean value. The descriptor decides, so a
+// procedure of the same name (an object's own if) is called as any procedure is. Anything
+// else (a computed list, a word, an input missing) goes on along the general path with the
+// inputs read so far.
+
+// The literal list under the cursor when it is a whole input by itself; nil otherwise.
+inline tLogoList* LiteralListInput(const CodeCell* pc) {
+  if (pc->kind != etConst || pc->shape != kShapeLoneConst) return nullptr;
+  tlogoobject* v = pc->Value();
+  return v->valueKind == vkList ? static_cast<tLogoList*>(v) : nullptr;
+}
+
+// Reads the first input of a flow call, as ReadInputsHere would: a comparison of two integers
+// answers its truth (0 or 1) and pushes nothing; any other input is pushed (-1).
+int ReadFlowFirstInput(ThreadState& state, CodeCell*& pc, tProcDesc* d) {
+  ++pc;
+  try {
+    const bool comparisons = d->funtype == etIfFun;
+    int truth = -1;
+    if (comparisons && pc->shape == kShapeRelBinary && SimpleBinaryInput<true>(state, pc, &truth))
+      return truth;
+    ReadInput(state, pc, d, comparisons);
+    return -1;
+  } catch (eLogoException& e) {
+    NameInputError(e, d);
+    throw;
+  }
+}
+
+// The general path from the second input on, the first read already (a truth is pushed as
+// the boolean it stands for).
+int32_t ReadFlowRest(ThreadState& state, CodeCell*& pc, tProcDesc* d, int truth) {
+  if (truth >= 0) state.valueStack->Push(FastNewBool(truth != 0, state.process != nullptr));
+  try {
+    return ReadFixedInputs(state, pc, d, 1);
+  } catch (eLogoException& e) {
+    NameInputError(e, d);
+    throw;
+  }
+}
+
+// The top input taken off the stack with the stack's reference, given up on every way out.
+class tTakenInput {
+ public:
+  explicit tTakenInput(ThreadState& state) : state_(state), v_(state.valueStack->PopTake()) {}
+  ~tTakenInput() { ReleaseOnThread(v_, state_); }
+  tTakenInput(const tTakenInput&) = delete;
+  tTakenInput& operator=(const tTakenInput&) = delete;
+  tlogoobject* get() const { return v_; }
+
+ private:
+  ThreadState& state_;
+  tlogoobject* v_;
+};
+
+[[gnu::always_inline]] inline bool Truth(tlogoobject* v) {
+  if (!v) [[unlikely]]
+    RaiseCode(erNotBool);
+  if (v->valueKind == vkBool) [[likely]]
+    return static_cast<tLogoBool*>(v)->value != 0;
+  return v->AsBool();
+}
+
+// The condition's truth: the one read already, or the pushed value's, as the routine reads it.
+inline bool FlowCondition(ThreadState& state, int truth) {
+  if (truth >= 0) return truth != 0;
+  tTakenInput condition(state);
+  return Truth(condition.get());
+}
+
+// The statement once a list is chosen: its run, the call's error mapping around it.
+[[gnu::always_inline]] inline bool RunChosenList(ThreadState& state, tProcDesc* d,
+                                                 tLogoList* list) {
+  Mapped<false>(d, [&] {
+    if (tCodeBlock* block = list->CompiledAs(kCompileLine)) RunCode(state, block);
+  });
+  if (state.stopFlag) [[unlikely]] {
+    if (state.tailDescriptor) RunTailCalls(state);
+    if (state.stopFlag) return true;
+  }
+  return false;
+}
+
+[[gnu::noinline]] bool RunFlowList(ThreadState& state, tProcDesc* d, tLogoList* list) {
+  return RunChosenList(state, d, list);
+}
+
+// The rest of a flow statement whose first input is read.
+[[gnu::noinline]] bool FlowStatementRest(ThreadState& state, CodeCell*& pc,
+                                         const CallTarget& target, int truth) {
+  tProcDesc* const d = target.descriptor;
+  tLogoList* const first = LiteralListInput(pc);
+  tLogoList* const second =
+      first && d->flowKind == kFlowIfElse ? LiteralListInput(pc + 1) : nullptr;
+  if (!first || (d->flowKind == kFlowIfElse && !second)) {
+    const int32_t n = ReadFlowRest(state, pc, d, truth);
+    return CallAsStatementOutOfLine(state, target, n, pc);
+  }
+  pc += second ? 2 : 1;
+  state.callLevel = target.level;
+  Mapped<false>(d, [&] {
+    if (d->flowKind == kFlowRepeat) {
+      tTakenInput count(state);
+      tCodeBlock* block = first->CompiledAs(kCompileLine);
+      RunRepeat(state, block, count.get()->AsInteger());
+      return;
+    }
+    const bool chosen = FlowCondition(state, truth);
+    tLogoList* list = chosen ? first : second;
+    if (!list) return;
+    if (tCodeBlock* block = list->CompiledAs(kCompileLine)) RunCode(state, block);
+  });
+  if (state.stopFlag) [[unlikely]] {
+    if (state.tailDescriptor) RunTailCalls(state);
+    if (state.stopFlag) return true;
+  }
+  return false;
+}
+
+// make with a quoted name: a value only the stack holds goes to a binding that holds a value
+// already, as make's own entry puts it there (the binding takes the stack's reference, the old
+// value is released); anything else is make's call with the name pushed under the value.
+[[gnu::noinline]] bool MakeStatement(ThreadState& state, CodeCell*& pc, const CallTarget& target) {
+  tProcDesc* const d = target.descriptor;
+  CodeCell* const nameCell = pc + 1;
+  if (nameCell->kind != etConst || nameCell->shape != kShapeLoneConst ||
+      nameCell->Value()->valueKind != vkString) [[unlikely]] {
+    const int32_t n = ReadInputsHere(state, pc, d);
+    return CallAsStatementOutOfLine(state, target, n, pc);
+  }
+  pc = nameCell + 1;
+  try {
+    ReadInput(state, pc, d, d->funtype == etIfFun);
+  } catch (eLogoException& e) {
+    NameInputError(e, d);
+    throw;
+  }
+  return MakeAfterValue(state, pc, target, nameCell);
+}
+
+// make with a quoted name once its value is read onto the stack.
+bool MakeAfterValue(ThreadState& state, CodeCell*& pc, const CallTarget& target,
+                    const CodeCell* nameCell) {
+  tlogoobject* const name = nameCell->Value();
+  tLogoStack& s = *state.valueStack;
+  tlogoobject* const value = static_cast<tlogoobject*>(s.items[s.count - 1]);
+  // A text not interned yet (and the empty one) takes the usual way, as do the values a
+  // binding stores as copies and a thread without the pools the old value may go back to.
+  const tNameCode code = static_cast<tLogoString*>(name)->CachedNameCode();
+  state.callLevel = target.level;
+  if (value && value->refs == 1 && code != 0 && state.process) [[likely]] {
+    if (tlogoobject* const held = state.locals->MakeTakeOver(code, value)) [[likely]] {
+      --s.count;
+      ReleaseOnProcessLast(held);
+      return false;
+    }
+  }
+  tlogoobject* const taken = s.PopTake();
+  s.Push(name);
+  s.PushTaken(taken);
+  return CallAsStatementOutOfLine(state, target, 2, pc);
+}
+
+// The compiled statement, or the general one when the lists are not literal, once its first
+// input is read: what RunStatement answers. An if whose condition compares two integers takes
+// the shortest way.
+[[gnu::always_inline]] inline bool FlowAfterFirst(ThreadState& state, CodeCell*& pc,
+                                                  const CallTarget& target, int truth) {
+  tProcDesc* const d = target.descriptor;
+  if (d->flowKind == kFlowIf) [[likely]] {
+    if (tLogoList* const list = LiteralListInput(pc)) [[likely]] {
+      ++pc;
+      state.callLevel = target.level;
+      if (truth < 0) Mapped<false>(d, [&] { truth = FlowCondition(state, truth); });
+      return truth ? RunFlowList(state, d, list) : false;
+    }
+  }
+  return FlowStatementRest(state, pc, target, truth);
+}
+
+[[gnu::noinline]] bool FlowStatement(ThreadState& state, CodeCell*& pc, const CallTarget& target) {
+  const int truth = ReadFlowFirstInput(state, pc, target.descriptor);
+  return FlowAfterFirst(state, pc, target, truth);
+}
+
+// ifelse in value position once its first input is read: the chosen literal list's value, as
+// the value routine answers it.
+void FlowValueAfterFirst(ThreadState& state, CodeCell*& pc, const CallTarget& target,
+                         int truth) {
+  tProcDesc* const d = target.descriptor;
+  tLogoList* const first = LiteralListInput(pc);
+  tLogoList* const second = first ? LiteralListInput(pc + 1) : nullptr;
+  if (!second) {
+    const int32_t n = ReadFlowRest(state, pc, d, truth);
+    CallForValue(state, target, n);
+    return;
+  }
+  pc += 2;
+  state.callLevel = target.level;
+  tlogoobject* value = nullptr;
+  Mapped<true>(d, [&] {
+    tLogoList* list = FlowCondition(state, truth) ? first : second;
+    value = EvalCode(list->CompiledAs(kCompileLine));
+  });
+  if (!value || state.tailDescriptor) [[unlikely]] {
+    if (state.tailDescriptor) AbandonTailCall(state);
+    state.stopFlag = 0;
+    RaiseDidNotReport(d);
+  }
+  state.valueStack->Push(value);
+}
+
+bool FlowValue(ThreadState& state, CodeCell*& pc, const CallTarget& target) {
+  const int truth = ReadFlowFirstInput(state, pc, target.descriptor);
+  FlowValueAfterFirst(state, pc, target, truth);
+  return true;
+}
+
+// A statement whose name cell, under the cursor, resolved to the target.
+[[gnu::always_inline]] inline bool StatementOf(ThreadState& state, CodeCell*& pc,
+                                               const CallTarget& target) {
+  if (target.descriptor->flowKind != kFlowNone && !target.addressee) [[unlikely]]
+    return target.descriptor->flowKind == kFlowMake ? MakeStatement(state, pc, target)
+                                                    : FlowStatement(state, pc, target);
+  int32_t n = ReadInputsHere(state, pc, target.descriptor);
+  return CallAsStatement(state, target, n, pc);
+}
+
 bool RunStatement(ThreadState& state, CodeCell*& pc) {
   switch (pc->kind) {
     case etFun:
@@ -694,8 +1000,7 @@ bool RunStatement(ThreadState& state, CodeCell*& pc) {
     case etObjectPrefixFun:
     case etUsualPrefix: {
       CallTarget target = ResolveCall(state, pc);
-      int32_t n = ReadInputsHere(state, pc, target.descriptor);
-      return CallAsStatement(state, target, n, pc);
+      return StatementOf(state, pc, target);
     }
     default:
       return RunOtherStatement(state, pc);
@@ -722,6 +1027,517 @@ bool RunStatement(ThreadState& state, CodeCell*& pc) {
   }
 }
 
+// --- running a plan (EvalPlan.h) ---
+//
+// Every node has a routine of its own, picked when the plan is made by its kind and shape.
+// The cursor is set where the walk would have it before anything that may raise or that reads
+// it (a call, a variable without a value, a node's resolution again), and is exact from a node
+// that left the plan on: the walk moves it from there.
+
+// One run of a block's plan: the cursor; whether the plan was found to hold since the last
+// call (only a call can change that); whether a node had to leave the plan (the nodes around
+// it then finish on the walk).
+struct tPlanRun {
+  ThreadState& state;
+  const tBlockPlan& plan;
+  CodeCell*& pc;
+  bool verified;
+  bool diverged;
+
+  const tPlanNode& Node(int32_t i) const { return plan[i]; }
+};
+
+using tPushRoutine = void (*)(tPlanRun&, const tPlanNode&);
+using tStatementRoutine = bool (*)(tPlanRun&, const tPlanNode&);
+
+// Pushes the value of an expression node.
+[[gnu::always_inline]] inline void Push(tPlanRun& r, const tPlanNode& n) {
+  reinterpret_cast<tPushRoutine>(n.run)(r, n);
+}
+
+inline bool PlanChecked(tPlanRun& r) {
+  if (r.verified) [[likely]]
+    return true;
+  r.verified = r.plan.epoch == ProcEpoch() && r.plan.object == r.state.currentObject &&
+               !r.state.contextTable;
+  return r.verified;
+}
+
+// The cell resolved again, the plan no longer holding: false when what it finds reads its
+// inputs otherwise than the planned descriptor (or has an addressee).
+[[gnu::noinline]] bool ResolveAgain(tPlanRun& r, const tPlanNode& n, CallTarget& target) {
+  r.pc = n.cell;
+  target = ResolveCall(r.state, r.pc);
+  return !target.addressee && ShapeOf(target.descriptor) == n.shape;
+}
+
+// The target of a planned call at the point where the walk resolves its cell.
+[[gnu::always_inline]] inline bool PlannedTarget(tPlanRun& r, const tPlanNode& n,
+                                                 CallTarget& target) {
+  if (PlanChecked(r)) [[likely]] {
+    target = CallTarget{n.desc, nullptr, n.descLevel};
+    return true;
+  }
+  return ResolveAgain(r, n, target);
+}
+
+[[gnu::noinline]] void OperatorAgain(tPlanRun& r, const CodeCell* cell, CallTarget& target) {
+  r.pc = const_cast<CodeCell*>(cell);
+  target = ResolveCall(r.state, r.pc);
+}
+
+// An operator's target at its cell: how it reads its operands does not depend on what it
+// resolves to. Answers whether it is the planned one (its integer operation is then the plan's).
+[[gnu::always_inline]] inline bool OperatorTarget(tPlanRun& r, const tPlanNode& n,
+                                                  const CodeCell* cell, CallTarget& target) {
+  if (PlanChecked(r)) [[likely]] {
+    target = CallTarget{n.desc, nullptr, n.descLevel};
+    return true;
+  }
+  OperatorAgain(r, cell, target);
+  return false;
+}
+
+// The integer operation of an operator whose operands are on the stack, as the walk's
+// CellIntegerOperation finds it.
+inline uint8_t OperatorOperation(const tPlanRun& r, const CodeCell* op, const CallTarget& target,
+                                 bool planned, uint8_t plannedOperation) {
+  if (!planned) return CellIntegerOperation(r.state, op, target);
+  return r.state.tailDescriptor ? uint8_t(kFastNone) : plannedOperation;
+}
+
+[[gnu::noinline]] tlogoobject* PlanReadAgain(tPlanRun& r, CodeCell* cell) {
+  r.pc = cell;
+  return ReadVariable(r.state, cell);
+}
+
+// A variable's value as ReadVariable reads it; the cursor goes to its cell only when that
+// raises.
+[[gnu::always_inline]] inline tlogoobject* PlanRead(tPlanRun& r, CodeCell* cell) {
+  ThreadState& state = r.state;
+  if (tTabDesc* local = state.locals->Lookup(cell->Code())) {
+    if (tlogoobject* value = static_cast<tLogoVarDesc*>(local)->value) [[likely]]
+      return value;
+  } else if (cell->cacheEpoch == VarEntryEpoch()) {
+    tLogoVarDesc* entry = cell->cacheVar;
+    if (entry->owner == gGlobalVarTab) [[likely]]
+      if (tlogoobject* value = entry->value) [[likely]]
+        return value;
+  }
+  return PlanReadAgain(r, cell);
+}
+
+[[gnu::always_inline]] inline tlogoobject* PlanOperand(tPlanRun& r, CodeCell* cell) {
+  return cell->kind == etConst ? cell->Value() : PlanRead(r, cell);
+}
+
+// Closes the parentheses around a node that left the plan, as the walk closes them.
+[[gnu::noinline]] void CloseParens(tPlanRun& r, const tPlanNode& n) {
+  for (int k = 0; k < n.parens; ++k) {
+    if (r.pc->kind != etRpar) RaiseCode(erMissingRpar);
+    ++r.pc;
+  }
+}
+
+void PushConst(tPlanRun& r, const tPlanNode& n) { r.state.valueStack->Push(n.cell->Value()); }
+
+void PushVar(tPlanRun& r, const tPlanNode& n) {
+  tlogoobject* const value = PlanRead(r, n.cell);
+  r.state.valueStack->Push(value);
+}
+
+// One operator between two constants or variables, as the walk's grammar reads it: the left
+// operand pushed, the operator resolved, the right operand pushed, the operator called.
+[[gnu::noinline]] void PlanBinary(tPlanRun& r, const tPlanNode& n) {
+  ThreadState& state = r.state;
+  CodeCell* const x = n.cell;
+  CodeCell* const op = x + 1;
+  CodeCell* const y = x + 2;
+  tLogoStack& s = *state.valueStack;
+  s.Push(PlanOperand(r, x));
+  CallTarget target;
+  const uint8_t plannedOperation = n.fastOp;
+  const bool planned = OperatorTarget(r, n, op, target);
+  s.Push(PlanOperand(r, y));
+  r.pc = y + 1;
+  if (IntegerShortcutOnStack(state, OperatorOperation(r, op, target, planned, plannedOperation)))
+    return;
+  CallForValue(state, target, 2);
+  r.verified = false;
+}
+
+// The same while the plan holds and the operator has its integer shortcut, as SimpleBinaryInput
+// computes it: false, nothing done, otherwise. With a truth to fill, a comparison of two
+// integers stores its truth there and pushes nothing.
+[[gnu::always_inline]] inline bool PlanBinaryShort(tPlanRun& r, const tPlanNode& n, int* truth) {
+  ThreadState& state = r.state;
+  if (n.fastOp == kFastNone || !PlanChecked(r) || state.tailDescriptor) [[unlikely]]
+    return false;
+  CodeCell* const x = n.cell;
+  CodeCell* const y = x + 2;
+  const uint8_t operation = n.fastOp;
+  tlogoobject* const a = PlanOperand(r, x);
+  tlogoobject* const b = PlanOperand(r, y);
+  if (a->valueKind == vkInt && b->valueKind == vkInt) [[likely]] {
+    const int32_t u = static_cast<tLogoInt*>(a)->value;
+    const int32_t v = static_cast<tLogoInt*>(b)->value;
+    if (truth && operation >= kFastLess) {
+      *truth = IntegerComparison(operation, u, v);
+      return true;
+    }
+    if (tlogoobject* result = FastIntegerResult(operation, u, v, state.process != nullptr))
+        [[likely]] {
+      state.valueStack->Push(result);
+      return true;
+    }
+  }
+  // Another class or an overflow: the routine runs as for any operator.
+  tLogoStack& s = *state.valueStack;
+  s.Push(a);
+  s.Push(b);
+  r.pc = y + 1;
+  CallForValue(state, CallTarget{n.desc, nullptr, n.descLevel}, 2);
+  r.verified = false;
+  return true;
+}
+
+void PushBinary(tPlanRun& r, const tPlanNode& n) {
+  if (PlanBinaryShort(r, n, nullptr)) [[likely]]
+    return;
+  PlanBinary(r, n);
+}
+
+// An operator of a chain and its right operand, as BinaryOperator reads them.
+[[gnu::always_inline]] inline void PlanOperator(tPlanRun& r, const tPlanNode& n) {
+  ThreadState& state = r.state;
+  CodeCell* const op = n.cell;
+  const tPlanNode& right = r.Node(n.child);
+  tLogoStack& s = *state.valueStack;
+  if (n.fastOp != kFastNone && (right.op == tPlanOp::kConst || right.op == tPlanOp::kVar) &&
+      right.parens == 0 && PlanChecked(r) && !state.tailDescriptor && s.count > 0) [[likely]] {
+    tlogoobject* const b = PlanOperand(r, right.cell);
+    auto* const a = static_cast<tlogoobject*>(s.items[s.count - 1]);
+    if (a && IntegerShortcut<tStackedOperands::kLeft>(state, n.fastOp, a, b)) return;
+    s.Push(b);
+    r.pc = right.end;
+    CallForValue(state, CallTarget{n.desc, nullptr, n.descLevel}, 2);
+    r.verified = false;
+    return;
+  }
+  CallTarget target;
+  const uint8_t plannedOperation = n.fastOp;
+  const bool planned = OperatorTarget(r, n, op, target);
+  try {
+    Push(r, right);
+  } catch (eLogoException& e) {
+    if (e.code == erWrongSequence) NameInputOwner(e, op->Code());
+    throw;
+  }
+  if (!r.diverged) r.pc = n.end;
+  if (IntegerShortcutOnStack(state, OperatorOperation(r, op, target, planned, plannedOperation)))
+    return;
+  CallForValue(state, target, 2);
+  r.verified = false;
+}
+
+// An expression of a level: its operand and its operators, the walk's from where a node left
+// the plan.
+void PushChain(tPlanRun& r, const tPlanNode& n) {
+  const tPlanNode* item = &r.Node(n.child);
+  Push(r, *item);
+  uint8_t stage = etMulOp;
+  while (!r.diverged) {
+    if (!item->next) return;
+    item = &r.Node(item->next);
+    PlanOperator(r, *item);
+    stage = item->opKind;
+  }
+  EvalLevelFrom(r.state, r.pc, tLevel(n.opKind), stage);
+  CloseParens(r, n);
+}
+
+// The inputs of a planned call, as ReadInputsHere reads them; answers their count. An input
+// that left the plan leaves the rest to the walk. The cursor ends after the inputs.
+[[gnu::always_inline]] inline int32_t PlanInputs(tPlanRun& r, const tPlanNode& n,
+                                                 tProcDesc* d) {
+  try {
+    int32_t read = 0;
+    for (int32_t i = n.child; i; i = r.Node(i).next) {
+      const tPlanNode& input = r.Node(i);
+      if (input.op != tPlanOp::kBinary || !PlanBinaryShort(r, input, nullptr)) Push(r, input);
+      ++read;
+      if (r.diverged) [[unlikely]] {
+        ReadFixedInputs(r.state, r.pc, d, read);
+        return n.count;
+      }
+    }
+  } catch (eLogoException& e) {
+    NameInputError(e, d);
+    throw;
+  }
+  r.pc = n.end;
+  return n.count;
+}
+
+// The first input of a call of if, ifelse or repeat, as ReadFlowFirstInput reads it: a
+// comparison of two integers answers its truth and pushes nothing; anything else is pushed
+// (-1). The cursor ends after the input.
+[[gnu::always_inline]] inline int PlanFirstInput(tPlanRun& r, const tPlanNode& n,
+                                                 tProcDesc* d) {
+  const tPlanNode& input = r.Node(n.child);
+  int truth = -1;
+  try {
+    if (input.op == tPlanOp::kBinary) {
+      if (!PlanBinaryShort(r, input, &truth)) PlanBinary(r, input);
+    } else {
+      Push(r, input);
+    }
+  } catch (eLogoException& e) {
+    NameInputError(e, d);
+    throw;
+  }
+  if (!r.diverged) r.pc = input.end + input.parens;
+  return truth;
+}
+
+// A planned call left the plan at its name: the walk reads and calls it.
+[[gnu::noinline]] void ValueCallAgain(tPlanRun& r, const tPlanNode& n, const CallTarget& target) {
+  r.diverged = true;
+  ValueCallOf(r.state, r.pc, target);
+  CloseParens(r, n);
+}
+
+[[gnu::noinline]] void CallDidNotReport(ThreadState& state, tProcDesc* d) {
+  if (state.tailDescriptor) AbandonTailCall(state);
+  state.stopFlag = 0;
+  RaiseDidNotReport(d);
+}
+
+// A user procedure called for a value, as CallForValue calls it.
+[[gnu::always_inline]] inline void CallProcForValue(ThreadState& state, const CallTarget& target,
+                                                    int32_t n) {
+  tProcDesc* const d = target.descriptor;
+  state.callLevel = target.level;
+  Mapped<true>(d, [&] { CallProc<false>(state, d, n); });
+  const tLogoStack& stack = *state.valueStack;
+  if (!state.tailDescriptor && stack.count > 0 && stack.items[stack.count - 1]) [[likely]]
+    return;
+  CallDidNotReport(state, d);
+}
+
+void PushCall(tPlanRun& r, const tPlanNode& n) {
+  ThreadState& state = r.state;
+  CallTarget target;
+  if (!PlannedTarget(r, n, target)) [[unlikely]] {
+    ValueCallAgain(r, n, target);
+    return;
+  }
+  const int32_t count = PlanInputs(r, n, target.descriptor);
+  r.verified = false;
+  if (n.shape.tailcallable && n.shape.controlkind == kControlOrdinary)
+    CallProcForValue(state, target, count);
+  else
+    CallForValue(state, target, count);
+  if (r.diverged) [[unlikely]]
+    CloseParens(r, n);
+}
+
+void PushIfElseValue(tPlanRun& r, const tPlanNode& n) {
+  CallTarget target;
+  if (!PlannedTarget(r, n, target)) [[unlikely]] {
+    ValueCallAgain(r, n, target);
+    return;
+  }
+  const int truth = PlanFirstInput(r, n, target.descriptor);
+  r.verified = false;
+  FlowValueAfterFirst(r.state, r.pc, target, truth);
+}
+
+void PushParen(tPlanRun& r, const tPlanNode& n) {
+  Push(r, r.Node(n.child));
+  if (r.diverged) [[unlikely]] {
+    if (r.pc->kind != etRpar) RaiseCode(erMissingRpar);
+    ++r.pc;
+  }
+}
+
+void PushUnary(tPlanRun& r, const tPlanNode& n) {
+  CallTarget target;
+  OperatorTarget(r, n, n.cell, target);
+  Push(r, r.Node(n.child));
+  const tPlanNode& operand = r.Node(n.child);
+  if (!r.diverged) r.pc = operand.end + operand.parens;
+  CallForValue(r.state, target, 1);
+  r.verified = false;
+}
+
+// A planned statement left the plan at its name: the walk reads and runs it.
+[[gnu::noinline]] bool StatementAgain(tPlanRun& r, const CallTarget& target) {
+  r.diverged = true;
+  return StatementOf(r.state, r.pc, target);
+}
+
+bool RunCommand(tPlanRun& r, const tPlanNode& n) {
+  CallTarget target;
+  if (!PlannedTarget(r, n, target)) [[unlikely]]
+    return StatementAgain(r, target);
+  const int32_t count = PlanInputs(r, n, target.descriptor);
+  r.verified = false;
+  return CallAsStatement(r.state, target, count, r.pc);
+}
+
+// output and stop, as StopStatement carries them out: the stop flag is set, output's value
+// waits in the slot (the stack's reference becomes the slot's).
+bool RunStop(tPlanRun& r, const tPlanNode& n) {
+  CallTarget target;
+  if (!PlannedTarget(r, n, target)) [[unlikely]]
+    return StatementAgain(r, target);
+  ThreadState& state = r.state;
+  if (n.count > 0) {
+    // output's one input, as PlanInputs reads it.
+    try {
+      Push(r, r.Node(n.child));
+    } catch (eLogoException& e) {
+      NameInputError(e, target.descriptor);
+      throw;
+    }
+    if (r.diverged) [[unlikely]]
+      ReadFixedInputs(state, r.pc, target.descriptor, 1);
+  }
+  if (n.shape.controlkind == kControlOutput) {
+    tlogoobject* const value = n.count > 0 ? state.valueStack->PopKeep() : nullptr;
+    tlogoobject* const old = state.outputSlot;
+    state.outputSlot = value;
+    tlogoobject::Release(old);
+  } else if (n.count > 0) {
+    state.valueStack->DropN(n.count);
+  }
+  state.stopFlag = 1;
+  return true;
+}
+
+// if with a literal list, as FlowAfterFirst carries it out.
+bool RunIf(tPlanRun& r, const tPlanNode& n) {
+  CallTarget target;
+  if (!PlannedTarget(r, n, target)) [[unlikely]]
+    return StatementAgain(r, target);
+  ThreadState& state = r.state;
+  int truth = PlanFirstInput(r, n, target.descriptor);
+  r.verified = false;
+  tLogoList* const list = static_cast<tLogoList*>(r.pc->Value());
+  ++r.pc;
+  state.callLevel = target.level;
+  if (truth < 0) Mapped<false>(target.descriptor, [&] { truth = FlowCondition(state, truth); });
+  return truth ? RunChosenList(state, target.descriptor, list) : false;
+}
+
+// ifelse and repeat with literal lists.
+bool RunFlow(tPlanRun& r, const tPlanNode& n) {
+  CallTarget target;
+  if (!PlannedTarget(r, n, target)) [[unlikely]]
+    return StatementAgain(r, target);
+  const int truth = PlanFirstInput(r, n, target.descriptor);
+  r.verified = false;
+  return FlowAfterFirst(r.state, r.pc, target, truth);
+}
+
+// make with a quoted name.
+bool RunMake(tPlanRun& r, const tPlanNode& n) {
+  CallTarget target;
+  if (!PlannedTarget(r, n, target)) [[unlikely]]
+    return StatementAgain(r, target);
+  const tPlanNode& value = r.Node(n.child);
+  try {
+    Push(r, value);
+  } catch (eLogoException& e) {
+    NameInputError(e, target.descriptor);
+    throw;
+  }
+  if (!r.diverged) r.pc = n.end;
+  r.verified = false;
+  return MakeAfterValue(r.state, r.pc, target, n.cell + 1);
+}
+
+// The routine of each node of a new plan.
+void BindPlan(tBlockPlan& plan) {
+  tPlanNode* const nodes = plan.Nodes();
+  for (int32_t i = 1; i < plan.count; ++i) {
+    tPlanNode& n = nodes[i];
+    void* run = nullptr;
+    switch (n.op) {
+      case tPlanOp::kConst: run = reinterpret_cast<void*>(&PushConst); break;
+      case tPlanOp::kVar: run = reinterpret_cast<void*>(&PushVar); break;
+      case tPlanOp::kBinary: run = reinterpret_cast<void*>(&PushBinary); break;
+      case tPlanOp::kParen: run = reinterpret_cast<void*>(&PushParen); break;
+      case tPlanOp::kUnary: run = reinterpret_cast<void*>(&PushUnary); break;
+      case tPlanOp::kChain: run = reinterpret_cast<void*>(&PushChain); break;
+      case tPlanOp::kCall: run = reinterpret_cast<void*>(&PushCall); break;
+      case tPlanOp::kIfElseValue: run = reinterpret_cast<void*>(&PushIfElseValue); break;
+      case tPlanOp::kCommand: run = reinterpret_cast<void*>(&RunCommand); break;
+      case tPlanOp::kStop: run = reinterpret_cast<void*>(&RunStop); break;
+      case tPlanOp::kFlow:
+        run = n.shape.flowKind == kFlowIf ? reinterpret_cast<void*>(&RunIf)
+                                          : reinterpret_cast<void*>(&RunFlow);
+        break;
+      case tPlanOp::kMake: run = reinterpret_cast<void*>(&RunMake); break;
+      case tPlanOp::kLink:
+      case tPlanOp::kRest: break;
+    }
+    n.run = run;
+  }
+}
+
+// A block's statements by its plan, which holds now; a statement that ended elsewhere than the
+// plan has it, and the one the plan could not read, leave the rest to the walk.
+[[gnu::always_inline]] inline void RunPlanned(ThreadState& state, const tBlockPlan& plan,
+                                             CodeCell*& pc) {
+  tPlanRun r{state, plan, pc, true, false};
+  for (int32_t i = plan.first; i;) {
+    const tPlanNode& s = plan[i];
+    if (s.op == tPlanOp::kRest) {
+      pc = s.cell;
+      break;
+    }
+    if (reinterpret_cast<tStatementRoutine>(s.run)(r, s)) return;
+    if (r.diverged) [[unlikely]] {
+      r.diverged = false;
+      if (pc != s.end) break;
+    }
+    i = s.next;
+    if (!i) return;
+  }
+  while (pc->kind != etEnd)
+    if (RunStatement(state, pc)) return;
+}
+
+// A block is planned at its second run; one whose plan stopped holding is checked again and,
+// failing that, planned again, at most this many times in all.
+constexpr uint8_t kMaxPlanBuilds = 8;
+
+[[gnu::noinline]] const tBlockPlan* PlanMiss(ThreadState& state, tCodeBlock* block) {
+  if (state.contextTable || !state.currentObject) return nullptr;
+  tBlockPlan* const plan = block->plan;
+  if (plan && RevalidatePlan(state, *plan)) return plan;
+  if (!plan && block->unplannedRuns++ == 0) return nullptr;
+  ++block->planBuilds;
+  tBlockPlan* const fresh = BuildBlockPlan(state, block);
+  if (!fresh) return nullptr;
+  BindPlan(*fresh);
+  fresh->retired = plan;
+  block->plan = fresh;
+  return fresh;
+}
+
+// The block's plan when it holds, or can be made to; nil: the walk runs it.
+[[gnu::always_inline]] inline const tBlockPlan* PlanFor(ThreadState& state, tCodeBlock* block) {
+  const tBlockPlan* const plan = block->plan;
+  if (plan && plan->epoch == ProcEpoch() && plan->object == state.currentObject &&
+      !state.contextTable) [[likely]]
+    return plan;
+  if (block->planBuilds >= kMaxPlanBuilds) return nullptr;
+  return PlanMiss(state, block);
+}
+
 }  // namespace
 
 void RunTailCalls(ThreadState& state) {
@@ -735,7 +1551,8 @@ void RunTailCalls(ThreadState& state) {
       state.tailAddressee = nullptr;
       state.stopFlag = 0;
       state.callLevel = state.tailLevel;
-      Mapped<false>(d, [&] { d->RunAsTailCall(n); });
+      // Only user procedures are ever recorded as tail calls.
+      Mapped<false>(d, [&] { CallProc<true>(state, d, n); });
     } while (state.stopFlag && state.tailDescriptor);
   } catch (...) {
     if (state.locals) state.locals->PopFrame();
@@ -753,8 +1570,11 @@ namespace {
 [[gnu::always_inline]] inline void RunStatements(ThreadState& state, tCodeBlock* block) {
   CodeCell* pc = block->Cells();
   try {
-    while (pc->kind != etEnd)
-      if (RunStatement(state, pc)) break;
+    if (const tBlockPlan* plan = PlanFor(state, block)) [[likely]]
+      RunPlanned(state, *plan, pc);
+    else
+      while (pc->kind != etEnd)
+        if (RunStatement(state, pc)) break;
   } catch (eLogoException& e) {
     e.AddPosition(block->PositionOf(pc));
     throw;
@@ -787,6 +1607,28 @@ tBlockLoop::~tBlockLoop() { tBlockGuard guard{state_, block_, true}; }
 void tBlockLoop::RunPass() {
   YieldCheck();
   RunStatements(state_, block_);
+}
+
+bool ConditionTruth(tlogoobject* v) { return Truth(v); }
+
+void RunRepeat(ThreadState& state, tCodeBlock* block, int32_t n) {
+  const int32_t kept = state.repeatCounter;
+  try {
+    if (n >= 1 && block) {
+      // One block for every pass: a list never changes, so a block its list has dropped in
+      // the meantime still holds the same cells.
+      tBlockLoop loop(block);
+      for (int32_t i = 1; i <= n; ++i) {
+        state.repeatCounter = i;
+        loop.RunPass();
+        if (state.stopFlag == 1) break;
+      }
+    }
+  } catch (...) {
+    state.repeatCounter = kept;
+    throw;
+  }
+  state.repeatCounter = kept;
 }
 
 tlogoobject* EvalCode(tCodeBlock* block) {

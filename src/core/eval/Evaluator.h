@@ -70,6 +70,14 @@ class tBlockLoop {
   tCodeBlock* block_;
 };
 
+// The passes of repeat: the repeat counter (put back on every way out) counts from 1 to n, the
+// block runs once a pass as tBlockLoop runs it, and the stop flag ends the loop early. A count
+// below 1 or no block runs nothing.
+void RunRepeat(ThreadState& state, tCodeBlock* block, int32_t n);
+// A condition's truth: a boolean's value, another word's reading as a boolean (erNotBool
+// when it is none), erNotBool for nil.
+bool ConditionTruth(tlogoobject* v);
+
 // Runs the pending tail calls of the thread, then closes the locals frame the tail-calling
 // procedure left open and restores the test flag from its saved copy (also on failure).
 void RunTailCalls(ThreadState& state);

@@ -32,6 +32,24 @@
   return NewLogoBoolUnpooled(v);
 }
 
+// The truth of a comparison operation (kFastLess ... kFastNotEqual) of two integers.
+[[gnu::always_inline]] inline bool IntegerComparison(uint8_t op, int32_t a, int32_t b) {
+  switch (op) {
+    case kFastLess:
+      return a < b;
+    case kFastGreater:
+      return a > b;
+    case kFastLessOrEqual:
+      return a <= b;
+    case kFastGreaterOrEqual:
+      return a >= b;
+    case kFastEqual:
+      return a == b;
+    default:
+      return a != b;
+  }
+}
+
 // The marked routine's result for two integers, or nil when the routine must run itself (an
 // overflow continues in reals there; kFastNone marks no routine).
 [[gnu::always_inline]] inline tlogoobject* FastIntegerResult(uint8_t op, int32_t a, int32_t b,
@@ -45,17 +63,12 @@
     case kFastMul:
       return __builtin_mul_overflow(a, b, &r) ? nullptr : FastNewInt(r, onProcess);
     case kFastLess:
-      return FastNewBool(a < b, onProcess);
     case kFastGreater:
-      return FastNewBool(a > b, onProcess);
     case kFastLessOrEqual:
-      return FastNewBool(a <= b, onProcess);
     case kFastGreaterOrEqual:
-      return FastNewBool(a >= b, onProcess);
     case kFastEqual:
-      return FastNewBool(a == b, onProcess);
     case kFastNotEqual:
-      return FastNewBool(a != b, onProcess);
+      return FastNewBool(IntegerComparison(op, a, b), onProcess);
     default:
       return nullptr;
   }

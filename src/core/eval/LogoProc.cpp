@@ -7,6 +7,7 @@
 #include "core/errors/Errors.h"
 #include "core/eval/CodeBlock.h"
 #include "core/eval/Evaluator.h"
+#include "core/eval/LogoProcCall.h"
 #include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
@@ -77,16 +78,18 @@ tLogoProcDesc::~tLogoProcDesc() { tlogoobject::Release(body); }
 tlogoobject* tLogoProcDesc::UserBody() const { return body; }
 
 void tLogoProcDesc::ExecuteEntry(void* data, int32_t count) {
-  static_cast<tLogoProcDesc*>(data)->Call<false>(count);
+  static_cast<tLogoProcDesc*>(data)->Call<false>(CurrentThreadState(), count);
 }
 void tLogoProcDesc::TailEntry(void* data, int32_t count) {
-  static_cast<tLogoProcDesc*>(data)->Call<true>(count);
+  static_cast<tLogoProcDesc*>(data)->Call<true>(CurrentThreadState(), count);
 }
+void tLogoProcDesc::CallOn(ThreadState& state, int32_t count) { Call<false>(state, count); }
+void tLogoProcDesc::TailCallOn(ThreadState& state, int32_t count) { Call<true>(state, count); }
 void tLogoProcDesc::FromCodeEntry(void* data, int32_t count) {
   static_cast<tLogoProcDesc*>(data)->ExecuteFromCode(count);
 }
 
-void tLogoProcDesc::Execute(int32_t count) { Call<false>(count); }
+void tLogoProcDesc::Execute(int32_t count) { Call<false>(CurrentThreadState(), count); }
 
 void tLogoProcDesc::ExecuteFromCode(int32_t count) {
   fromcode = 1;
@@ -99,14 +102,14 @@ void tLogoProcDesc::ExecuteFromCode(int32_t count) {
   fromcode = 0;
 }
 
-inline void tLogoProcDesc::BindFrame(ThreadState& state, int32_t count, bool rebind) {
+void tLogoProcDesc::BindFrame(ThreadState& state, int32_t count, bool rebind) {
   if (varpar) [[unlikely]] {
     BindList(state, count, rebind);
     return;
   }
   if (count != paramcount) [[unlikely]]
     throw eLogoException::CreateProcWord(count < paramcount ? erNotEnoughInputs : erTooManyInputs,
-                                     code);
+                                         code);
   if (rebind)
     state.locals->RebindFrame(*state.valueStack, params.data(), paramcount);
   else
@@ -125,68 +128,8 @@ void tLogoProcDesc::LeaveBody(ThreadState& state, tLogoLocaltab& locals, const t
 }
 
 template <bool kTail>
-void tLogoProcDesc::Call(int32_t count) {
-  ThreadState& state = CurrentThreadState();
-  tLogoStack* const stackAt = state.valueStack;
-  tLogoLocaltab* const localsAt = state.locals;
-  if (!stackAt || !localsAt) [[unlikely]]
-    RaiseCode(erUnexpected);
-  tLogoStack& stack = *stackAt;
-  tLogoLocaltab& locals = *localsAt;
-  // Checks the count before binding: on failure the inputs stay for the caller's clean-up.
-  if (varpar || count != paramcount) [[unlikely]]
-    BindFrame(state, count, kTail);
-  else if constexpr (kTail)
-    locals.RebindCallFrame(state, stack, params.data(), count);
-  else
-    locals.PushCallFrame(stack, params.data(), count);
-  const int32_t height = stack.count;
-
-  const tKeptState kept{state.procLevel, state.bodyNesting, state.testFlag};
-  state.procLevel = state.callLevel;
-  state.bodyNesting = fromcode;
-  fromcode = 0;
-  ++runcount;
-
-  bool tailPending = false;
-  try {
-    RunCode(state, body->CompiledAs(kCompileBody));
-    if (!state.stopFlag) {
-      stack.Push(nullptr);
-    } else if (state.tailDescriptor) {
-      // The chain runs where the first procedure was called, in this still open frame.
-      if (!kTail) state.savedTestFlag = kept.test;
-      tailPending = true;
-    } else {
-      // What the body left above its inputs (a control primitive's own inputs under an
-      // output inside its list) goes first.
-      while (stack.count > height) {
-        auto* left = static_cast<tlogoobject*>(stack.items[--stack.count]);
-        ReleaseOnThread(left, state);
-      }
-      state.stopFlag = 0;
-      // The slot's reference becomes the stack's.
-      stack.PushTaken(state.outputSlot);
-      state.outputSlot = nullptr;
-    }
-  } catch (...) {
-    try {
-      CaughtInBody(state, stack, height);
-    } catch (...) {
-      LeaveBody(state, locals, kept, kTail, tailPending);
-      throw;
-    }
-    // The output carrier's value is on the stack: the call ends normally.
-    LeaveBody(state, locals, kept, kTail, false);
-    return;
-  }
-  --runcount;
-  state.procLevel = kept.procLevel;
-  state.bodyNesting = kept.nesting;
-  if (!tailPending) [[likely]] {
-    if (!kTail) locals.PopCallFrame(state);
-    state.testFlag = kept.test;
-  }
+void tLogoProcDesc::Call(ThreadState& state, int32_t count) {
+  CallWith<kTail>(state, count, [](ThreadState& s, tCodeBlock* block) { RunCode(s, block); });
 }
 
 void tLogoProcDesc::CaughtInBody(ThreadState& state, tLogoStack& stack, int32_t height) {

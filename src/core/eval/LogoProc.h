@@ -45,6 +45,14 @@ class tLogoProcDesc : public tProcDesc {
   // fromCode and fromCodeForValue: the body starts at nesting 1, so none of its statements
   // becomes a pending tail call and the native caller gets the complete result.
   void ExecuteFromCode(int32_t count);
+  // The evaluator's own calls, on the state it holds, without an entry's indirect call:
+  // asCommand and forValue (CallOn), asTailCall (TailCallOn).
+  void CallOn(ThreadState& state, int32_t count);
+  void TailCallOn(ThreadState& state, int32_t count);
+  // The same with the body's block run by runBody(state, block), as RunCode runs it: the
+  // evaluator's own way in (LogoProcCall.h).
+  template <bool kTail, class RunBody>
+  [[gnu::always_inline]] inline void CallWith(ThreadState& state, int32_t count, RunBody&& runBody);
 
   // The 1-based line of the body (title line and comment lines not counted) on which the
   // element the positions lead to stands, the last index belonging to the body; 0 when unknown.
@@ -60,19 +68,19 @@ class tLogoProcDesc : public tProcDesc {
 
   // Checks the count, then binds the inputs as a new frame or inside the open one: one input
   // per parameter, or (varpar) all inputs as one list.
-  void BindFrame(ThreadState& state, int32_t count, bool rebind);
+  [[gnu::noinline]] void BindFrame(ThreadState& state, int32_t count, bool rebind);
   void BindList(ThreadState& state, int32_t count, bool rebind);
   // A call (kTail: one replacing the procedure whose frame is open): the entries, Execute and
   // ExecuteFromCode.
   template <bool kTail>
-  [[gnu::always_inline]] inline void Call(int32_t count);
+  void Call(ThreadState& state, int32_t count);
   // Inside the handler of an exception from the body: an output carrier's value replaces what
   // the body left on the stack, and the call then ends normally; anything else goes on, a Logo
   // error with this procedure's place.
   [[gnu::noinline]] void CaughtInBody(ThreadState& state, tLogoStack& stack, int32_t height);
   void MarkErrorPlace(eLogoException& e);
-  inline void LeaveBody(ThreadState& state, tLogoLocaltab& locals, const tKeptState& kept,
-                        bool tailCall, bool tailPending);
+  void LeaveBody(ThreadState& state, tLogoLocaltab& locals, const tKeptState& kept,
+                 bool tailCall, bool tailPending);
   static void ExecuteEntry(void* data, int32_t count);
   static void TailEntry(void* data, int32_t count);
   static void FromCodeEntry(void* data, int32_t count);

@@ -34,6 +34,22 @@ std::string LowerOf(std::string_view s) {
   return r;
 }
 
+unsigned char LowerByte(char c) {
+  return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+}
+
+// A stored (lowered) name against a name as a caller writes it, lowered on the way, in the
+// order the tables are sorted in: no copy of the caller's text per lookup.
+int CompareLowered(const std::string& stored, std::string_view raw) {
+  const size_t n = std::min(stored.size(), raw.size());
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char a = static_cast<unsigned char>(stored[i]), b = LowerByte(raw[i]);
+    if (a != b) return a < b ? -1 : 1;
+  }
+  if (stored.size() == raw.size()) return 0;
+  return stored.size() < raw.size() ? -1 : 1;
+}
+
 }  // namespace
 
 std::string DictLower(const std::string& s) { return LowerOf(s); }
@@ -101,23 +117,20 @@ void TDTable::Merge(std::vector<std::unique_ptr<TDTable>>& later) {
 bool TDTable::Find(const std::string& key, std::string& value) const {
   value.clear();
   SortIfNeeded();
-  const std::string k = DictLower(key);
-  int32_t lo = 0, hi = Count() - 1, mid = 0;
-  if (hi < 0) return false;
+  int32_t lo = 0, hi = Count() - 1;
   while (lo <= hi) {
-    mid = lo + (hi - lo) / 2;
-    int c = pairs_[size_t(mid)].key.compare(k);
+    const int32_t mid = lo + (hi - lo) / 2;
+    const int c = CompareLowered(pairs_[size_t(mid)].key, key);
     if (c < 0) {
       lo = mid + 1;
     } else if (c > 0) {
       hi = mid - 1;
     } else {
-      break;
+      value = pairs_[size_t(mid)].value;
+      return true;
     }
   }
-  if (pairs_[size_t(mid)].key != k) return false;
-  value = pairs_[size_t(mid)].value;
-  return true;
+  return false;
 }
 
 const tDPair& TDTable::Pair(int32_t i) const {
@@ -199,11 +212,13 @@ bool TDTables::Lookup(const std::string& section, const std::string& key,
                       std::string& value) const {
   value.clear();
   SortIfNeeded();
-  const std::string s = DictLower(section);
-  int32_t i = SectionCount() - 1;
-  while (i >= 0 && sections_[size_t(i)]->Name() > s) --i;
-  if (i < 0 || sections_[size_t(i)]->Name() != s) return false;
-  return sections_[size_t(i)]->Find(key, value);
+  // The sections are sorted by name, each name once.
+  const auto at = std::lower_bound(sections_.begin(), sections_.end(), section,
+                                   [](const std::unique_ptr<TDTable>& t, const std::string& s) {
+                                     return CompareLowered(t->Name(), s) < 0;
+                                   });
+  if (at == sections_.end() || CompareLowered((*at)->Name(), section) != 0) return false;
+  return (*at)->Find(key, value);
 }
 
 void TDTables::LoadFromText(const char* text, size_t length) {

@@ -92,6 +92,7 @@ enum tPropertyId : uint8_t {
   kRowHint = 8,
   kRowEnabled = 9,
   kRowShown = 10,
+  kRowOneShot = 22,
   kRowDown = 24,
   kRowOrigin = 34,
   kRowBgLineColour = 35,

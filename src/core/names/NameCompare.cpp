@@ -74,6 +74,13 @@ int CompareLogoNames(const std::string& a, const std::string& b) {
   return CompareThrough(gNoAnsiNames ? kUpper1252.data() : gLetterFoldTable, a, b);
 }
 
+std::string LogoNameKey(const std::string& text) {
+  const unsigned char* table = gNoAnsiNames ? kUpper1252.data() : gLetterFoldTable;
+  std::string r(text);
+  for (char& c : r) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
+  return r;
+}
+
 std::string FoldNameUpper(const std::string& text) {
   std::string r(text);
   for (char& c : r) c = static_cast<char>(gLetterFoldTable[static_cast<unsigned char>(c)]);

@@ -12,6 +12,10 @@ using tNameCompare = int (*)(const std::string&, const std::string&);
 extern tNameCompare gCompareNames;
 extern tNameCompare gCodeTableCompare;
 
+// The text through the table CompareLogoNames compares with: two names are the same exactly
+// when their keys are equal, so a hash of keys finds names in one step.
+std::string LogoNameKey(const std::string& text);
+
 std::string FoldNameUpper(const std::string& text);
 std::string FoldToPlainLetters(const std::string& text);
 

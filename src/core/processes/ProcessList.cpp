@@ -285,8 +285,13 @@ bool RunEvent(tlogoobject* object, tNameCode event, tDoneCallback done) {
     CallDoneNow(done, object);
     return false;
   }
-  tLogoprocess::Create(name, event, ipEvent, nullptr, done, nullptr,
-                       tLogoLocaltab::CreateWithFrame(), nullptr, object, handler);
+  tLogoprocess::Create({.name = name,
+                        .data = event,
+                        .kind = ipEvent,
+                        .done = done,
+                        .locals = tLogoLocaltab::CreateWithFrame(),
+                        .object = object,
+                        .code = handler});
   return true;
 }
 
@@ -305,8 +310,13 @@ bool RunEventWithLocal(tlogoobject* object, tNameCode event, tNameCode variable,
     DestroyLocalTable(locals);
     throw;
   }
-  tLogoprocess::Create(name, event, ipEvent, nullptr, done, nullptr, locals, nullptr, object,
-                       handler);
+  tLogoprocess::Create({.name = name,
+                        .data = event,
+                        .kind = ipEvent,
+                        .done = done,
+                        .locals = locals,
+                        .object = object,
+                        .code = handler});
   return true;
 }
 
@@ -329,20 +339,25 @@ void RunButtonProcess(tlogoobject* object, tNameCode event, tButtonProcessClass 
     table = windows.PageTable(page);
     askList = CopyAskList(windows.PageAskList(page));
   }
-  tLogoLocaltab* locals = tLogoLocaltab::CreateWithFrame();
+  const tProcessLaunch launch{.name = name,
+                              .data = event,
+                              .kind = ipEvent,
+                              .askList = askList,
+                              .done = done,
+                              .locals = tLogoLocaltab::CreateWithFrame(),
+                              .table = table,
+                              .object = object,
+                              .code = handler};
   switch (processClass) {
     case tButtonProcessClass::toolAction:
-      tToolActionProcess::Create(name, event, ipEvent, askList, done, nullptr, locals, table,
-                                 object, handler);
+      tToolActionProcess::Create(launch);
       break;
     case tButtonProcessClass::toolPressed:
-      tToolPressedProcess::Create(name, event, ipEvent, askList, done, nullptr, locals, table,
-                                  object, handler);
+      tToolPressedProcess::Create(launch);
       break;
     case tButtonProcessClass::plain:
     default:
-      tLogoprocess::Create(name, event, ipEvent, askList, done, nullptr, locals, table, object,
-                           handler);
+      tLogoprocess::Create(launch);
       break;
   }
 }

@@ -305,20 +305,17 @@ void tLogoprocess::Release() {
   if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
 }
 
-tLogoprocess::tLogoprocess(const std::string& aName, uint32_t aData, tInprocType aKind,
-                           AskList* askList, tDoneCallback done, Icommander* aCommander,
-                           tLogoLocaltab* locals, tLogoTab* aTable, tlogoobject* aObject,
-                           tlogoobject* aCode)
-    : commander(aCommander ? aCommander : &DefaultCommander()),
-      initialLocals(locals),
-      object(aObject),
-      table(aTable),
-      initialAskList(askList),
-      data(aData),
-      kind(aKind),
-      code(tlogoobject::AddRef(aCode)),
-      name(aName),
-      done_(done) {}
+tLogoprocess::tLogoprocess(const tProcessLaunch& l)
+    : commander(l.commander ? l.commander : &DefaultCommander()),
+      initialLocals(l.locals),
+      object(l.object),
+      table(l.table),
+      initialAskList(l.askList),
+      data(l.data),
+      kind(l.kind),
+      code(tlogoobject::AddRef(l.code)),
+      name(l.name),
+      done_(l.done) {}
 
 tLogoprocess::~tLogoprocess() {
   // Values went at the end of the thread (under the lock); only a never started process
@@ -327,12 +324,24 @@ tLogoprocess::~tLogoprocess() {
   FreeAskList(initialAskList);
 }
 
+tProcessRef tLogoprocess::Create(const tProcessLaunch& launch) {
+  return Launch(new tLogoprocess(launch));
+}
+
 tProcessRef tLogoprocess::Create(const std::string& name, uint32_t data, tInprocType kind,
                                  AskList* askList, tDoneCallback done, Icommander* commander,
                                  tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
                                  tlogoobject* code) {
-  return Launch(
-      new tLogoprocess(name, data, kind, askList, done, commander, locals, table, object, code));
+  return Create({.name = name,
+                 .data = data,
+                 .kind = kind,
+                 .askList = askList,
+                 .done = done,
+                 .commander = commander,
+                 .locals = locals,
+                 .table = table,
+                 .object = object,
+                 .code = code});
 }
 
 tProcessRef tLogoprocess::Launch(tLogoprocess* process) {
@@ -622,20 +631,26 @@ void tLogoprocess::RunAndReport() {
 
 // --- the kinds ---
 
-tLogouserProcess::tLogouserProcess(tlogoobject* aNameValue, uint32_t data, tInprocType kind,
-                                   AskList* askList, tDoneCallback done, Icommander* commander,
-                                   tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
-                                   tlogoobject* code)
-    : tLogoprocess(aNameValue ? aNameValue->DisplayText(false) : std::string(), data, kind, askList,
-                   done, commander, locals, table, object, code),
-      nameValue(tlogoobject::AddRef(aNameValue)) {}
+namespace {
 
-tProcessRef tLogouserProcess::Create(tlogoobject* nameValue, uint32_t data, tInprocType kind,
-                                     AskList* askList, tDoneCallback done, Icommander* commander,
-                                     tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
-                                     tlogoobject* code) {
-  return Launch(new tLogouserProcess(nameValue, data, kind, askList, done, commander, locals, table,
-                                     object, code));
+// A user process is named by the text of its name value.
+tProcessLaunch NamedByValue(tProcessLaunch l) {
+  l.name = l.nameValue ? l.nameValue->DisplayText(false) : std::string();
+  return l;
+}
+
+tProcessLaunch OfKind(tProcessLaunch l, tInprocType kind) {
+  l.kind = kind;
+  return l;
+}
+
+}  // namespace
+
+tLogouserProcess::tLogouserProcess(const tProcessLaunch& launch)
+    : tLogoprocess(NamedByValue(launch)), nameValue(tlogoobject::AddRef(launch.nameValue)) {}
+
+tProcessRef tLogouserProcess::Create(const tProcessLaunch& launch) {
+  return Launch(new tLogouserProcess(launch));
 }
 
 void tLogouserProcess::ReleaseValues() {
@@ -645,12 +660,8 @@ void tLogouserProcess::ReleaseValues() {
   tlogoobject::Release(value);
 }
 
-tProcessRef tLogoForeverProcess::Create(tlogoobject* nameValue, uint32_t data, tInprocType kind,
-                                        AskList* askList, tDoneCallback done, Icommander* commander,
-                                        tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
-                                        tlogoobject* code) {
-  return Launch(new tLogoForeverProcess(nameValue, data, kind, askList, done, commander, locals,
-                                        table, object, code));
+tProcessRef tLogoForeverProcess::Create(const tProcessLaunch& launch) {
+  return Launch(new tLogoForeverProcess(launch));
 }
 
 void tLogoForeverProcess::Run() {
@@ -670,20 +681,11 @@ void tLogoForeverProcess::Run() {
   stopRequested.store(1, std::memory_order_release);
 }
 
-tLogoEveryProcess::tLogoEveryProcess(tlogoobject* nameValue, uint32_t data, AskList* askList,
-                                     tDoneCallback done, Icommander* commander,
-                                     tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
-                                     tlogoobject* code, int32_t aInterval)
-    : tLogouserProcess(nameValue, data, ipEvery, askList, done, commander, locals, table, object,
-                       code),
-      interval(aInterval) {}
+tLogoEveryProcess::tLogoEveryProcess(const tProcessLaunch& launch)
+    : tLogouserProcess(OfKind(launch, ipEvery)), interval(launch.interval) {}
 
-tProcessRef tLogoEveryProcess::Create(tlogoobject* nameValue, uint32_t data, AskList* askList,
-                                      tDoneCallback done, Icommander* commander,
-                                      tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
-                                      tlogoobject* code, int32_t interval) {
-  return Launch(new tLogoEveryProcess(nameValue, data, askList, done, commander, locals, table,
-                                      object, code, interval));
+tProcessRef tLogoEveryProcess::Create(const tProcessLaunch& launch) {
+  return Launch(new tLogoEveryProcess(launch));
 }
 
 void tLogoEveryProcess::Run() {
@@ -701,20 +703,11 @@ void tLogoEveryProcess::Run() {
   stopRequested.store(1, std::memory_order_release);
 }
 
-tLogoAfterProcess::tLogoAfterProcess(tlogoobject* nameValue, uint32_t data, AskList* askList,
-                                     tDoneCallback done, Icommander* commander,
-                                     tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
-                                     tlogoobject* code, int32_t aInterval)
-    : tLogouserProcess(nameValue, data, ipAfter, askList, done, commander, locals, table, object,
-                       code),
-      interval(aInterval) {}
+tLogoAfterProcess::tLogoAfterProcess(const tProcessLaunch& launch)
+    : tLogouserProcess(OfKind(launch, ipAfter)), interval(launch.interval) {}
 
-tProcessRef tLogoAfterProcess::Create(tlogoobject* nameValue, uint32_t data, AskList* askList,
-                                      tDoneCallback done, Icommander* commander,
-                                      tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
-                                      tlogoobject* code, int32_t interval) {
-  return Launch(new tLogoAfterProcess(nameValue, data, askList, done, commander, locals, table,
-                                      object, code, interval));
+tProcessRef tLogoAfterProcess::Create(const tProcessLaunch& launch) {
+  return Launch(new tLogoAfterProcess(launch));
 }
 
 void tLogoAfterProcess::Run() {
@@ -728,12 +721,8 @@ void tLogoAfterProcess::Run() {
   stopRequested.store(1, std::memory_order_release);
 }
 
-tProcessRef tToolActionProcess::Create(const std::string& name, uint32_t data, tInprocType kind,
-                                       AskList* askList, tDoneCallback done, Icommander* commander,
-                                       tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
-                                       tlogoobject* code) {
-  return Launch(new tToolActionProcess(name, data, kind, askList, done, commander, locals, table,
-                                       object, code));
+tProcessRef tToolActionProcess::Create(const tProcessLaunch& launch) {
+  return Launch(new tToolActionProcess(launch));
 }
 
 void tToolActionProcess::Run() {
@@ -756,12 +745,8 @@ void tLogoprocess::LetOneShotToolUp() {
   stopRequested.store(saved);
 }
 
-tProcessRef tToolPressedProcess::Create(const std::string& name, uint32_t data, tInprocType kind,
-                                        AskList* askList, tDoneCallback done, Icommander* commander,
-                                        tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
-                                        tlogoobject* code) {
-  return Launch(new tToolPressedProcess(name, data, kind, askList, done, commander, locals, table,
-                                        object, code));
+tProcessRef tToolPressedProcess::Create(const tProcessLaunch& launch) {
+  return Launch(new tToolPressedProcess(launch));
 }
 
 void tToolPressedProcess::Run() {
@@ -774,26 +759,16 @@ void tToolPressedProcess::Run() {
   tLogoprocess::Run();
 }
 
-tLogoAssocProcess::tLogoAssocProcess(const std::string& name, uint32_t data, tInprocType kind,
-                                     AskList* askList, tDoneCallback done, Icommander* commander,
-                                     tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
-                                     tlogoobject* code)
-    : tLogoprocess(name, data, kind, askList, done, commander, locals, table, object, code) {
+tLogoAssocProcess::tLogoAssocProcess(const tProcessLaunch& launch) : tLogoprocess(launch) {
   hasAssocWindow = 1;
 }
 
-tProcessRef tLogoAssocProcess::Create(const std::string& name, uint32_t data, tInprocType kind,
-                                      AskList* askList, tDoneCallback done, Icommander* commander,
-                                      tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
-                                      tlogoobject* code) {
-  return Launch(new tLogoAssocProcess(name, data, kind, askList, done, commander, locals, table,
-                                      object, code));
+tProcessRef tLogoAssocProcess::Create(const tProcessLaunch& launch) {
+  return Launch(new tLogoAssocProcess(launch));
 }
 
 tGuiStartedProcess::tGuiStartedProcess(const tGuiStart& start, tDoneCallback done)
-    : tLogoprocess(std::string(), start.data, start.kind, nullptr, done, nullptr, nullptr, nullptr,
-                   nullptr, nullptr),
-      start_(start) {}
+    : tLogoprocess({.data = start.data, .kind = start.kind, .done = done}), start_(start) {}
 
 tProcessRef tGuiStartedProcess::Create(const tGuiStart& start, tDoneCallback done) {
   return Launch(new tGuiStartedProcess(start, done));
@@ -834,8 +809,10 @@ tlogoobject* ResolveEventHandler(tlogoobject* object, uint32_t event, std::strin
 
 tcleaningthread::tcleaningthread(const std::string& aProjectName, uint8_t aRestartOptions,
                                  Icommander* commander)
-    : tLogoprocess("@clean", 0, ipCleaning, nullptr, tDoneCallback{}, commander, nullptr, nullptr,
-                   WorldServices().MainWorld(), nullptr),
+    : tLogoprocess({.name = "@clean",
+                    .kind = ipCleaning,
+                    .commander = commander,
+                    .object = WorldServices().MainWorld()}),
       projectName(aProjectName),
       restartOptions(aRestartOptions) {}
 

@@ -177,6 +177,23 @@ class tProcessRef {
   tLogoprocess* p_ = nullptr;
 };
 
+// What a process starts with; each kind takes the parts it uses. The code gets a reference;
+// the ask list and the locals pass to the process.
+struct tProcessLaunch {
+  std::string name{};
+  uint32_t data = 0;  // event processes: the event's name code
+  tInprocType kind = ipNone;
+  AskList* askList = nullptr;
+  tDoneCallback done{};
+  Icommander* commander = nullptr;  // nil: the default commander
+  tLogoLocaltab* locals = nullptr;  // nil: a new table
+  tLogoTab* table = nullptr;        // the context procedure table
+  tlogoobject* object = nullptr;    // the current object from the start
+  tlogoobject* code = nullptr;
+  tlogoobject* nameValue = nullptr;  // processes started by Logo code: the name as a value
+  int32_t interval = 0;              // every and after: elapse units
+};
+
 class tLogoprocess {
  public:
   // The process's error display and command channel; the default commander when none given.
@@ -203,7 +220,7 @@ class tLogoprocess {
   uint8_t hasAssocWindow = 0;
   std::atomic<uint8_t> stopRequested{0};
   tlogoobject* code;  // one reference until the thread ends
-  std::string name;
+  std::string name{};
 
   // Set after everything else, when the thread is past its last use of the lock.
   tLogoEvent endedEvent{false};
@@ -212,8 +229,9 @@ class tLogoprocess {
   uint32_t exitCode = 0;
 
   // Creates the process, adds it to the process list and starts its thread. The caller
-  // normally holds the interpreter lock; the code gets a reference, the locals and ask list
-  // pass to the process.
+  // normally holds the interpreter lock.
+  static tProcessRef Create(const tProcessLaunch& launch);
+  // The same from its parts in launch order, as callers written before tProcessLaunch do.
   static tProcessRef Create(const std::string& name, uint32_t data, tInprocType kind,
                             AskList* askList, tDoneCallback done, Icommander* commander,
                             tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
@@ -245,9 +263,7 @@ class tLogoprocess {
   void Release();
 
  protected:
-  tLogoprocess(const std::string& aName, uint32_t aData, tInprocType aKind, AskList* askList,
-               tDoneCallback done, Icommander* aCommander, tLogoLocaltab* locals, tLogoTab* aTable,
-               tlogoobject* aObject, tlogoobject* aCode);
+  explicit tLogoprocess(const tProcessLaunch& launch);
 
   // Adds the process to the list and starts its thread; answers a reference to it. On failure
   // the process is taken out again and the error goes on.
@@ -284,75 +300,54 @@ class tLogoprocess {
   tLogoThread thread_;
 };
 
-// Started by Logo code: the name is a value.
+// Started by Logo code: the name is a value (the launch's nameValue).
 class tLogouserProcess : public tLogoprocess {
  public:
   tlogoobject* nameValue;  // one reference until the thread ends
 
-  static tProcessRef Create(tlogoobject* aNameValue, uint32_t data, tInprocType kind,
-                            AskList* askList, tDoneCallback done, Icommander* commander,
-                            tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
-                            tlogoobject* code);
+  static tProcessRef Create(const tProcessLaunch& launch);
 
  protected:
-  tLogouserProcess(tlogoobject* aNameValue, uint32_t data, tInprocType kind, AskList* askList,
-                   tDoneCallback done, Icommander* commander, tLogoLocaltab* locals,
-                   tLogoTab* table, tlogoobject* object, tlogoobject* code);
+  explicit tLogouserProcess(const tProcessLaunch& launch);
   void ReleaseValues() override;
 };
 
 // Runs the code again and again until stopped (or until an error or a top-level stop).
 class tLogoForeverProcess : public tLogouserProcess {
  public:
-  static tProcessRef Create(tlogoobject* nameValue, uint32_t data, tInprocType kind,
-                            AskList* askList, tDoneCallback done, Icommander* commander,
-                            tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
-                            tlogoobject* code);
+  static tProcessRef Create(const tProcessLaunch& launch);
 
  protected:
   using tLogouserProcess::tLogouserProcess;
   void Run() override;
 };
 
-// Runs the code, sleeps the interval (elapse units), and again.
+// Runs the code, sleeps the interval (elapse units), and again; its kind is ipEvery.
 class tLogoEveryProcess : public tLogouserProcess {
  public:
   int32_t interval;
-  static tProcessRef Create(tlogoobject* nameValue, uint32_t data, AskList* askList,
-                            tDoneCallback done, Icommander* commander, tLogoLocaltab* locals,
-                            tLogoTab* table, tlogoobject* object, tlogoobject* code,
-                            int32_t interval);
+  static tProcessRef Create(const tProcessLaunch& launch);
 
  protected:
-  tLogoEveryProcess(tlogoobject* nameValue, uint32_t data, AskList* askList, tDoneCallback done,
-                    Icommander* commander, tLogoLocaltab* locals, tLogoTab* table,
-                    tlogoobject* object, tlogoobject* code, int32_t aInterval);
+  explicit tLogoEveryProcess(const tProcessLaunch& launch);
   void Run() override;
 };
 
-// Sleeps the interval, then runs the code once.
+// Sleeps the interval, then runs the code once; its kind is ipAfter.
 class tLogoAfterProcess : public tLogouserProcess {
  public:
   int32_t interval;
-  static tProcessRef Create(tlogoobject* nameValue, uint32_t data, AskList* askList,
-                            tDoneCallback done, Icommander* commander, tLogoLocaltab* locals,
-                            tLogoTab* table, tlogoobject* object, tlogoobject* code,
-                            int32_t interval);
+  static tProcessRef Create(const tProcessLaunch& launch);
 
  protected:
-  tLogoAfterProcess(tlogoobject* nameValue, uint32_t data, AskList* askList, tDoneCallback done,
-                    Icommander* commander, tLogoLocaltab* locals, tLogoTab* table,
-                    tlogoobject* object, tlogoobject* code, int32_t aInterval);
+  explicit tLogoAfterProcess(const tProcessLaunch& launch);
   void Run() override;
 };
 
 // A tool button's action on an object; a one-shot tool is let up afterwards.
 class tToolActionProcess : public tLogoprocess {
  public:
-  static tProcessRef Create(const std::string& name, uint32_t data, tInprocType kind,
-                            AskList* askList, tDoneCallback done, Icommander* commander,
-                            tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
-                            tlogoobject* code);
+  static tProcessRef Create(const tProcessLaunch& launch);
 
  protected:
   using tLogoprocess::tLogoprocess;
@@ -362,10 +357,7 @@ class tToolActionProcess : public tLogoprocess {
 // A tool button pressed: the active tool is cleared before the handler runs.
 class tToolPressedProcess : public tLogoprocess {
  public:
-  static tProcessRef Create(const std::string& name, uint32_t data, tInprocType kind,
-                            AskList* askList, tDoneCallback done, Icommander* commander,
-                            tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
-                            tlogoobject* code);
+  static tProcessRef Create(const tProcessLaunch& launch);
 
  protected:
   using tLogoprocess::tLogoprocess;
@@ -375,15 +367,10 @@ class tToolPressedProcess : public tLogoprocess {
 // A window's start-up procedure: its thread records its object as the associated window.
 class tLogoAssocProcess : public tLogoprocess {
  public:
-  static tProcessRef Create(const std::string& name, uint32_t data, tInprocType kind,
-                            AskList* askList, tDoneCallback done, Icommander* commander,
-                            tLogoLocaltab* locals, tLogoTab* table, tlogoobject* object,
-                            tlogoobject* code);
+  static tProcessRef Create(const tProcessLaunch& launch);
 
  protected:
-  tLogoAssocProcess(const std::string& name, uint32_t data, tInprocType kind, AskList* askList,
-                    tDoneCallback done, Icommander* commander, tLogoLocaltab* locals,
-                    tLogoTab* table, tlogoobject* object, tlogoobject* code);
+  explicit tLogoAssocProcess(const tProcessLaunch& launch);
 };
 
 // A process the GUI thread starts, which never makes, shares or frees Logo values: the process

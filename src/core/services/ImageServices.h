@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/services/Service.h"
+#include "core/support/LogoTypes.h"
 
 class tlogoobject;
 class tLogoStack;
@@ -57,6 +58,16 @@ class tImageServices {
   // The first picture of the image's first frame set, with its mask and hot spot; false when
   // the image has none. Absent: false.
   virtual bool PicturePixels(tlogoobject* image, tPicturePixels& picture);
+  // The same of frame set n (from 0): false when the image has no such frame set or it holds
+  // no picture (no frame set stands in for another). Absent: false.
+  virtual bool FrameSetPicturePixels(tlogoobject* image, int32_t frameSet,
+                                     tPicturePixels& picture);
+  // An image of drawing lists (a button's face): one drawing list gives an image of one
+  // picture (none when it draws nothing); a list whose first item is a list gives one frame set
+  // per non-empty drawing list among its first four, each item a list (erBadStructure, 10,
+  // otherwise). The errors of drawing lists name the primitive. Absent: erDoNotKnowHowTo (25)
+  // naming the primitive.
+  virtual tlogoobject* ImageFromDrawingLists(tlogoobject* lists, tNameCode primitive);
   // The start-up's registration of the image primitives. Absent: nothing.
   virtual void RegisterPrimitives();
 
@@ -75,6 +86,9 @@ class tImageServices {
   // An image of one picture read from a bitmap file with its hot spot at (0, 0) (a container's
   // icon); nil when the bytes are no bitmap. Absent: nil.
   virtual tlogoobject* ImageFromBitmapFile(const std::string& bytes);
+  // An image of one picture from pixels (alpha 0: masked, the page shows through), its hot
+  // spot at hotX, hotY; nil for pixels that do not fit the size. Absent: nil.
+  virtual tlogoobject* ImageFromPixels(const tPicturePixels& picture);
 };
 
 extern constinit tServiceSlot<tImageServices> gImageServices;

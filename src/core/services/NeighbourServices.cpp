@@ -40,6 +40,12 @@ void tImageServices::CopyImageToClipboard(tlogoobject*, int32_t) {}
 int32_t tImageServices::SharedBitmapCount() { return 0; }
 int32_t tImageServices::CompactSharedBitmaps() { return 0; }
 bool tImageServices::PicturePixels(tlogoobject*, tPicturePixels&) { return false; }
+bool tImageServices::FrameSetPicturePixels(tlogoobject*, int32_t, tPicturePixels&) {
+  return false;
+}
+tlogoobject* tImageServices::ImageFromDrawingLists(tlogoobject*, tNameCode primitive) {
+  throw eLogoException::CreateValueWord(erDoNotKnowHowTo, primitive);
+}
 void tImageServices::RegisterPrimitives() {}
 tlogoobject* tImageServices::EmptyImage() { RaiseUnknownPrimitive("emptyimage"); }
 tlogoobject* tImageServices::JoinImages(tLogoStack&, int32_t, tImageJoin join) {
@@ -51,6 +57,7 @@ int32_t tImageServices::FrameSetCount(tlogoobject*) { return 0; }
 tlogoobject* tImageServices::FrameSetImage(tlogoobject*, int32_t) { return nullptr; }
 bool tImageServices::IsDefaultTurtleImage(tlogoobject*) { return false; }
 tlogoobject* tImageServices::ImageFromBitmapFile(const std::string&) { return nullptr; }
+tlogoobject* tImageServices::ImageFromPixels(const tPicturePixels&) { return nullptr; }
 
 // --- turtles ---
 

@@ -121,6 +121,15 @@ constexpr uint8_t kControlOrdinary = 0;
 constexpr uint8_t kControlOutput = 1;
 constexpr uint8_t kControlStop = 2;
 
+// Flow kinds: the built-in primitives whose literal instruction lists the evaluator runs
+// itself, without their call entries (the primitive's own routine does the same). A
+// procedure of the same name is another descriptor, so it keeps kFlowNone.
+constexpr uint8_t kFlowNone = 0;
+constexpr uint8_t kFlowIf = 1;
+constexpr uint8_t kFlowIfElse = 2;
+constexpr uint8_t kFlowRepeat = 3;
+constexpr uint8_t kFlowMake = 4;  // make: a quoted name's binding is assigned on the spot
+
 // Something that can be called. The virtual constructors of the families are C++
 // constructors here; the registration helpers (NameTables.h) take the class as a template
 // argument and call the constructor with the arguments listed there.
@@ -132,6 +141,8 @@ class tProcDesc : public tTabDesc {
                             // etAddOp 4, etMulOp 5
   uint8_t controlkind = 0;  // kControlOrdinary, kControlOutput, kControlStop
   uint8_t tailcallable = 0;
+  // kFlowIf ... on the built-in flow primitives, kFlowNone on every other descriptor.
+  uint8_t flowKind = kFlowNone;
   int32_t runcount = 0;  // activations running now (user procedures, getters, setters)
   // An integer operation the receiver dispatch may do itself when both inputs are integers
   // (set on the integer class's own primitives only); kFastNone otherwise.

@@ -215,6 +215,26 @@ class tLogoLocaltab final : public tLogoVarTab {
 
 inline void tLogoLocaltab::PushCallFrame(tLogoStack& stack, const tNameCode* codes, int32_t n) {
   const int32_t d = depth;
+  if (n == 1) {
+    // One parameter whose name has an entry, the commonest call: no loop.
+    const int32_t top = stack.count;
+    const uint32_t index = uint32_t(codes[0] - low);
+    if (d + 2 <= capacity && top >= 1 && index < cellSpan) [[likely]] {
+      auto* const entry = static_cast<tLogoVarDesc*>(cells[index]);
+      auto* const v = static_cast<tlogoobject*>(stack.items[top - 1]);
+      if (entry && !(v && v->poolBorn && v->refs != 1)) [[likely]] {
+        tFrameSlot* const slot = slots + d;
+        slot[0].name = tNameCode(frameCount);
+        slot[1].saved = entry->value;
+        slot[1].name = codes[0];
+        entry->value = v;
+        depth = d + 2;
+        frameCount = 1;
+        stack.count = top - 1;
+        return;
+      }
+    }
+  }
   if (n >= capacity - d) [[unlikely]]
     Grow(n + 1);
   tFrameSlot* slot = slots + d;
@@ -264,6 +284,23 @@ inline void tLogoLocaltab::PushCallFrame(tLogoStack& stack, const tNameCode* cod
 inline void tLogoLocaltab::PopCallFrame(const ThreadState& state) {
   int32_t d = depth;
   tTabDesc** const table = cells;
+  if (frameCount == 1 && d >= 2) {
+    // One name that shadowed a binding: no loop.
+    const tFrameSlot& slot = slots[d - 1];
+    const uint32_t index = uint32_t(slot.name - low);
+    if (index < cellSpan && slot.saved != kAbsent) [[likely]] {
+      if (auto* const entry = static_cast<tLogoVarDesc*>(table[index])) [[likely]] {
+        tlogoobject* const current = entry->value;
+        entry->value = slot.saved;
+        depth = d - 2;
+        frameCount = int32_t(slots[d - 2].name);
+        if (current && current->DropRefIsLast())
+          if (!PoolReturnOnThread(current, state)) [[unlikely]]
+            current->Dispose();
+        return;
+      }
+    }
+  }
   if (d == 0 || !table) [[unlikely]] {
     PopFrame();
     return;

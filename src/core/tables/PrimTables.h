@@ -146,6 +146,12 @@ tProcDesc* MakeOnLast(const tPrimEntry& entry, tNameCode code, void* object);
 tProcDesc* MakeOnFirst(const tPrimEntry& entry, tNameCode code, void* object);
 tProcDesc* MakeOnSecondOfThree(const tPrimEntry& entry, tNameCode code, void* object);
 
+template <const tPrimShape& S, uint8_t kFlow>
+tProcDesc* MakeFlow(const tPrimEntry& entry, tNameCode code, void* object) {
+  tProcDesc* d = S.make(entry, code, object);
+  d->flowKind = kFlow;
+  return d;
+}
 template <class T>
 tProcDesc* MakeControl(const tPrimEntry&, tNameCode code, void*) {
   return new T(code);
@@ -173,6 +179,10 @@ template <auto R, auto V>
 inline constexpr tPrimShape FixedWithValue = {tInputForm::kFixedValue,
                                               uint8_t(tFixedRoutine<decltype(R)>::kInputs),
                                               &primshape::MakeFixedValue<R, V>};
+// A shape whose descriptors carry a flow kind: the evaluator runs a call of theirs with literal
+// instruction lists itself (Evaluator.cpp), as the routine would.
+template <const tPrimShape& S, uint8_t kFlow>
+inline constexpr tPrimShape Flow = {S.form, S.inputs, &primshape::MakeFlow<S, kFlow>};
 // N inputs by default, any number in parentheses.
 template <tRoutineN R, int N>
 inline constexpr tPrimShape Varying = {tInputForm::kVarying, uint8_t(N),

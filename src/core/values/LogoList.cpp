@@ -14,6 +14,7 @@
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWord.h"
 #include "core/values/ValueBlocks.h"
+#include "core/values/ValueBounds.h"
 
 uint8_t gStrictness = 0;
 int32_t gProjectLoadDepth = 0;
@@ -219,6 +220,17 @@ tLogoList* tLogoList::CreateFromStack(tLogoStack& stack, int32_t n) {
 
 tLogoList* tLogoList::CreateSentence(tLogoStack& stack, int32_t n) {
   if (n > stack.count) RaiseCode(erStackLookstack);
+  // The items counted first, up to the bound: a sentence past it is refused before any cell
+  // is made, with the inputs still on the stack.
+  int64_t items = 0;
+  for (int32_t i = 0; i < n && items <= kMaxListItems; ++i) {
+    tLogoList* list = Cast(stack.Peek(i));
+    if (!list)
+      ++items;
+    else if (!list->IsEmpty())
+      for (tLogoList* c = list; c && items <= kMaxListItems; c = c->rest) ++items;
+  }
+  if (items > kMaxListItems) RaiseListTooLong();
   tLogoList* chain = nullptr;  // unowned head (count 0) of what is built so far
   for (int32_t i = 0; i < n; ++i) {
     tlogoobject* v = stack.PopKeep();
@@ -306,7 +318,7 @@ bool tLogoList::Equals(tlogoobject* other) {
   }
 }
 
-std::string tLogoList::Text(bool withBrackets, bool source) {
+std::string tLogoList::Text(bool withBrackets, bool source, size_t limit) {
   std::string out;
   if (withBrackets) out += '[';
   // Continuations after the nested lists being written.
@@ -315,6 +327,7 @@ std::string tLogoList::Text(bool withBrackets, bool source) {
   bool firstItem = true;
   for (;;) {
     while (c) {
+      if (out.size() > limit) return out;
       if (!firstItem) out += ' ';
       firstItem = false;
       tlogoobject* x = c->first;
@@ -342,6 +355,10 @@ std::string tLogoList::Text(bool withBrackets, bool source) {
 }
 
 std::string tLogoList::DisplayText(bool withBrackets) { return Text(withBrackets, false); }
+
+std::string tLogoList::DisplayTextUpTo(bool withBrackets, size_t limit) {
+  return Text(withBrackets, false, limit);
+}
 
 std::string tLogoList::SourceText(bool withBrackets) { return Text(withBrackets, true); }
 

@@ -69,6 +69,9 @@ class tLogoList final : public tlogoobject {
   tLogoList* CopyCells(tLogoList*& lastCopyCell);
   bool IsList() override { return true; }
   std::string DisplayText(bool withBrackets) override;
+  // The display text, stopped once it is longer than limit bytes (error messages show only
+  // its start, and a huge or deeply nested list must not be written out whole for that).
+  std::string DisplayTextUpTo(bool withBrackets, size_t limit);
   std::string SourceText(bool withBrackets) override;
   tCodeBlock* Compile(uint8_t mode) override;
   bool IsEmpty() override { return first == nullptr; }
@@ -90,7 +93,7 @@ class tLogoList final : public tlogoobject {
   }
 
  private:
-  std::string Text(bool withBrackets, bool source);
+  std::string Text(bool withBrackets, bool source, size_t limit = SIZE_MAX);
   // Frees the code block and gives the slot back.
   void DropCode();
 };

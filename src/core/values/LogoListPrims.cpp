@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/errors/Errors.h"
@@ -10,6 +11,7 @@
 #include "core/eval/Evaluator.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
+#include "core/names/NameCompare.h"
 #include "core/services/ImageServices.h"
 #include "core/support/LogoRandom.h"
 #include "core/tables/Descriptors.h"
@@ -569,12 +571,23 @@ int32_t PropertyNamePos(tLogoList* list, tlogoobject* name) {
 
 tLogoList* RemoveDuplicateProperties(tLogoList* list) {
   tListBuilder b;
-  std::vector<tlogoobject*> seen;
+  // Plain text words are the same name exactly when their keys are; numbers, booleans and the
+  // rest compare as Equals does, against everything seen.
+  std::unordered_set<std::string> plainKeys;
+  std::vector<tlogoobject*> others, seen;
   for (tLogoList* c = list; c && c->first; c = c->rest ? c->rest->rest : nullptr) {
     tlogoobject* name = c->first;
+    const bool plain = name->valueKind == vkString && !name->IsNumber();
     bool again = false;
-    for (tlogoobject* s : seen)
-      if (s->Equals(name)) again = true;
+    if (plain) {
+      std::string key = LogoNameKey(name->AsText());
+      again = plainKeys.count(key) != 0;
+      for (size_t i = 0; i < others.size() && !again; ++i) again = others[i]->Equals(name);
+      if (!again) plainKeys.insert(std::move(key));
+    } else {
+      for (size_t i = 0; i < seen.size() && !again; ++i) again = seen[i]->Equals(name);
+      if (!again) others.push_back(name);
+    }
     if (again) continue;
     seen.push_back(name);
     b.Add(name);

@@ -1,9 +1,11 @@
 // Building new lists front to back, for the list primitives.
 #pragma once
 #include "core/values/LogoList.h"
+#include "core/values/ValueBounds.h"
 
 // Appends cells at the end of a list under construction; the cells are private until Take,
-// so changing their rest is safe. A builder that is never taken frees what it built.
+// so changing their rest is safe. A builder that is never taken frees what it built. A list
+// past kMaxListItems items is refused (erNumTooBig) before the cell past the bound is made.
 class tListBuilder {
  public:
   tListBuilder() = default;
@@ -13,6 +15,7 @@ class tListBuilder {
     if (head_) tlogoobject::Release(tlogoobject::AddRef(head_));
   }
   void Add(tlogoobject* v) {
+    if (++items_ > kMaxListItems) RaiseListTooLong();
     tLogoList* cell = new tLogoList(v, nullptr);
     if (tail_)
       tail_->rest = tlogoobject::AddRef(cell);
@@ -40,6 +43,7 @@ class tListBuilder {
  private:
   tLogoList* head_ = nullptr;
   tLogoList* tail_ = nullptr;
+  int64_t items_ = 0;
 };
 
 // A value built for a moment: the holder frees it unless it was stored elsewhere.

@@ -19,6 +19,7 @@
 #include "core/names/NameCompare.h"
 #include "core/support/LogoRandom.h"
 #include "core/values/LogoList.h"
+#include "core/values/ValueBounds.h"
 
 
 namespace {
@@ -264,8 +265,13 @@ tLogoString* tLogoString::CreateFromStack(tLogoStack& stack, int32_t n) {
   for (int32_t depth = 0; depth < n; ++depth) {
     tlogoobject* v = stack.Peek(depth);
     std::string& part = parts[static_cast<size_t>(n - 1 - depth)];
-    if (v) part = v->IsWord() ? v->AsText() : v->DisplayText(false);
+    if (tLogoList* list = tLogoList::Cast(v))
+      part = list->DisplayTextUpTo(false, kMaxWordBytes - total);
+    else if (v)
+      part = v->IsWord() ? v->AsText() : v->DisplayText(false);
     total += part.size();
+    // Past the bound before the word is joined; the inputs stay for the caller to drop.
+    CheckWordBytes(total);
   }
   std::string joined;
   joined.reserve(total);

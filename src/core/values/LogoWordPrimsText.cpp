@@ -9,6 +9,7 @@
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
 #include "core/values/LogoWordPrims.h"
+#include "core/values/ValueBounds.h"
 
 namespace {
 
@@ -57,7 +58,9 @@ tlogoobject* EmptySelection(tLogoWord* word) {
 }  // namespace
 
 int32_t tLogoWord::Count() {
-  const size_t n = AsText().size();
+  // A text word counts its text where it lies; the other classes count their printed form.
+  const size_t n = valueKind == vkString ? static_cast<tLogoString*>(this)->text.view().size()
+                                         : AsText().size();
   return n > size_t(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(n);
 }
 
@@ -87,12 +90,16 @@ tlogoobject* tLogoWord::ButLast() {
 
 tlogoobject* tLogoWord::Fput(tlogoobject* thing) {
   if (thing->IsList()) RaiseValue(erExpectWord, thing);
-  return TextResult(thing->AsText() + AsText());
+  const std::string front = thing->AsText(), word = AsText();
+  CheckWordBytes(front.size() + word.size());
+  return TextResult(front + word);
 }
 
 tlogoobject* tLogoWord::Lput(tlogoobject* thing) {
   if (thing->IsList()) RaiseValue(erExpectWord, thing);
-  return TextResult(AsText() + thing->AsText());
+  const std::string word = AsText(), back = thing->AsText();
+  CheckWordBytes(word.size() + back.size());
+  return TextResult(word + back);
 }
 
 tlogoobject* tLogoWord::Char() {
@@ -250,6 +257,8 @@ tlogoobject* tLogoWord::Replace(tlogoobject* index, tlogoobject* newText) {
   const int64_t len = static_cast<int64_t>(t.size());
   if (s > len + 1) s = len + 1;
   if (count > 0 && s <= len) t.erase(size_t(s - 1), size_t(std::min(count, len - s + 1)));
-  t.insert(size_t(s - 1), newText->AsText());
+  const std::string inserted = newText->AsText();
+  CheckWordBytes(t.size() + inserted.size());
+  t.insert(size_t(s - 1), inserted);
   return TextResult(t);
 }

@@ -3,6 +3,7 @@
 #include "core/errors/Errors.h"
 #include "core/names/LangUI.h"
 #include "core/processes/Processes.h"
+#include "world/media/MediaCache.h"
 #include "world/media/Music.h"
 #include "world/prims/Environment.h"
 #include "world/services/MediaEngines.h"
@@ -51,7 +52,7 @@ void StopMediaFilesOfType(const std::string& deviceType) {
 void PlayWave(const std::string& name, bool asynchronous) {
   const std::string trimmed = Trimmed(name);
   if (trimmed.empty()) return;
-  const std::string path = ResolveFileName(fkMedia, trimmed, 0);
+  const std::string path = GetMediaFile(ResolveFileName(fkMedia, trimmed, 0));
   StopMediaFilesOfType(WaveDeviceType());
   tFinishedEvent finished = NewFinishedEvent();
   WavePlayer().Play(path, finished);
@@ -68,9 +69,10 @@ void StopWave() {
   RegainLock(true);
 }
 
-void PlayMediaFile(const std::string& path) {
+void PlayMediaFile(const std::string& name) {
+  const std::string path = GetMediaFile(name);
   const std::string type = MciService().DeviceForFile(path);
-  if (type.empty()) throw eLogoException::CreateValueText(erMCIFileProblem, path);
+  if (type.empty()) throw eLogoException::CreateValueText(erMCIFileProblem, name);
   // Another file of its kind stops; a MIDI file stops all music, a wave file the wave sound.
   StopMediaFilesOfType(type);
   if (type == MidiDeviceType()) StopAllMusic();

@@ -17,7 +17,8 @@ int WaitUnlocked(const std::vector<tLogoEvent*>& events, int64_t ms);
 // After a wait that the process's stop ended: eTerminateException (the lock is held again).
 void EndStoppedProcess();
 
-// Plays a wave file (the name trimmed; an empty name plays nothing), resolved as a media file.
+// Plays a wave file (the name trimmed; an empty name plays nothing), resolved as a media file
+// and found through the media cache (its errors when it is nowhere).
 // Media files of the wave device stop. Asynchronous: started and not waited for; otherwise it
 // waits for the sound's end.
 void PlayWave(const std::string& name, bool asynchronous);
@@ -29,9 +30,10 @@ std::string MidiDeviceType();
 std::string WaveDeviceType();
 // Stops the files playing on a device type (nothing for the empty type).
 void StopMediaFilesOfType(const std::string& deviceType);
-// Plays a media file to its end: erMCIFileProblem (181) naming it when no device plays its
-// kind; a MIDI file stops all music, a wave file the wave sound.
-void PlayMediaFile(const std::string& path);
+// Plays a media file to its end, found through the media cache first (its errors when it is
+// nowhere): erMCIFileProblem (181) naming it when no device plays its kind; a MIDI file stops
+// all music, a wave file the wave sound.
+void PlayMediaFile(const std::string& name);
 
 // A media-control code other than 0 raises erMCI (49) with the engine's text for it, or the
 // user-interface word "unknown".

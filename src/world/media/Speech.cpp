@@ -53,9 +53,10 @@ bool SpeakText(const std::string& text) {
 
 std::string ChooseVoiceName() {
   if (gSpeechEngineKind != kOurEngine) return std::string();
-  std::vector<std::string> voices;
-  for (const std::string& voice : SpeechEngine().Voices()) voices.push_back(kSapi5Prefix + voice);
-  std::string chosen = kSapi5Prefix + SpeechEngine().CurrentVoice();
+  // A voice of our engine is named by its description alone (setvoice takes it with or without
+  // the prefix).
+  const std::vector<std::string> voices = SpeechEngine().Voices();
+  std::string chosen = SpeechEngine().CurrentVoice();
   if (ControlServices().ChooseVoice(voices, chosen) == kChooserCancelled) return std::string();
   return chosen;
 }

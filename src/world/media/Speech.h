@@ -19,6 +19,6 @@ void CreateSpeechEngines();
 bool SetVoiceByName(const std::string& name);
 // The speak step of say: false when nothing could be spoken.
 bool SpeakText(const std::string& text);
-// The voice dialog: the chosen name with its prefix, empty when there is no engine or the
+// The voice dialog: the chosen voice's description, empty when there is no engine or the
 // dialog was cancelled. It changes no voice.
 std::string ChooseVoiceName();

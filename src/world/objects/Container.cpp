@@ -9,6 +9,7 @@
 #include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
+#include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
 #include "core/tables/InitLists.h"
 #include "core/tables/PrimTables.h"
@@ -23,6 +24,8 @@ std::mutex gVoiceMenuLock;
 std::mutex gGrObjectEventLock;
 
 namespace {
+
+uint64_t gLastVoiceMenuSerial = 0;  // under gVoiceMenuLock
 
 // Keeps the lists made while parameters are taken out, so the values taken stay alive.
 class tListKeeper {
@@ -147,6 +150,7 @@ void tControlObject::Rename(const std::string& newName) {
   tcontainerobject* container = registeredContainer;
   if (!container || !container->namedObjects) {
     name = newName;
+    ++gObjectRenames;
     return;
   }
   const tNameCode code = InternName(newName);
@@ -161,6 +165,7 @@ void tControlObject::Rename(const std::string& newName) {
       tab->EraseAt(i);
   }
   name = newName;
+  ++gObjectRenames;
   tab->Make(code, this, 0);
 }
 
@@ -270,6 +275,7 @@ std::string tcontainerobject::FreeNumberedName(const std::string& prefix, int64_
 }
 
 void tcontainerobject::MarkForSave() {
+  if (saveMark) return;
   tmultiobject::MarkForSave();
   if (namedObjects) namedObjects->MarkObjectsForSave();
 }
@@ -295,6 +301,7 @@ void tcontainerobject::Teardown(tErrorKeeper& errors) {
   {
     std::lock_guard<std::mutex> guard(gVoiceMenuLock);
     phrases.clear();
+    voiceMenuSerial = 0;
   }
   for (tlogoobject* a : actions) tlogoobject::Release(a);
   actions.clear();
@@ -539,10 +546,21 @@ void tcontainerobject::SetVoiceMenu(tlogoobject* list) {
     SetRef(voiceMenuValue, list);
     for (tlogoobject* a : readActions) actions.push_back(tlogoobject::AddRef(a));
     phrases = read;
+    voiceMenuSerial = ++gLastVoiceMenuSerial;
     // The form gets a copy: the container's own list may change before the form reads it.
     copy = phrases;
   }
   WindowServices().VoiceMenuPost(this, messageNumber, std::move(copy));
+}
+
+tlogoobject* tcontainerobject::VoiceCommandAction(const std::string& phrase, int32_t n) {
+  if (n < 0 || n > int32_t(actions.size())) return nullptr;
+  tlogoobject* action = n > 0 ? actions[size_t(n - 1)] : nullptr;
+  if (action && !action->IsEmpty()) return action;
+  tRefHolder said(n > 0 ? static_cast<tlogoobject*>(tLogoString::Create(phrase)) : new tLogoList());
+  RunEventWithLocal(this, gBuiltinCodes.onVoiceCommand, gBuiltinCodes.voiceCommand, said.get(),
+                    tDoneCallback{});
+  return nullptr;
 }
 
 // ============================================================================================

@@ -18,11 +18,20 @@ class tcontainerobject;
 // ============================================================================================
 // Control objects.
 
+// Kind numbers of the control kinds built here.
+inline constexpr int32_t kTurtleKind = 7;
+inline constexpr int32_t kPageKind = 9;
+inline constexpr int32_t kPaneKind = 11;
+inline constexpr int32_t kWindowKind = 29;
+
 class tControlObject : public tmultiobject {
  public:
   tcontainerobject* registeredContainer = nullptr;  // the container it is named in; not counted
   bool onPageOnly = false;
   tNameCode paramsCode = 0;  // variable holding the parameter object; 0: none
+  // The kind's number, the same on its class object and its instances (turtles 7, pages 9,
+  // panes 11, windows 29, ...); 0 for objects of no control kind.
+  int32_t kindNumber = 0;
 
   void Create(tLogoStack& stack, const std::string& aName, int32_t n) override;
   void FreeParams() override;
@@ -38,6 +47,11 @@ class tControlObject : public tmultiobject {
   // object. erExpectList2 (13) for a position that is no list of two items, erMinMax (26) for
   // one outside -32768..32767. The kinds call it when they make the window control.
   virtual void InitialPosition(int32_t& x, int32_t& y);
+  // The size a new control of the object's kind takes, from the creation values: size [w h]
+  // sets both, then width and height of the creation list override each; without size, width
+  // and height alone. What is not given keeps its value. erExpectList2 (13) for a size that is
+  // no list of two items, erMinMax (26) for a side outside lo..hi.
+  void InitialSize(int32_t& width, int32_t& height, int32_t lo, int32_t hi);
 
   // The parameter object held in the object's own variable paramsCode, nil when none.
   tlogoobject* OwnParams();
@@ -58,6 +72,9 @@ tLogoGrObject* ChildDestinationParams(tmultiobject* object);
 // Whether the object, or a place up its chain, is frozen, as long as every object up to that
 // place has the property frozen.
 bool IsFrozenChain(tmultiobject* object);
+// The names of the objects placed in the container that are the class or descend from it, in
+// the order they came (allof); erNoObject (50) for a name that is no object.
+tlogoobject* AllOfClass(tmultiobject* container, tlogoobject* className);
 
 class tcontainingcontrol : public tControlObject {
  public:
@@ -75,6 +92,9 @@ class tcontainerobject : public tcontainingcontrol {
   std::vector<std::string> phrases;       // voice-menu phrases, under gVoiceMenuLock
   tlogoobject* voiceMenuValue = nullptr;  // one reference
   std::vector<tlogoobject*> actions;      // one reference each, one per phrase
+  // Names the menu set last (under gVoiceMenuLock; 0: none): what the form heard runs only
+  // while the menu it heard stands.
+  uint64_t voiceMenuSerial = 0;
   int32_t messageNumber = 1027;           // posted to the main window form on a new voice menu
 
  private:
@@ -122,6 +142,11 @@ class tcontainerobject : public tcontainingcontrol {
   // [phrase actions phrase actions ...]; erBadStructure (10) for a repeated phrase or a
   // phrase without actions, the previous menu staying.
   void SetVoiceMenu(tlogoobject* list);
+  // Phrase n (from 1) of the voice menu was heard: its action (borrowed from the menu) when it
+  // has one; else the event "onVoiceCommand" fires with "voiceCommand" bound to the phrase (for
+  // n = 0, speech that fits no phrase, to the empty list) and the answer is nil, as for n
+  // outside 0..phrases.
+  tlogoobject* VoiceCommandAction(const std::string& phrase, int32_t n);
 };
 
 // The container's creation and erasure procedures: what they make is named in the container
@@ -214,6 +239,19 @@ tlogoobject* GetWhoParams(tNameCode variable, errorConst error);
 tWindowControl* GetWhoControl(tNameCode variable, errorConst error);
 // Sets the reference nil and ends the object, unless the host asked the runtime to close.
 void FreeAndNilObject(tmultiobject*& object);
+
+// The class objects the start-up makes (Page, Pane, Turtle, Web ...): made under the word of
+// their key in the dictionary's section "class" and named in the main world object, built in,
+// so a project names them and never saves or makes them anew. erUnexpected without a world.
+std::string BuiltinClassName(const char* key);
+void NameBuiltinClass(const std::string& name, tmultiobject* cls);
+template <class T>
+T* MakeBuiltinClass(const char* key) {
+  const std::string name = BuiltinClassName(key);
+  T* cls = CreateObjectOf<T>(CurrentValueStack(), name, 0);
+  NameBuiltinClass(name, cls);
+  return cls;
+}
 extern bool gHostAskedToClose;
 
 // ============================================================================================

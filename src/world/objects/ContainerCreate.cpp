@@ -438,6 +438,14 @@ tWindowControl* GetWhoControl(tNameCode variable, errorConst error) {
   return control;
 }
 
+std::string BuiltinClassName(const char* key) { return GetDictWord("class", key); }
+
+void NameBuiltinClass(const std::string& name, tmultiobject* cls) {
+  auto* world = dynamic_cast<tcontainerobject*>(gMainObject);
+  if (!world) RaiseCode(erUnexpected);
+  world->RegisterName(name, cls, kDoNotSavePerm);
+}
+
 void FreeAndNilObject(tmultiobject*& object) {
   tmultiobject* o = object;
   if (!o) return;

@@ -16,6 +16,7 @@
 #include "core/tables/ObjectCommands.h"
 #include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
+#include "core/values/LogoListPrimsBuild.h"
 #include "core/values/LogoWord.h"
 #include "world/objects/Container.h"
 
@@ -403,6 +404,14 @@ bool IsFrozenChain(tmultiobject* object) {
   return answer;
 }
 
+tlogoobject* AllOfClass(tmultiobject* container, tlogoobject* className) {
+  tmultiobject* cls = container->FindObject(ClassNameCode(className));
+  tListBuilder names;
+  for (tmultiobject* d : container->dependents.Items())
+    if (d->place == container && d->DescendsFrom(cls)) names.Add(tLogoString::Create(d->name));
+  return names.Take();
+}
+
 void tControlObject::InitialPosition(int32_t& x, int32_t& y) {
   x = y = 0;
   int32_t which = 0;
@@ -418,6 +427,31 @@ void tControlObject::InitialPosition(int32_t& x, int32_t& y) {
   const treal rx = v ? a->AsReal() : 0, ry = v ? b->AsReal() : 0;
   PlaceLogoToControl(this, rx, ry, x, y);
   CheckPixels(v, x, y);
+}
+
+void tControlObject::InitialSize(int32_t& width, int32_t& height, int32_t lo, int32_t hi) {
+  auto side = [lo, hi](tlogoobject* v) {
+    if (!v) RaiseCode(erExpectNumber);
+    const int32_t n = v->AsInteger();
+    if (n < lo || n > hi) RaiseMinMax(v, lo, hi);
+    return n;
+  };
+  tRefHolder size(TakeRowValue(kRowSize));
+  if (size.get()) {
+    tLogoList* list = tLogoList::Cast(size.get());
+    if (!list || ListCount(list) != 2) RaiseValue(erExpectList2, size.get());
+    width = side(list->first);
+    height = side(list->rest->first);
+    tRefHolder w(TakeRowFromInitList(kRowWidth, true));
+    tRefHolder h(TakeRowFromInitList(kRowHeight, true));
+    if (w.get()) width = side(w.get());
+    if (h.get()) height = side(h.get());
+    return;
+  }
+  tRefHolder w(TakeRowValue(kRowWidth));
+  tRefHolder h(TakeRowValue(kRowHeight));
+  if (w.get()) width = side(w.get());
+  if (h.get()) height = side(h.get());
 }
 
 // ============================================================================================

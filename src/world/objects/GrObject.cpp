@@ -237,6 +237,7 @@ void tLogoGrObject::MouseDownEvent(const tMouseInput& in) {
     if (resizable.load() && !IsFrozen() && InGrip(b.width, b.height, in.x, in.y)) {
       gProjectChanged = 1;
       resizing = true;
+      trackingMark_ = true;
       CaptureMouse();
       startCursorX = in.screenX;
       startCursorY = in.screenY;
@@ -264,6 +265,8 @@ void tLogoGrObject::MouseDownEvent(const tMouseInput& in) {
 void tLogoGrObject::BeginTracking(bool& flag, const tMouseInput* at, int16_t cursor,
                                   bool withCursor) {
   flag = true;
+  trackingMark_ = true;
+  dragMissed_ = false;
   CaptureMouse();
   if (at) {
     startCursorX = at->screenX;
@@ -284,6 +287,8 @@ void tLogoGrObject::EndTracking() {
   const bool restoreCursor = moving || resizing;
   moving = resizing = false;
   autoDragPending = false;
+  dragMissed_ = false;
+  trackingMark_ = false;
   ReleaseMouse();
   if (restoreCursor) DesktopServices().SetScreenCursor(savedCursor);
 }
@@ -303,6 +308,11 @@ void tLogoGrObject::MouseMoveEvent(const tMouseInput& in) {
     const tControlBounds b = GetBounds();
     SetBounds({b.left, b.top, std::max(startA + in.screenX - startCursorX, 4),
                std::max(startB + in.screenY - startCursorY, 4)});
+    return;
+  }
+  // A move that comes after the mouse-up (its release waits for the step) makes no step more.
+  if (busy && autoDragPending && !pendingMouseUp && (in.shift & kLeftHeld)) {
+    dragMissed_ = true;
     return;
   }
   if (!busy && (in.shift & kLeftHeld)) {
@@ -337,10 +347,7 @@ void tLogoGrObject::MouseUpEvent(const tMouseInput& in) {
   if (what == kEndTracking) {
     EndTracking();
   } else if (what == kStart) {
-    if (autoDragPending) {
-      ReleaseMouse();
-      autoDragPending = false;
-    }
+    if (autoDragPending) EndTracking();
     StartEvent(ButtonEvent(in.button, true));
   }
 }
@@ -370,12 +377,17 @@ void tLogoGrObject::MouseEnterEvent() {
 }
 
 void tLogoGrObject::EventDone() {
-  enum { kNothing, kUp, kEnter, kLeave } replay = kNothing;
+  enum { kNothing, kDragStep, kUp, kEnter, kLeave } replay = kNothing;
   tMouseInput up;
   {
     std::lock_guard<std::mutex> guard(gGrObjectEventLock);
     busy = false;
-    if (pendingMouseUp) {
+    if (autoDragPending && dragMissed_) {
+      // The step for the moves that came meanwhile; a mouse-up that came too waits for it.
+      dragMissed_ = false;
+      busy = true;
+      replay = kDragStep;
+    } else if (pendingMouseUp) {
       pendingMouseUp = false;
       up = pendingUp;
       replay = kUp;
@@ -388,6 +400,9 @@ void tLogoGrObject::EventDone() {
     }
   }
   switch (replay) {
+    case kDragStep:
+      StartProcess(tStartKind::dragStep, 0);
+      break;
     case kUp:
       MouseUpEvent(up);
       break;
@@ -439,8 +454,15 @@ void tLogoGrObject::StartAutoDrag() {
 
 // --- under the interpreter lock ---
 
+void tLogoGrObject::CancelTrackingInGuiThread() {
+  if (trackingMark_.load()) QuietlyInGuiThread([this] { CancelTracking(); });
+}
+
 void tLogoGrObject::DisconnectInGuiThread() {
-  if (!control) return;
+  if (!control) {
+    CancelTrackingInGuiThread();
+    return;
+  }
   QuietlyInGuiThread([this] {
     CancelTracking();
     if (tWindowControl* c = control) c->SetBridge(nullptr);

@@ -173,6 +173,8 @@ class tLogoGrObject : public tTabledObject {
   // A move, resize or drag ends as a mouse-up would: the window lost the mouse or the control
   // went away from the screen. Nothing while none runs.
   void CancelTracking();
+  // A move, resize or drag runs.
+  bool Tracking() const { return moving || resizing || autoDragPending; }
   // Each number rounded half away from zero, saturated to 32 bits.
   static void RoundedPixels(treal x, treal y, int32_t& px, int32_t& py);
   // Whether (x, y) lies in the resize grip of a control of that size.
@@ -185,6 +187,9 @@ class tLogoGrObject : public tTabledObject {
   void ForgetObject();
   // The link to the place's frozen flag follows the object's place.
   void RefreshPlaceLink();
+  // A windowless parameter object that leaves its screen: a move, resize or drag of it that
+  // still runs ends in the GUI thread (capture and cursor come back).
+  void CancelTrackingInGuiThread();
   const std::shared_ptr<tGrChainNode>& Node() const { return node_; }
   const char* ClassName() const override { return "tLogoGrObject"; }
 
@@ -204,6 +209,12 @@ class tLogoGrObject : public tTabledObject {
 
   std::shared_ptr<tGrChainNode> node_ = std::make_shared<tGrChainNode>();
   std::atomic<int64_t> clickPos_{0};
+  // Set by the GUI thread while a move, resize or drag runs, so an end on another thread knows
+  // whether the GUI thread has anything to end.
+  std::atomic<bool> trackingMark_{false};
+  // A drag move came while the last drag step ran: one more step follows it, so the object
+  // ends under the pointer however fast the mouse went.
+  bool dragMissed_ = false;
 };
 
 // Older name of the parameter object's base.

@@ -19,9 +19,22 @@
 #include "world/services/WindowServices.h"
 
 tmultiobject* gFirstObject = nullptr;
+std::vector<tmultiobject*>* gMarkedForSave = nullptr;
+
+namespace {
+uint64_t gCreationSerial = 0;
+}  // namespace
+
+void tmultiobject::MarkForSave() {
+  if (saveMark) return;
+  saveMark = true;
+  if (gMarkedForSave) gMarkedForSave->push_back(this);
+}
 tmultiobject* gLastObject = nullptr;
 tmultiobject* gNumberingBase = nullptr;
 int32_t gNumberingShift = 0;
+std::vector<tNumberingBase> gOuterNumberingBases;
+uint64_t gObjectRenames = 0;
 int32_t gObjectNameCounter = 1;
 tmultiobject* gActiveToolButton = nullptr;
 tmultiobject* gMainObject = nullptr;
@@ -35,14 +48,38 @@ tmultiobject* tlogoobjectlist::Get(int32_t index) const {
   return items_[size_t(index)];
 }
 
+void tlogoobjectlist::Counted(tmultiobject* object, int32_t change) {
+  if (items_.size() < kCountedFrom) {
+    counts_.clear();
+    return;
+  }
+  if (counts_.empty()) {
+    // The list just grew long: count what it holds.
+    for (const tmultiobject* o : items_) ++counts_[o];
+    return;
+  }
+  int32_t& n = counts_[object];
+  n += change;
+  if (n <= 0) counts_.erase(object);
+}
+
+bool tlogoobjectlist::Contains(const tmultiobject* object) const {
+  if (!counts_.empty()) return counts_.count(object) != 0;
+  return IndexOf(object) >= 0;
+}
+
 void tlogoobjectlist::Put(int32_t index, tmultiobject* object) {
-  if (index >= 0 && index < Count()) items_[size_t(index)] = object;
+  if (index < 0 || index >= Count()) return;
+  Counted(items_[size_t(index)], -1);
+  items_[size_t(index)] = object;
+  Counted(object, 1);
 }
 
 void tlogoobjectlist::Delete(int32_t index) {
   if (index < 0 || index >= Count()) return;
   tmultiobject* object = items_[size_t(index)];
   items_.erase(items_.begin() + index);
+  Counted(object, -1);
   if (holds_) tlogoobject::Release(object);
 }
 
@@ -55,6 +92,7 @@ int32_t tlogoobjectlist::Add(tmultiobject* object) {
   if (Contains(object)) return -1;
   if (holds_) tlogoobject::AddRef(object);
   items_.push_back(object);
+  Counted(object, 1);
   return Count() - 1;
 }
 
@@ -67,6 +105,7 @@ int32_t tlogoobjectlist::IndexOf(const tmultiobject* object) const {
 void tlogoobjectlist::Clear() {
   std::vector<tmultiobject*> old;
   old.swap(items_);
+  counts_.clear();
   if (holds_)
     for (tmultiobject* o : old) tlogoobject::Release(o);
 }
@@ -196,6 +235,7 @@ void tmultiobject::Create(tLogoStack& stack, const std::string& aName, int32_t n
   keyMenu = nullptr;
   previous = gLastObject;
   next = nullptr;
+  creationSerial = ++gCreationSerial;
   if (gLastObject)
     gLastObject->next = this;
   else
@@ -688,15 +728,18 @@ void tmultiobject::Teardown(tErrorKeeper& errors) {
     keyMenu = nullptr;
     tlogoobject::Release(k);
   }
-  // The chain; the numbering base moves so that the other objects keep their numbers.
-  if (gNumberingBase == this) {
+  // The chain; the numbering bases move so that the other objects keep their numbers.
+  auto moveBase = [this](tmultiobject*& base, int32_t& shift) {
+    if (base != this) return;
     if (previous) {
-      gNumberingBase = previous;
+      base = previous;
     } else {
-      gNumberingBase = next;
-      ++gNumberingShift;
+      base = next;
+      ++shift;
     }
-  }
+  };
+  moveBase(gNumberingBase, gNumberingShift);
+  for (tNumberingBase& outer : gOuterNumberingBases) moveBase(outer.base, outer.shift);
   if (previous)
     previous->next = next;
   else if (gFirstObject == this)

@@ -12,6 +12,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/support/LogoTypes.h"
@@ -47,14 +48,20 @@ class tlogoobjectlist {
   // index answered.
   int32_t Add(tmultiobject* object);
   int32_t IndexOf(const tmultiobject* object) const;
-  bool Contains(const tmultiobject* object) const { return IndexOf(object) >= 0; }
+  bool Contains(const tmultiobject* object) const;
   // Empties the list, releasing when holding.
   void Clear();
   const std::vector<tmultiobject*>& Items() const { return items_; }
 
  private:
+  // A long list (a class's instances, a page's turtles) answers Contains from a count of its
+  // items, so adding the thousandth does not look at the 999 before it.
+  static constexpr size_t kCountedFrom = 32;
+  void Counted(tmultiobject* object, int32_t change);
+
   bool holds_;
   std::vector<tmultiobject*> items_;
+  std::unordered_map<const tmultiobject*, int32_t> counts_;  // empty below kCountedFrom
 };
 
 // ============================================================================================
@@ -130,6 +137,7 @@ class tmultiobject : public tTabledObject {
   tlogoobjectlist dependents{false};  // inheriting objects and objects placed here
   tmultiobject* previous = nullptr;   // global chain, not counted
   tmultiobject* next = nullptr;
+  uint64_t creationSerial = 0;        // grows along the global chain
   bool saveMark = false;
   int32_t saveNumber = 0;
   bool isInstance = false;
@@ -226,7 +234,7 @@ class tmultiobject : public tTabledObject {
   void EraseMethod(tNameCode code) override;
   bool FindEntry(tNameCode code, tTabDesc*& entry) override;
   void SaveToStream(TStream& stream, int32_t level) override;
-  void MarkForSave() override { saveMark = true; }
+  void MarkForSave() override;
   void ForEachProcedureBody(tBodyCallback callback, void* data) override;
   // Objects are ended explicitly (FreeObject); the memory of an ended object goes with its
   // last reference.
@@ -369,11 +377,25 @@ inline tmultiobject* AsMultiObject(tlogoobject* v) { return dynamic_cast<tmultio
 // Globals of the object model.
 
 extern tmultiobject* gFirstObject;
+// While a save runs: every object MarkForSave marks joins it, so the save and its end touch
+// only the objects saved, not the whole world. Nil otherwise.
+extern std::vector<tmultiobject*>* gMarkedForSave;
 extern tmultiobject* gLastObject;
 // Base of the "#n" references while a project loads: "#1" is the object after the base.
 extern tmultiobject* gNumberingBase;
 extern int32_t gNumberingShift;
+// The bases of the loads a nested load of a container interrupted, innermost last: the nested
+// load numbers from where it begins, and an object's end moves each base as it moves
+// gNumberingBase, so every load keeps counting right.
+struct tNumberingBase {
+  tmultiobject* base;
+  int32_t shift;
+};
+extern std::vector<tNumberingBase> gOuterNumberingBases;
 extern int32_t gObjectNameCounter;
+// Grows whenever a control object takes a new name, so what keeps names (a screen's index of
+// its sprites' names) knows to read them again. Under the interpreter lock.
+extern uint64_t gObjectRenames;
 extern tmultiobject* gActiveToolButton;  // one reference
 extern tmultiobject* gMainObject;        // one reference
 extern tmultiobject* gWindowPrototype;   // the Window class (window layer)

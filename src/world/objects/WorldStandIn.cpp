@@ -153,6 +153,7 @@ void DestroyWorldStandIn() {
   state.lastObject = nullptr;
   gNumberingBase = nullptr;
   gNumberingShift = 0;
+  gOuterNumberingBases.clear();
   gObjectNameCounter = 1;
   gMainObject = nullptr;
   tlogoobject::Release(world);

@@ -172,8 +172,9 @@ tlogoobject* Tell(void*, tlogoobject* spec) {
   if (state.whoStack && state.whoStack->count > 0)
     throw eLogoException::CreateProcWord(erWrongPlaceAsk, GetDictNameCode("tell"));
   ResolveAddressees(spec, true, state);
-  if (state.assocWindow)
-    WindowServices().SetPageTellState(state.assocWindow, state.askList, state.contextTable);
+  // The tell state follows the page: the current page of the process's window (the main
+  // window's for a process tied to none) keeps it, and a switch back to that page restores it.
+  WindowServices().SetPageTellState(state.assocWindow, state.askList, state.contextTable);
   return nullptr;
 }
 

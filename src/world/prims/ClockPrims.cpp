@@ -55,22 +55,28 @@ void StartProcess(tLaunchKind how, tlogoobject* nameValue, tlogoobject* code, in
   }
   tLogoTab* table = state.contextTable;
   tlogoobject* object = state.currentObject;
+  tProcessLaunch launch{.askList = askList,
+                        .commander = commander,
+                        .locals = locals,
+                        .table = table,
+                        .object = object,
+                        .code = code,
+                        .nameValue = nameValue,
+                        .interval = interval};
   switch (how) {
     case tLaunchKind::launch:
-      tLogouserProcess::Create(nameValue, 0, ipLaunch, askList, tDoneCallback{}, commander, locals,
-                               table, object, code);
+      launch.kind = ipLaunch;
+      tLogouserProcess::Create(launch);
       break;
     case tLaunchKind::forever:
-      tLogoForeverProcess::Create(nameValue, 0, ipForever, askList, tDoneCallback{}, commander,
-                                  locals, table, object, code);
+      launch.kind = ipForever;
+      tLogoForeverProcess::Create(launch);
       break;
     case tLaunchKind::every:
-      tLogoEveryProcess::Create(nameValue, 0, askList, tDoneCallback{}, commander, locals, table,
-                                object, code, interval);
+      tLogoEveryProcess::Create(launch);
       break;
     case tLaunchKind::after:
-      tLogoAfterProcess::Create(nameValue, 0, askList, tDoneCallback{}, commander, locals, table,
-                                object, code, interval);
+      tLogoAfterProcess::Create(launch);
       break;
   }
 }

@@ -127,13 +127,7 @@ tlogoobject* EvalInstructions(tlogoobject* instructions) {
   return EvalCode(LineBlock(instructions));
 }
 
-[[gnu::always_inline]] inline bool Condition(tlogoobject* v) {
-  if (!v) [[unlikely]]
-    RaiseCode(erNotBool);
-  if (v->valueKind == vkBool) [[likely]]
-    return static_cast<tLogoBool*>(v)->value != 0;
-  return v->AsBool();
-}
+[[gnu::always_inline]] inline bool Condition(tlogoobject* v) { return ConditionTruth(v); }
 
 // --- procedure inputs of apply, map, filter and generate ---
 
@@ -279,18 +273,7 @@ tlogoobject* Repeat(void*, tlogoobject* count, tlogoobject* instructions) {
   if (!instructions) RaiseCode(erWhatToDo);
   tCodeBlock* block = LineBlock(instructions);
   if (!count) RaiseValue(erExpectNumber, count);
-  const int32_t n = count->AsInteger();
-  ThreadState& state = State();
-  tCounterScope scope(state);
-  if (n < 1 || !block) return nullptr;
-  // One block for every pass: a list never changes, so a block its list has dropped in the
-  // meantime still holds the same cells.
-  tBlockLoop loop(block);
-  for (int32_t i = 1; i <= n; ++i) {
-    state.repeatCounter = i;
-    loop.RunPass();
-    if (state.stopFlag == 1) break;
-  }
+  RunRepeat(State(), block, count->AsInteger());
   return nullptr;
 }
 
@@ -787,11 +770,11 @@ namespace {
 
 // Place in the world's registration order, key, shape; the routines run on the world.
 const tPrimEntry kFlowPrims[] = {
-    {93, "repeat", Fixed<&Repeat>},
+    {93, "repeat", Flow<Fixed<&Repeat>, kFlowRepeat>},
     {94, "repcount", Fixed<&RepCount>},
     {95, "ignore", Varying<&Ignore, 1>},
-    {115, "if", FixedWithState<&If, &IfOn>, etIfFun},
-    {116, "ifelse", FixedWithValue<&IfElse, &IfElseValue>, etIfFun},
+    {115, "if", Flow<FixedWithState<&If, &IfOn>, kFlowIf>, etIfFun},
+    {116, "ifelse", Flow<FixedWithValue<&IfElse, &IfElseValue>, kFlowIfElse>, etIfFun},
     {117, "run", FixedWithValue<&Run, &RunValueForm>},
     {118, "apply", VaryingWantValue<&Apply, 2>},
     {119, "map", VaryingWantValue<&Map, 2>},
@@ -815,6 +798,4 @@ const tPrimEntry kFlowPrims[] = {
 
 }  // namespace
 
-void RegisterFlowPrimitives(tPrimRegistrar& registrar) {
-  registrar.Add(kFlowPrims);
-}
+void RegisterFlowPrimitives(tPrimRegistrar& registrar) { registrar.Add(kFlowPrims); }

@@ -4,13 +4,17 @@
 #include <cctype>
 
 #include "core/errors/Errors.h"
+#include "core/processes/Processes.h"
 #include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
+#include "world/media/MediaCache.h"
 #include "world/media/Sound.h"
+#include "world/prims/MainObj.h"
 #include "world/prims/PrimInputs.h"
 #include "world/prims/SystemPrims.h"
 #include "world/prims/SystemPrimsParts.h"
+#include "world/project/Startup.h"
 #include "world/services/DesktopServices.h"
 #include "world/services/MediaEngines.h"
 
@@ -42,6 +46,15 @@ tlogoobject* Mci(void*, tLogoStack& stack, int32_t count) {
   }
   return answer;
 }
+
+// The notify list is read under the interpreter lock, when the process runs: the one in place
+// then, none when it was never given.
+tlogoobject* ResolveMciNotify(tlogoobject*, uint32_t, std::string& name) {
+  name = "@mci";
+  return gMciNotifyList;
+}
+
+void MciNotifyDone(void*, void*) {}
 
 // --- video windows ---
 
@@ -132,8 +145,11 @@ tlogoobject* OpenVideo(void*, tlogoobject* file, tlogoobject* alias, tlogoobject
   tLogoList* list = tLogoList::Cast(options);
   if (!list) RaiseValue(erExpectList, options);
   if (list->IsEmpty()) {
+    // A file that is nowhere is the media cache's error, before the media control is asked.
+    const std::string name = file->DisplayText(false);
+    GetMediaFile(name);
     std::string reply;
-    CheckMciError(MciService().OpenAlias(file->DisplayText(false), aliasText, reply));
+    CheckMciError(MciService().OpenAlias(name, aliasText, reply));
     return NewLogoString(reply);
   }
   tMciWindowRequest request;
@@ -193,6 +209,20 @@ const tPrimEntry kSystemMediaPrims[] = {
 }  // namespace
 
 tlogoobject* MciNotifyList() { return gMciNotifyList; }
+
+void RunMciNotifyList() {
+  // Without the window layer the world itself, as for "@main".
+  tlogoobject* window = gMainWindowObject ? gMainWindowObject : gMainObject;
+  if (!window) return;
+  tGuiStart start;
+  start.resolve = &ResolveMciNotify;
+  start.kind = ipMCINotify;
+  try {
+    tGuiStartedProcess::Create(start, tDoneCallback{&MciNotifyDone, nullptr, window});
+  } catch (...) {
+    // No thread: the notification is lost.
+  }
+}
 
 void ReadVideoOptions(tlogoobject* options, tMciWindowRequest& request) {
   tLogoList* list = tLogoList::Cast(options);

@@ -417,7 +417,7 @@ const tPrimEntry kValuePrims[] = {
     {84, "sum", Varying<&LogoSum, 2>},
     {85, "product", Varying<&LogoProduct, 2>},
     {86, "set", Fixed<&LogoSet>, etIfFun},
-    {87, "make", FixedAt<&LogoMake, &AssignEntry<0, &LogoMake>>, etIfFun},
+    {87, "make", Flow<FixedAt<&LogoMake, &AssignEntry<0, &LogoMake>>, kFlowMake>, etIfFun},
     {88, "havecommon", Fixed<&LogoHaveCommon>, etIfFun},
     {89, "haveown", Fixed<&LogoHaveOwn>, etIfFun},
     {90, "name_command", FixedAt<&LogoNameCommand, &AssignEntry<1, &LogoNameCommand>>, etIfFun},

@@ -11,9 +11,13 @@
 #include <stdexcept>
 
 #include "core/errors/Errors.h"
+#include "core/names/LangDict.h"
+#include "core/values/LogoObject.h"
 #include "core/streams/Streams.h"
 #include "world/project/Archive.h"
 #include "world/project/Lgf.h"
+#include "world/project/Project.h"
+#include "world/project/ProjectLgf.h"
 
 namespace {
 [[noreturn]] void Fail(const std::string& message) { throw std::runtime_error(message); }
@@ -67,16 +71,40 @@ void WriteOutput(const std::string& path, const std::string& head, const std::st
     Fail("cannot write " + path + ": " + why);
   }
 }
+// The project's text as the loader reads it: cut into statements with the dictionary of its
+// language (English where the program has none, which the runtime then refuses by name), so
+// what the loader would refuse, a control byte in a line (60), is refused here.
+void CheckAsTheLoaderWould(const std::string& project, const std::string& text,
+                           const std::string& language) {
+  std::string wanted = language.empty() ? std::string("english") : language;
+  for (char& c : wanted)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  if (!IsCurrentLanguage(wanted) && !LoadLogoLanguage(wanted, false) &&
+      !IsCurrentLanguage("english") && !LoadLogoLanguage("english", false))
+    return;
+  try {
+    CutStatements(text, tStatementOptions(), [](const std::string&) {});
+  } catch (eLogoException& e) {
+    std::string line;
+    if (e.value && e.value->IsWord()) line = e.value->AsText();
+    e.SetValue(nullptr);
+    e.ExpandMessage();
+    Fail(project + " cannot be loaded: error " + std::to_string(int(e.code)) + ": " + e.message +
+         (line.empty() ? std::string() : " (in the line \"" + EchoedText(line) + "\")"));
+  }
+}
 }  // namespace
 
 std::string PackUsage() {
   return "usage: logo-pack (--program RUNTIME | --package) -o OUTPUT [options] PROJECT "
          "[MEDIA...]\n"
+         "       logo-pack --project -o OUTPUT [options] PROJECT\n"
          "       logo-pack --list FILE\n"
          "Builds a stand-alone program (a copy of RUNTIME with the project appended) or a\n"
-         "package file for a hosting program.\n"
+         "package file for a hosting program, or a project file of its own.\n"
          "  --program RUNTIME  copy RUNTIME (logo-runtime) and append the archive; mode 0755\n"
          "  --package          write a package file: \"QVK01\" and the archive\n"
+         "  --project          write the project alone as an LGF project file\n"
          "  -o, --output FILE  the file to write\n"
          "  --speech           the run flags enable speech\n"
          "  --language NAME    language of a Logo text project (default english)\n"
@@ -107,6 +135,8 @@ bool ParsePackArguments(const std::vector<std::string>& args, tPackRequest& requ
       programGiven = true;
     } else if (a == "--package") {
       request.package = true;
+    } else if (a == "--project") {
+      request.projectOnly = true;
     } else if (a == "-o" || a == "--output") {
       if (!value(request.output)) return false;
     } else if (a == "--speech") {
@@ -127,8 +157,8 @@ bool ParsePackArguments(const std::vector<std::string>& args, tPackRequest& requ
       positional.push_back(a);
     }
   }
-  if (programGiven == request.package) {
-    error = "give exactly one of --program RUNTIME and --package";
+  if (int(programGiven) + int(request.package) + int(request.projectOnly) != 1) {
+    error = "give exactly one of --program RUNTIME, --package and --project";
     return false;
   }
   if (request.output.empty()) {
@@ -141,6 +171,10 @@ bool ParsePackArguments(const std::vector<std::string>& args, tPackRequest& requ
   }
   request.project = positional[0];
   request.media.assign(positional.begin() + 1, positional.end());
+  if (request.projectOnly && !request.media.empty()) {
+    error = "--project takes no media files";
+    return false;
+  }
   return true;
 }
 
@@ -161,6 +195,15 @@ std::string PackProjectEntry(const std::string& fileBytes, const tPackRequest& r
              ")");
       Fail(request.project + " is a damaged LGF container");
     }
+    // The chunks as the loader walks them, then the text it would read.
+    tProjectContainer container;
+    try {
+      if (!ReadProjectContainer(fileBytes, container, false) || !container.hasText)
+        Fail(request.project + " holds no project text the loader reads");
+    } catch (const eLogoException&) {
+      Fail(request.project + " is a damaged LGF container");
+    }
+    CheckAsTheLoaderWould(request.project, container.text, container.language);
     return fileBytes;
   }
   std::string text = fileBytes;
@@ -170,13 +213,18 @@ std::string PackProjectEntry(const std::string& fileBytes, const tPackRequest& r
     if (!converter(request.language, fileBytes, out, error)) Fail(request.project + ": " + error);
     text = out;
   }
+  CheckAsTheLoaderWould(request.project, text, request.language);
   return MakeLgfText(text, request.language, request.compress);
 }
 
 void RunPack(const tPackRequest& request, const tPackTextConverter& converter) {
+  std::string project = PackProjectEntry(ReadWholeFile(request.project), request, converter);
+  if (request.projectOnly) {
+    WriteOutput(request.output, std::string(), project, 0644);
+    return;
+  }
   std::vector<tArchiveEntry> entries;
-  entries.push_back(
-      {kProjectEntryName, PackProjectEntry(ReadWholeFile(request.project), request, converter)});
+  entries.push_back({kProjectEntryName, std::move(project)});
   entries.push_back({kRunFlagsEntryName, MakeRunFlags(request.speech)});
   for (const std::string& m : request.media) {
     const size_t eq = m.find('=');

@@ -1,6 +1,7 @@
 // The packer: turns a project (an LGF project file or plain Logo text) and media files into a
 // stand-alone program (a copy of the runtime with the archive appended) or a package file
-// ("QVK01" and the archive). The logo-pack tool is a thin front end to PackMain.
+// ("QVK01" and the archive), or Logo text into a project file of its own (the LGF container
+// that a hosted run or loadproject opens). The logo-pack tool is a thin front end to PackMain.
 #pragma once
 #include <functional>
 #include <ostream>
@@ -11,6 +12,7 @@ struct tPackRequest {
   std::string output;
   std::string runtime;  // the runtime to copy; empty for a package file
   bool package = false;
+  bool projectOnly = false;  // the project container alone (an LGF file), no archive
   std::string project;
   std::vector<std::string> media;  // FILE, or ENTRY=FILE to choose the entry's name
   bool speech = false;

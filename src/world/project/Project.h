@@ -60,6 +60,18 @@ struct tStatementOptions {
 void CutStatements(const std::string& text, const tStatementOptions& options,
                    const std::function<void(const std::string&)>& statement);
 
+// One statement as the loader runs it; a pure definition also carries its object prefix (with
+// its apostrophe) and its text with line breaks, which the loader defines without reading it.
+struct tProjectStatement {
+  std::string text;
+  bool definition = false;
+  std::string prefix;
+  std::string definitionText;
+};
+// CutStatements with what the loader knows of each statement.
+void CutProjectStatements(const std::string& text, const tStatementOptions& options,
+                          const std::function<void(const tProjectStatement&)>& statement);
+
 // Turns a definition's first line into a state command of the object its prefix names; false
 // (line unchanged) for a keyword followed at once by an apostrophe. d counts from 1.
 bool RewriteDefinitionLine(std::string& line, size_t d);
@@ -117,11 +129,14 @@ void LoadProject(tMainLogoObject* world, tlogoobject* input);
 // flag and the world reset clear it; the GUI thread sets it when a move or resize begins.
 extern std::atomic<uint8_t> gProjectChanged;
 
-// The arguments of the restart into another language: the program, the process id, the
-// program's path, the project's name, then the switches (" /L", " /XM") as separate words.
+// The arguments of the restart into another language: the program, "--restart-after" and the
+// process id, the project's name, the switches (" /L", " /XM") as separate words, then "--" and
+// the parameters the run was started with, so the new run has the same run mode
+// (ParseRestartArguments in Startup.h reads them).
 std::vector<std::string> RestartArguments(const std::string& program, int64_t processId,
                                           const std::string& projectName,
-                                          const std::string& switches);
+                                          const std::string& switches,
+                                          const std::vector<std::string>& parameters);
 
 // The commander of the last loadproject's process: the start-up procedure started after a
 // reset reports through it (nil: the default one).

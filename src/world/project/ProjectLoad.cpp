@@ -127,14 +127,7 @@ bool IsRunnableStatement(const std::string& statement) {
 
 namespace {
 
-// One statement as the cutter hands it over; a pure definition also carries its object
-// prefix (with its apostrophe) and its text with line breaks, so it can be defined at once.
-struct tCutStatement {
-  std::string text;
-  bool definition = false;
-  std::string prefix;
-  std::string definitionText;
-};
+using tCutStatement = tProjectStatement;
 
 void Cut(const std::string& source, bool lineModeOn,
          const std::function<void(const tCutStatement&)>& emit) {
@@ -241,6 +234,11 @@ void Cut(const std::string& source, bool lineModeOn,
 void CutStatements(const std::string& text, const tStatementOptions& options,
                    const std::function<void(const std::string&)>& statement) {
   Cut(text, options.lineMode, [&](const tCutStatement& s) { statement(s.text); });
+}
+
+void CutProjectStatements(const std::string& text, const tStatementOptions& options,
+                          const std::function<void(const tProjectStatement&)>& statement) {
+  Cut(text, options.lineMode, statement);
 }
 
 // =============================================================================================
@@ -376,10 +374,8 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
     gNumberingShift = 0;
   }
   tRefHolder markHold(mark);
-  // A nested load of a container numbers the objects its own text makes: the shift moves the
-  // numbers past the objects made so far, and the base stays, so its moves when objects end
-  // keep counting right for both loads.
-  int32_t numberingOffset = 0;
+  // A nested load of a container numbers the objects its own text makes from a base of its
+  // own; the outer load's waits among the outer bases, where an object's end still moves it.
   bool ownNumbering = false;
   tlogoobject* savedImages = world ? world->loadImages : nullptr;
   if (world) world->loadImages = nullptr;
@@ -394,7 +390,11 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
       tlogoobject::Release(mine);
     }
     if (!nested) gNumberingBase = nullptr;
-    if (ownNumbering) gNumberingShift += numberingOffset;
+    if (ownNumbering) {
+      gNumberingBase = gOuterNumberingBases.back().base;
+      gNumberingShift = gOuterNumberingBases.back().shift;
+      gOuterNumberingBases.pop_back();
+    }
     ownNumbering = false;
   };
   try {
@@ -421,12 +421,9 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
       if (!container.hasText) throw eLogoException::CreateValueText(erQuorvinProject, path);
       text = container.text;
       if (nested) {
-        int32_t made = 0;
-        for (tmultiobject* o = gNumberingBase; o && o != gLastObject && made < INT32_MAX / 2;
-             o = o->next)
-          ++made;
-        numberingOffset = made + gNumberingShift;
-        gNumberingShift = -made;
+        gOuterNumberingBases.push_back({gNumberingBase, gNumberingShift});
+        gNumberingBase = gLastObject;
+        gNumberingShift = 0;
         ownNumbering = true;
       }
       if (world && !container.images.empty()) {

@@ -122,8 +122,13 @@ void RunStartupProcedureInWorld(tmultiobject* window, const AskList* askList, tL
     const tNameCode code = InternName(w);
     if (!window->table || !window->table->Lookup(code)) continue;
     tRefHolder codeList(tLogoList::CreateCell(tLogoString::Create(w), nullptr));
-    tLogoAssocProcess::Create("@startup", 0, ipStartup, CopyAskList(askList), tDoneCallback{},
-                              gRestartCommander, nullptr, table, window, codeList.get());
+    tLogoAssocProcess::Create({.name = "@startup",
+                               .kind = ipStartup,
+                               .askList = CopyAskList(askList),
+                               .commander = gRestartCommander,
+                               .table = table,
+                               .object = window,
+                               .code = codeList.get()});
     return;
   }
   WindowServices().StartupFinished();
@@ -154,10 +159,13 @@ std::string ProjectLanguage(TStream& stream) {
 
 std::vector<std::string> RestartArguments(const std::string& program, int64_t processId,
                                           const std::string& projectName,
-                                          const std::string& switches) {
-  std::vector<std::string> args = {program, "--restart-after", IntToText(int32_t(processId)),
+                                          const std::string& switches,
+                                          const std::vector<std::string>& parameters) {
+  std::vector<std::string> args = {program, kRestartAfterSwitch, IntToText(int32_t(processId)),
                                    projectName};
   for (const std::string& s : SplitWords(switches)) args.push_back(s);
+  args.push_back("--");
+  args.insert(args.end(), parameters.begin(), parameters.end());
   return args;
 }
 
@@ -262,9 +270,19 @@ void LoadProject(tMainLogoObject* world, tlogoobject* input) {
       // loads the project's.
       if (!LoadLogoLanguage(language, true))
         throw eLogoException::CreateValueText(erUnsupportedLanguage, language);
+      // A run is restarted at most once: a restarted run that meets another language (its
+      // own project, should it not have started in its language, or any project after it)
+      // refuses, so two projects that load each other can never restart for ever.
+      if (gRestart.restarted) throw eLogoException::CreateValueText(erSwitchLanguage, language);
       if (!(options & kLoadStartup)) gRestartSwitches += " /L";
-      const std::vector<std::string> args = RestartArguments(
-          ProgramServices().ProgramPath(), int64_t(getpid()), nameText, gRestartSwitches + " /XM");
+      // The resolved name: the new run has no project folder yet to search.
+      const std::vector<std::string> args =
+          RestartArguments(ProgramServices().ProgramPath(), int64_t(getpid()), path,
+                           gRestartSwitches + " /XM",
+                           std::vector<std::string>(gProgramArgs.size() > 1
+                                                        ? gProgramArgs.begin() + 1
+                                                        : gProgramArgs.end(),
+                                                    gProgramArgs.end()));
       if (!ProgramServices().RestartSelf(args))
         throw eLogoException::CreateValueText(erSwitchLanguage, language);
       throw eTerminateException();

@@ -1,5 +1,6 @@
 // Writing the world as project text: the header, the save options, the objects in creation
 // order, their links, the property lists and selected global variables, in one container.
+#include <algorithm>
 #include <ctime>
 
 #include "core/errors/Errors.h"
@@ -39,17 +40,23 @@ std::string Lowered(const std::string& text) {
   return out;
 }
 
-// The image numbering and the marks of one save, reset at its start and end whatever happens.
+// The image numbering and the marks of one save. The marks are clear outside saves: the scope
+// collects the objects it marks and clears them at its end whatever happens, so a save costs
+// what it saves, not what the world holds.
 struct tSaveScope {
   tMainLogoObject* world;
-  explicit tSaveScope(tMainLogoObject* w) : world(w) {
+  std::vector<tmultiobject*> marked;
+  std::vector<tmultiobject*>* outer;
+  explicit tSaveScope(tMainLogoObject* w) : world(w), outer(gMarkedForSave) {
     SetRef(world->saveImages, static_cast<tlogoobject*>(new tLogoList()));
-    for (tmultiobject* o = gFirstObject; o; o = o->next) {
+    gMarkedForSave = &marked;
+  }
+  ~tSaveScope() {
+    for (tmultiobject* o : marked) {
       o->saveMark = false;
       o->saveNumber = 0;
     }
-  }
-  ~tSaveScope() {
+    gMarkedForSave = outer;
     tlogoobject* images = world->saveImages;
     world->saveImages = nullptr;
     tlogoobject::Release(images);
@@ -67,8 +74,9 @@ void SetSavePicture(const char* classKey, bool on) {
   if (cls) cls->DefineVar(InternName(GetDictWord("name", "savePicture")), tLogoBool::Create(on));
 }
 
-// Marks what is saved; answers the names of the selected global variables.
-std::vector<std::string> MarkSelection(tlogoobject* what) {
+// Marks what is saved, each object once into marked; answers the names of the selected global
+// variables.
+std::vector<std::string> MarkSelection(tlogoobject* what, std::vector<tmultiobject*>& marked) {
   std::vector<std::string> variables;
   if (!what || (what->IsList() && what->IsEmpty())) {
     tmultiobject* current = AsMultiObject(CurrentThreadState().currentObject);
@@ -88,13 +96,13 @@ std::vector<std::string> MarkSelection(tlogoobject* what) {
   } else {
     ResolvePathValue(what)->MarkForSave();
   }
-  // Objects placed in a marked object go with it.
-  for (bool marked = true; marked;) {
-    marked = false;
-    for (tmultiobject* o = gFirstObject; o; o = o->next) {
-      if (o->saveMark || !o->place || !o->place->saveMark || !IsSavedObject(o)) continue;
-      o->MarkForSave();
-      marked = true;
+  // Objects placed in a marked object go with it: a placed object is among its place's
+  // dependents, and what each mark adds is looked at in turn.
+  for (size_t i = 0; i < marked.size(); ++i) {
+    tmultiobject* at = marked[i];
+    for (tlogoobject* d : at->dependents.Items()) {
+      tmultiobject* o = AsMultiObject(d);
+      if (o && !o->saveMark && o->place == at && IsSavedObject(o)) o->MarkForSave();
     }
   }
   return variables;
@@ -113,12 +121,17 @@ std::string HeaderLine(const std::string& language, const std::string& path) {
 // selected globals.
 void WriteProjectText(tMainLogoObject* world, TStream& stream, const std::string& language,
                       const std::string& path, tlogoobject* what, bool writeOptions,
-                      uint8_t options) {
-  const std::vector<std::string> variables = MarkSelection(what);
+                      uint8_t options, std::vector<tmultiobject*>& marked) {
+  const std::vector<std::string> variables = MarkSelection(what, marked);
+  // What is saved, in creation order.
+  std::vector<tmultiobject*> saved = marked;
+  std::sort(saved.begin(), saved.end(), [](const tmultiobject* a, const tmultiobject* b) {
+    return a->creationSerial < b->creationSerial;
+  });
   tmultiobject* mainWindow = LivingMainWindow(world);
   int32_t number = 0;
-  for (tmultiobject* o = gFirstObject; o; o = o->next)
-    if (o->saveMark && o != world && o != mainWindow) o->saveNumber = ++number;
+  for (tmultiobject* o : saved)
+    if (o != world && o != mainWindow) o->saveNumber = ++number;
   // The header line and the save options.
   WriteLine(stream, 0, HeaderLine(language, path));
   WriteLine(stream, 0, std::string());
@@ -127,15 +140,25 @@ void WriteProjectText(tMainLogoObject* world, TStream& stream, const std::string
     WriteLine(stream, 0, GetDictName(".setsaveoptions") + " " + list.get()->DisplayText(true));
     WriteLine(stream, 0, std::string());
   }
-  // The objects in creation order, the main window left for after them.
-  for (tmultiobject* o = gFirstObject; o; o = o->next) {
-    if (o->saveMark && (o != mainWindow || o == world)) o->SaveToStream(stream, 0);
-    if (o == world) WriteLine(stream, 0, std::string());
+  // The objects in creation order, the main window left for after them; an empty line where
+  // the world stands in that order, saved or not.
+  bool worldPassed = false;
+  for (tmultiobject* o : saved) {
+    if (!worldPassed && o->creationSerial > world->creationSerial) {
+      WriteLine(stream, 0, std::string());
+      worldPassed = true;
+    }
+    if (o != mainWindow || o == world) o->SaveToStream(stream, 0);
+    if (o == world) {
+      WriteLine(stream, 0, std::string());
+      worldPassed = true;
+    }
   }
+  if (!worldPassed && world->lifeState == tmultiobject::lsLiving) WriteLine(stream, 0, std::string());
   if (mainWindow != world && mainWindow->saveMark) mainWindow->SaveToStream(stream, 0);
   // Links once every object exists: behaviours, tell lists, stacking order.
-  for (tmultiobject* o = gFirstObject; o; o = o->next)
-    if (o->saveMark && o != mainWindow) o->SaveLinks(stream, 0);
+  for (tmultiobject* o : saved)
+    if (o != mainWindow) o->SaveLinks(stream, 0);
   SavePropertyLists(world, stream);
   // Global variables named in the selection, when the world itself is not saved.
   if (!variables.empty() && !world->saveMark && world->globalVars) {
@@ -189,7 +212,7 @@ std::string ProjectText(tMainLogoObject* world, tlogoobject* what, bool writeOpt
   tSaveScope scope(world);
   tStringStream stream;
   WriteProjectText(world, stream, Lowered(GetCurrentLanguage()), std::string(), what, writeOptions,
-                   world->saveOptions);
+                   world->saveOptions, scope.marked);
   return stream.data;
 }
 
@@ -223,7 +246,7 @@ void SaveProject(tMainLogoObject* world, tlogoobject* target, tlogoobject* what,
   SetSavePicture("Page", (options & kSavePageBg) != 0);
   if (record && writeOptions) gProjectDir = stream || IsClipboardName(path) ? std::string() : path;
   tStringStream text;
-  WriteProjectText(world, text, language, path, what, writeOptions, options);
+  WriteProjectText(world, text, language, path, what, writeOptions, options, scope.marked);
   // The text in its container, followed by the saved images.
   tStringStream container;
   container.data = WriteProjectContainer(text.data, language, {});

@@ -26,8 +26,12 @@
 #include "world/prims/MainObj.h"
 #include "world/project/Archive.h"
 #include "world/project/Lgf.h"
+#include "world/project/Project.h"
 #include "world/services/ControlServices.h"
+#include "world/services/LogoNetServices.h"
+#include "world/services/PlayerServices.h"
 #include "world/services/ProgramServices.h"
+#include "world/services/WebServices.h"
 #include "world/services/WindowServices.h"
 
 uint8_t gExeMode = 0;
@@ -69,6 +73,24 @@ tRunModeResult TestRunMode(const std::vector<std::string>& args) {
     result.newerPackage = true;
   }
   return result;
+}
+
+const char kRestartAfterSwitch[] = "--restart-after";
+tRestartRequest gRestart;
+
+std::vector<std::string> ParseRestartArguments(const std::vector<std::string>& args) {
+  gRestart = tRestartRequest();
+  if (args.size() < 4 || args[1] != kRestartAfterSwitch) return args;
+  size_t end = 4;
+  while (end < args.size() && args[end] != "--") ++end;
+  if (end == args.size() || args[3].empty()) return args;
+  gRestart.restarted = true;
+  gRestart.project = args[3];
+  for (size_t i = 4; i < end; ++i)
+    if (args[i] == "/L" || args[i] == "/l") gRestart.startup = false;
+  std::vector<std::string> mode = {args[0]};
+  mode.insert(mode.end(), args.begin() + long(end) + 1, args.end());
+  return mode;
 }
 
 tRunMode CurrentRunMode() {
@@ -118,17 +140,21 @@ std::string ArchiveCarrierFile(const std::string& programFile) {
 }
 
 std::string StartupProjectName() {
+  std::string name;
   switch (CurrentRunMode()) {
     case tRunMode::standalone:
-      return kProjectEntryName;
+      name = kProjectEntryName;
+      break;
     case tRunMode::hostedPackage:
       ProgramServices().ScanPackage(gProgramArgs[2]);
-      return kProjectEntryName;
+      name = kProjectEntryName;
+      break;
     case tRunMode::hostedProject:
       gHostProjectFile = gProgramArgs.size() > 2 ? gProgramArgs[2] : std::string();
-      return gHostProjectFile;
+      name = gHostProjectFile;
+      break;
   }
-  return std::string();
+  return gRestart.restarted ? gRestart.project : name;
 }
 
 // ============================================================================================
@@ -154,7 +180,11 @@ namespace {
 // The language chunk of the archive entry of that name, else of the file on disk (never for
 // "?" names), lowered; false when there is no such project. Read errors raise.
 bool ReadProjectLanguage(const std::string& fileName, std::string& language) {
-  std::unique_ptr<TStream> stream = OpenArchiveEntry(fileName);
+  // A restarted run's project is opened as loadproject opens it (it may be an archive entry
+  // of a folder's name, or the clipboard).
+  std::unique_ptr<TStream> stream =
+      gRestart.restarted && fileName == gRestart.project ? OpenNamedStream(fileName)
+                                                         : OpenArchiveEntry(fileName);
   if (!stream && !IsArchiveOnlyName(fileName)) stream = std::make_unique<TFileStream>(fileName);
   if (!stream) return false;
   language = ReadLgfLanguage(*stream);
@@ -241,6 +271,10 @@ void InitLogoUnits() {
   TurtleServices().RegisterTurtleClass();
   WindowServices().RegisterPaneClasses();
   WindowServices().RegisterWindowClasses();
+  ControlServices().RegisterControlClasses();
+  PlayerServices().RegisterMediaPlayerClass();
+  LogoNetServices().RegisterNetClass();
+  WebServices().RegisterWebClass();
   TurtleServices().RegisterDrawingCommands();
   TurtleServices().StartShapeAnimation();
 }
@@ -260,17 +294,29 @@ tlogoobject* CreateMainWindowObject(int64_t parentHandle) {
   return window;
 }
 
-tLogoList* MakeMainProcessCode(const std::string& projectName) {
+tLogoList* MakeMainProcessCode(const std::string& projectName, bool startup) {
   tlogoobject* command = tLogoString::Create(ResolveDotReference("\xB7loadproject"));
-  tlogoobject* name = tLogoString::Create("\"" + projectName);
-  return tLogoList::CreateCell(command, tLogoList::CreateCell(name, nullptr));
+  tlogoobject* input = nullptr;
+  if (startup) {
+    input = tLogoString::Create("\"" + projectName);
+  } else {
+    // [name [erased]]: the list's items are values as they stand, never read as text.
+    tlogoobject* erased = tLogoString::Create(GetDictWord("param", "erased"));
+    tlogoobject* options = tLogoList::CreateCell(erased, nullptr);
+    input = tLogoList::CreateCell(tLogoString::Create(projectName),
+                                  tLogoList::CreateCell(options, nullptr));
+  }
+  return tLogoList::CreateCell(command, tLogoList::CreateCell(input, nullptr));
 }
 
 tProcessRef StartMainProcess(const std::string& projectName, Icommander* commander) {
-  tRefHolder code(MakeMainProcessCode(projectName));
+  tRefHolder code(MakeMainProcessCode(projectName, !gRestart.restarted || gRestart.startup));
   tlogoobject* object = gMainWindowObject ? gMainWindowObject : gMainObject;
-  return tLogoprocess::Create("@main", 0, ipInitialLoad, nullptr, tDoneCallback{}, commander,
-                              nullptr, nullptr, object, code.get());
+  return tLogoprocess::Create({.name = "@main",
+                               .kind = ipInitialLoad,
+                               .commander = commander,
+                               .object = object,
+                               .code = code.get()});
 }
 
 // ============================================================================================

@@ -42,6 +42,23 @@ struct tRunModeResult {
 // The run-mode test over the whole command line (args[0] the program): sets gProgramArgs,
 // gExeMode and gPackageMode. A file that cannot be opened or read counts as a project.
 tRunModeResult TestRunMode(const std::vector<std::string>& args);
+
+// A run started again by loadproject for a project in another language (RestartArguments in
+// Project.h): "PROGRAM --restart-after PID PROJECT [SWITCH...] -- [PARAMETER...]". The run
+// starts with PROJECT instead of its run mode's project; "/L" (no start-up procedure after
+// the load) is the one switch read. The runtime re-executes itself in place, so PID is the
+// run's own and nothing is waited for.
+extern const char kRestartAfterSwitch[];  // "--restart-after"
+struct tRestartRequest {
+  bool restarted = false;
+  std::string project;
+  bool startup = true;
+};
+extern tRestartRequest gRestart;
+// Reads such a command line into gRestart and answers the command line of its run mode: the
+// program, then the parameters after "--". Any other command line is answered as it is, and
+// gRestart is left clear.
+std::vector<std::string> ParseRestartArguments(const std::vector<std::string>& args);
 tRunMode CurrentRunMode();
 
 // Parameter 1 of the hosted modes: a window id in decimal or "0x" hex. False for text that is
@@ -53,7 +70,7 @@ bool ParseWindowId(const std::string& text, uint64_t& id);
 std::string ArchiveCarrierFile(const std::string& programFile);
 
 // Step 1's project name: stand-alone and package "?project.qvp", hosted project parameter 2
-// (which also becomes gHostProjectFile).
+// (which also becomes gHostProjectFile); a restarted run's project in every mode.
 std::string StartupProjectName();
 
 // ============================================================================================
@@ -95,9 +112,9 @@ void ReadStartupRunFlags();
 extern bool gStartingUp;
 
 // The registration routine: name codes, choosers, the GUI thread's state, the world, the value
-// tables, images, the turtle class, panes, windows, the drawing commands, then the shape
-// animation. Sets and clears gStartupRegistering, gStartingUp and gSystemMode around it. Call
-// on the GUI thread.
+// tables, images, the turtle class, panes, windows, the network class, the drawing commands,
+// then the shape animation. Sets and clears gStartupRegistering, gStartingUp and gSystemMode
+// around it. Call on the GUI thread.
 void InitLogoUnits();
 
 // The main window object; nil before step 1 (the world when no window layer is installed).
@@ -109,10 +126,11 @@ tlogoobject* CreateMainWindowObject(int64_t parentHandle);
 
 // The code of "@main": a list of two words, the translated loadproject and the project's name
 // as one quoted word, so no character of the name is ever read as Logo text.
-tLogoList* MakeMainProcessCode(const std::string& projectName);
+tLogoList* MakeMainProcessCode(const std::string& projectName, bool startup = true);
 
 // Starts "@main" (kind ipInitialLoad) in the main window object. The commander may be nil
-// (the default one).
+// (the default one). A restarted run without its start-up procedure loads with the option
+// "erased" alone.
 tProcessRef StartMainProcess(const std::string& projectName, Icommander* commander);
 
 // ============================================================================================

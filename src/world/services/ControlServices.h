@@ -38,6 +38,10 @@ class tControlServices {
   virtual std::unique_ptr<TStream> TextBoxStream(tmultiobject* object);
   // The start-up's first registration step. Absent: nothing.
   virtual void InitChoosers();
+  // The start-up's registration of the control classes, after the window classes: the
+  // classes "ToolButton", "Button" and "ToolWindow" (and the other kinds as they come), named
+  // in the main world object. Absent: nothing.
+  virtual void RegisterControlClasses();
 
   // --- choosers; each runs modally on the GUI thread while the process waits ---
   // The chooser registered for the primitive (names translated), showing its current values;

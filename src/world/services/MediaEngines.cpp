@@ -1,6 +1,8 @@
 // The answers of a machine without media engines and of an absent desktop.
 #include "world/services/MediaEngines.h"
 
+#include <cctype>
+
 #include "core/processes/Processes.h"
 #include "world/services/DesktopServices.h"
 
@@ -59,6 +61,7 @@ std::vector<std::string> tSpeechEngine::Voices() { return {}; }
 std::string tSpeechEngine::CurrentVoice() { return std::string(); }
 bool tSpeechEngine::SelectVoice(const std::string&) { return false; }
 bool tSpeechEngine::Speak(const std::string&) { return false; }
+tVoiceInfo tSpeechEngine::Describe(const std::string&) { return tVoiceInfo(); }
 
 // --- the desktop ---
 
@@ -78,3 +81,35 @@ int32_t tDesktopServices::ScreenCursor() { return 0; }
 uint8_t tDesktopServices::ButtonsDown() { return 0; }
 std::vector<int32_t> tDesktopServices::ActiveJoysticks() { return {}; }
 bool tDesktopServices::OpenUrl(const std::string&) { return false; }
+
+namespace {
+
+std::string AsciiLowered(std::string text) {
+  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+struct tExtension {
+  const char* extension;
+  const char* type;
+};
+// In place of the system profile's "mci extensions".
+constexpr tExtension kExtensions[] = {
+    {"wav", "waveaudio"},  {"aif", "waveaudio"},  {"aiff", "waveaudio"}, {"flac", "waveaudio"},
+    {"ogg", "waveaudio"},  {"mid", "sequencer"},  {"midi", "sequencer"}, {"rmi", "sequencer"},
+    {"mp3", "mpegvideo"},  {"mpg", "mpegvideo"},  {"mpeg", "mpegvideo"}, {"avi", "mpegvideo"},
+    {"mp4", "mpegvideo"},  {"ogv", "mpegvideo"},  {"wmv", "mpegvideo"},  {"mov", "mpegvideo"},
+};
+
+}  // namespace
+
+std::string MciDeviceTypeOf(const std::string& fileName) {
+  const size_t dot = fileName.rfind('.');
+  const size_t slash = fileName.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  const std::string extension = AsciiLowered(fileName.substr(dot + 1));
+  for (const tExtension& known : kExtensions)
+    if (extension == known.extension) return known.type;
+  return {};
+}
+

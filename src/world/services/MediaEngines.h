@@ -100,17 +100,34 @@ class tMciService {
   virtual std::string ErrorText(int32_t code);
 };
 
+// A command sent with notify has completed: a process "@mci" runs the world's notify list (the
+// one mci was last given) in the main window's object. Any thread, holding no lock the process
+// could need; it only starts the process.
+void RunMciNotifyList();
+
+// The device type our media control plays a file with, by its extension (in place of the
+// system profile's table): waveaudio, sequencer or mpegvideo; empty when none.
+std::string MciDeviceTypeOf(const std::string& fileName);
+
 // The absent media control's answer to every command.
 inline constexpr int32_t kMciNoDevice = 1;
 // The answer to a command the world refuses (one that would write a file).
 inline constexpr int32_t kMciRefused = 2;
 
-// Told by a speech engine when its audio starts and stops (on the GUI thread).
+// Told by a speech engine when its audio starts and stops (from any thread).
 class tSpeechEvents {
  public:
   virtual ~tSpeechEvents() = default;
   virtual void AudioStarted() = 0;
   virtual void AudioEnded() = 0;
+};
+
+// What the voice dialog shows of a voice.
+struct tVoiceInfo {
+  std::string language;  // a locale name ("en-gb"), empty when unknown
+  std::string product;
+  int32_t gender = 0;    // 0 none, 1 male, 2 female
+  int32_t age = 0;       // 0 unknown
 };
 
 // Text to speech: voices with descriptions, one of them current. Our one engine stands where
@@ -131,6 +148,8 @@ class tSpeechEngine {
   // Speaks asynchronously, first purging what it was saying (an empty text only purges);
   // false when it fails. Absent: false.
   virtual bool Speak(const std::string& text);
+  // The properties of the voice of that description. Absent: all empty.
+  virtual tVoiceInfo Describe(const std::string& description);
 };
 
 extern constinit tServiceSlot<tMidiOut> gMidiOut;

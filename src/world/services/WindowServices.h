@@ -54,6 +54,9 @@ class tWindowServices : public tCoreWindowServices {
   // its own. Absent: the world's.
   tlogoobject* ActiveToolButton() override;
   void SetActiveToolButton(tlogoobject* button) override;
+  // Through the button's properties oneShot and down (the setter runs its release).
+  bool ToolIsOneShot(tlogoobject* button) override;
+  void SetToolDown(tlogoobject* button, bool down) override;
   // On the GUI thread: the main Logo window's form comes to the foreground and takes the
   // keyboard focus (a press on a control does this). Absent: nothing.
   virtual void ForceForeground();
@@ -79,6 +82,9 @@ class tWindowServices : public tCoreWindowServices {
   virtual tmultiobject* CurrentPage();
   // The main window is told that its page list changed. Absent: nothing.
   virtual void NotifyPageListChanged();
+  // Hosted, the main window's form takes the size its pages and docked tool windows need (a
+  // tool window was shown or hidden). Absent: nothing.
+  virtual void FitMainWindowToPages();
   // Starts the main window's start-up procedure ("@startup"). Absent: the first word of
   // other.startup the window defines as a procedure runs as "@startup" (the world's own).
   virtual void RunStartupProcedure(tmultiobject* window);

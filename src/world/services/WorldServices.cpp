@@ -5,9 +5,11 @@
 #include <thread>
 
 #include "core/errors/Errors.h"
+#include "core/names/NameCodes.h"
 #include "core/processes/Processes.h"
 #include "core/services/LogoDialogs.h"
 #include "core/streams/Streams.h"
+#include "core/values/LogoWord.h"
 #include "world/objects/MultiObj.h"
 #include "world/prims/ClockPrims.h"
 #include "world/prims/Colours.h"
@@ -53,6 +55,19 @@ tlogoobject* tWindowServices::ActiveToolButton() { return gActiveToolButton; }
 void tWindowServices::SetActiveToolButton(tlogoobject* button) {
   ::SetActiveToolButton(AsMultiObject(button));
 }
+bool tWindowServices::ToolIsOneShot(tlogoobject* button) {
+  tmultiobject* o = AsMultiObject(button);
+  if (!o || !o->Alive()) return false;
+  // A property answers a fresh value: held here so it ends here.
+  tRefHolder value(o->GetVarOrNil(gPropertyRows[kRowOneShot].mainCode));
+  return value.get() && value.get()->AsBool();
+}
+void tWindowServices::SetToolDown(tlogoobject* button, bool down) {
+  tmultiobject* o = AsMultiObject(button);
+  if (!o || !o->Alive()) return;
+  tRefHolder hold(o);
+  o->SetOrCreateVar(gPropertyRows[kRowDown].mainCode, NewLogoBool(down));
+}
 void tWindowServices::ForceForeground() {}
 void tWindowServices::SetVoiceMenusPaused(bool) {}
 int32_t tWindowServices::PaintCount() { return 0; }
@@ -63,6 +78,7 @@ tlogoobject* tWindowServices::CreateMainWindow(const std::string&, int64_t) { re
 tmultiobject* tWindowServices::MainWindow() { return AsMultiObject(gMainWindowObject); }
 tmultiobject* tWindowServices::CurrentPage() { return nullptr; }
 void tWindowServices::NotifyPageListChanged() {}
+void tWindowServices::FitMainWindowToPages() {}
 void tWindowServices::RunStartupProcedure(tmultiobject* window) {
   RunStartupProcedureInWorld(window);
 }
@@ -81,6 +97,7 @@ void tWindowServices::RegisterWindowClasses() {}
 
 std::unique_ptr<TStream> tControlServices::TextBoxStream(tmultiobject*) { return nullptr; }
 void tControlServices::InitChoosers() {}
+void tControlServices::RegisterControlClasses() {}
 int32_t tControlServices::ChooseInputs(const std::string&, std::string&) { return kChooserNone; }
 int32_t tControlServices::ChooseInputsOnStack(const std::string&, tLogoStack&, int32_t,
                                               std::string&) {

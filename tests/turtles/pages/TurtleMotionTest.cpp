@@ -101,6 +101,22 @@ TEST_F(TurtleTest, TheFirstTurtleIsThePagesAddressee) {
   EXPECT_EQ((*page->askList)[0], Obj("p")->LookupChild(InternName("t1")));
 }
 
+TEST_F(TurtleTest, ClassesAndTheirObjectsKeepTheKindsNumber) {
+  NewPage("p");
+  NewPane("q", "p");
+  Ok("ask \"p [new \"turtle [name t]]");
+  auto kind = [](tlogoobject* o) {
+    auto* c = dynamic_cast<tControlObject*>(o);
+    return c ? c->kindNumber : -1;
+  };
+  EXPECT_EQ(kind(TurtleClassObject()), kTurtleKind);
+  EXPECT_EQ(kind(Obj("p")->LookupChild(InternName("t"))), 7);
+  EXPECT_EQ(kind(Obj(GetDictWord("class", "page"))), kPageKind);
+  EXPECT_EQ(kind(Obj("p")), 9);
+  EXPECT_EQ(kind(Obj(GetDictWord("class", "pane"))), kPaneKind);
+  EXPECT_EQ(kind(Obj("q")), 11);
+}
+
 TEST_F(TurtleTest, BadInputsRaiseAndChangeNothing) {
   PageWithTurtle();
   DoOk("setpenstate [pd 4 3 2]");

@@ -1,0 +1,129 @@
+#include "controls/QtControls.h"
+
+#include "controls/ChooserKinds.h"
+#include "controls/Choosers.h"
+#include "controls/LMenu.h"
+#include "controls/LogoButtons.h"
+#include "controls/LogoSlider.h"
+#include "controls/LogoText.h"
+#include "controls/VoiceDialog.h"
+#include "core/streams/Streams.h"
+#include "core/processes/GuiCall.h"
+#include "core/eval/LogoStack.h"
+#include "core/values/LogoObject.h"
+#include "world/media/Speech.h"
+#include "world/services/MediaEngines.h"
+
+std::atomic<bool> gControlDialogs{false};
+
+const tMenuItem* TQtControls::ShowPopupMenu(const tMenuModel& model, int32_t x, int32_t y) {
+  const std::vector<tMenuShape> shapes = MenuShapes(model);
+  int32_t chosen = 0;
+  CallInGuiThread([&] {
+    tmypopupmenu menu(shapes);
+    chosen = menu.Choose(QPoint(x, y));
+  });
+  // A click only records the item: the caller answers its instructions.
+  const tMenuItem* item = MenuItemNumbered(model, chosen);
+  return item && item->items.empty() ? item : nullptr;
+}
+
+namespace {
+
+// The voice dialog over those of the speech engine's voices, on any thread; 107, 113 or 2.
+int RunVoiceDialog(const std::vector<std::string>& voices, std::string& voice, bool doIt,
+                   bool writeIt) {
+  std::vector<tVoiceEntry> entries;
+  for (const std::string& name : voices)
+    entries.push_back({name, SpeechEngine().Describe(name)});
+  const std::string current = SpeechEngine().CurrentVoice();
+  // Try It speaks with the voice tried, then the program's voice is current again.
+  const tTryVoice tryVoice = [current](const std::string& name, const std::string& text) {
+    SpeechEngine().SelectVoice(name);
+    SpeechEngine().Speak(text);
+    if (!current.empty()) SpeechEngine().SelectVoice(current);
+  };
+  int result = kVoiceCancel;
+  CallInGuiThread([&] { result = ::ChooseVoice(nullptr, entries, voice, doIt, writeIt, tryVoice); });
+  return result;
+}
+
+// setvoice's input chooser: the voice dialog preset with the given name or the current voice;
+// the chosen name as a word between bars.
+class tVoiceChooser final : public tfunctionchooser {
+ public:
+  void TakeInputs(tLogoStack& stack, int32_t count) override {
+    if (count > 0 && stack.Top()) preset_ = stack.Top()->DisplayText(false);
+  }
+  int32_t Choose() override {
+    if (gSpeechEngineKind == 0) return kVoiceCancel;
+    std::string name = preset_.empty() ? SpeechEngine().CurrentVoice() : preset_;
+    const int result = RunVoiceDialog(SpeechEngine().Voices(), name, run_.doIt, run_.writeIt);
+    resultText_ = "\"|" + name + "|";
+    return result;
+  }
+
+ private:
+  std::string preset_;
+};
+
+// With no speech engine the chooser cancels without showing anything.
+int32_t AcceptVoiceChooser() { return gSpeechEngineKind == 0 ? 2 : 0; }
+
+const tChooserClass kVoiceChooserClass{&MakeChooser<tVoiceChooser>, true, &AcceptVoiceChooser};
+
+}  // namespace
+
+void RegisterVoiceChooser() {
+  ChooserList().AddChooserDesc("setvoice", "", "", kChooserFormat, kVoiceChooserClass, 0, 1, 1);
+}
+
+int32_t TQtControls::ChooseVoice(const std::vector<std::string>& voices, std::string& voice) {
+  if (!gControlDialogs.load()) return kChooserCancelled;
+  const int result = RunVoiceDialog(voices, voice, false, false);
+  if (result == kVoiceDoIt) return kChooserDoIt;
+  if (result == kVoiceWriteIt) return kChooserWriteIt;
+  return kChooserCancelled;
+}
+
+void TQtControls::RegisterControlClasses() {
+  RegisterButtonClasses();
+  RegisterSliderClass();
+  RegisterTextBoxClass();
+}
+
+std::unique_ptr<TStream> TQtControls::TextBoxStream(tmultiobject* object) {
+  return TextBoxStreamOf(object);
+}
+
+// The chooser primitive allows Do it, not Write it.
+void TQtControls::InitChoosers() { ::InitChoosers(); }
+
+int32_t TQtControls::ChooseInputs(const std::string& primitive, std::string& text) {
+  return ::ChooseInputs(primitive, text, true, false);
+}
+
+int32_t TQtControls::ChooseInputsOnStack(const std::string& primitive, tLogoStack& stack,
+                                         int32_t count, std::string& text) {
+  return ::ChooseInputsOnStack(primitive, text, stack, count, true, false);
+}
+
+int32_t TQtControls::PickCommand(std::string& text) { return ::PickCommand(text, true, false); }
+
+bool TQtControls::ChooseColour(tColour& colour) {
+  bool chosen = false;
+  CallInGuiThread([&] { chosen = ChooseColor(colour); });
+  return chosen;
+}
+
+int32_t TQtControls::ChoosePen(tPenChooser chooser, int32_t value, std::string& text) {
+  int32_t code = kChooserCancelled;
+  CallInGuiThread([&] { code = RunPenChooser(chooser, value, text); });
+  return code;
+}
+
+tControlServices& QtControls() {
+  // Never destroyed: threads abandoned at program end may still ask it.
+  static TQtControls* controls = new TQtControls;
+  return *controls;
+}

@@ -1,0 +1,17 @@
+// The program's media engines over its one audio output: the MIDI output on FluidSynth, the
+// wave player on libsndfile, the media control's subset and the speech engine on espeak-ng. The program's wiring installs them; logo-run takes them from its
+// media module. Made on first use, never destroyed (threads may still call them at the end).
+#pragma once
+#include "world/services/MediaEngines.h"
+
+struct tMediaEngineSet {
+  tMidiOut* midi = nullptr;
+  tWavePlayer* waves = nullptr;
+  tSpeechEngine* speech = nullptr;
+  tMciService* mci = nullptr;
+};
+
+// With devices false the output never opens a sound device (the null output paces it).
+tMediaEngineSet& ProgramMediaEngines(bool devices = true);
+// Installs them into the world's engine slots.
+void InstallMediaEngines(bool devices = true);

@@ -1,0 +1,240 @@
+#include "media/player/GraphObject.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <cmath>
+#include <stdexcept>
+
+// ============================================================================================
+// The video panel.
+
+TVideoPanel::TVideoPanel(QWidget* parent) : QWidget(parent) {
+  setAutoFillBackground(false);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TVideoPanel::SetPicture(const QImage& picture) {
+  picture_ = picture;
+  if (videoShown_) update();
+}
+
+void TVideoPanel::SetVideoRect(const QRect& rect) {
+  if (rect == videoRect_) return;
+  videoRect_ = rect;
+  update();
+}
+
+void TVideoPanel::SetVideoShown(bool shown) {
+  if (shown == videoShown_) return;
+  videoShown_ = shown;
+  update();
+}
+
+void TVideoPanel::paintEvent(QPaintEvent* event) {
+  QPainter p(this);
+  p.fillRect(event->rect(), Qt::black);
+  if (videoShown_ && !picture_.isNull() && !videoRect_.isEmpty())
+    p.drawImage(videoRect_, picture_);
+}
+
+// ============================================================================================
+// The player object.
+
+void TPlayerObject::SetState(int32_t state) {
+  switch (state) {
+    case kGraphStopped:
+      Stop();
+      break;
+    case kGraphPaused:
+      Pause();
+      break;
+    case kGraphRunning:
+      Play(kStopAtEnd);
+      break;
+    default:
+      break;
+  }
+}
+
+void TPlayerObject::SetKeepAspect(bool keep) {
+  if (keep == keepAspect_) return;
+  keepAspect_ = keep;
+  Layout();
+}
+
+void TPlayerObject::SetCentred(bool centred) {
+  if (centred == centred_) return;
+  centred_ = centred;
+  Layout();
+}
+
+void TPlayerObject::DoPositionChange() {
+  if (OnPositionChange) OnPositionChange(*this);
+}
+
+void TPlayerObject::DoStateChange() {
+  if (OnStateChange) OnStateChange(*this);
+}
+
+void TPlayerObject::DoPlay() {
+  if (OnPlay) OnPlay(*this);
+}
+
+QRect TPlayerObject::LayoutRect(int32_t ownerWidth, int32_t ownerHeight, int32_t width,
+                                int32_t height, bool keepAspect, bool centred) {
+  if (!keepAspect || width <= 0 || height <= 0) return QRect(0, 0, ownerWidth, ownerHeight);
+  const double s = std::min(double(ownerHeight) / height, double(ownerWidth) / width);
+  const int32_t w = int32_t(std::lround(width * s)), h = int32_t(std::lround(height * s));
+  if (!centred) return QRect(0, 0, w, h);
+  return QRect((ownerWidth - w) / 2, (ownerHeight - h) / 2, w, h);
+}
+
+// ============================================================================================
+// The graph object.
+
+TGraphObject::TGraphObject(const std::string& fileName, TVideoPanel* owner)
+    : fileName_(fileName) {
+  if (!IsPlayableFile(fileName)) throw std::runtime_error("Cannot play file " + fileName);
+  owner_ = owner;
+  notifier_ = new QObject;
+  QObject* notifier = notifier_;
+  try {
+    graph_ = tMediaGraph::FromFile(fileName, [this, notifier](tMediaGraph::tNotice notice) {
+      QMetaObject::invokeMethod(notifier, [this, notice] { Notice(notice); },
+                                Qt::QueuedConnection);
+    });
+  } catch (...) {
+    // The object exists without graph.
+    graph_.reset();
+  }
+  if (graph_ && HasVideo()) {
+    ShowPicture();
+    Layout();
+  }
+}
+
+TGraphObject::~TGraphObject() {
+  // The graph's threads end first, then the notices still queued go with the notifier.
+  graph_.reset();
+  delete notifier_;
+}
+
+void TGraphObject::Notice(tMediaGraph::tNotice notice) {
+  if (!graph_) return;
+  graph_->NoticeHandled(notice);
+  if (notice == tMediaGraph::kNewPicture) {
+    ShowPicture();
+    return;
+  }
+  if (graph_->TakeEndNotices() <= 0) return;
+  try {
+    HaltAtEnd();
+  } catch (...) {
+  }
+  DoStateChange();
+}
+
+void TGraphObject::ShowPicture() {
+  if (graph_ && owner_) owner_->SetPicture(graph_->Picture());
+}
+
+tMediaTime TGraphObject::GetDuration() {
+  return graph_ ? graph_->Duration(tTimeFormat::mediaTime) : 0;
+}
+
+int32_t TGraphObject::GetState() {
+  if (playRequest_) return kGraphRunning;
+  return graph_ ? graph_->State() : kGraphStopped;
+}
+
+bool TGraphObject::IsRunning() { return GetState() == kGraphRunning; }
+
+tMediaTime TGraphObject::GetPosition() {
+  return graph_ ? graph_->Position(tTimeFormat::mediaTime) : 0;
+}
+
+void TGraphObject::SetPosition(tMediaTime position) { Seek(false, position); }
+
+bool TGraphObject::GetVideoVisible() { return graph_ && owner_ && owner_->VideoShown(); }
+
+void TGraphObject::SetVideoVisible(bool visible) {
+  if (owner_) owner_->SetVideoShown(visible);
+}
+
+void TGraphObject::GetVideoSize(int32_t& width, int32_t& height) {
+  width = height = 0;
+  if (graph_) graph_->VideoSize(width, height);
+}
+
+bool TGraphObject::HasFrameFormat() { return graph_ && graph_->HasFrameFormat(); }
+
+int64_t TGraphObject::GetFramePosition() {
+  return graph_ ? graph_->Position(tTimeFormat::frame) : 0;
+}
+
+void TGraphObject::SetFramePosition(int64_t frame) {
+  if (!graph_) return;
+  graph_->Seek(tTimeFormat::frame, true, frame);
+  ShowPicture();
+}
+
+void TGraphObject::SetOwner(TVideoPanel* owner) {
+  if (owner == owner_) return;
+  owner_ = owner;
+  ShowPicture();
+  Layout();
+}
+
+void TGraphObject::Layout() {
+  if (!graph_ || !owner_ || !HasVideo()) return;
+  int32_t w = 0, h = 0;
+  GetVideoSize(w, h);
+  owner_->SetVideoRect(LayoutRect(owner_->width(), owner_->height(), w, h, keepAspect_, centred_));
+}
+
+void TGraphObject::Play(tMediaTime stop) {
+  if (!graph_) return;
+  try {
+    playRequest_ = true;
+    DoPlay();
+    graph_->RunTo(stop);
+  } catch (...) {
+  }
+  playRequest_ = false;
+}
+
+void TGraphObject::Stop() {
+  if (!graph_) return;
+  graph_->Stop();
+  DoStateChange();
+}
+
+void TGraphObject::Pause() {
+  if (!graph_) return;
+  graph_->Pause();
+  DoStateChange();
+}
+
+void TGraphObject::Seek(bool force, tMediaTime position) {
+  if (!graph_ || !graph_->Seek(tTimeFormat::mediaTime, force, position)) return;
+  ShowPicture();
+  DoPositionChange();
+}
+
+bool TGraphObject::HasAudio() { return graph_ && graph_->HasAudio(); }
+
+bool TGraphObject::HasVideo() {
+  int32_t w = 0, h = 0;
+  GetVideoSize(w, h);
+  return w > 0;
+}
+
+void TGraphObject::SetVolume(int32_t volume) {
+  if (graph_) graph_->SetVolume(volume);
+}
+
+int64_t TGraphObject::GetFrameCount() { return graph_ ? graph_->Duration(tTimeFormat::frame) : 0; }
+
+void TGraphObject::HaltAtEnd() {
+  if (graph_) graph_->Pause();
+}

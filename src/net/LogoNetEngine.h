@@ -1,0 +1,211 @@
+// The engine behind one network object: a client of a relay server, or the relay server
+// itself, on Qt Network's sockets. It keeps the status reports and the received messages in
+// queues and hands them to its Logo object one at a time as events, answers remote runs when
+// they are allowed, and routes messages by nickname when it is the server.
+//
+// Threads: the engine lives in the GUI thread. Its sockets, queues and every field are touched
+// there only; Logo processes reach it through the GUI call queue with plain arguments. The GUI
+// thread never makes, shares or frees a Logo value: received payloads stay bytes until a
+// process asks for them (LogoNetClass.cpp), and the event processes find their handlers once
+// they hold the interpreter lock.
+//
+// Limits (a peer can make the runtime do no more): frames of at most 16 MiB; 64 clients; 1,000
+// queued messages or 64 MiB of them per object, beyond which the connection they come from is
+// not read until there is room (TCP then slows the sender); 100 pending status reports; 32 MiB
+// waiting to be written to one connection. A peer that breaks the framing or exceeds a limit
+// is cut off, and the other connections go on.
+#pragma once
+#include <QObject>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/base/LogoNetMessage.h"
+
+class QTcpServer;
+class QTcpSocket;
+class tLogoEvent;
+class tmultiobject;
+
+enum class tNetMode : uint8_t { none = 0, client = 1, server = 2 };
+
+inline constexpr int32_t kNetDefaultPort = 51;
+inline constexpr size_t kNetMaxClients = 64;
+inline constexpr size_t kNetMaxQueued = 1000;
+inline constexpr size_t kNetMaxQueuedBytes = size_t(64) << 20;
+inline constexpr size_t kNetMaxStatus = 100;
+inline constexpr int64_t kNetMaxUnwritten = int64_t(32) << 20;
+
+// The dictionary texts the engine shows, read on a Logo process when the object is made.
+struct tLogoNetTexts {
+  std::string modeWords[3];  // param.no, param.client, param.server
+  // text.clientconnected ... text.eeaccept, text.messagedropped, text.statusdropped
+  std::string clientConnected, clientConnected2, clientDisconnected, trialConnection,
+      disconnected, receivedData, receivedObject, receivedConfused, errorConnecting, eeGeneral,
+      eeSend, eeReceive, eeConnect, eeDisconnect, eeAccept, messageDropped, statusDropped;
+  // The word a refused remote run answers.
+  std::string runRefused;
+};
+
+// What a process reads of the last received message: bytes and their serial, which changes
+// with every delivery and every reset.
+struct tNetReceived {
+  uint64_t serial = 0;
+  char kind = 0;  // 'w', 'l', 'i' (a refused run is 'l'); 0: none
+  std::shared_ptr<const std::string> text;
+};
+
+// One waiting users or info request: set when its answer came or the connection ended.
+struct tNetAnswerWait {
+  std::shared_ptr<tLogoEvent> ready;
+  std::vector<std::string> answer;
+  bool answered = false;
+};
+
+class TLogoNetEngine : public QObject {
+ public:
+  // In the GUI thread. The object is the Logo net object (not counted); ForgetObject ends its
+  // use before the object goes.
+  TLogoNetEngine(tmultiobject* object, tLogoNetTexts texts);
+  ~TLogoNetEngine() override;
+
+  // The Logo object ends: the connections close, no process starts for it from now on.
+  void ForgetObject();
+
+  // --- properties ---
+  tNetMode Mode() const { return mode_; }
+  // A new mode disconnects first; the same mode changes nothing. Choosing does not connect.
+  void SetMode(tNetMode mode);
+  int32_t Port() const;
+  // An equal port changes nothing; a live server or client connection starts again on it.
+  void SetPort(int32_t port);
+  const std::string& Host() const { return host_; }
+  void SetHost(const std::string& host) { host_ = host; }
+  // Connected: the server makes it unique and takes it, a client asks the server.
+  void SetNickName(const std::string& name);
+  // The own nickname, else the requested one, else the mode's word.
+  std::string NickNameText() const;
+  bool RunEnabled() const { return runEnabled_; }
+  void SetRunEnabled(bool on) { runEnabled_ = on; }
+
+  // --- connections ---
+  // erServerMissing (74), erServerStart (72), erServerSetting (73), erServerConnect (75).
+  void Connect();
+  void Disconnect();
+  bool IsConnected() const;
+  // Sends data to the addressees (none: everybody); erNoConnection (196) when not connected.
+  // Busy while the connection still has too much to write: the caller waits for Drained and
+  // tries again. Too big: the frame would pass what every receiver accepts.
+  enum class tSent : uint8_t { sent, busy, tooBig };
+  tSent Send(char kind, const std::vector<std::string>& addressees, const std::string& text);
+  // Set while the own connection can take more (see Send); never reset by a waiter.
+  const std::shared_ptr<tLogoEvent>& Drained() const { return drained_; }
+
+  // --- answers that a process may have to wait for ---
+  // Not connected: the empty answer at once. A server answers at once; a client asks and the
+  // wait's event is set when the answer comes or the connection ends.
+  std::shared_ptr<tNetAnswerWait> RequestUsers();
+  std::shared_ptr<tNetAnswerWait> RequestInfo(const std::string& name);
+
+  // --- what the Logo object reads ---
+  const std::string& Status() const { return status_; }
+  const tNetReceived& Received() const { return received_; }
+  // The sender of the last message; false when there is none.
+  bool Sender(std::string& sender) const;
+  std::shared_ptr<const std::string> ReceivedObject() const { return receivedObject_; }
+
+  // The number of running engines (tests).
+  static int LiveCount();
+
+ private:
+  struct tPeer;
+  // --- client side ---
+  void ClientConnected();
+  void ClientDisconnected();
+  void ClientReadable();
+  void ClientError(int error);
+  void FromServer(myMessage&& m);
+  void CloseClient(bool quiet);
+  // --- server side ---
+  bool AcquireServer();
+  void StopServer();
+  void PeerArrived();
+  void PeerReadable(tPeer* peer);
+  void PeerGone(tPeer* peer);
+  void CutPeer(tPeer* peer, const std::string& why);
+  void ReapPeers();
+  void FromClient(tPeer* peer, myMessage&& m);
+  void Answer(tPeer* peer, const myMessage& m);
+  std::vector<std::string> UserNames() const;
+  std::vector<std::string> TakenNames(const tPeer* except) const;
+  std::vector<std::string> InfoStrings(const std::string& name) const;
+  // --- both ---
+  void SendMessage(myMessage m);
+  bool Write(QTcpSocket* socket, const std::string& frame);
+  void Reset();
+  // The waits end, with the answer when one is given.
+  static void EndWaits(std::vector<std::shared_ptr<tNetAnswerWait>>& waits,
+                       const std::vector<std::string>* answer);
+  void Report(const std::string& text);
+  void StatusDone();
+  void StartStatusEvent();
+  void Queue(myMessage&& m);
+  bool QueueFull() const;
+  // Reading stopped while the queue was full goes on once there is room again.
+  void ResumeReading();
+  void DeliverNext();
+  void DeliveryDone();
+  void RunDone(const std::string& answer);
+  bool StartEvent(uint32_t event, void (*done)(void*, void*));
+  std::string ErrorText(const std::string& kind) const;
+
+  static void StatusDoneRoutine(void* target, void* sender);
+  static void DeliveryDoneRoutine(void* target, void* sender);
+  static void RunDoneRoutine(void* target, void* sender);
+
+  tmultiobject* object_;
+  tLogoNetTexts texts_;
+  tNetMode mode_ = tNetMode::none;
+  int32_t port_ = kNetDefaultPort;
+  std::string host_;
+  std::string ownNick_;
+  std::string requestedNick_;
+  bool runEnabled_ = false;
+
+  QTcpSocket* client_ = nullptr;
+  tNetFrameCutter clientFrames_;
+  uint64_t clientGeneration_ = 0;  // moves on whenever the client connection is reset
+  std::shared_ptr<tLogoEvent> drained_;
+  bool clientPaused_ = false;  // the queue was full: the socket waits
+  bool resumePending_ = false;
+
+  bool holdsServer_ = false;
+  QTcpServer* server_ = nullptr;
+  std::vector<tPeer*> peers_;
+  bool reapPending_ = false;
+
+  // Status reports: the current one, those waiting while its handler runs.
+  std::string status_;
+  std::deque<std::string> pendingStatus_;
+  bool statusBusy_ = false;
+  bool statusDropped_ = false;
+
+  // Received messages, the first one being delivered.
+  std::deque<myMessage> queue_;
+  size_t queuedBytes_ = 0;
+  bool delivering_ = false;
+  bool frontDelivered_ = false;  // the first queued message is being delivered
+  bool inDeliverNext_ = false;
+  uint64_t serial_ = 0;
+  tNetReceived received_;
+  std::string sender_;
+  bool hasSender_ = false;
+  std::shared_ptr<const std::string> receivedObject_;
+  // The addressees of a remote run's answer (own nickname, requester); empty: none pending.
+  std::vector<std::string> runAnswerTo_;
+
+  std::vector<std::shared_ptr<tNetAnswerWait>> usersWaits_;
+  std::vector<std::shared_ptr<tNetAnswerWait>> infoWaits_;
+};

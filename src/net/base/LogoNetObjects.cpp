@@ -1,0 +1,250 @@
+#include "net/base/LogoNetObjects.h"
+
+#include <vector>
+
+#include "core/errors/Errors.h"
+#include "core/names/LangDict.h"
+#include "core/names/NameCodes.h"
+#include "core/names/NameCompare.h"
+#include "core/tables/SaveText.h"
+#include "core/values/LogoList.h"
+#include "core/values/LogoWord.h"
+#include "world/project/Project.h"
+#include "world/project/ProjectLgf.h"
+
+namespace {
+
+// The commands of the forms, by dictionary key. A received definition may not take one of
+// their names, or a later statement of the same text would run it.
+const char* const kFormKeys[] = {"newclass", ".new.",   ".setstate.", "setstate",
+                                 ".addbehaviour", "reorder", "list",       "myname",
+                                 "setplist", "make",    ".loadimage", "deepreplace"};
+
+bool IsKey(const char* key, const std::string& word) { return IsDictSynonym(key, word); }
+
+bool IsPageWhoSetter(const std::string& word) {
+  return gCompareNames(word, MakeSetterName(GetDictName("pagewho"))) == 0;
+}
+
+bool IsReservedName(const std::string& name) {
+  for (const char* key : kFormKeys)
+    if (IsKey(key, name)) return true;
+  return IsPageWhoSetter(name);
+}
+
+struct tItems {
+  std::vector<tlogoobject*> items;
+  explicit tItems(tLogoList* list) {
+    for (tLogoList* c = list; c && c->first; c = c->rest) items.push_back(c->first);
+  }
+  size_t size() const { return items.size(); }
+  tlogoobject* operator[](size_t i) const { return i < items.size() ? items[i] : nullptr; }
+};
+
+bool IsWordItem(tlogoobject* v) { return v && v->IsWord(); }
+bool IsListItem(tlogoobject* v) { return v && v->IsList(); }
+
+std::string Text(tlogoobject* v) { return v ? v->AsText() : std::string(); }
+
+// A quoted word: "name, "#3.
+bool IsQuoted(tlogoobject* v) {
+  if (!IsWordItem(v)) return false;
+  const std::string t = Text(v);
+  return t.size() > 1 && t[0] == '"';
+}
+
+bool IsNumberItem(tlogoobject* v) { return IsWordItem(v) && v->IsNumber(); }
+
+// An object path: names joined by apostrophes, none empty, none a reserved or special word.
+bool IsPath(const std::string& path) {
+  if (path.empty()) return false;
+  size_t from = 0;
+  for (;;) {
+    const size_t cut = path.find('\'', from);
+    const std::string part = path.substr(from, cut == std::string::npos ? std::string::npos : cut - from);
+    if (part.empty() || part[0] == ':' || part[0] == '"' || IsReservedName(part)) return false;
+    if (cut == std::string::npos) return true;
+    from = cut + 1;
+  }
+}
+
+// The word's prefix path (up to its last apostrophe, may be empty) and its command.
+void SplitCommand(const std::string& word, std::string& path, std::string& command) {
+  const size_t cut = word.rfind('\'');
+  if (cut == std::string::npos) {
+    path.clear();
+    command = word;
+    return;
+  }
+  path = word.substr(0, cut);
+  command = word.substr(cut + 1);
+}
+
+// The entries of a creation or state list: a name declared with prefixes ("define'greet",
+// "common'colour") may not be one of the forms' commands.
+bool EntriesAllowed(tlogoobject* list) {
+  for (tLogoList* c = tLogoList::Cast(list); c && c->first; c = c->rest) {
+    if (!c->first->IsWord()) continue;
+    const std::string word = Text(c->first);
+    const size_t cut = word.rfind('\'');
+    if (cut == std::string::npos || cut + 1 >= word.size()) continue;
+    std::string name = word.substr(cut + 1);
+    if (name.size() > 1 && name.front() == '|' && name.back() == '|')
+      name = name.substr(1, name.size() - 2);
+    if (IsReservedName(name)) return false;
+  }
+  return true;
+}
+
+// A global's value: a literal list, quoted word or number, an image of the container
+// (.loadimage N), or one put into a list (deepreplace PATH LIST VALUE).
+bool GlobalValue(const tItems& s, size_t& i, int depth = 0) {
+  tlogoobject* v = s[i];
+  if (!v || depth > 64) return false;
+  if (IsListItem(v) || IsQuoted(v) || IsNumberItem(v)) {
+    ++i;
+    return true;
+  }
+  if (!IsWordItem(v)) return false;
+  if (IsKey(".loadimage", Text(v))) {
+    if (!IsNumberItem(s[i + 1])) return false;
+    i += 2;
+    return true;
+  }
+  if (IsKey("deepreplace", Text(v))) {
+    if (!IsListItem(s[i + 1])) return false;
+    i += 2;
+    return GlobalValue(s, i, depth + 1) && GlobalValue(s, i, depth + 1);
+  }
+  return false;
+}
+
+// A drawing order's inputs: ( list a'myname b'myname ... )
+bool OrderList(const tItems& s, size_t& i) {
+  if (Text(s[i]) != "(" || !IsWordItem(s[i + 1]) || !IsKey("list", Text(s[i + 1]))) return false;
+  for (i += 2; i < s.size(); ++i) {
+    if (!IsWordItem(s[i])) return false;
+    if (Text(s[i]) == ")") {
+      ++i;
+      return true;
+    }
+    std::string path, command;
+    SplitCommand(Text(s[i]), path, command);
+    if (!IsPath(path) || !IsKey("myname", command)) return false;
+  }
+  return false;
+}
+
+bool IsDefinitionList(tlogoobject* v) {
+  tItems d(tLogoList::Cast(v));
+  return IsListItem(v) && d.size() == 2 && IsWordItem(d[0]) &&
+         gCompareNames(Text(d[0]), DeclarationPrefixText(4)) == 0 && IsWordItem(d[1]);
+}
+
+// The name a definition text defines: the word after "to".
+std::string DefinedName(const std::string& text) {
+  size_t at = text.find_first_not_of(' ');
+  if (at == std::string::npos) return std::string();
+  at = text.find(' ', at);
+  if (at == std::string::npos) return std::string();
+  at = text.find_first_not_of(' ', at);
+  if (at == std::string::npos) return std::string();
+  const size_t end = text.find_first_of(" \r\n\xB6", at);
+  return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// One command of a statement at i, with its inputs; i moves past them.
+bool Command(const tItems& s, size_t& i) {
+  if (!IsWordItem(s[i])) return false;
+  std::string path, command;
+  SplitCommand(Text(s[i]), path, command);
+  if (!path.empty() && !IsPath(path)) return false;
+  const size_t at = i + 1;
+  if (IsKey("newclass", command)) {
+    i += 4;
+    return IsQuoted(s[at]) && IsQuoted(s[at + 1]) && IsListItem(s[at + 2]) &&
+           EntriesAllowed(s[at + 2]);
+  }
+  if (IsKey(".new.", command)) {
+    i += 3;
+    return IsQuoted(s[at]) && IsListItem(s[at + 1]) && EntriesAllowed(s[at + 1]);
+  }
+  if (IsKey(".setstate.", command)) {
+    i += 2;
+    return IsListItem(s[at]) && EntriesAllowed(s[at]);
+  }
+  if (IsKey("setstate", command)) {
+    i += 2;
+    if (!IsDefinitionList(s[at])) return false;
+    tItems d(tLogoList::Cast(s[at]));
+    const std::string name = DefinedName(Text(d[1]));
+    return !name.empty() && !IsReservedName(name);
+  }
+  if (IsKey(".addbehaviour", command)) {
+    i += 2;
+    return IsQuoted(s[at]);
+  }
+  if (IsPageWhoSetter(command)) {
+    i += 2;
+    return IsListItem(s[at]) || IsQuoted(s[at]);
+  }
+  if (IsKey("reorder", command)) {
+    i = at;
+    return OrderList(s, i);
+  }
+  if (!path.empty()) return false;
+  if (IsKey("setplist", command)) {
+    i += 3;
+    return IsQuoted(s[at]) && IsListItem(s[at + 1]);
+  }
+  if (IsKey("make", command)) {
+    i = at + 1;
+    return IsQuoted(s[at]) && GlobalValue(s, i);
+  }
+  return false;
+}
+
+bool StatementAllowed(const tProjectStatement& st) {
+  if (st.definition) {
+    std::string prefix = st.prefix;
+    if (!prefix.empty() && prefix.back() == '\'') prefix.pop_back();
+    const std::string name = DefinedName(st.definitionText);
+    return (prefix.empty() || IsPath(prefix)) && !name.empty() && !IsReservedName(name);
+  }
+  tRefHolder list(tLogoList::CreateFromText(st.text, false));
+  tItems s(tLogoList::Cast(list.get()));
+  if (s.size() == 0) return false;
+  for (size_t i = 0; i < s.size();)
+    if (!Command(s, i)) return false;
+  return true;
+}
+
+// The loader reads statements as a load does: a list left open closes at the end.
+class tLoadDepth {
+ public:
+  tLoadDepth() { ++gProjectLoadDepth; }
+  ~tLoadDepth() { --gProjectLoadDepth; }
+};
+
+}  // namespace
+
+void CheckReceivedObjects(const std::string& bytes) {
+  std::string text = bytes;
+  tProjectContainer container;
+  if (ReadProjectContainer(bytes, container, true)) {
+    if (!container.language.empty() && !IsCurrentLanguage(container.language)) return;
+    if (!container.hasText) return;
+    text = container.text;
+  }
+  tLoadDepth depth;
+  CutProjectStatements(text, tStatementOptions{}, [](const tProjectStatement& st) {
+    if (!IsRunnableStatement(st.text)) return;
+    bool allowed = false;
+    try {
+      allowed = StatementAllowed(st);
+    } catch (const eLogoException&) {
+      allowed = false;
+    }
+    if (!allowed) throw eLogoException::CreateValueText(erBadStructure, st.text);
+  });
+}

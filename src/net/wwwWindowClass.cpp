@@ -1,0 +1,283 @@
+// The class "Web", its objects, its graphic object and its vocabulary.
+#include "net/wwwWindowClass.h"
+
+#include <QWidget>
+
+#include "core/errors/Errors.h"
+#include "core/eval/LogoStack.h"
+#include "core/names/LangDict.h"
+#include "core/names/NameCodes.h"
+#include "core/processes/GuiCall.h"
+#include "core/processes/Processes.h"
+#include "core/tables/ObjectCommands.h"
+#include "core/tables/PrimTables.h"
+#include "core/values/LogoWord.h"
+#include "net/wwwWindow.h"
+#include "platform/CodePage.h"
+#include "platform/QtWindowControl.h"
+#include "screens/OwnerEnd.h"
+#include "world/objects/Container.h"
+#include "world/prims/MainObj.h"
+#include "world/prims/SystemPrims.h"
+
+namespace {
+
+constexpr uint8_t kRowAddress = 138;
+constexpr uint8_t kRowMaximizedWeb = 139;
+constexpr uint8_t kRowStyleWeb = 140;
+constexpr uint8_t kRowCaptionWeb = 163;
+constexpr uint8_t kRowShowTitleBar = 164;
+// Sides of a web form: those of every control.
+constexpr int32_t kMaxWebSide = 32767;
+
+tNameCode gWebCode = 0;
+
+// The graphic object of the current object; erInitWeb (83) without one.
+TWWWParams& CurrentWeb() {
+  auto* params = dynamic_cast<TWWWParams*>(GetWhoParams(WebVarCode(), erInitWeb));
+  if (!params) RaiseCode(erInitWeb);
+  return *params;
+}
+
+// Runs f(form) in the GUI thread while the current object's form lives.
+template <class F>
+void InForm(F&& f) {
+  TWWWParams& params = CurrentWeb();
+  CallInGuiThread([&] {
+    if (Twww_Window* form = params.Form()) f(*form);
+  });
+}
+
+// A getter answers what f makes of the form; a setter hands its value to f.
+template <class F>
+void Getter(int32_t count, F&& f) {
+  WithBoundInputs(count, 0, [&](tlogoobject*) -> tlogoobject* { return f(); });
+}
+template <class F>
+void Setter(int32_t count, F&& f) {
+  WithBoundInputs(count, 1, [&](tlogoobject* v) -> tlogoobject* {
+    if (!v) RaiseCode(erExpectWord);
+    f(v);
+    return nullptr;
+  });
+}
+
+// --- properties ---
+
+// address and caption_web: a text of the form.
+template <QString (Twww_Window::*Get)() const>
+void GetText(void*, int32_t count) {
+  Getter(count, [] {
+    QString text;
+    InForm([&](Twww_Window& form) { text = (form.*Get)(); });
+    return tLogoString::Create(FromUnicode(text));
+  });
+}
+
+void SetAddress(void*, int32_t count) {
+  Setter(count, [](tlogoobject* v) {
+    const std::string text = v->DisplayText(false);
+    // Only http and https (a text without a scheme is http) and the empty page; any other
+    // address (a file, a script) changes nothing.
+    QString url = ToUnicode(WebAddressToOpen(text));
+    if (url.isEmpty() && ToUnicode(text).compare("about:blank", Qt::CaseInsensitive) == 0)
+      url = QStringLiteral("about:blank");
+    if (url.isEmpty()) return;
+    InForm([&](Twww_Window& form) { form.Navigate(url); });
+  });
+}
+
+// maximized_web and showTitleBar: a truth value of the form.
+template <bool (Twww_Window::*Get)() const>
+void GetFlag(void*, int32_t count) {
+  Getter(count, [] {
+    bool on = false;
+    InForm([&](Twww_Window& form) { on = (form.*Get)(); });
+    return NewLogoBool(on);
+  });
+}
+
+template <void (Twww_Window::*Set)(bool)>
+void SetFlag(void*, int32_t count) {
+  Setter(count, [](tlogoobject* v) {
+    const bool on = v->AsBool();
+    InForm([&](Twww_Window& form) { (form.*Set)(on); });
+  });
+}
+
+void GetStyle(void*, int32_t count) {
+  Getter(count, [] {
+    int32_t style = 0;
+    InForm([&](Twww_Window& form) { style = form.StyleNumber(); });
+    return NewLogoInt(style);
+  });
+}
+
+void SetStyle(void*, int32_t count) {
+  Setter(count, [](tlogoobject* v) {
+    const int32_t style = v->AsIntegerInRange(0, 2);
+    InForm([&](Twww_Window& form) { form.SetStyleNumber(style); });
+  });
+}
+
+void SetCaption(void*, int32_t count) {
+  Setter(count, [](tlogoobject* v) {
+    const QString caption = ToUnicode(v->DisplayText(false));
+    InForm([&](Twww_Window& form) { form.setWindowTitle(caption); });
+  });
+}
+
+const tmultiobject::tRoutineProperty kWebProperties[] = {
+    {kRowAddress, &GetText<&Twww_Window::Location>, &SetAddress},
+    {kRowMaximizedWeb, &GetFlag<&Twww_Window::Maximized>, &SetFlag<&Twww_Window::SetMaximized>},
+    {kRowStyleWeb, &GetStyle, &SetStyle},
+    {kRowCaptionWeb, &GetText<&Twww_Window::Caption>, &SetCaption},
+    {kRowShowTitleBar, &GetFlag<&Twww_Window::TitleBarShown>,
+     &SetFlag<&Twww_Window::SetTitleBarShown>},
+};
+
+// --- commands ---
+
+tlogoobject* Title(void*) {
+  QString title;
+  InForm([&](Twww_Window& form) { title = form.Title(); });
+  return tLogoString::Create(FromUnicode(title));
+}
+
+template <void (Twww_Window::*Method)()>
+tlogoobject* FormCommand(void*) {
+  InForm([](Twww_Window& form) { (form.*Method)(); });
+  return nullptr;
+}
+
+const tPrimEntry kWebCommands[] = {
+    {0, "title", Fixed<&Title>},
+    {0, "maximize_web", Fixed<&FormCommand<&Twww_Window::Maximize>>},
+    {0, "restore_web", Fixed<&FormCommand<&Twww_Window::Restore>>},
+    {0, "forward_web", Fixed<&FormCommand<&Twww_Window::Forward>>},
+    {0, "back_web", Fixed<&FormCommand<&Twww_Window::Back>>},
+    {0, "home_web", Fixed<&FormCommand<&Twww_Window::Home>>},
+};
+
+// --- the classes ---
+
+class tLogoWWW : public tControlObject {
+ public:
+  void InitTable() override {
+    tControlObject::InitTable();
+    onPageOnly = true;
+    paramsCode = WebVarCode();
+    instanceClass = &NewOfClass<tLogoWWW>;
+  }
+  void ReadCreationParams() override {
+    // The form stands on the page's screen, where the place's coordinates put it.
+    auto* parent = static_cast<QWidget*>(place ? place->ChildDestinationControl() : nullptr);
+    int32_t x = 0, y = 0;
+    InitialPosition(x, y);
+    int32_t width = 0, height = 0;
+    InitialSize(width, height, 0, kMaxWebSide);
+    auto* params = new TWWWParams(this, parent, x, y, width, height, shownAtCreation);
+    tRefHolder hold(params);
+    ownVarTable->Make(WebVarCode(), params, 0);
+  }
+  const char* ClassName() const override { return "tLogoWWW"; }
+};
+
+class tWwwWindowPrototype : public tLogoControlPrototype {
+ public:
+  void InitTable() override {
+    tLogoControlPrototype::InitTable();
+    onPageOnly = true;
+    paramsCode = WebVarCode();
+    instanceClass = &NewOfClass<tLogoWWW>;
+    AddRoutineProperties(kWebProperties);
+    RegisterControlRoutines(this, false);
+    RegisterPrimTable(table, kWebCommands, this);
+    DefineVar(gBuiltinCodes.namePrefix, tLogoString::Create(GetDictWord("prefix", "web")));
+    // Shown, position and size are taken at creation; the address comes last, so the browser
+    // goes there in its final frame.
+    paramsToMove = tparamstomove::Create(
+        ownVarTable, {kRowShown, kRowAPos, kRowPos, kRowSize, kRowWidth, kRowHeight},
+        {kRowMaximizedWeb, kRowStyleWeb, kRowShowTitleBar, kRowCaptionWeb, kRowAddress});
+  }
+  const char* ClassName() const override { return "tWwwWindowPrototype"; }
+};
+
+class tQtWebServices final : public tWebServices {
+ public:
+  void RegisterWebClass() override { ::RegisterWebClass(); }
+};
+
+void NoEventDone(void*, void*) {}
+
+}  // namespace
+
+tNameCode WebVarCode() {
+  if (!gWebCode) gWebCode = InternName("@wwwwindow");
+  return gWebCode;
+}
+
+// ============================================================================================
+// The graphic object.
+
+struct TWWWParams::tMade {
+  Twww_Window* form = nullptr;
+  tWindowControl* control = nullptr;
+  uint64_t serial = 0;
+};
+
+TWWWParams::TWWWParams(tmultiobject* object, QWidget* parent, int32_t left, int32_t top,
+                       int32_t width, int32_t height, bool visible)
+    : TWWWParams(object, visible, [&] {
+        tMade made;
+        made.serial = RegisterOwnerEnd(object);
+        CallInGuiThread([&] {
+          auto* form = new Twww_Window(parent, left, top, width, height, made.serial);
+          // The form routes its own mouse events (frame, title bar, crossings) to the bridge.
+          auto* control = new tQtWindowControl(form, tQtWindowControl::kTrackingEnds);
+          form->SetControl(control);
+          made.form = form;
+          made.control = control;
+        });
+        return made;
+      }()) {}
+
+TWWWParams::TWWWParams(tmultiobject* object, bool visible, const tMade& made)
+    : tLogoGrObject(made.control, visible, object), form_(made.form), ownerSerial_(made.serial) {}
+
+TWWWParams::~TWWWParams() {
+  // The object ends first: the form's end no longer ends it.
+  WithdrawOwnerEnd(ownerSerial_);
+  ownerSerial_ = 0;
+  try {
+    CallInGuiThread([this] {
+      if (Twww_Window* form = form_.data()) form->ForgetOwner();
+    });
+  } catch (...) {
+  }
+}
+
+void TWWWParams::BrowserEvent(tNameCode event) {
+  tmultiobject* o = object;
+  if (!o || !o->MayHandle(event)) return;
+  tGuiStart start;
+  start.resolve = &ResolveEventHandler;
+  start.data = event;
+  try {
+    tGuiStartedProcess::Create(start, tDoneCallback{&NoEventDone, this, o});
+  } catch (...) {
+    // No thread could be made: the event is lost, the browser goes on.
+  }
+}
+
+// ============================================================================================
+
+void RegisterWebClass() {
+  WebVarCode();
+  MakeBuiltinClass<tWwwWindowPrototype>("web");
+}
+
+tWebServices& QtWebServices() {
+  static tQtWebServices* services = new tQtWebServices;  // never destroyed
+  return *services;
+}

@@ -1,0 +1,28 @@
+#include "platform/ModalDialogDriver.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+std::function<void(QWidget*)> gDriver;
+}
+
+void SetModalDialogDriver(std::function<void(QWidget*)> driver) { gDriver = std::move(driver); }
+
+bool HaveModalDialogDriver() { return bool(gDriver); }
+
+void DriveModalDialog(QWidget* dialog) {
+  // A copy: the driver may replace itself while it runs.
+  if (auto driver = gDriver) driver(dialog);
+}
+
+int ExecDriven(QDialog& dialog) {
+  if (gDriver) {
+    QPointer<QDialog> guard(&dialog);
+    QTimer::singleShot(0, &dialog, [guard] {
+      if (guard && guard->isVisible()) DriveModalDialog(guard);
+    });
+  }
+  return dialog.exec();
+}

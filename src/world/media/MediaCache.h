@@ -1,0 +1,30 @@
+// The media cache: a project's sounds and videos travel inside the appended archive, where no
+// player can open them, so an entry is copied into a temporary file on its first use and that
+// file answers every later request for the same name. A name that is not in the archive is the
+// file beside the project (the base folder).
+//
+// The copies live in a folder of this run only (made on first use, mode 0700, files 0600,
+// created exclusively), named "Qvm", a number and the requested file's extension; the folder
+// and its files go at the program's end (exit, quick exit: bye and the end of the main form).
+#pragma once
+#include <string>
+
+// The path under which a media file can be opened. Only the file-name part of the name counts.
+// With raise: erNoEmbeddedFileEXE (186) stand-alone or erNoEmbeddedFilePlugin (187) hosted when
+// the file is neither in the archive nor in the base folder, erTempDirPlugin (188) when the
+// entry cannot be copied; without raise those answer the empty path. A copy deleted meanwhile
+// is copied again.
+std::string GetMediaFile(const std::string& name, bool raise = true);
+// Deletes every copy and empties the cache.
+void ClearMediaCache();
+
+// The run's private temporary folder with its trailing "/", made on first use (0700); empty
+// when it cannot be made. Other media code that needs a file of its own makes it here.
+std::string PrivateTempFolder();
+// Makes a new empty file in the private folder, exclusively with mode 0600, named prefix, a
+// number and the extension; answers its open descriptor and its path, or -1.
+int CreatePrivateTempFile(const std::string& prefix, const std::string& extension,
+                          std::string& path);
+// Removes the private folder with everything in it (the program's end; tests). A later use
+// makes a new one.
+void RemovePrivateTempFolder();

@@ -1,0 +1,3 @@
+#include "world/services/LogoNetServices.h"
+
+constinit tServiceSlot<tLogoNetServices> gLogoNetServices;

@@ -1,0 +1,5 @@
+#include "world/services/WebServices.h"
+
+constinit tServiceSlot<tWebServices> gWebServices;
+
+void tWebServices::RegisterWebClass() {}

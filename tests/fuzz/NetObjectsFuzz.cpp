@@ -1,0 +1,29 @@
+// Objects received over the network: the check of any bytes either passes or refuses with the
+// structure error (or the project error for a control byte), and whatever passes reads, as
+// statements, only the forms the saved-object writer makes, which the check tells again.
+#include <string>
+
+#include "core/errors/Errors.h"
+#include "core/eval/LogoStack.h"
+#include "core/names/LangDict.h"
+#include "core/processes/ThreadState.h"
+#include "net/base/LogoNetObjects.h"
+#include "tests/fuzz/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  LoadLogoLanguage("english", false);
+  InitThreadState(nullptr, nullptr, nullptr, nullptr);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string bytes = FuzzBytes(data, size);
+  const bool passed =
+      RunOrLogoError("CheckReceivedObjects", {erBadStructure, erQuorvinProject},
+                     [&] { CheckReceivedObjects(bytes); });
+  // The check reads the same way twice.
+  const bool again = RunOrLogoError("CheckReceivedObjects", {erBadStructure, erQuorvinProject},
+                                    [&] { CheckReceivedObjects(bytes); });
+  FUZZ_CHECK(passed == again);
+  return 0;
+}

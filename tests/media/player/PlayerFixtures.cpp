@@ -1,0 +1,169 @@
+#include "tests/media/player/PlayerFixtures.h"
+
+#include <gst/app/gstappsrc.h>
+#include <gst/gst.h>
+
+#include <fstream>
+#include <functional>
+#include <vector>
+
+#include "media/player/MediaGraph.h"
+
+namespace playerfixtures {
+
+namespace {
+
+// Runs a pipeline to its end; false on an error or after 30 s.
+bool RunToEnd(GstElement* pipeline, const std::function<void(GstElement*)>& feed = nullptr) {
+  if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+    return false;
+  if (feed) feed(pipeline);
+  GstBus* bus = gst_element_get_bus(pipeline);
+  GstMessage* m = gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND,
+                                             GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  const bool ok = m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
+  if (m) gst_message_unref(m);
+  gst_object_unref(bus);
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  return ok;
+}
+
+bool Launch(const std::string& description) {
+  GError* error = nullptr;
+  GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
+  if (error) g_error_free(error);
+  if (!pipeline) return false;
+  const bool ok = RunToEnd(pipeline);
+  gst_object_unref(pipeline);
+  return ok;
+}
+
+bool HasElement(const char* name) {
+  GstElementFactory* f = gst_element_factory_find(name);
+  if (f) gst_object_unref(f);
+  return f != nullptr;
+}
+
+bool WriteWave(const std::string& path, int buffers) {
+  // 8000 samples a second in buffers of 1000: 20 buffers are 2.5 s exactly.
+  return Launch("audiotestsrc num-buffers=" + std::to_string(buffers) +
+                " samplesperbuffer=1000 ! audio/x-raw,format=S16LE,rate=8000,channels=1 ! "
+                "wavenc ! filesink location=\"" + path + "\"");
+}
+
+bool WriteTheora(const std::string& path, int width) {
+  return Launch("videotestsrc num-buffers=30 ! video/x-raw,width=" + std::to_string(width) +
+                ",height=240,framerate=10/1 ! theoraenc ! oggmux ! filesink location=\"" + path +
+                "\"");
+}
+
+bool WriteGreyAvi(const std::string& path) {
+  GError* error = nullptr;
+  GstElement* pipeline = gst_parse_launch(
+      ("avimux name=mux ! filesink location=\"" + path +
+       "\" appsrc name=src format=time caps=video/x-raw,format=BGR,width=320,height=240,"
+       "framerate=10/1 ! mux.video_0").c_str(),
+      &error);
+  if (error) g_error_free(error);
+  if (!pipeline) return false;
+  const bool ok = RunToEnd(pipeline, [](GstElement* p) {
+    GstElement* src = gst_bin_get_by_name(GST_BIN(p), "src");
+    const size_t size = 320 * 240 * 3;
+    for (int k = 0; k < kGreyFrames; ++k) {
+      GstBuffer* buffer = gst_buffer_new_allocate(nullptr, size, nullptr);
+      gst_buffer_memset(buffer, 0, guint8(20 * k), size);
+      GST_BUFFER_PTS(buffer) = GstClockTime(k) * 100 * GST_MSECOND;
+      GST_BUFFER_DURATION(buffer) = 100 * GST_MSECOND;
+      gst_app_src_push_buffer(GST_APP_SRC(src), buffer);
+    }
+    gst_app_src_end_of_stream(GST_APP_SRC(src));
+    gst_object_unref(src);
+  });
+  gst_object_unref(pipeline);
+  return ok;
+}
+
+// Debian 12's libav encoders hand out buffers without timestamps: they are put back, frame by
+// frame (no B-frames), before the muxer sees them.
+GstPadProbeReturn Restamp(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
+  auto* count = static_cast<int*>(data);
+  // From the start of the segment the encoder announced (it moves it past 0).
+  GstClockTime start = 0;
+  if (GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0)) {
+    const GstSegment* segment = nullptr;
+    gst_event_parse_segment(event, &segment);
+    start = segment->start;
+    gst_event_unref(event);
+  }
+  GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+  GST_BUFFER_PTS(buffer) = GST_BUFFER_DTS(buffer) =
+      start + GstClockTime(*count) * 100 * GST_MSECOND;
+  GST_BUFFER_DURATION(buffer) = 100 * GST_MSECOND;
+  GST_PAD_PROBE_INFO_DATA(info) = buffer;
+  ++*count;
+  return GST_PAD_PROBE_OK;
+}
+
+bool WriteMp4(const std::string& path) {
+  GError* error = nullptr;
+  GstElement* pipeline = gst_parse_launch(
+      ("videotestsrc num-buffers=30 ! video/x-raw,width=320,height=240,framerate=10/1 ! "
+       "videoconvert ! avenc_mpeg4 name=encoder ! mp4mux ! filesink location=\"" + path + "\"")
+          .c_str(),
+      &error);
+  if (error) g_error_free(error);
+  if (!pipeline) return false;
+  int count = 0;
+  GstElement* encoder = gst_bin_get_by_name(GST_BIN(pipeline), "encoder");
+  GstPad* pad = gst_element_get_static_pad(encoder, "src");
+  gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &Restamp, &count, nullptr);
+  gst_object_unref(pad);
+  gst_object_unref(encoder);
+  const bool ok = RunToEnd(pipeline);
+  gst_object_unref(pipeline);
+  return ok;
+}
+
+bool WriteBytes(const std::string& path, size_t count) {
+  std::ofstream out(path, std::ios::binary);
+  const std::vector<char> zeros(count, 0);
+  out.write(zeros.data(), std::streamsize(zeros.size()));
+  return bool(out);
+}
+
+}  // namespace
+
+bool CanWriteMp4() {
+  return InitMediaGraphs() && HasElement("avenc_mpeg4") && HasElement("mp4mux") &&
+         HasElement("avdec_mpeg4");
+}
+
+bool WritePlayerFixtures(const std::string& folder, std::string& failed) {
+  if (!InitMediaGraphs()) {
+    failed = "GStreamer";
+    return false;
+  }
+  const std::string dir = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  struct tStep {
+    const char* name;
+    std::function<bool(const std::string&)> write;
+  };
+  std::vector<tStep> steps = {
+      {kWave, [](const std::string& p) { return WriteWave(p, 20); }},
+      {kShortWave, [](const std::string& p) { return WriteWave(p, 3); }},
+      {kVideo320, [](const std::string& p) { return WriteTheora(p, 320); }},
+      {kVideo640, [](const std::string& p) { return WriteTheora(p, 640); }},
+      {kGreyAvi, &WriteGreyAvi},
+      {kNoMedia, [](const std::string& p) { return WriteBytes(p, 4096); }},
+      {kFakeJpeg, [](const std::string& p) { return WriteBytes(p, 4096); }},
+  };
+  if (CanWriteMp4()) steps.push_back({kMp4, &WriteMp4});
+  for (const tStep& s : steps)
+    if (!s.write(dir + s.name)) {
+      failed = s.name;
+      return false;
+    }
+  return true;
+}
+
+}  // namespace playerfixtures

@@ -1,0 +1,25 @@
+// The media files the player's tests play, written by GStreamer itself: a wave of 2.5 s and a
+// short one, Theora videos of 320 x 240 and 640 x 240 (10 frames a second, 30 frames), a raw
+// AVI of 320 x 240 whose frame k is the grey 20 k (13 frames), an MP4 when the encoders are
+// there, and files that are no media: "clip.xyz" and "clip.Jpeg".
+#pragma once
+#include <string>
+
+namespace playerfixtures {
+
+constexpr const char* kWave = "clip.wav";          // 2.5 s, 8000 Hz mono
+constexpr const char* kShortWave = "short.wav";    // 0.3 s
+constexpr const char* kVideo320 = "video320.ogg";  // 320 x 240
+constexpr const char* kVideo640 = "video640.ogg";  // 640 x 240
+constexpr const char* kGreyAvi = "grey.avi";       // frame k: grey 20 k
+constexpr const char* kMp4 = "clip.mp4";           // only when MP4 can be written
+constexpr const char* kNoMedia = "clip.xyz";
+constexpr const char* kFakeJpeg = "clip.Jpeg";
+constexpr int kGreyFrames = 13;
+
+// Whether this machine can write (and so play) the MP4.
+bool CanWriteMp4();
+// Writes every file into the folder (which exists); false naming the one that failed.
+bool WritePlayerFixtures(const std::string& folder, std::string& failed);
+
+}  // namespace playerfixtures

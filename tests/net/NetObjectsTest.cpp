@@ -1,0 +1,117 @@
+// Received objects: what the saved-object writer makes passes the check and loads; any other
+// statement refuses the whole text before anything runs.
+#include <gtest/gtest.h>
+
+#include "core/tables/SaveText.h"
+#include "core/values/LogoList.h"
+#include "net/base/LogoNetObjects.h"
+#include "tests/world/MainWorldTestSupport.h"
+#include "world/objects/Container.h"
+#include "world/project/Project.h"
+
+namespace {
+
+int CheckCode(const std::string& text) {
+  try {
+    CheckReceivedObjects(text);
+    return -1;
+  } catch (const eLogoException& e) {
+    return e.code;
+  }
+}
+
+}  // namespace
+
+class NetObjectsTest : public MainWorldTest {
+ protected:
+  void BuildObjects() {
+    Ok("newclass [] \"A [size 1 common'colour red]");
+    DefineFromText(Obj("A"), "to greet :x\r\nprint [hello from A]\r\nprint :x + 1\r\nend", false);
+    Obj("A")->SetEventHandler(gBuiltinCodes.onClick, tLogoList::CreateFromText("print \"click", false));
+    Ok("new \"A [name x weight 5 onDrag [print \"drag]]");
+    Ok("newclass [] \"B [speed 3]");
+    Ok("ask \"x [addBehaviour \"B]");
+    Ok("pprop \"x \"a 5");
+    Ok("make \"g [1 [2 3]]");
+    Ok("make \"w \"word");
+  }
+  std::string Saved(const std::string& what) {
+    tRefHolder list(tLogoList::CreateFromText(what, false));
+    tStringStream stream;
+    SaveProject(world_, nullptr, list.get(), &stream, false, true, true);
+    return stream.data;
+  }
+};
+
+TEST_F(NetObjectsTest, WhatTheWriterMakesPasses) {
+  BuildObjects();
+  const std::string container = Saved("x A B :g :w");
+  EXPECT_EQ(CheckCode(container), -1);
+  const std::string text = ProjectText(world_, tLogoList::CreateFromText("x A B :g", false), false);
+  EXPECT_EQ(CheckCode(text), -1) << text;
+}
+
+TEST_F(NetObjectsTest, TheFormsOneByOne) {
+  const char* const allowed[] = {
+      "main'newclass \"main \"A [\r\n\tsize 1\r\n\tdefine'greet |to greet¶print 1¶end|",
+      "main'.new. \"#1 [132 x\r\n\tweight 5\r\n\t[[1 4]]",
+      "main'loose'.setstate. [\r\n\tdepth 2",
+      "#2'.addbehaviour \"#3",
+      "#1'setpagewho [t1 t2]",
+      "#1'setpagewho \"t1",
+      "#1'reorder (list #2'myname #3'myname)",
+      "setplist \"x [a 5]",
+      "make \"g [1 2]",
+      "make \"g \"text",
+      "make \"g 12.5",
+      "make \"g .loadimage 2",
+      "make \"g deepreplace [2] [a []] .loadimage 1",
+      "to double :x\r\noutput :x * 2\r\nend",
+      "t1'to move :x\r\nforward :x\r\nend",
+      "; a comment print 1",
+  };
+  for (const char* text : allowed) EXPECT_EQ(CheckCode(text), -1) << text;
+  const char* const refused[] = {
+      "print 1",
+      "make \"g sum 1 2",
+      "make \"g :h",
+      "make \"g print 1",
+      "setplist \"x sum 1 2",
+      "main'newclass \"main \"A [] print 1",
+      "main'.new. \"#1 [132 x] launch [print 1]",
+      "#2'.addbehaviour \"#3 print 1",
+      "#1'reorder (list print 1)",
+      "x'print 1",
+      "x'launch [print 1]",
+      "main'make \"g 1",
+      "(make \"g 1)",
+      "to make :a :b\r\nprint 1\r\nend",
+      "t1'to .new. :a :b\r\nprint 1\r\nend",
+      "main'newclass \"main \"A [define'make |to make :a :b¶print 1¶end|",
+      "main'.new. \"#1 [132 x common'newclass 1",
+      "newclass \"main \"A [\r\n\tsize 1\r\n\r\nprint \"second",
+  };
+  for (const char* text : refused) EXPECT_EQ(CheckCode(text), int(erBadStructure)) << text;
+}
+
+TEST_F(NetObjectsTest, ARefusedTextMakesNothing) {
+  // The good statement first: the check refuses before any of them runs.
+  const std::string text = "make \"before 1\r\n\r\nprint 1\r\n";
+  EXPECT_EQ(CheckCode(text), int(erBadStructure));
+  EXPECT_EQ(Run("print :before"), int(erNoVal)) << "nothing was made";
+}
+
+TEST_F(NetObjectsTest, CheckedObjectsLoadBack) {
+  BuildObjects();
+  const std::string container = Saved("x A B");
+  Ok("eraseobject \"x");
+  Ok("eraseobject \"A");
+  Ok("eraseobject \"B");
+  ASSERT_EQ(Obj("x"), nullptr);
+  ASSERT_EQ(CheckCode(container), -1);
+  tObjStream stream(container.data(), container.size());
+  LoadLogoSource(world_, nullptr, stream, false, false, std::string());
+  ASSERT_NE(Obj("x"), nullptr);
+  EXPECT_EQ(Eval("ask \"x [weight]"), "5");
+  EXPECT_EQ(Eval("ask \"x [speed]"), "3");
+}
