@@ -183,7 +183,8 @@ TEST_F(ChoosersTest, TheDefaultChooserLabelsTheInputsAndQuotesWhatIsTyped) {
       label1 = form->Label1->text();
       label2 = form->Label2->text();
       second = !form->Edit2->isHidden();
-      EXPECT_EQ(QApplication::focusWidget(), form->Edit1);
+      // The form's own focus: on X the window may not be active yet.
+      EXPECT_EQ(form->focusWidget(), form->Edit1);
       Type(form->Edit1, c.typed1);
       if (second) Type(form->Edit2, c.typed2);
       QTest::keyClick(form->Edit1, Qt::Key_Return);
