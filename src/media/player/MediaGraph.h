@@ -92,6 +92,8 @@ class tMediaGraph {
   // 200 ms for the new picture. Without force a target equal to the position does nothing.
   // True when it moved.
   bool Seek(tTimeFormat format, bool force, int64_t target);
+  // The stop RunTo gave is forgotten: the next seek runs to the end.
+  void ForgetStop() { segmentStop_ = -1; }
 
   // Hundredths of a decibel, -10000 (silence) to 0 (full); the linear factor is 10^(v/2000).
   void SetVolume(int32_t volume);
