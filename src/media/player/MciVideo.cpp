@@ -5,6 +5,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 #include "core/names/NameCompare.h"
@@ -47,6 +48,62 @@ void EndPlay(tGraphVideo::tEnd& end, bool reached) {
   if (completed) completed();
 }
 
+// The length in ms of an MPEG audio file of constant rate, from its first frame's bit rate and
+// the file's size: the graph knows none before it has played through a file with no Xing
+// header. 0 when the file does not start (after an ID3v2 tag) with two frames in a row.
+int64_t MpegAudioLengthMs(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return 0;
+  unsigned char head[10] = {};
+  int64_t start = 0;
+  if (std::fread(head, 1, 10, file) == 10 && head[0] == 'I' && head[1] == 'D' && head[2] == '3') {
+    // A synchsafe size, and ten more bytes with a footer.
+    start = 10 + ((int64_t(head[6] & 0x7F) << 21) | (int64_t(head[7] & 0x7F) << 14) |
+                  (int64_t(head[8] & 0x7F) << 7) | int64_t(head[9] & 0x7F)) +
+            ((head[5] & 0x10) ? 10 : 0);
+  }
+  std::fseek(file, 0, SEEK_END);
+  int64_t end = std::ftell(file);
+  unsigned char tag[3] = {};
+  if (end >= 128 && std::fseek(file, long(end - 128), SEEK_SET) == 0 &&
+      std::fread(tag, 1, 3, file) == 3 && tag[0] == 'T' && tag[1] == 'A' && tag[2] == 'G')
+    end -= 128;
+  // A frame header's bit rate (kbit/s), sample rate and frame size; 0 when it is none.
+  static const int kRates[2][3][15] = {
+      {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+       {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+       {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+      {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+       {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+       {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}}};
+  static const int kSampleRates[3] = {44100, 48000, 32000};
+  auto frame = [](const unsigned char* h, int& kbps) -> int64_t {
+    if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0) return 0;
+    const int version = (h[1] >> 3) & 3, layer = (h[1] >> 1) & 3;
+    const int rateIndex = h[2] >> 4, sampleIndex = (h[2] >> 2) & 3, padding = (h[2] >> 1) & 1;
+    if (version == 1 || layer == 0 || rateIndex == 0 || rateIndex == 15 || sampleIndex == 3)
+      return 0;
+    const int mpeg2 = version == 3 ? 0 : 1;
+    const int layerIndex = 3 - layer;  // 0: layer I
+    kbps = kRates[mpeg2][layerIndex][rateIndex];
+    const int rate = kSampleRates[sampleIndex] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+    if (layerIndex == 0) return (12 * kbps * 1000 / rate + padding) * 4;
+    const int factor = layerIndex == 2 && mpeg2 ? 72 : 144;
+    return factor * kbps * 1000 / rate + padding;
+  };
+  unsigned char first[4] = {}, second[4] = {};
+  int kbps = 0, nextKbps = 0;
+  int64_t size = 0;
+  if (start < end && std::fseek(file, long(start), SEEK_SET) == 0 &&
+      std::fread(first, 1, 4, file) == 4)
+    size = frame(first, kbps);
+  const bool two = size > 0 && std::fseek(file, long(start + size), SEEK_SET) == 0 &&
+                   std::fread(second, 1, 4, file) == 4 && frame(second, nextKbps) > 0;
+  std::fclose(file);
+  if (!two || kbps <= 0) return 0;
+  return (end - start) * 8 / kbps;
+}
+
 }  // namespace
 
 std::shared_ptr<tGraphVideo> tGraphVideo::Open(const std::string& path) {
@@ -63,6 +120,10 @@ std::shared_ptr<tGraphVideo> tGraphVideo::Open(const std::string& path) {
     if (sink) sink();
   });
   if (!video->graph_) return nullptr;
+  int32_t width = 0, height = 0;
+  video->graph_->VideoSize(width, height);
+  if (video->graph_->Duration(tTimeFormat::mediaTime) <= 0 && width == 0)
+    video->estimatedMs_ = MpegAudioLengthMs(path);
   return video;
 }
 
@@ -74,8 +135,9 @@ tGraphVideo::~tGraphVideo() {
 }
 
 int64_t tGraphVideo::LengthLocked() {
-  return frames_ ? graph_->Duration(tTimeFormat::frame)
-                 : graph_->Duration(tTimeFormat::mediaTime) / kUnitsPerMs;
+  if (frames_) return graph_->Duration(tTimeFormat::frame);
+  const int64_t ms = graph_->Duration(tTimeFormat::mediaTime) / kUnitsPerMs;
+  return ms > 0 ? ms : estimatedMs_;
 }
 
 void tGraphVideo::SettleLocked() {

@@ -66,6 +66,7 @@ class tGraphVideo final : public tMciVideo {
   std::shared_ptr<tEnd> end_;
   bool frames_ = false;
   bool paused_ = false;
+  int64_t estimatedMs_ = 0;  // an MPEG audio file's length while the graph knows none
   int64_t playTo_ = -1;  // the stop of the last play, -1: the end
   bool playToFrames_ = false;
   bool destinationSet_ = false;

@@ -62,13 +62,13 @@ bool WriteSmallAvi(const std::string& path) {
                 "framerate=10/1 ! avimux ! filesink location=\"" + path + "\"");
 }
 
-bool WriteMp3(const std::string& path) {
-  // 32 buffers of 1000 samples at 32000 Hz: 1 s; the Xing header tells the length before the
-  // file has been played through.
-  return Launch("audiotestsrc num-buffers=32 samplesperbuffer=1000 ! "
-                "audio/x-raw,format=S16LE,rate=32000,channels=1 ! "
-                "lamemp3enc target=bitrate bitrate=64 cbr=true ! xingmux ! filesink location=\"" + path +
-                "\"");
+bool WriteMp3(const std::string& path, int buffers, bool xing) {
+  // Buffers of 1000 samples at 32000 Hz, 32 a second; a Xing header tells the length before
+  // the file has been played through.
+  return Launch("audiotestsrc num-buffers=" + std::to_string(buffers) +
+                " samplesperbuffer=1000 ! audio/x-raw,format=S16LE,rate=32000,channels=1 ! "
+                "lamemp3enc target=bitrate bitrate=64 cbr=true ! " +
+                (xing ? "xingmux ! " : "") + "filesink location=\"" + path + "\"");
 }
 
 bool WriteGreyAvi(const std::string& path) {
@@ -169,7 +169,8 @@ bool WritePlayerFixtures(const std::string& folder, std::string& failed) {
       {kVideo640, [](const std::string& p) { return WriteTheora(p, 640); }},
       {kGreyAvi, &WriteGreyAvi},
       {kVideo64, &WriteSmallAvi},
-      {kMp3, &WriteMp3},
+      {kMp3, [](const std::string& p) { return WriteMp3(p, 32, true); }},
+      {kPlainMp3, [](const std::string& p) { return WriteMp3(p, 64, false); }},
       {kNoMedia, [](const std::string& p) { return WriteBytes(p, 4096); }},
       {kFakeJpeg, [](const std::string& p) { return WriteBytes(p, 4096); }},
   };
