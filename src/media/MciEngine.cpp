@@ -368,6 +368,7 @@ class tVideoDevice final : public tMciEngine::tDevice {
   tVideoDevice(tAudioOutput& output, std::shared_ptr<tMciVideo> video)
       : tDevice(output), video_(std::move(video)) {}
   ~tVideoDevice() override { video_->Stop(false); }
+  const tMciVideo* Video() const { return video_.get(); }
   int64_t LengthMs() override { return video_->Length(); }
   int64_t PositionMs() override { return video_->Position(); }
   int32_t Play(int64_t from, int64_t to, tFinishedEvent done,
@@ -593,12 +594,15 @@ int32_t tMciEngine::AddDevice(const std::string& alias, std::shared_ptr<tMciVide
   return device->id;
 }
 
-void tMciEngine::CloseDevice(const std::string& alias) {
+void tMciEngine::CloseDevice(const std::string& alias, const tMciVideo* video) {
   std::shared_ptr<tDevice> device;
   {
     std::lock_guard<std::mutex> guard(lock_);
     auto found = devices_.find(Lower(alias));
-    if (found == devices_.end()) return;
+    // mci may have closed it and opened another under the alias meanwhile.
+    if (found == devices_.end() || found->second->type != "mpegvideo" ||
+        static_cast<tVideoDevice*>(found->second.get())->Video() != video)
+      return;
     device = std::move(found->second);
     devices_.erase(found);
   }

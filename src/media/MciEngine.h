@@ -112,8 +112,8 @@ class tMciEngine final : public tMciService {
   // A video device made outside a command (a player window's) under the alias: its id, or
   // kMciAliasInUse as a negative number.
   int32_t AddDevice(const std::string& alias, std::shared_ptr<tMciVideo> video);
-  // Closes the device of the alias, if any (a player window going).
-  void CloseDevice(const std::string& alias);
+  // Closes the device of the alias if it is still that video's (a player window going).
+  void CloseDevice(const std::string& alias, const tMciVideo* video);
 
   class tDevice;
 

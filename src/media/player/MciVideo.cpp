@@ -386,7 +386,7 @@ TPlayerWindow::~TPlayerWindow() {
     video_->Stop(false);
   }
   // The device the engine holds under the alias goes with the window.
-  if (!alias_.empty()) engine_.CloseDevice(alias_);
+  if (!alias_.empty()) engine_.CloseDevice(alias_, video_.get());
   maker_.Leave(this);
 }
 

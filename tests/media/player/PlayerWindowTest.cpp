@@ -216,6 +216,15 @@ TEST_F(PlayerWindowTest, CloseFindsTheWindowByItsAliasAsNamesCompare) {
   EXPECT_EQ(engine.Send("status v mode", reply_, false), kMciNoSuchDevice);
 }
 
+TEST_F(PlayerWindowTest, AWindowGoingLeavesAnotherDeviceOfItsAliasOpen) {
+  TPlayerWindow* w = Open(Request(true, true));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(Reply("close v"), "");
+  Reply("open tone.mp3 alias v");
+  delete w;
+  EXPECT_EQ(Reply("status v mode"), "stopped");
+}
+
 TEST_F(PlayerWindowTest, AnMp3PlaysAndPlayFileWaitsForItsEnd) {
   std::string id;
   EXPECT_EQ(engine.Send("open tone.mp3 alias t", id, false), 0);
