@@ -22,6 +22,7 @@
 #include "core/services/LogoDialogs.h"
 #include "core/streams/Streams.h"
 #include "media/MediaEngineSet.h"
+#include "media/player/MciVideo.h"
 #include "media/player/MediaPlayer.h"
 #include "media/voice/VoiceMenus.h"
 #include "net/LogoNetLayer.h"
@@ -136,6 +137,7 @@ void InstallRuntimeServices() {
   InstallLogoWindowServices();
   gMediaServices.Install(&MediaModel());
   InstallMediaEngines();
+  RegisterMciVideoMaker(*ProgramMediaEngines().mciEngine);
   gPlayerServices.Install(&MediaPlayerServices());
   gDesktopServices.Install(&QtDesktop());
   gControlServices.Install(&QtControls());

@@ -104,13 +104,19 @@ class tMciEngine::tDevice {
   virtual int32_t Play(int64_t fromMs, int64_t toMs, tFinishedEvent done,
                        std::function<void()> completed = {}) = 0;
   // Stops where it is; paused remembers that it was paused.
-  void Stop(bool pausing) {
+  virtual void Stop(bool pausing) {
     paused = pausing;
     if (source_) output_.Remove(source_.get());
     source_.reset();
   }
   virtual int32_t Seek(int64_t ms) = 0;
   virtual bool Playing() = 0;
+  virtual bool Paused() { return paused; }
+  // Sounds count milliseconds only.
+  virtual bool SetFrames(bool frames) { return !frames; }
+  virtual int32_t Step(int64_t) { return kMciUnsupported; }
+  virtual int32_t Where(bool, int32_t[4]) { return kMciUnsupported; }
+  virtual int32_t Put(const int32_t[4]) { return kMciUnsupported; }
 
   std::string type;
   int32_t id = 0;
@@ -356,6 +362,45 @@ class tSequencerDevice final : public tMciEngine::tDevice {
   std::shared_ptr<tSequence> seq_ = std::make_shared<tSequence>();
 };
 
+// An mpegvideo device of the registered maker; its units are its own time format's.
+class tVideoDevice final : public tMciEngine::tDevice {
+ public:
+  tVideoDevice(tAudioOutput& output, std::shared_ptr<tMciVideo> video)
+      : tDevice(output), video_(std::move(video)) {}
+  ~tVideoDevice() override { video_->Stop(false); }
+  const tMciVideo* Video() const { return video_.get(); }
+  int64_t LengthMs() override { return video_->Length(); }
+  int64_t PositionMs() override { return video_->Position(); }
+  int32_t Play(int64_t from, int64_t to, tFinishedEvent done,
+               std::function<void()> completed) override {
+    return video_->Play(from, to, std::move(done), std::move(completed));
+  }
+  void Stop(bool pausing) override { video_->Stop(pausing); }
+  int32_t Seek(int64_t target) override { return video_->Seek(target); }
+  bool Playing() override { return video_->Playing(); }
+  bool Paused() override { return video_->Paused(); }
+  bool SetFrames(bool frames) override { return video_->SetFrames(frames); }
+  int32_t Step(int64_t frames) override { return video_->Step(frames); }
+  int32_t Where(bool source, int32_t rect[4]) override {
+    video_->Where(source, rect);
+    return 0;
+  }
+  int32_t Put(const int32_t rect[4]) override { return video_->Put(rect); }
+
+ private:
+  std::shared_ptr<tMciVideo> video_;
+};
+
+// A signed number of at most nine digits.
+bool ReadSigned(const std::string& word, int64_t& value) {
+  if (!word.empty() && word[0] == '-') {
+    if (!ReadNumber(word.substr(1), value) || value > 999999999) return false;
+    value = -value;
+    return true;
+  }
+  return ReadNumber(word, value) && value <= 999999999;
+}
+
 }  // namespace
 
 // --- the engine ---
@@ -387,8 +432,8 @@ int32_t tMciEngine::Open(const tMciCommand& command, std::string& reply) {
   type = Lower(type);
   if (type.empty()) return kMciNoDeviceType;
   if (Find(alias)) return kMciAliasInUse;
-  if (type != "waveaudio" && type != "sequencer")
-    return type == "mpegvideo" ? kMciUnsupported : kMciNoDeviceType;
+  if (type != "waveaudio" && type != "sequencer" && type != "mpegvideo") return kMciNoDeviceType;
+  if (type == "mpegvideo" && !videoMaker_) return kMciUnsupported;
   // The element only through the media cache, never a path the command makes up.
   const std::string path = GetMediaFile(command.device, false);
   if (path.empty()) return kMciFileNotFound;
@@ -397,6 +442,10 @@ int32_t tMciEngine::Open(const tMciCommand& command, std::string& reply) {
     std::vector<float> samples = LoadSoundForOutput(path);
     if (samples.empty()) return kMciFileNotFound;
     device = std::make_shared<tWaveDevice>(output_, std::move(samples));
+  } else if (type == "mpegvideo") {
+    std::shared_ptr<tMciVideo> video = videoMaker_->Open(path);
+    if (!video) return kMciFileNotFound;
+    device = std::make_shared<tVideoDevice>(output_, std::move(video));
   } else {
     auto sequencer = std::make_shared<tSequencerDevice>(output_);
     if (!sequencer->Load(path, soundFonts_)) return kMciFileNotFound;
@@ -447,7 +496,7 @@ int32_t tMciEngine::Run(const tMciCommand& command, std::string& reply, bool not
     return 0;
   }
   if (command.verb == "resume") {
-    if (!device->paused) return 0;
+    if (!device->Paused()) return 0;
     return device->Play(-1, -1, tFinishedEvent());
   }
   if (command.verb == "seek") {
@@ -466,7 +515,7 @@ int32_t tMciEngine::Run(const tMciCommand& command, std::string& reply, bool not
     if (words.size() != 1) return words.empty() ? kMciMissingValue : kMciBadKeyword;
     const std::string item = Lower(words[0]);
     if (item == "mode")
-      reply = device->Playing() ? "playing" : device->paused ? "paused" : "stopped";
+      reply = device->Playing() ? "playing" : device->Paused() ? "paused" : "stopped";
     else if (item == "length")
       reply = std::to_string(device->LengthMs());
     else if (item == "position")
@@ -481,12 +530,84 @@ int32_t tMciEngine::Run(const tMciCommand& command, std::string& reply, bool not
     if (words.size() != 3 || Lower(words[0]) != "time" || Lower(words[1]) != "format")
       return kMciBadKeyword;
     const std::string format = Lower(words[2]);
-    if (format == "ms" || format == "milliseconds") return 0;
-    return format == "frames" ? kMciUnsupported : kMciBadKeyword;
+    const bool frames = format == "frames";
+    if (!frames && format != "ms" && format != "milliseconds") return kMciBadKeyword;
+    return device->SetFrames(frames) ? 0 : kMciUnsupported;
   }
-  // Nothing of ours is drawn: step, where and put are for video devices.
+  if (command.verb == "step") {
+    // step alias [by n] [reverse]
+    int64_t by = 1;
+    bool reverse = false;
+    for (size_t i = 0; i < words.size(); ++i) {
+      const std::string word = Lower(words[i]);
+      if (word == "reverse") {
+        reverse = true;
+      } else if (word == "by") {
+        if (i + 1 >= words.size()) return kMciMissingValue;
+        if (!ReadSigned(words[++i], by)) return kMciBadNumber;
+      } else {
+        return kMciBadKeyword;
+      }
+    }
+    return device->Step(reverse ? -by : by);
+  }
+  if (command.verb == "where") {
+    // where alias source|destination
+    if (words.size() != 1) return words.empty() ? kMciMissingValue : kMciBadKeyword;
+    const std::string item = Lower(words[0]);
+    if (item != "source" && item != "destination") return kMciBadKeyword;
+    int32_t rect[4] = {0, 0, 0, 0};
+    if (const int32_t code = device->Where(item == "source", rect)) return code;
+    reply = std::to_string(rect[0]) + " " + std::to_string(rect[1]) + " " +
+            std::to_string(rect[2]) + " " + std::to_string(rect[3]);
+    return 0;
+  }
+  if (command.verb == "put") {
+    // put alias destination [at x y w h]
+    if (words.empty()) return kMciMissingValue;
+    if (Lower(words[0]) != "destination") return kMciBadKeyword;
+    int32_t rect[4] = {0, 0, -1, -1};
+    if (words.size() > 1) {
+      if (words.size() != 6 || Lower(words[1]) != "at") return kMciBadKeyword;
+      for (int k = 0; k < 4; ++k) {
+        int64_t v = 0;
+        if (!ReadSigned(words[2 + k], v) || v < -32768 || v > 32767) return kMciBadNumber;
+        rect[k] = int32_t(v);
+      }
+      if (rect[2] < 0 || rect[3] < 0) return kMciOutOfRange;
+    }
+    return device->Put(rect);
+  }
+  // Pictures are drawn by the player window itself, palettes are no more: nothing to do.
   if (command.verb == "update" || command.verb == "realize") return 0;
   return kMciUnsupported;
+}
+
+int32_t tMciEngine::AddDevice(const std::string& alias, std::shared_ptr<tMciVideo> video) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (Find(alias)) return -kMciAliasInUse;
+  auto device = std::make_shared<tVideoDevice>(output_, std::move(video));
+  device->type = "mpegvideo";
+  device->id = nextId_++;
+  if (nextId_ > 65535) nextId_ = 1;
+  devices_[Lower(alias)] = device;
+  return device->id;
+}
+
+void tMciEngine::CloseDevice(const std::string& alias, const tMciVideo* video) {
+  std::shared_ptr<tDevice> device;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = devices_.find(Lower(alias));
+    // mci may have closed it and opened another under the alias meanwhile.
+    if (found == devices_.end() || found->second->type != "mpegvideo" ||
+        static_cast<tVideoDevice*>(found->second.get())->Video() != video)
+      return;
+    device = std::move(found->second);
+    devices_.erase(found);
+  }
+  // Its graph goes outside the lock.
+  device.reset();
 }
 
 int32_t tMciEngine::Send(const std::string& text, std::string& reply, bool notify) {
@@ -545,11 +666,30 @@ int32_t tMciEngine::OpenAlias(const std::string& file, const std::string& alias,
   return Open(open, reply);
 }
 
-int32_t tMciEngine::OpenWindow(const tMciWindowRequest&, int32_t&) { return kMciUnsupported; }
+int32_t tMciEngine::OpenWindow(const tMciWindowRequest& request, int32_t& deviceId) {
+  if (!videoMaker_) return kMciUnsupported;
+  const std::string path = GetMediaFile(request.file, false);
+  if (path.empty()) return kMciFileNotFound;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (Find(request.alias)) return kMciAliasInUse;
+  }
+  // The window is made in the GUI thread, whose buttons take the engine's lock: it is not held.
+  return videoMaker_->OpenWindow(*this, request, path, deviceId);
+}
 
 int32_t tMciEngine::Close(const std::string& alias) {
-  std::lock_guard<std::mutex> guard(lock_);
-  return devices_.erase(Lower(alias)) ? 0 : kMciNoSuchDevice;
+  // A player window of the alias goes first (in the GUI thread, no lock of ours held).
+  if (videoMaker_ && videoMaker_->CloseWindow(alias)) return 0;
+  std::shared_ptr<tDevice> device;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto found = devices_.find(Lower(alias));
+    if (found == devices_.end()) return kMciNoSuchDevice;
+    device = std::move(found->second);
+    devices_.erase(found);
+  }
+  return 0;
 }
 
 std::string tMciEngine::ErrorText(int32_t code) {

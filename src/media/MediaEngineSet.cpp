@@ -13,7 +13,8 @@ tMediaEngineSet& ProgramMediaEngines(bool devices) {
     engines->midi = new tFluidMidiOut(ProgramAudioOutput());
     engines->waves = new tSndWavePlayer(ProgramAudioOutput());
     engines->speech = new tEspeakEngine(ProgramAudioOutput());
-    engines->mci = new tMciEngine(ProgramAudioOutput(), SoundFontPlaces());
+    engines->mciEngine = new tMciEngine(ProgramAudioOutput(), SoundFontPlaces());
+    engines->mci = engines->mciEngine;
     return engines;
   }();
   return *set;

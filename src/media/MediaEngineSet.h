@@ -4,11 +4,14 @@
 #pragma once
 #include "world/services/MediaEngines.h"
 
+class tMciEngine;
+
 struct tMediaEngineSet {
   tMidiOut* midi = nullptr;
   tWavePlayer* waves = nullptr;
   tSpeechEngine* speech = nullptr;
   tMciService* mci = nullptr;
+  tMciEngine* mciEngine = nullptr;  // the same engine, for the video maker to register with
 };
 
 // With devices false the output never opens a sound device (the null output paces it).

@@ -505,9 +505,10 @@ bool tMediaGraph::Seek(tTimeFormat format, bool force, int64_t target) {
     stoppedAt_ = ns;
     return true;
   }
+  // The stop is given again: a forgotten one goes (-1 is the end).
   gst_element_seek(pipeline_, 1.0, GST_FORMAT_TIME,
                    GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
-                   ns, GST_SEEK_TYPE_NONE, -1);
+                   ns, GST_SEEK_TYPE_SET, segmentStop_);
   // A graph that has not settled meanwhile settles on its own.
   WaitSettled(kSeekWait);
   return true;

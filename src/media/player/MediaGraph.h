@@ -4,10 +4,11 @@
 // logo-run without --media device). Times are media times, 100 ns units, or frame numbers.
 //
 // The graph is the engine of the media player (GraphObject.h) and of anything else that plays
-// a file into a picture: it knows nothing of widgets. Every call but the notice is made on one
-// thread (the GUI thread); GStreamer's streaming threads only store the newest picture and the
-// end notices under the graph's own lock and call the notice routine, which must only queue
-// work for that thread.
+// a file into a picture: it knows nothing of widgets. Its calls are made one at a time: on the
+// GUI thread for the media player, under the device's lock for the media control's video
+// devices (MciVideo.h); Picture and NoticeHandled only take the graph's own lock and may come
+// from another thread meanwhile. GStreamer's streaming threads only store the newest picture
+// and the end notices under that lock and call the notice routine, which must only queue work.
 //
 // Waits are bounded: building waits at most 2 s for the first picture (past it there is no
 // graph), a seek at most 200 ms for the new one, the discoverer 5 s.
@@ -92,6 +93,8 @@ class tMediaGraph {
   // 200 ms for the new picture. Without force a target equal to the position does nothing.
   // True when it moved.
   bool Seek(tTimeFormat format, bool force, int64_t target);
+  // The stop RunTo gave is forgotten: the next seek runs to the end.
+  void ForgetStop() { segmentStop_ = -1; }
 
   // Hundredths of a decibel, -10000 (silence) to 0 (full); the linear factor is 10^(v/2000).
   void SetVolume(int32_t volume);

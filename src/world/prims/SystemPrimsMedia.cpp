@@ -16,7 +16,9 @@
 #include "world/prims/SystemPrimsParts.h"
 #include "world/project/Startup.h"
 #include "world/services/DesktopServices.h"
+#include "world/objects/MultiObj.h"
 #include "world/services/MediaEngines.h"
+#include "world/services/WindowServices.h"
 
 namespace {
 
@@ -156,6 +158,11 @@ tlogoobject* OpenVideo(void*, tlogoobject* file, tlogoobject* alias, tlogoobject
   request.file = file->DisplayText(false);
   request.alias = aliasText;
   ReadVideoOptions(options, request);
+  if (request.child) {
+    // Inside the current page; without one, a window of its own.
+    tmultiobject* page = WindowServices().CurrentPage();
+    request.parent = page ? page->ChildDestinationControl() : nullptr;
+  }
   int32_t deviceId = 0;
   CheckMciError(MciService().OpenWindow(request, deviceId));
   return NewLogoInt(deviceId & 0xFFFF);

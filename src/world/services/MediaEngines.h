@@ -62,6 +62,9 @@ struct tMciWindowRequest {
   bool child = false;  // inside the main window's current page (none: a window of its own)
   bool buttons = false;  // with its row of transport buttons
   int32_t left = 0, top = 0, width = 0, height = 0;
+  // A child's parent: the current page's drawing screen (the window layer's control); nil for
+  // a window of its own.
+  void* parent = nullptr;
 };
 
 // The media control: our own subset of MCI command strings, which only plays. The world never

@@ -57,6 +57,20 @@ bool WriteTheora(const std::string& path, int width) {
                 "\"");
 }
 
+bool WriteSmallAvi(const std::string& path) {
+  return Launch("videotestsrc num-buffers=20 ! video/x-raw,format=I420,width=64,height=48,"
+                "framerate=10/1 ! avimux ! filesink location=\"" + path + "\"");
+}
+
+bool WriteMp3(const std::string& path, int buffers, bool xing) {
+  // Buffers of 1000 samples at 32000 Hz, 32 a second; a Xing header tells the length before
+  // the file has been played through.
+  return Launch("audiotestsrc num-buffers=" + std::to_string(buffers) +
+                " samplesperbuffer=1000 ! audio/x-raw,format=S16LE,rate=32000,channels=1 ! "
+                "lamemp3enc target=bitrate bitrate=64 cbr=true ! " +
+                (xing ? "xingmux ! " : "") + "filesink location=\"" + path + "\"");
+}
+
 bool WriteGreyAvi(const std::string& path) {
   GError* error = nullptr;
   GstElement* pipeline = gst_parse_launch(
@@ -154,6 +168,9 @@ bool WritePlayerFixtures(const std::string& folder, std::string& failed) {
       {kVideo320, [](const std::string& p) { return WriteTheora(p, 320); }},
       {kVideo640, [](const std::string& p) { return WriteTheora(p, 640); }},
       {kGreyAvi, &WriteGreyAvi},
+      {kVideo64, &WriteSmallAvi},
+      {kMp3, [](const std::string& p) { return WriteMp3(p, 32, true); }},
+      {kPlainMp3, [](const std::string& p) { return WriteMp3(p, 64, false); }},
       {kNoMedia, [](const std::string& p) { return WriteBytes(p, 4096); }},
       {kFakeJpeg, [](const std::string& p) { return WriteBytes(p, 4096); }},
   };
