@@ -283,6 +283,10 @@ TPlayChooser::TPlayChooser(QWidget* parent, const std::string& melody, bool writ
   Build(doIt, writeIt);
   SetMusicTempo(model_.Tempo());
   if (!melody.empty()) model_.LoadMelodyText(melody, false);
+  // The melody's header may have brought a tempo and an instrument of its own.
+  tempoSlider->SetPosition(model_.Tempo());
+  idInstrList->setCurrentIndex(std::clamp(model_.Instrument(), 0, 127));
+  if (model_.Instrument() != program) SetInstrument(model_.Instrument());
   FollowScroll();
   if (model_.Count() > VisibleSlots()) scrol->setValue(scrol->maximum());
   RefreshText();
@@ -839,7 +843,10 @@ void TPlayChooser::Paste() {
   model_.Paste(!text.empty(), text);
   if (idInstrList->currentIndex() != model_.Instrument())
     idInstrList->setCurrentIndex(model_.Instrument());
+  // The slider shows the tempo; one beyond its range stays the melody's.
+  ready_ = false;
   tempoSlider->SetPosition(model_.Tempo());
+  ready_ = true;
   SetInstrument(model_.Instrument());
   FollowScroll();
   if (model_.Count() > VisibleSlots()) scrol->setValue(scrol->maximum());

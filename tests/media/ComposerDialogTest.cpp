@@ -19,6 +19,7 @@
 #include "core/services/MemoryClipboard.h"
 #include "core/services/Service.h"
 #include "media/Composer.h"
+#include "media/lSlider.h"
 #include "platform/ModalDialogDriver.h"
 
 namespace {
@@ -282,6 +283,20 @@ TEST_F(ComposerDialogTest, InstrumentButtonsAndTheList) {
   EXPECT_FALSE(b19->isChecked());
   EXPECT_TRUE(b1->isChecked());
   EXPECT_EQ(f->idInstrList->count(), 128);
+}
+
+TEST_F(ComposerDialogTest, TheGivenMelodysHeaderSetsTheControls) {
+  auto f = Make("T200 I19 C");
+  EXPECT_EQ(f->MelodyText(), "S0 I19 T200 L4 O3 C");
+  EXPECT_EQ(f->tempoSlider->Position(), 200);
+  EXPECT_EQ(f->idInstrList->currentIndex(), 19);
+  EXPECT_TRUE(f->instrumentButtons[2]->isChecked());
+  EXPECT_NE(f->tempoText->text().toStdString().find("200"), std::string::npos);
+  // The slider sets the tempo; a melody tempo beyond its range stays as it was.
+  f->tempoSlider->SetPosition(90);
+  EXPECT_EQ(f->MelodyText(), "S0 I19 T90 L4 O3 C");
+  auto fast = Make("T400 C");
+  EXPECT_EQ(fast->MelodyText(), "S0 I0 T400 L4 O3 C");
 }
 
 TEST_F(ComposerDialogTest, PlayIsASequenceOfTimedNotes) {
