@@ -755,9 +755,11 @@ void TPlayChooser::NoteTimerFired() {
   StopNotes({soundingNote_});
   sounding_ = false;
   if (playing_) {
+    if (pendingResult_) stopRequested_ = true;
     ++playIndex_;
     PlayNext();
   }
+  if (pendingResult_ && !sounding_) done(pendingResult_);
 }
 
 void TPlayChooser::Play() {
@@ -1089,8 +1091,14 @@ void TPlayChooser::keyPressEvent(QKeyEvent* e) {
 // ------------------------------------------------------------------ closing
 
 void TPlayChooser::done(int result) {
-  // A sounding note or a drag under way keeps the form open.
-  if (sounding_ || drag_ != tDrag::none) return;
+  // A drag under way keeps the form open; a sounding note keeps it open until it ends (a
+  // play stops with it), so the first close asked for meanwhile is not lost.
+  if (drag_ != tDrag::none) return;
+  if (sounding_) {
+    if (!pendingResult_) pendingResult_ = result;
+    return;
+  }
+  pendingResult_ = 0;
   TLangForm::done(result);
 }
 

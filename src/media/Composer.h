@@ -5,8 +5,8 @@
 // Nothing here runs a message loop of its own: a press on the staff or the palette starts a
 // drag that the move and release events carry on, a QTimer telling a click from a hold (250
 // ms on the staff, 100 ms on the palette); a composer note sounds until its QTimer ends it,
-// and Play is a sequence of such notes. The form refuses to close while a note sounds or a
-// drag runs. Everything runs on the GUI thread, which is a music user meanwhile.
+// and Play is a sequence of such notes. The form refuses to close while a drag runs, and
+// while a note sounds it closes when the note ends. Everything runs on the GUI thread, which is a music user meanwhile.
 #pragma once
 #include <QPixmap>
 #include <QPointer>
@@ -192,6 +192,7 @@ class TPlayChooser : public TLangForm {
   int32_t firstVisible_ = 0;
   bool ready_ = false;
   bool handlingKey_ = false;
+  int pendingResult_ = 0;  // a close asked for while a note sounded
 
   tDrag drag_ = tDrag::none;
   QTimer dragTimer_;

@@ -307,10 +307,6 @@ TEST_F(ComposerDialogTest, PlayIsASequenceOfTimedNotes) {
   EXPECT_FALSE(f->buClear->isEnabled());
   EXPECT_EQ(f->HighlightedItem(), 0);
   EXPECT_EQ(f->NoteTimer().interval(), 500);
-  // Closing is refused while a note sounds.
-  f->DoItbtn->setEnabled(true);
-  f->DoItbtn->click();
-  EXPECT_TRUE(f->isVisible());
   f->NoteTimerFired();
   EXPECT_EQ(f->NoteTimer().interval(), 375);  // an eighth, dotted
   f->NoteTimerFired();
@@ -342,6 +338,29 @@ TEST_F(ComposerDialogTest, SoundWhenEditingSoundsTheClickedNote) {
   EXPECT_EQ(f->Model().Count(), 1);
   f->NoteTimerFired();
   EXPECT_FALSE(f->Sounding());
+}
+
+TEST_F(ComposerDialogTest, AFormClosedWhileANoteSoundsClosesWhenItEnds) {
+  auto f = Make();
+  f->buRepro->setChecked(true);
+  Click(*f, Head(*f, 1, 3, 0));
+  ASSERT_TRUE(f->Sounding());
+  f->DoItbtn->click();
+  EXPECT_TRUE(f->isVisible());
+  f->NoteTimerFired();
+  EXPECT_FALSE(f->isVisible());
+  EXPECT_EQ(f->result(), 21);
+
+  // Escape during a play: the play stops with the sounding note, then the form closes.
+  auto g = Make("C D E");
+  g->buPlay->click();
+  QTest::keyClick(g.get(), Qt::Key_Escape);
+  EXPECT_TRUE(g->isVisible());
+  g->NoteTimerFired();
+  EXPECT_FALSE(g->Playing());
+  EXPECT_FALSE(g->isVisible());
+  EXPECT_EQ(g->result(), 2);
+  EXPECT_EQ(g->SoundedNotes().size(), 1u);
 }
 
 TEST_F(ComposerDialogTest, CopyAndPasteGoThroughTheClipboard) {
