@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -361,6 +362,32 @@ TEST_F(ComposerDialogTest, AFormClosedWhileANoteSoundsClosesWhenItEnds) {
   EXPECT_FALSE(g->isVisible());
   EXPECT_EQ(g->result(), 2);
   EXPECT_EQ(g->SoundedNotes().size(), 1u);
+}
+
+TEST_F(ComposerDialogTest, TheScrollBarFollowsTheNotes) {
+  std::string melody;
+  for (int i = 0; i < 30; ++i) melody += "C ";
+  auto f = Make(melody);
+  const int32_t visible = f->VisibleSlots();
+  ASSERT_EQ(visible, 22);
+  EXPECT_TRUE(f->scrol->isEnabled());
+  EXPECT_EQ(f->scrol->maximum(), 30 - visible);
+  EXPECT_EQ(f->FirstVisible(), 30 - visible);
+  // A click after the last visible note appends and keeps it in view.
+  Click(*f, Head(*f, visible + 1, 3, 1));
+  EXPECT_EQ(f->Model().Count(), 31);
+  EXPECT_EQ(f->FirstVisible(), 31 - visible);
+  // Play with Highlight starts at the first note and follows it.
+  f->buPlay->click();
+  EXPECT_EQ(f->FirstVisible(), 0);
+  EXPECT_EQ(f->HighlightedItem(), 0);
+  EXPECT_FALSE(f->scrol->isEnabled());
+  for (int i = 0; i < 25; ++i) f->NoteTimerFired();
+  EXPECT_EQ(f->HighlightedItem(), 25);
+  EXPECT_EQ(f->FirstVisible(), 25 - visible + 1);
+  f->buStop->click();
+  EXPECT_TRUE(f->scrol->isEnabled());
+  EXPECT_EQ(f->HighlightedItem(), -1);
 }
 
 TEST_F(ComposerDialogTest, CopyAndPasteGoThroughTheClipboard) {
