@@ -1,7 +1,6 @@
 #include "media/Composer.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -1093,19 +1092,15 @@ void TPlayChooser::keyPressEvent(QKeyEvent* e) {
 void TPlayChooser::done(int result) {
   // A drag under way keeps the form open; a sounding note keeps it open until it ends (a
   // play stops with it), so the first close asked for meanwhile is not lost.
-  if (drag_ != tDrag::none) return;
+  if (drag_ != tDrag::none) {
+    if (QGuiApplication::mouseButtons() & Qt::LeftButton) return;
+    // The button is up but its release never came (the window lost the mouse): no drag.
+    EndDrag();
+  }
   if (sounding_) {
     if (!pendingResult_) pendingResult_ = result;
     return;
   }
   pendingResult_ = 0;
   TLangForm::done(result);
-}
-
-void TPlayChooser::closeEvent(QCloseEvent* e) {
-  if (sounding_ || drag_ != tDrag::none) {
-    e->ignore();
-    return;
-  }
-  TLangForm::closeEvent(e);
 }

@@ -147,7 +147,6 @@ class TPlayChooser : public TLangForm {
   void done(int result) override;
   void reject() override { done(2); }
   void keyPressEvent(QKeyEvent* e) override;
-  void closeEvent(QCloseEvent* e) override;
 
  private:
   enum class tDrag : uint8_t { none, staffPress, staffHold, palettePress };

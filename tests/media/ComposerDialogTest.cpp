@@ -180,6 +180,17 @@ TEST_F(ComposerDialogTest, AShortPressInsertsBeforeAHoldMovesOrDeletes) {
   QTest::mouseRelease(f->idNotes, Qt::LeftButton, {}, QPoint(f->SlotCentreX(3), f->idNotes->height() - 1));
   EXPECT_FALSE(f->Dragging());
   EXPECT_EQ(Tail(*f), "O3 E C");
+  // A drag whose release went elsewhere does not keep the form open.
+  {
+    auto g = Make("C");
+    QTest::mousePress(g->idNotes, Qt::LeftButton, {}, Head(*g, 1, 3, 0));
+    g->DragTimerFired();
+    QTest::mouseRelease(g->idKeyboard, Qt::LeftButton, {}, QPoint(2, 2));
+    ASSERT_TRUE(g->Dragging());
+    g->DoItbtn->click();
+    EXPECT_FALSE(g->isVisible());
+    EXPECT_EQ(g->Model().Count(), 1);
+  }
   // Held over E and dropped on its own slot at G: changed in place.
   QTest::mousePress(f->idNotes, Qt::LeftButton, {}, Head(*f, 1, 3, 2));
   f->DragTimerFired();
