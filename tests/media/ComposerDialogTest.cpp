@@ -265,6 +265,8 @@ TEST_F(ComposerDialogTest, TheScaleDialogStartsAtTheCurrentScale) {
     EXPECT_EQ(d->size(), QSize(465, 111));
     EXPECT_EQ(d->ListBox1->count(), 15);
     preselected = d->ItemIndex();
+    if (const char* dir = std::getenv("LOGO_SCREENSHOTS"))
+      d->grab().save(QString::fromLocal8Bit(dir) + "/scales.png");
     d->SetItemIndex(3);
     d->CancelBtn->click();
   });
