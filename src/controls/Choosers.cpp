@@ -120,6 +120,7 @@ void InitChoosers() {
   tchlist::AddChooserInit(&RegisterAngleChoosers);
   tchlist::AddChooserInit(&RegisterPositionChoosers);
   tchlist::AddChooserInit(&RegisterVoiceChooser);
+  tchlist::AddChooserInit(&RegisterPlayChooser);
   ChooserList().Clear();
   for (auto registration : Registrations()) registration();
 }

@@ -133,3 +133,4 @@ void RegisterFontChoosers();
 void RegisterAngleChoosers();
 void RegisterPositionChoosers();
 void RegisterVoiceChooser();
+void RegisterPlayChooser();

@@ -11,6 +11,12 @@
 #include "core/processes/GuiCall.h"
 #include "core/eval/LogoStack.h"
 #include "core/values/LogoObject.h"
+#include "core/errors/Errors.h"
+#include "core/processes/ThreadState.h"
+#include "media/Composer.h"
+#include "platform/ModalDialogDriver.h"
+#include "world/media/Music.h"
+#include "world/prims/OptionPrims.h"
 #include "world/media/Speech.h"
 #include "world/services/MediaEngines.h"
 
@@ -72,7 +78,79 @@ int32_t AcceptVoiceChooser() { return gSpeechEngineKind == 0 ? 2 : 0; }
 
 const tChooserClass kVoiceChooserClass{&MakeChooser<tVoiceChooser>, true, &AcceptVoiceChooser};
 
+// The GUI thread's composer on its own music state; ends music use however it ends.
+std::unique_ptr<TPlayChooser> MakeComposer(const std::string& melody, bool doIt, bool writeIt) {
+  BeginMusic();
+  try {
+    EnsureMusicState();
+    const ProcessMusicState& music = CurrentThreadState().music;
+    return std::make_unique<TPlayChooser>(nullptr, melody, writeIt, doIt, music.defaultLength,
+                                          music.octave, music.tempo, music.program,
+                                          GetComposerOctaves());
+  } catch (...) {
+    EndMusic();
+    throw;
+  }
+}
+
+// play's input chooser: the composer on the given melody; the melody as a list.
+class chooserPlay final : public tchooserprim {
+ public:
+  void TakeInputs(tLogoStack& stack, int32_t count) override {
+    if (count > 0 && stack.Top()) melody_ = stack.Top()->DisplayText(false);
+  }
+  void MakeForm(const tChooserRun& run) override {
+    form_ = MakeComposer(melody_, run.doIt, run.writeIt);
+  }
+  int32_t Run() override {
+    try {
+      return tchooserprim::Run();
+    } catch (const eStopPlayException&) {
+      return kChooserCancelled;
+    }
+  }
+  void FreeForm() override {
+    if (form_) {
+      form_.reset();
+      EndMusic();
+    }
+  }
+  std::string GetResultText() override {
+    return "[" + (form_ ? static_cast<TPlayChooser*>(form_.get())->MelodyText() : "") + "]";
+  }
+
+ private:
+  std::string melody_;
+};
+
+const tChooserClass kPlayChooserClass{&MakeChooser<chooserPlay>};
+
 }  // namespace
+
+void RegisterPlayChooser() {
+  ChooserList().AddChooser("play", "", kChooserFormat, kPlayChooserClass, 1);
+}
+
+int32_t TQtControls::ComposeMelody(std::string& melody) {
+  // A run whose dialogs are driven shows it too.
+  if (!gControlDialogs.load() && !HaveModalDialogDriver()) return kChooserCancelled;
+  int32_t code = kChooserCancelled;
+  CallInGuiThread([&] {
+    std::unique_ptr<TPlayChooser> form = MakeComposer(melody, false, false);
+    try {
+      // Neither Do it nor Write it: the OK button answers Do it.
+      if (form->ShowModal() == kChooserDoIt) {
+        melody = form->MelodyText();
+        code = kChooserDoIt;
+      }
+    } catch (const eStopPlayException&) {
+      // A stop of all music ends the composer quietly.
+    }
+    form.reset();
+    EndMusic();
+  });
+  return code;
+}
 
 void RegisterVoiceChooser() {
   ChooserList().AddChooserDesc("setvoice", "", "", kChooserFormat, kVoiceChooserClass, 0, 1, 1);

@@ -28,6 +28,9 @@ class TQtControls : public tControlServices {
   int32_t PickCommand(std::string& text) override;
   bool ChooseColour(tColour& colour) override;
   int32_t ChoosePen(tPenChooser chooser, int32_t value, std::string& text) override;
+  // The melody composer with an OK button, on the GUI thread as a music user; OK answers
+  // Do it with the melody.
+  int32_t ComposeMelody(std::string& melody) override;
 
   // A stream into the text box the object is; nil for any other object.
   std::unique_ptr<TStream> TextBoxStream(tmultiobject* object) override;

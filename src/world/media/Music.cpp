@@ -322,6 +322,30 @@ void PlayNotes(const std::vector<int32_t>& notes, int32_t ms) {
   if (waited == kProcessStopped) EndStoppedProcess();
 }
 
+void StartNotes(const std::vector<int32_t>& notes) {
+  if (notes.empty() || notes[0] >= kRestNote) return;
+  const ProcessMusicState& music = Music();
+  WithOpenOutput([&] {
+    for (int32_t note : notes)
+      if (note < kRestNote) MidiOut().NoteOn(music.channel, note, music.velocity);
+  });
+}
+
+void StopNotes(const std::vector<int32_t>& notes) {
+  if (notes.empty() || notes[0] >= kRestNote) return;
+  const ProcessMusicState& music = Music();
+  WithOpenOutput([&] {
+    for (int32_t note : notes)
+      if (note < kRestNote) MidiOut().NoteOff(music.channel, note, music.velocity);
+  });
+}
+
+int32_t MusicDuration(int32_t length) {
+  for (int32_t index = 0, l = 1; index < 7; ++index, l *= 2)
+    if (l == length) return Music().durations[index];
+  return 0;
+}
+
 void ResetMusicForTests() {
   gDefaults = tMusicDefaults{};
   {

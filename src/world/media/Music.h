@@ -60,6 +60,13 @@ void FreeMusicChannel(ProcessMusicState& music);
 // the output is closed); a stopped process switches its notes off and ends with
 // eTerminateException.
 void PlayNotes(const std::vector<int32_t>& notes, int32_t ms);
+// Sounding without waiting, for the GUI thread's melody composer, which times its notes with
+// timers of its own: the note ons of the chord on the thread's channel now (a first note of
+// 128 or more is a rest and sends nothing), the note offs when the caller's time is up.
+void StartNotes(const std::vector<int32_t>& notes);
+void StopNotes(const std::vector<int32_t>& notes);
+// Milliseconds of a note length (1, 2, 4 ... 64) at the thread's tempo; 0 for another length.
+int32_t MusicDuration(int32_t length);
 // A MIDI program from a number 0..max (erMinMax 26 outside) or an instrument name of the
 // dictionary's section InstrumentNames (erBadValue 9 naming the text when none matches).
 int32_t InstrumentFromText(const std::string& text, int32_t max);
