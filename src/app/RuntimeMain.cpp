@@ -8,8 +8,13 @@
 //                                       choosers are cancelled
 //   LOGO_RUNTIME_GRAB=SECONDS:FILE.png  after that many seconds save the main form, then end
 //   LOGO_RUNTIME_QUIT_AFTER=SECONDS     end after that many seconds
+//   LOGO_RUNTIME_MENU=SECONDS:A/B       after that many seconds choose item B of the menu bar's
+//                                       menu A, as a click would
 #include <QApplication>
+#include <QAction>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPixmap>
 #include <QTimer>
@@ -33,6 +38,46 @@ bool ReadSeconds(const std::string& text, double& seconds) {
   char* end = nullptr;
   seconds = std::strtod(text.c_str(), &end);
   return end && *end == '\0' && !text.empty() && seconds >= 0 && seconds < 86400;
+}
+
+// The item of the form's menu bar at the end of the captions' path; null when there is none.
+QAction* MenuItemAt(QWidget& form, const QStringList& path) {
+  QMenuBar* bar = form.findChild<QMenuBar*>("mainmenu");
+  if (!bar || path.isEmpty()) return nullptr;
+  QList<QAction*> actions = bar->actions();
+  QAction* found = nullptr;
+  for (const QString& caption : path) {
+    found = nullptr;
+    for (QAction* a : actions)
+      if (QString(a->text()).remove('&') == caption) found = a;
+    if (!found) return nullptr;
+    actions = found->menu() ? found->menu()->actions() : QList<QAction*>();
+  }
+  return found && !found->menu() ? found : nullptr;
+}
+
+// A menu item chosen by a scripted run, once the start-up procedure has made the menu bar.
+void ScheduleScriptedMenu(TexeMain& form) {
+  const char* menu = std::getenv("LOGO_RUNTIME_MENU");
+  if (!menu) return;
+  const std::string value = menu;
+  const size_t colon = value.find(':');
+  double seconds = 0;
+  if (colon == std::string::npos || !ReadSeconds(value.substr(0, colon), seconds) ||
+      colon + 1 >= value.size()) {
+    std::fprintf(stderr, "logo-runtime: LOGO_RUNTIME_MENU wants SECONDS:MENU/ITEM\n");
+    QuickExitProgram(2);
+  }
+  const QStringList path = QString::fromLocal8Bit(value.substr(colon + 1).c_str()).split('/');
+  QTimer::singleShot(int(seconds * 1000), &form, [&form, path] {
+    QAction* item = MenuItemAt(form, path);
+    if (!item || !item->isEnabled()) {
+      std::fprintf(stderr, "logo-runtime: no menu item %s\n",
+                   path.join('/').toLocal8Bit().constData());
+      QuickExitProgram(2);
+    }
+    item->trigger();
+  });
 }
 
 // The scripted end of a run: grab the form and leave.
@@ -108,6 +153,7 @@ int main(int argc, char** argv) {
     QuickExitProgram(1);
   }
   ScheduleScriptedEnd(form);
+  ScheduleScriptedMenu(form);
   app.exec();
   // The form has ended, and with it the shape animation. Processes may still run: leave
   // without taking the world down.
