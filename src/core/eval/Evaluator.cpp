@@ -89,13 +89,16 @@ inline void CheckNativeStack() {
     RaiseNativeStackOverflow();
 }
 
-// Enters a block: the yield point, the depth limit and the counts.
-inline void EnterBlock(ThreadState& state, tCodeBlock* block, bool statements, bool yield = true) {
+// Enters a block: the yield point, the depth limit and the counts. filled: the state's stack and
+// locals are known to be there (a body from a call, which checked them; a list chosen by a
+// running block).
+inline void EnterBlock(ThreadState& state, tCodeBlock* block, bool statements, bool yield = true,
+                       bool filled = false) {
   if (yield) YieldCheck();
   if (state.depth > kMaxBlockDepth) [[unlikely]]
     RaiseCode(erStackOverflow);
   CheckNativeStack();
-  if (!state.valueStack || !state.locals) [[unlikely]]
+  if (!filled && (!state.valueStack || !state.locals)) [[unlikely]]
     RaiseCode(erUnexpected);  // a thread whose state was never filled
   ++state.depth;
   if (statements) ++state.bodyNesting;
@@ -167,6 +170,7 @@ template <bool kValueCall, class F>
   }
 }
 
+template <bool kFilled = false>
 inline void RunCodeIn(ThreadState& state, tCodeBlock* block);
 
 // A user procedure called on the evaluator's own state, its body's block run inline (kTail:
@@ -174,7 +178,7 @@ inline void RunCodeIn(ThreadState& state, tCodeBlock* block);
 template <bool kTail>
 [[gnu::always_inline]] inline void CallProc(ThreadState& state, tProcDesc* d, int32_t n) {
   static_cast<tLogoProcDesc*>(d)->CallWith<kTail>(state, n, [](ThreadState& s, tCodeBlock* b) {
-    if (b) RunCodeIn(s, b);
+    if (b) RunCodeIn<true>(s, b);
   });
 }
 
@@ -838,7 +842,7 @@ inline bool FlowCondition(ThreadState& state, int truth) {
 [[gnu::always_inline]] inline bool RunChosenList(ThreadState& state, tProcDesc* d,
                                                  tLogoList* list) {
   Mapped<false>(d, [&] {
-    if (tCodeBlock* block = list->CompiledAs(kCompileLine)) RunCode(state, block);
+    if (tCodeBlock* block = list->CompiledAs(kCompileLine)) RunCodeIn<true>(state, block);
   });
   if (state.stopFlag) [[unlikely]] {
     if (state.tailDescriptor) RunTailCalls(state);
@@ -874,7 +878,7 @@ inline bool FlowCondition(ThreadState& state, int truth) {
     const bool chosen = FlowCondition(state, truth);
     tLogoList* list = chosen ? first : second;
     if (!list) return;
-    if (tCodeBlock* block = list->CompiledAs(kCompileLine)) RunCode(state, block);
+    if (tCodeBlock* block = list->CompiledAs(kCompileLine)) RunCodeIn<true>(state, block);
   });
   if (state.stopFlag) [[unlikely]] {
     if (state.tailDescriptor) RunTailCalls(state);
@@ -1581,8 +1585,9 @@ namespace {
   }
 }
 
+template <bool kFilled>
 [[gnu::always_inline]] inline void RunCodeIn(ThreadState& state, tCodeBlock* block) {
-  EnterBlock(state, block, true);
+  EnterBlock(state, block, true, true, kFilled);
   tBlockGuard guard{state, block, true};
   RunStatements(state, block);
 }
