@@ -1283,13 +1283,48 @@ void PushChain(tPlanRun& r, const tPlanNode& n) {
   return n.count;
 }
 
+// A constant's or a variable's value where PlanRead finds it without its long way; nil
+// otherwise (PlanRead then finds it, or raises).
+[[gnu::always_inline]] inline tlogoobject* PlanOperandAtHand(tPlanRun& r, CodeCell* cell) {
+  if (cell->kind == etConst) return cell->Value();
+  if (tTabDesc* local = r.state.locals->Lookup(cell->Code()))
+    return static_cast<tLogoVarDesc*>(local)->value;
+  if (cell->cacheEpoch == VarEntryEpoch()) {
+    tLogoVarDesc* entry = cell->cacheVar;
+    if (entry->owner == gGlobalVarTab) return entry->value;
+  }
+  return nullptr;
+}
+
+// not of one comparison of two integers while the plan holds, the boolean's own not: the
+// negated truth into truth, nothing pushed and no value made. False, nothing done, for
+// anything else (the call is then made).
+[[gnu::always_inline]] inline bool PlanNotShort(tPlanRun& r, const tPlanNode& call, int* truth) {
+  const tPlanNode& input = r.Node(call.child);
+  if (input.op != tPlanOp::kBinary || input.parens || input.next || input.fastOp < kFastLess ||
+      input.fastOp > kFastNotEqual || !PlanChecked(r) || r.state.tailDescriptor)
+    return false;
+  tlogoobject* const a = PlanOperandAtHand(r, input.cell);
+  tlogoobject* const b = PlanOperandAtHand(r, input.cell + 2);
+  if (!a || !b || a->valueKind != vkInt || b->valueKind != vkInt) return false;
+  *truth = IntegerComparison(input.fastOp, static_cast<tLogoInt*>(a)->value,
+                             static_cast<tLogoInt*>(b)->value)
+               ? 0
+               : 1;
+  return true;
+}
+
 // The first input of a call of if, ifelse or repeat, as ReadFlowFirstInput reads it: a
-// comparison of two integers answers its truth and pushes nothing; anything else is pushed
-// (-1). The cursor ends after the input.
+// comparison of two integers, or not of one, answers its truth and pushes nothing; anything
+// else is pushed (-1). The cursor ends after the input.
 [[gnu::always_inline]] inline int PlanFirstInput(tPlanRun& r, const tPlanNode& n,
                                                  tProcDesc* d) {
   const tPlanNode& input = r.Node(n.child);
   int truth = -1;
+  if (input.op == tPlanOp::kCall && input.fastOp == kFastNot && PlanNotShort(r, input, &truth)) {
+    r.pc = input.end + input.parens;
+    return truth;
+  }
   try {
     if (input.op == tPlanOp::kBinary) {
       if (!PlanBinaryShort(r, input, &truth)) PlanBinary(r, input);

@@ -187,6 +187,14 @@ void MarkFastIntegerOps(tLogoTab* t, const tClassOps& ops) {
   });
 }
 
+// The boolean class's not, by its routine (every synonym).
+void MarkBooleanNot(tLogoTab* t) {
+  t->ForEachEntry([](tTabDesc* e) {
+    if (auto* p = dynamic_cast<tPasProcDesc0p*>(e); p && p->routine == V<&tLogoWord::Not>())
+      p->fastOp = kFastNot;
+  });
+}
+
 }  // namespace
 
 void EmptyWordPrimitiveTables() {
@@ -206,6 +214,7 @@ void RegisterWordPrimitives() {
   MarkFastIntegerOps(gIntPrimTable, wordOps);
   Fill(gRealPrimTable, kRealKeys, wordOps);
   Fill(gBoolPrimTable, kBoolKeys, boolOps);
+  MarkBooleanNot(gBoolPrimTable);
   AttachPool(gIntBoxes, gFreeIntBoxes);
   AttachPool(gRealBoxes, gFreeRealBoxes);
   AttachPool(gStringBoxes, gFreeStringBoxes);
