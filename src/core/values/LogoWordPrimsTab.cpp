@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/eval/CodeBlock.h"
+#include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/NameTables.h"
@@ -187,12 +188,12 @@ void MarkFastIntegerOps(tLogoTab* t, const tClassOps& ops) {
   });
 }
 
-// The boolean class's not, by its routine (every synonym).
+// The boolean class's not under every name of its key.
 void MarkBooleanNot(tLogoTab* t) {
-  t->ForEachEntry([](tTabDesc* e) {
-    if (auto* p = dynamic_cast<tPasProcDesc0p*>(e); p && p->routine == V<&tLogoWord::Not>())
+  for (tNameCode code : GetRegistrationCodes("not"))
+    if (auto* p = dynamic_cast<tPasProcDesc0p*>(t->Lookup(code));
+        p && p->routine == V<&tLogoWord::Not>())
       p->fastOp = kFastNot;
-  });
 }
 
 }  // namespace
