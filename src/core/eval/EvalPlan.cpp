@@ -25,6 +25,19 @@ tPlanShape ShapeOf(const tProcDesc* d) {
 
 namespace {
 
+// What the plan does inline for a descriptor: an operator's integer operation, or kFastNot for
+// a one-input call that hands its input's class the key when a boolean's class answers it with
+// its own not (a comparison's truth is then negated without the call).
+uint8_t PlannedOperation(const tProcDesc* d) {
+  if (d->receiverFirst) return IntegerOperation(d->code);
+  if (d->defpar != 1 || d->varpar || !dynamic_cast<const tObjectProcEndDesc*>(d))
+    return kFastNone;
+  const tTabDesc* e = gBoolPrimTable ? gBoolPrimTable->Lookup(d->code) : nullptr;
+  return e && e->isProc && static_cast<const tProcDesc*>(e)->fastOp == kFastNot
+             ? uint8_t(kFastNot)
+             : uint8_t(kFastNone);
+}
+
 // Deeper nesting than this inside one statement is left to the walk, which guards the native
 // stack at every primary.
 constexpr int kMaxNesting = 48;
@@ -98,7 +111,7 @@ class tPlanBuilder {
     n.desc = d;
     n.descLevel = level;
     n.shape = ShapeOf(d);
-    n.fastOp = d->receiverFirst ? IntegerOperation(d->code) : uint8_t(kFastNone);
+    n.fastOp = PlannedOperation(d);
     return true;
   }
 
@@ -354,7 +367,7 @@ bool RevalidatePlan(ThreadState& state, tBlockPlan& plan) {
     tProcDesc* d = found[std::size_t(i)];
     if (!d) continue;
     nodes[i].desc = d;
-    nodes[i].fastOp = d->receiverFirst ? IntegerOperation(d->code) : uint8_t(kFastNone);
+    nodes[i].fastOp = PlannedOperation(d);
   }
   plan.epoch = epoch;
   return true;

@@ -89,13 +89,16 @@ inline void CheckNativeStack() {
     RaiseNativeStackOverflow();
 }
 
-// Enters a block: the yield point, the depth limit and the counts.
-inline void EnterBlock(ThreadState& state, tCodeBlock* block, bool statements, bool yield = true) {
+// Enters a block: the yield point, the depth limit and the counts. filled: the state's stack and
+// locals are known to be there (a body from a call, which checked them; a list chosen by a
+// running block).
+inline void EnterBlock(ThreadState& state, tCodeBlock* block, bool statements, bool yield = true,
+                       bool filled = false) {
   if (yield) YieldCheck();
   if (state.depth > kMaxBlockDepth) [[unlikely]]
     RaiseCode(erStackOverflow);
   CheckNativeStack();
-  if (!state.valueStack || !state.locals) [[unlikely]]
+  if (!filled && (!state.valueStack || !state.locals)) [[unlikely]]
     RaiseCode(erUnexpected);  // a thread whose state was never filled
   ++state.depth;
   if (statements) ++state.bodyNesting;
@@ -167,6 +170,7 @@ template <bool kValueCall, class F>
   }
 }
 
+template <bool kFilled = false>
 inline void RunCodeIn(ThreadState& state, tCodeBlock* block);
 
 // A user procedure called on the evaluator's own state, its body's block run inline (kTail:
@@ -174,7 +178,7 @@ inline void RunCodeIn(ThreadState& state, tCodeBlock* block);
 template <bool kTail>
 [[gnu::always_inline]] inline void CallProc(ThreadState& state, tProcDesc* d, int32_t n) {
   static_cast<tLogoProcDesc*>(d)->CallWith<kTail>(state, n, [](ThreadState& s, tCodeBlock* b) {
-    if (b) RunCodeIn(s, b);
+    if (b) RunCodeIn<true>(s, b);
   });
 }
 
@@ -838,7 +842,7 @@ inline bool FlowCondition(ThreadState& state, int truth) {
 [[gnu::always_inline]] inline bool RunChosenList(ThreadState& state, tProcDesc* d,
                                                  tLogoList* list) {
   Mapped<false>(d, [&] {
-    if (tCodeBlock* block = list->CompiledAs(kCompileLine)) RunCode(state, block);
+    if (tCodeBlock* block = list->CompiledAs(kCompileLine)) RunCodeIn<true>(state, block);
   });
   if (state.stopFlag) [[unlikely]] {
     if (state.tailDescriptor) RunTailCalls(state);
@@ -874,7 +878,7 @@ inline bool FlowCondition(ThreadState& state, int truth) {
     const bool chosen = FlowCondition(state, truth);
     tLogoList* list = chosen ? first : second;
     if (!list) return;
-    if (tCodeBlock* block = list->CompiledAs(kCompileLine)) RunCode(state, block);
+    if (tCodeBlock* block = list->CompiledAs(kCompileLine)) RunCodeIn<true>(state, block);
   });
   if (state.stopFlag) [[unlikely]] {
     if (state.tailDescriptor) RunTailCalls(state);
@@ -1279,13 +1283,48 @@ void PushChain(tPlanRun& r, const tPlanNode& n) {
   return n.count;
 }
 
+// A constant's or a variable's value where PlanRead finds it without its long way; nil
+// otherwise (PlanRead then finds it, or raises).
+[[gnu::always_inline]] inline tlogoobject* PlanOperandAtHand(tPlanRun& r, CodeCell* cell) {
+  if (cell->kind == etConst) return cell->Value();
+  if (tTabDesc* local = r.state.locals->Lookup(cell->Code()))
+    return static_cast<tLogoVarDesc*>(local)->value;
+  if (cell->cacheEpoch == VarEntryEpoch()) {
+    tLogoVarDesc* entry = cell->cacheVar;
+    if (entry->owner == gGlobalVarTab) return entry->value;
+  }
+  return nullptr;
+}
+
+// not of one comparison of two integers while the plan holds, the boolean's own not: the
+// negated truth into truth, nothing pushed and no value made. False, nothing done, for
+// anything else (the call is then made).
+[[gnu::always_inline]] inline bool PlanNotShort(tPlanRun& r, const tPlanNode& call, int* truth) {
+  const tPlanNode& input = r.Node(call.child);
+  if (input.op != tPlanOp::kBinary || input.parens || input.next || input.fastOp < kFastLess ||
+      input.fastOp > kFastNotEqual || !PlanChecked(r) || r.state.tailDescriptor)
+    return false;
+  tlogoobject* const a = PlanOperandAtHand(r, input.cell);
+  tlogoobject* const b = PlanOperandAtHand(r, input.cell + 2);
+  if (!a || !b || a->valueKind != vkInt || b->valueKind != vkInt) return false;
+  *truth = IntegerComparison(input.fastOp, static_cast<tLogoInt*>(a)->value,
+                             static_cast<tLogoInt*>(b)->value)
+               ? 0
+               : 1;
+  return true;
+}
+
 // The first input of a call of if, ifelse or repeat, as ReadFlowFirstInput reads it: a
-// comparison of two integers answers its truth and pushes nothing; anything else is pushed
-// (-1). The cursor ends after the input.
+// comparison of two integers, or not of one, answers its truth and pushes nothing; anything
+// else is pushed (-1). The cursor ends after the input.
 [[gnu::always_inline]] inline int PlanFirstInput(tPlanRun& r, const tPlanNode& n,
                                                  tProcDesc* d) {
   const tPlanNode& input = r.Node(n.child);
   int truth = -1;
+  if (input.op == tPlanOp::kCall && input.fastOp == kFastNot && PlanNotShort(r, input, &truth)) {
+    r.pc = input.end + input.parens;
+    return truth;
+  }
   try {
     if (input.op == tPlanOp::kBinary) {
       if (!PlanBinaryShort(r, input, &truth)) PlanBinary(r, input);
@@ -1581,8 +1620,9 @@ namespace {
   }
 }
 
+template <bool kFilled>
 [[gnu::always_inline]] inline void RunCodeIn(ThreadState& state, tCodeBlock* block) {
-  EnterBlock(state, block, true);
+  EnterBlock(state, block, true, true, kFilled);
   tBlockGuard guard{state, block, true};
   RunStatements(state, block);
 }

@@ -96,7 +96,8 @@ struct tReceiverEntry {
   void* data;
 };
 
-// Operations of the integer class that the receiver dispatch carries out inline.
+// Operations of the integer class that the receiver dispatch carries out inline, and the
+// boolean class's not (kFastNot), which a planned flow condition takes inline.
 enum tFastOp : uint8_t {
   kFastNone = 0,
   kFastAdd,
@@ -108,6 +109,7 @@ enum tFastOp : uint8_t {
   kFastGreaterOrEqual,
   kFastEqual,
   kFastNotEqual,
+  kFastNot,
 };
 
 // Advances whenever a procedure descriptor enters or leaves any name table (the tables do

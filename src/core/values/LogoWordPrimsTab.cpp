@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/eval/CodeBlock.h"
+#include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/NameTables.h"
@@ -187,6 +188,14 @@ void MarkFastIntegerOps(tLogoTab* t, const tClassOps& ops) {
   });
 }
 
+// The boolean class's not under every name of its key.
+void MarkBooleanNot(tLogoTab* t) {
+  for (tNameCode code : GetRegistrationCodes("not"))
+    if (auto* p = dynamic_cast<tPasProcDesc0p*>(t->Lookup(code));
+        p && p->routine == V<&tLogoWord::Not>())
+      p->fastOp = kFastNot;
+}
+
 }  // namespace
 
 void EmptyWordPrimitiveTables() {
@@ -206,6 +215,7 @@ void RegisterWordPrimitives() {
   MarkFastIntegerOps(gIntPrimTable, wordOps);
   Fill(gRealPrimTable, kRealKeys, wordOps);
   Fill(gBoolPrimTable, kBoolKeys, boolOps);
+  MarkBooleanNot(gBoolPrimTable);
   AttachPool(gIntBoxes, gFreeIntBoxes);
   AttachPool(gRealBoxes, gFreeRealBoxes);
   AttachPool(gStringBoxes, gFreeStringBoxes);
