@@ -1,6 +1,8 @@
 #include "net/LogoNetEngine.h"
 
+#include <QDeadlineTimer>
 #include <QHostAddress>
+#include <QSignalBlocker>
 #include <QHostInfo>
 #include <QMetaObject>
 #include <QNetworkInterface>
@@ -35,6 +37,19 @@ int gClientSocketNumber = 0;
 constexpr qint64 kReadChunk = 64 * 1024;
 // What Qt buffers of a connection before we read it.
 constexpr qint64 kSocketReadBuffer = 1 << 20;
+
+// What a program sent just before it disconnects or ends still goes out: abort drops what Qt
+// has not handed to the system yet, and a send is written there only when the event loop runs.
+// Bounded, so a peer that reads nothing cannot hold the end up.
+constexpr int kWriteOutMs = 1000;
+
+void WriteOut(QTcpSocket* socket, const QDeadlineTimer& deadline) {
+  if (socket->state() != QAbstractSocket::ConnectedState) return;
+  // What arrives meanwhile is not delivered: the connection is closing.
+  const QSignalBlocker quiet(socket);
+  while (socket->bytesToWrite() > 0 && !deadline.hasExpired())
+    if (!socket->waitForBytesWritten(int(std::max<qint64>(1, deadline.remainingTime())))) break;
+}
 
 QString HostText(const std::string& text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
 
@@ -220,6 +235,7 @@ int TLogoNetEngine::LiveCount() { return gLiveEngines.load(); }
 void TLogoNetEngine::ForgetObject() {
   object_ = nullptr;
   client_->blockSignals(true);
+  WriteOut(client_, QDeadlineTimer(kWriteOutMs));
   client_->abort();
   client_->blockSignals(false);
   StopServer();
@@ -351,6 +367,7 @@ TLogoNetEngine::tSent TLogoNetEngine::Send(char kind, const std::vector<std::str
 
 void TLogoNetEngine::CloseClient(bool quiet) {
   if (quiet) client_->blockSignals(true);
+  WriteOut(client_, QDeadlineTimer(kWriteOutMs));
   client_->abort();
   if (quiet) client_->blockSignals(false);
   clientFrames_.Clear();
@@ -466,9 +483,11 @@ void TLogoNetEngine::StopServer() {
     if (gServerHolder == this) gServerHolder = nullptr;
   }
   holdsServer_ = false;
+  const QDeadlineTimer deadline(kWriteOutMs);
   for (tPeer* p : peers_) {
-    p->gone = true;
     p->socket->blockSignals(true);
+    if (!p->gone) WriteOut(p->socket, deadline);
+    p->gone = true;
     p->socket->abort();
     p->socket->deleteLater();
     delete p;

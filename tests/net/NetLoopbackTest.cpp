@@ -263,6 +263,41 @@ TEST_F(NetTest, TheServerGoneEndsAWaitingUsers) {
   delete peer;
 }
 
+TEST_F(NetTest, WhatIsSentJustBeforeTheEndStillGoesOut) {
+  // A send then a disconnect, or the object's end, in one line: no event loop runs between
+  // them to write the send, so the end must hand it to the system first.
+  QTcpServer server;
+  ASSERT_TRUE(server.listen(QHostAddress::AnyIPv4, 0));
+  const std::string port = std::to_string(server.serverPort());
+  for (const std::string end : {"ask \"a [disconnect]", "eraseobject \"a"}) {
+    Ok("new \"net [name a style client server 127.0.0.1 port " + port + " nickName ann]");
+    Ok("ask \"a [connect]");
+    ASSERT_TRUE(WaitFor([&] { return server.hasPendingConnections(); }));
+    QTcpSocket* peer = server.nextPendingConnection();
+    tNetFrameCutter frames;
+    auto next = [&](myMessage& m) {
+      std::string body;
+      const bool got = WaitFor([&] {
+        const QByteArray bytes = peer->readAll();
+        frames.Append(bytes.constData(), size_t(bytes.size()));
+        return frames.Next(body) == tNetFrameCutter::tResult::frame;
+      });
+      if (got) m = DecodeMessage(body);
+      return got;
+    };
+    myMessage m;
+    ASSERT_TRUE(next(m));
+    const std::string welcome = EncodeMessage(myMessage('b', "ann"));
+    peer->write(welcome.data(), qint64(welcome.size()));
+    Until("ask \"a [connected?]");
+    Ok("ask \"a [send \"server \"bye] " + end);
+    ASSERT_TRUE(next(m)) << end;
+    EXPECT_EQ(m.text, "bye") << end;
+    Ok("if name? \"a [eraseobject \"a]");
+    delete peer;
+  }
+}
+
 TEST_F(NetTest, ObjectsTravelAsSavedText) {
   const int port = Server();
   Client("a", port, "ann");
