@@ -22,7 +22,7 @@ fi
 if [ "$what" = all ] || [ "$what" = tsan ]; then
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOGO_TSAN=ON > /dev/null
   cmake --build build-tsan -j "$jobs" --target core_tests world_tests voice_tests media_tests \
-    controls_tests player_tests net_tests screens_tests turtle_page_tests
+    controls_tests player_tests net_tests screens_tests turtle_page_tests platform_tests
   # The tests that run threads against the interpreter lock, the process list, the GUI call
   # queue, critical sections and the pools, the voice recogniser's thread against the GUI
   # thread, the audio output's mixer and streams, the buttons that processes set while the GUI
@@ -37,9 +37,7 @@ if [ "$what" = all ] || [ "$what" = tsan ]; then
   # Then the window tests (label "window"): pages, turtles, pictures and their events with
   # processes beside the GUI thread, offscreen and on a virtual X server (turtles, pictures,
   # panes and buttons dragged by a real mouse there), thread leaks
-  # reported. Two are left out: a queued GUI call whose hand-over inside Qt is inlined where no
-  # suppression can name it without hiding real races, and Qt's own image threads on the
-  # virtual X server, all inside Qt's GUI library.
+  # reported.
   # Qt, GLib, GStreamer and FFmpeg are not built with the sanitizer: what they hand over among
   # themselves is suppressed, each line with its reason (tsan.supp).
   tsan="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/sanitizers/tsan.supp"
@@ -47,6 +45,5 @@ if [ "$what" = all ] || [ "$what" = tsan ]; then
     ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 600 \
       -R 'Process|Lock|Critical|Pool|FreeList|GuiCall|LogoThread|ThreadState|SpeechRecognizer|AudioOutput|LogoButtons|Choosers|LogoSlider|TextBox|FontBar|GraphTest|PlayerControl|PlayButtons|NetTest\.|Espeak|MciEngineTest\.(PlayWait|AnotherFile)'
   TSAN_OPTIONS="$tsan" \
-    ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 600 -L window \
-      -E 'ControlEventsTest.ErasingTheObjectWhileItsHandlerWaitsStopsTheHandler|screens_xvfb'
+    ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 600 -L window
 fi

@@ -3,7 +3,12 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QSocketNotifier>
 #include <QThread>
+#include <cstdint>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -12,6 +17,11 @@ std::atomic<TQtGuiCalls*> gInstance{nullptr};
 }  // namespace
 
 TQtGuiCalls::TQtGuiCalls(QApplication* app) : QObject(app) {
+  wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (wakeFd_ >= 0) {
+    wake_ = new QSocketNotifier(qintptr(wakeFd_), QSocketNotifier::Read, this);
+    connect(wake_, &QSocketNotifier::activated, this, [this] { Drain(); });
+  }
   RegisterGuiThread();
   gInstance.store(this);
   InstallGuiEventLoop(this);
@@ -21,11 +31,18 @@ TQtGuiCalls::~TQtGuiCalls() {
   InstallGuiEventLoop(nullptr);
   gInstance.store(nullptr);
   UnregisterGuiThread();
+  delete wake_;
+  if (wakeFd_ >= 0) close(wakeFd_);
 }
 
 TQtGuiCalls* TQtGuiCalls::Instance() { return gInstance.load(); }
 
 void TQtGuiCalls::CallQueued() {
+  if (wakeFd_ >= 0) {
+    // Never blocks: every drain reads the counter back to 0, far below its limit.
+    const uint64_t one = 1;
+    if (write(wakeFd_, &one, sizeof one) == ssize_t(sizeof one)) return;
+  }
   // One posted drain at a time; a drain runs everything queued up to its end.
   if (drainPending_.exchange(true)) return;
   QMetaObject::invokeMethod(
@@ -33,6 +50,9 @@ void TQtGuiCalls::CallQueued() {
 }
 
 void TQtGuiCalls::Drain() {
+  // Read before draining: a call queued after the read wakes the loop again.
+  uint64_t wakes = 0;
+  if (wakeFd_ >= 0 && read(wakeFd_, &wakes, sizeof wakes) < 0) wakes = 0;
   drainPending_.store(false);
   DrainGuiCalls();
 }

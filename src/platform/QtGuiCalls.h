@@ -1,6 +1,12 @@
 // The Qt side of the GUI call queue: the main thread becomes the GUI thread, and a call queued
 // from another thread schedules a drain on Qt's event loop (nested loops of modal dialogs
 // included). Dialog requests of Logo processes run synchronously on the GUI thread.
+//
+// The queuing thread wakes the event loop through an event counter (eventfd) that a socket
+// notifier of the GUI thread watches: nothing made on the queuing thread is handed to the GUI
+// thread, and the counter's write and read order the two threads as any checker sees them.
+// Only when no counter can be had does a queuing thread post the drain through Qt's event
+// queue.
 #pragma once
 #include <QObject>
 #include <atomic>
@@ -9,6 +15,7 @@
 #include "core/processes/GuiCall.h"
 
 class QApplication;
+class QSocketNotifier;
 
 // Constructing it makes the calling thread the GUI thread and Qt's event loop the queue's
 // event loop; the program's wiring and the tests make one.
@@ -30,5 +37,7 @@ class TQtGuiCalls : public QObject, public tGuiEventLoop {
   void CallQueued() override;
   void Drain();
 
-  std::atomic<bool> drainPending_{false};
+  int wakeFd_ = -1;
+  QSocketNotifier* wake_ = nullptr;
+  std::atomic<bool> drainPending_{false};  // of a posted drain
 };

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/support/LogoTypes.h"
+#include "platform/GraphicClass.h"
 #include "turtles/LogoImage.h"
 #include "turtles/VectorShapes.h"
 
@@ -47,21 +48,21 @@ tShapeAnimation* ShapeAnimation();
 void InstallShapeAnimation(tShapeAnimation* animation);
 std::recursive_mutex& ShapeAnimationLock();
 
-class tLogoGraphic {
+class tLogoGraphic : public TGraphic {
  public:
   tLogoGraphic();
-  ~tLogoGraphic();
+  ~tLogoGraphic() override;
   tLogoGraphic(const tLogoGraphic&) = delete;
   tLogoGraphic& operator=(const tLogoGraphic&) = delete;
 
   // The shape on its rectangle of the page; a due frame step is handed to the animation.
-  void Draw(Canvas& canvas, const QRect& rect);
+  void Draw(Canvas& canvas, const QRect& rect) override;
   // No frame sets (every vector shape counts as empty).
-  bool GetEmpty() const;
-  int GetWidth() const;
-  int GetHeight() const;
+  bool GetEmpty() const override;
+  int GetWidth() const override;
+  int GetHeight() const override;
   // The image loaded by name (default extension ".LGF", all pictures) becomes the shape.
-  void LoadFromFile(const std::string& name);
+  void LoadFromFile(const std::string& name) override;
 
   QPoint GetHotspot() const;
   // The current drawing list turned by the heading and scaled at the anchor: the rectangle it

@@ -5,6 +5,7 @@
 #include "turtles/Dib.h"
 #include "turtles/LogoClipboard.h"
 #include "turtles/LogoImage.h"
+#include "turtles/LogoPreviewGraphic.h"
 #include "turtles/PictureFormats.h"
 #include "world/objects/MultiObj.h"
 #include "world/prims/MainObj.h"
@@ -42,6 +43,7 @@ int32_t tLogoImageServices::CompactSharedBitmaps() { return ::CompactSharedBitma
 void tLogoImageServices::RegisterPrimitives() {
   RegisterImagePrimitives();
   RegisterPictureFormats();
+  RegisterGraphicFormats(graphicFormats_);
 }
 
 tlogoobject* tLogoImageServices::EmptyImage() { return new tLogoImage(); }

@@ -3,6 +3,7 @@
 // asks for an image (src/app/ImageModule.h).
 #pragma once
 #include "core/services/ImageServices.h"
+#include "platform/GraphicClass.h"
 
 class tLogoImageServices : public tImageServices {
  public:
@@ -13,7 +14,8 @@ class tLogoImageServices : public tImageServices {
   void CopyImageToClipboard(tlogoobject* image, int32_t level) override;
   int32_t SharedBitmapCount() override;
   int32_t CompactSharedBitmaps() override;
-  // The image primitives' table and the picture formats' table.
+  // The image primitives' table, the picture formats' table and the picture-file dialogs'
+  // graphic formats.
   void RegisterPrimitives() override;
   tlogoobject* EmptyImage() override;
   tlogoobject* JoinImages(tLogoStack& stack, int32_t n, tImageJoin join) override;
@@ -27,6 +29,12 @@ class tLogoImageServices : public tImageServices {
   bool FrameSetPicturePixels(tlogoobject* image, int32_t frameSet,
                              tPicturePixels& picture) override;
   tlogoobject* ImageFromDrawingLists(tlogoobject* lists, tNameCode primitive) override;
+
+  // The graphic formats a picture-file dialog previews with.
+  const TPictureFileFormats& GraphicFormats() const { return graphicFormats_; }
+
+ private:
+  TPictureFileFormats graphicFormats_;
 };
 
 // The one instance.

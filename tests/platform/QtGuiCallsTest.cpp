@@ -45,6 +45,35 @@ TEST(QtGuiCallsTest, QueuedCallsScheduleADrainOnTheEventLoop) {
   EXPECT_EQ(ran.load(), 5);
 }
 
+// A GUI call that runs a nested event loop (a modal dialog's) still lets other threads' calls
+// run inside it, and calls queued in bursts are all run.
+TEST(QtGuiCallsTest, QueuedCallsRunInsideANestedEventLoop) {
+  TQtGuiCalls calls(TestApplication());
+  QEventLoop outer;
+  std::atomic<bool> nestedRunning{false};
+  std::atomic<int> ranInside{0};
+  QEventLoop* nested = nullptr;
+  std::thread opener([&] {
+    CallInGuiThread([&] {
+      QEventLoop loop;
+      nested = &loop;
+      nestedRunning = true;
+      loop.exec();
+      nested = nullptr;
+    });
+    QMetaObject::invokeMethod(&outer, "quit", Qt::QueuedConnection);
+  });
+  std::thread other([&] {
+    while (!nestedRunning) std::this_thread::yield();
+    for (int i = 0; i < 50; ++i) CallInGuiThread([&] { ++ranInside; });
+    CallInGuiThread([&] { nested->quit(); });
+  });
+  outer.exec();
+  opener.join();
+  other.join();
+  EXPECT_EQ(ranInside.load(), 50);
+}
+
 TEST(QtGuiCallsTest, RegistersAndForgetsTheGuiThread) {
   {
     TQtGuiCalls calls(TestApplication());
