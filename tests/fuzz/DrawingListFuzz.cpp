@@ -2,7 +2,6 @@
 // compiles or raises a Logo error, and a failed compile keeps the items it had. What compiled
 // is transformed by a scale and angle from the first bytes, painted on a small page and hit
 // there: nothing may crash, hang or grow past the compiler's limits.
-#include <QGuiApplication>
 #include <QImage>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWordPrims.h"
 #include "platform/Canvas.h"
+#include "tests/fuzz/FuzzApplication.h"
 #include "tests/fuzz/FuzzSupport.h"
 #include "turtles/base/DrawingList.h"
 #include "world/prims/Environment.h"
@@ -40,8 +40,7 @@ void CheckItems(tDrawingList& list) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static QGuiApplication app(*argc, *argv);
+  MakeFuzzApplication(argc, argv);
   LoadLogoLanguage("english", false);
   RebuildNameCodes();
   RegisterWordPrimitives();

@@ -1,14 +1,13 @@
 // Metafiles (WMF and EMF): read and drawn with fonts at hand; a damaged input must end in the
 // picture files' own error, and the drawing stays within its bound.
-#include <QGuiApplication>
 #include <cstdlib>
 
+#include "tests/fuzz/FuzzApplication.h"
 #include "tests/fuzz/ImageFuzz.h"
 #include "turtles/Metafile.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static QGuiApplication app(*argc, *argv);
+  MakeFuzzApplication(argc, argv);
   return 0;
 }
 
