@@ -291,6 +291,12 @@ TPlayChooser::TPlayChooser(QWidget* parent, const std::string& melody, bool writ
   RefreshText();
   ready_ = true;
   Localise();
+  // Used on its own (neither Do it nor Write it) the form is answered by OK; the relabel
+  // comes after the dictionary's own caption for Do it.
+  if (!doIt && !writeIt) {
+    const std::string ok = GetUISectionString("$common", "OKBtn");
+    DoItbtn->setText(ok.empty() ? QStringLiteral("OK") : ToUnicode(ok));
+  }
   (DoItbtn->isEnabled() ? DoItbtn : WriteItbtn)->setFocus();
 }
 
@@ -301,6 +307,7 @@ TPlayChooser::~TPlayChooser() {
 }
 
 void TPlayChooser::Build(bool doIt, bool writeIt) {
+  // The English texts here stand where the dictionary's [PlayChooser] has none (Localise).
   setWindowTitle(QStringLiteral("Compose a Melody"));
   setFixedSize(616, 396);
   const tStaffLayout& layout = model_.Layout();
@@ -493,11 +500,7 @@ void TPlayChooser::Build(bool doIt, bool writeIt) {
   connect(DoItbtn, &QPushButton::clicked, this, [this] { done(21); });
   connect(WriteItbtn, &QPushButton::clicked, this, [this] { done(22); });
   connect(Cancelbtn, &QPushButton::clicked, this, [this] { done(2); });
-  if (!doIt && !writeIt) {
-    const std::string ok = GetUISectionString("$common", "OKBtn");
-    DoItbtn->setText(ok.empty() ? QStringLiteral("OK") : ToUnicode(ok));
-    WriteItbtn->hide();
-  }
+  if (!doIt && !writeIt) WriteItbtn->hide();
   EnableControls(true);
 
   buRecord->setChecked(true);

@@ -16,11 +16,14 @@
 #include <memory>
 #include <string>
 
+#include "core/names/LangUI.h"
 #include "core/services/LogoDialogs.h"
 #include "core/services/MemoryClipboard.h"
 #include "core/services/Service.h"
+#include "core/services/WorldServices.h"
 #include "media/Composer.h"
 #include "media/lSlider.h"
+#include "platform/CodePage.h"
 #include "platform/ModalDialogDriver.h"
 
 namespace {
@@ -417,6 +420,60 @@ TEST_F(ComposerDialogTest, CopyAndPasteGoThroughTheClipboard) {
   clipboard.SetText("");
   f->idPaste->click();
   EXPECT_NE(dialogs.messages.back().message.find("no text"), std::string::npos);
+}
+
+// A project whose language the world answers.
+struct tProjectLanguage : tWorldServices {
+  std::string language;
+  std::string UILanguage() override { return language; }
+};
+
+TEST_F(ComposerDialogTest, TheFormsTakeTheirTextsFromTheProjectsLanguage) {
+  struct tCase {
+    const char* language;
+    tCodePage page;
+    const char* caption;
+    const char* recordHint;
+    const char* doIt;
+    const char* copy;
+    const char* scaleCaption;
+    const char* cancel;
+  };
+  const tCase cases[] = {
+      {"english", tCodePage::Windows1252, "Compose a Melody", "Record Keystrokes", "&Do it!",
+       "Copy", "Choose a Scale", "Cancel"},
+      {"czech", tCodePage::Windows1250, "Slo\u017E melodii", "Nahr\u00E1vat stisky kl\u00E1ves",
+       "&Ud\u011Blej to!", "Kop\u00EDrovat", "Vyber stupnici", "Zru\u0161it"},
+      {"hungarian", tCodePage::Windows1250, "Kompon\u00E1lj dallamot",
+       "Billenty\u0171le\u00FCt\u00E9sek r\u00F6gz\u00EDt\u00E9se", "&Csin\u00E1ld!",
+       "M\u00E1sol\u00E1s", "V\u00E1lassz sk\u00E1l\u00E1t", "M\u00E9gse"},
+  };
+  tProjectLanguage world;
+  tScopedService<tWorldServices> scoped(gWorldServices, world);
+  for (const tCase& c : cases) {
+    SCOPED_TRACE(c.language);
+    ResetUIStrings();
+    world.language = c.language;
+    SetCodePage(c.page);
+    auto f = Make();
+    EXPECT_EQ(f->windowTitle(), QString::fromUtf8(c.caption));
+    EXPECT_EQ(f->buRecord->toolTip(), QString::fromUtf8(c.recordHint));
+    EXPECT_EQ(f->DoItbtn->text(), QString::fromUtf8(c.doIt));
+    EXPECT_EQ(f->idCopy->text(), QString::fromUtf8(c.copy));
+    // The instrument buttons keep their instruments' names.
+    EXPECT_EQ(f->instrumentButtons[0]->toolTip().toStdString(),
+              ToUnicode(GetUISectionString("instrumentNames", "1")).toStdString());
+    TStupDlg scales(f.get());
+    EXPECT_EQ(scales.windowTitle(), QString::fromUtf8(c.scaleCaption));
+    EXPECT_EQ(scales.CancelBtn->text(), QString::fromUtf8(c.cancel));
+    EXPECT_EQ(scales.OKBtn->text(), "OK");
+    // On its own (neither Do it nor Write it) the composer is answered by OK, not Do it.
+    TPlayChooser plain(nullptr, "", false, false, 4, 3, 120, 0, 4);
+    EXPECT_EQ(plain.DoItbtn->text(), "OK");
+    EXPECT_EQ(plain.windowTitle(), QString::fromUtf8(c.caption));
+  }
+  ResetUIStrings();
+  SetCodePage(tCodePage::Windows1252);
 }
 
 }  // namespace
