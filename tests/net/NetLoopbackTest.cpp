@@ -235,16 +235,7 @@ TEST_F(NetTest, TheServerGoneEndsAWaitingUsers) {
   ASSERT_TRUE(WaitFor([&] { return server.hasPendingConnections(); }));
   QTcpSocket* peer = server.nextPendingConnection();
   tNetFrameCutter frames;
-  auto next = [&](myMessage& m) {
-    std::string body;
-    const bool got = WaitFor([&] {
-      const QByteArray bytes = peer->readAll();
-      frames.Append(bytes.constData(), size_t(bytes.size()));
-      return frames.Next(body) == tNetFrameCutter::tResult::frame;
-    });
-    if (got) m = DecodeMessage(body);
-    return got;
-  };
+  auto next = [&](myMessage& m) { return nettest::ReceiveFrame(*peer, frames, m); };
   myMessage hello;
   ASSERT_TRUE(next(hello));
   EXPECT_EQ(hello.kind, 'a');
@@ -275,16 +266,7 @@ TEST_F(NetTest, WhatIsSentJustBeforeTheEndStillGoesOut) {
     ASSERT_TRUE(WaitFor([&] { return server.hasPendingConnections(); }));
     QTcpSocket* peer = server.nextPendingConnection();
     tNetFrameCutter frames;
-    auto next = [&](myMessage& m) {
-      std::string body;
-      const bool got = WaitFor([&] {
-        const QByteArray bytes = peer->readAll();
-        frames.Append(bytes.constData(), size_t(bytes.size()));
-        return frames.Next(body) == tNetFrameCutter::tResult::frame;
-      });
-      if (got) m = DecodeMessage(body);
-      return got;
-    };
+    auto next = [&](myMessage& m) { return nettest::ReceiveFrame(*peer, frames, m); };
     myMessage m;
     ASSERT_TRUE(next(m));
     const std::string welcome = EncodeMessage(myMessage('b', "ann"));

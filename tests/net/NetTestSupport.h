@@ -68,6 +68,18 @@ inline bool WaitFor(const std::function<bool()>& ready) {
   return done;
 }
 
+// The next frame a socket reads, cut by the given cutter.
+inline bool ReceiveFrame(QTcpSocket& socket, tNetFrameCutter& frames, myMessage& m) {
+  std::string body;
+  const bool got = WaitFor([&] {
+    const QByteArray bytes = socket.readAll();
+    frames.Append(bytes.constData(), size_t(bytes.size()));
+    return frames.Next(body) == tNetFrameCutter::tResult::frame;
+  });
+  if (got) m = DecodeMessage(body);
+  return got;
+}
+
 // A peer that speaks the protocol by hand.
 class tRawPeer {
  public:
@@ -81,16 +93,7 @@ class tRawPeer {
   }
   void Send(const myMessage& m) { Write(EncodeMessage(m)); }
   // The next frame from the server.
-  bool Receive(myMessage& m) {
-    std::string body;
-    const bool got = WaitFor([&] {
-      const QByteArray bytes = socket.readAll();
-      frames.Append(bytes.constData(), size_t(bytes.size()));
-      return frames.Next(body) == tNetFrameCutter::tResult::frame;
-    });
-    if (got) m = DecodeMessage(body);
-    return got;
-  }
+  bool Receive(myMessage& m) { return ReceiveFrame(socket, frames, m); }
   bool WaitClosed() {
     return WaitFor([&] { return socket.state() == QAbstractSocket::UnconnectedState; });
   }
