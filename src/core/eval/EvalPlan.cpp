@@ -25,16 +25,19 @@ tPlanShape ShapeOf(const tProcDesc* d) {
 
 namespace {
 
-// What the plan does inline for a descriptor: an operator's integer operation, or kFastNot for
+// What the plan does inline for a descriptor: an operator's integer operation, kFastNot for
 // a one-input call that hands its input's class the key when a boolean's class answers it with
-// its own not (a comparison's truth is then negated without the call).
+// its own not (a comparison's truth is then negated without the call), or kFastCount when a
+// text word's class answers it with its own count (a text word's length is then the value).
 uint8_t PlannedOperation(const tProcDesc* d) {
   if (d->receiverFirst) return IntegerOperation(d->code);
   if (d->defpar != 1 || d->varpar || !dynamic_cast<const tObjectProcEndDesc*>(d))
     return kFastNone;
   const tTabDesc* e = gBoolPrimTable ? gBoolPrimTable->Lookup(d->code) : nullptr;
-  return e && e->isProc && static_cast<const tProcDesc*>(e)->fastOp == kFastNot
-             ? uint8_t(kFastNot)
+  if (e && e->isProc && static_cast<const tProcDesc*>(e)->fastOp == kFastNot) return kFastNot;
+  e = gStringPrimTable ? gStringPrimTable->Lookup(d->code) : nullptr;
+  return e && e->isProc && static_cast<const tProcDesc*>(e)->fastOp == kFastCount
+             ? uint8_t(kFastCount)
              : uint8_t(kFastNone);
 }
 

@@ -1211,6 +1211,36 @@ void PushBinary(tPlanRun& r, const tPlanNode& n) {
   PlanBinary(r, n);
 }
 
+// A constant's or a variable's value where PlanRead finds it without its long way; nil
+// otherwise (PlanRead then finds it, or raises).
+[[gnu::always_inline]] inline tlogoobject* PlanOperandAtHand(tPlanRun& r, CodeCell* cell) {
+  if (cell->kind == etConst) return cell->Value();
+  if (tTabDesc* local = r.state.locals->Lookup(cell->Code()))
+    return static_cast<tLogoVarDesc*>(local)->value;
+  if (cell->cacheEpoch == VarEntryEpoch()) {
+    tLogoVarDesc* entry = cell->cacheVar;
+    if (entry->owner == gGlobalVarTab) return entry->value;
+  }
+  return nullptr;
+}
+
+// count of a text word while the plan holds and the text class answers count with its own
+// (n's fastOp, which a plan found to hold again takes anew): the text's length, as the routine
+// counts it, without the call. False, nothing done, for anything else: a list, a number, an
+// object with its own count, an input that is not a constant or a variable at hand.
+[[gnu::always_inline]] inline bool PlanCountAtHand(tPlanRun& r, const tPlanNode& n,
+                                                   int32_t* count) {
+  const tPlanNode& input = r.Node(n.child);
+  if ((input.op != tPlanOp::kConst && input.op != tPlanOp::kVar) || input.parens ||
+      !PlanChecked(r) || n.fastOp != kFastCount || r.state.tailDescriptor)
+    return false;
+  tlogoobject* const v = PlanOperandAtHand(r, input.cell);
+  if (!v || v->valueKind != vkString) return false;
+  const std::size_t length = static_cast<tLogoString*>(v)->text.size();
+  *count = length > std::size_t(INT32_MAX) ? INT32_MAX : int32_t(length);
+  return true;
+}
+
 // An operator of a chain and its right operand, as BinaryOperator reads them.
 [[gnu::always_inline]] inline void PlanOperator(tPlanRun& r, const tPlanNode& n) {
   ThreadState& state = r.state;
@@ -1223,6 +1253,26 @@ void PushBinary(tPlanRun& r, const tPlanNode& n) {
     auto* const a = static_cast<tlogoobject*>(s.items[s.count - 1]);
     if (a && IntegerShortcut<tStackedOperands::kLeft>(state, n.fastOp, a, b)) return;
     s.Push(b);
+    r.pc = right.end;
+    CallForValue(state, CallTarget{n.desc, nullptr, n.descLevel}, 2);
+    r.verified = false;
+    return;
+  }
+  // The right operand a count answered at hand: the integer operation takes its length.
+  int32_t length;
+  if (right.fastOp == kFastCount && right.op == tPlanOp::kCall && right.count == 1 &&
+      !right.parens && n.fastOp != kFastNone && s.count > 0 &&
+      PlanCountAtHand(r, right, &length)) {
+    auto* const a = static_cast<tlogoobject*>(s.items[s.count - 1]);
+    if (a && a->valueKind == vkInt && n.fastOp <= kFastNotEqual)
+      if (tlogoobject* result = FastIntegerResult(n.fastOp, static_cast<tLogoInt*>(a)->value,
+                                                  length, state.process != nullptr)) {
+        s.items[s.count - 1] = result;
+        result->AddRefOne();
+        if (a->DropRefIsLast()) DisposeOnThread(a, state);
+        return;
+      }
+    s.Push(FastNewInt(length, state.process != nullptr));
     r.pc = right.end;
     CallForValue(state, CallTarget{n.desc, nullptr, n.descLevel}, 2);
     r.verified = false;
@@ -1281,19 +1331,6 @@ void PushChain(tPlanRun& r, const tPlanNode& n) {
   }
   r.pc = n.end;
   return n.count;
-}
-
-// A constant's or a variable's value where PlanRead finds it without its long way; nil
-// otherwise (PlanRead then finds it, or raises).
-[[gnu::always_inline]] inline tlogoobject* PlanOperandAtHand(tPlanRun& r, CodeCell* cell) {
-  if (cell->kind == etConst) return cell->Value();
-  if (tTabDesc* local = r.state.locals->Lookup(cell->Code()))
-    return static_cast<tLogoVarDesc*>(local)->value;
-  if (cell->cacheEpoch == VarEntryEpoch()) {
-    tLogoVarDesc* entry = cell->cacheVar;
-    if (entry->owner == gGlobalVarTab) return entry->value;
-  }
-  return nullptr;
 }
 
 // not of one comparison of two integers while the plan holds, the boolean's own not: the
@@ -1379,6 +1416,17 @@ void PushCall(tPlanRun& r, const tPlanNode& n) {
     CallForValue(state, target, count);
   if (r.diverged) [[unlikely]]
     CloseParens(r, n);
+}
+
+// A count call of one input as PlanCountAtHand finds it, or the call.
+void PushCountCall(tPlanRun& r, const tPlanNode& n) {
+  int32_t count;
+  if (PlanCountAtHand(r, n, &count)) [[likely]] {
+    r.state.valueStack->Push(FastNewInt(count, r.state.process != nullptr));
+    r.pc = n.end;
+    return;
+  }
+  PushCall(r, n);
 }
 
 void PushIfElseValue(tPlanRun& r, const tPlanNode& n) {
@@ -1510,7 +1558,10 @@ void BindPlan(tBlockPlan& plan) {
       case tPlanOp::kParen: run = reinterpret_cast<void*>(&PushParen); break;
       case tPlanOp::kUnary: run = reinterpret_cast<void*>(&PushUnary); break;
       case tPlanOp::kChain: run = reinterpret_cast<void*>(&PushChain); break;
-      case tPlanOp::kCall: run = reinterpret_cast<void*>(&PushCall); break;
+      case tPlanOp::kCall:
+        run = n.fastOp == kFastCount && n.count == 1 ? reinterpret_cast<void*>(&PushCountCall)
+                                                     : reinterpret_cast<void*>(&PushCall);
+        break;
       case tPlanOp::kIfElseValue: run = reinterpret_cast<void*>(&PushIfElseValue); break;
       case tPlanOp::kCommand: run = reinterpret_cast<void*>(&RunCommand); break;
       case tPlanOp::kStop: run = reinterpret_cast<void*>(&RunStop); break;

@@ -96,8 +96,9 @@ struct tReceiverEntry {
   void* data;
 };
 
-// Operations of the integer class that the receiver dispatch carries out inline, and the
-// boolean class's not (kFastNot), which a planned flow condition takes inline.
+// Operations of the integer class that the receiver dispatch carries out inline, the
+// boolean class's not (kFastNot), which a planned flow condition takes inline, and the text
+// class's own count (kFastCount), which a planned call of a text word takes inline.
 enum tFastOp : uint8_t {
   kFastNone = 0,
   kFastAdd,
@@ -110,6 +111,7 @@ enum tFastOp : uint8_t {
   kFastEqual,
   kFastNotEqual,
   kFastNot,
+  kFastCount,
 };
 
 // Advances whenever a procedure descriptor enters or leaves any name table (the tables do

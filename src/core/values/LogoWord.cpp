@@ -153,6 +153,27 @@ void tWordText::assign(std::string_view t) {
   std::memcpy(body_, fresh, sizeof body_);
 }
 
+char* tWordText::Prepare(std::size_t size) {
+  FreeBlock();
+  std::memset(body_, 0, sizeof body_);
+  if (size <= kInPlace) {
+    head_ = uint32_t(size);
+    return reinterpret_cast<char*>(body_);
+  }
+  char* block;
+  if (size <= kInBlock) {
+    block = static_cast<char*>(TakeTextBlock(uint32_t(size)));
+    head_ = uint32_t(size);
+    std::memcpy(body_, &block, sizeof block);
+    return block;
+  }
+  block = static_cast<char*>(::operator new(sizeof size + size));
+  std::memcpy(block, &size, sizeof size);
+  head_ = kOnHeap;
+  std::memcpy(body_, &block, sizeof block);
+  return block + sizeof size;
+}
+
 // --- tLogoWord ---
 
 tLogoWord::~tLogoWord() {
@@ -260,24 +281,57 @@ void tLogoString::operator delete(void* p, std::size_t size) {
 tLogoString* tLogoString::CreateFromStack(tLogoStack& stack, int32_t n) {
   if (n <= 0) return new tLogoString(std::string());
   stack.Peek(n - 1);  // all n must be there before anything leaves the stack
-  std::vector<std::string> parts(static_cast<size_t>(n));
+  // Each input's text: a text word's where it lies (the stack holds the word until the end),
+  // every other input's made once into held, which never grows past n (the views stay).
+  constexpr int32_t kFewParts = 4;
+  std::string_view few[kFewParts];
+  std::vector<std::string_view> many;
+  std::string_view* const parts = n <= kFewParts ? few : (many.resize(size_t(n)), many.data());
+  std::vector<std::string> held;
   size_t total = 0;
   for (int32_t depth = 0; depth < n; ++depth) {
     tlogoobject* v = stack.Peek(depth);
-    std::string& part = parts[static_cast<size_t>(n - 1 - depth)];
-    if (tLogoList* list = tLogoList::Cast(v))
-      part = list->DisplayTextUpTo(false, kMaxWordBytes - total);
-    else if (v)
-      part = v->IsWord() ? v->AsText() : v->DisplayText(false);
+    std::string_view& part = parts[n - 1 - depth];
+    if (v && v->valueKind == vkString) {
+      part = static_cast<tLogoString*>(v)->text.view();
+    } else if (v) {
+      if (held.empty()) held.reserve(size_t(n));
+      tLogoList* list = tLogoList::Cast(v);
+      held.push_back(list ? list->DisplayTextUpTo(false, kMaxWordBytes - total)
+                          : v->IsWord() ? v->AsText() : v->DisplayText(false));
+      part = held.back();
+    }
     total += part.size();
     // Past the bound before the word is joined; the inputs stay for the caller to drop.
     CheckWordBytes(total);
   }
-  std::string joined;
-  joined.reserve(total);
-  for (const std::string& part : parts) joined += part;
+  tLogoString* word;
+  const std::string_view* lead = parts;
+  while (lead < parts + n && lead->empty()) ++lead;
+  if (total >= 2 && static_cast<unsigned char>(lead->front()) == kMiddleDot) {
+    // A dictionary reference: the joined text goes through the resolution.
+    std::string joined;
+    joined.reserve(total);
+    for (int32_t k = 0; k < n; ++k) joined += parts[k];
+    word = new tLogoString(joined);
+  } else {
+    // Joined straight into the word's own storage.
+    word = new tLogoString();
+    char* out;
+    try {
+      out = word->text.Prepare(total);
+    } catch (...) {
+      delete word;
+      throw;
+    }
+    for (int32_t k = 0; k < n; ++k) {
+      if (parts[k].empty()) continue;
+      std::memcpy(out, parts[k].data(), parts[k].size());
+      out += parts[k].size();
+    }
+  }
   for (int32_t k = 0; k < n; ++k) stack.PopRelease();
-  return new tLogoString(joined);
+  return word;
 }
 
 void tLogoString::SetText(const std::string& t) { SetRawText(ResolveDotReference(t)); }

@@ -182,6 +182,9 @@ class tWordText {
   bool empty() const { return Length() == 0; }
   // The new text; the 24 bits go with the old one (they are 0 after).
   void assign(std::string_view t);
+  // Room for a new text of size bytes, which the caller writes at the address answered; the
+  // old text and the 24 bits go first (so the new text cannot come from this one).
+  char* Prepare(std::size_t size);
   bool operator==(std::string_view t) const { return view() == t; }
 
   // The 24 bits beside the text; a value past them is not kept (Tag stays 0).
@@ -272,6 +275,8 @@ class tLogoString final : public tLogoWord {
   const char* ClassName() const override { return "tLogoString"; }
 
  private:
+  // A text word with the empty text, as CreateFromStack fills it.
+  tLogoString() : tLogoWord(vkString) {}
   void ParseNumber();
   void ParseBool();
   // -1, 0, 1 by the rules of "<" for texts.

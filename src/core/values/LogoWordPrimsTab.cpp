@@ -196,6 +196,14 @@ void MarkBooleanNot(tLogoTab* t) {
       p->fastOp = kFastNot;
 }
 
+// The text class's count under every name of its key.
+void MarkTextCount(tLogoTab* t) {
+  for (tNameCode code : GetRegistrationCodes("count"))
+    if (auto* p = dynamic_cast<tPasProcDesc0i*>(t->Lookup(code));
+        p && p->routine == V<&tLogoWord::Count>())
+      p->fastOp = kFastCount;
+}
+
 }  // namespace
 
 void EmptyWordPrimitiveTables() {
@@ -211,6 +219,7 @@ void RegisterWordPrimitives() {
                           V<&tLogoBool::TextLessOrEqual>(), V<&tLogoBool::TextGreaterOrEqual>(),
                           V<&tlogoobject::NotEquals>()};
   Fill(gStringPrimTable, kTextKeys, wordOps);
+  MarkTextCount(gStringPrimTable);
   Fill(gIntPrimTable, kTextKeys, wordOps);
   MarkFastIntegerOps(gIntPrimTable, wordOps);
   Fill(gRealPrimTable, kRealKeys, wordOps);
