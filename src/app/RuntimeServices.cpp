@@ -33,6 +33,7 @@
 #include "turtles/LogoImageServices.h"
 #include "turtles/QtTurtleServices.h"
 #include "turtles/ScreenPictures.h"
+#include "world/media/MediaCache.h"
 #include "world/media/MediaModel.h"
 #include "world/project/Archive.h"
 #include "world/project/Startup.h"
@@ -109,6 +110,9 @@ class tRuntimeServices final : public tProgramServices {
     argv.push_back(nullptr);
     WriteConsole(stderr, line + "\n");
     std::fflush(nullptr);
+    // The new run makes its own private folder; this one would outlive both.
+    ClearMediaCache();
+    ReleasePrivateTempFolder();
     ::execv(args[0].c_str(), argv.data());
     // Still here: the program could not be started again; this run goes on.
     WriteConsole(stderr, "logo-runtime: cannot restart " + args[0] + ": " +

@@ -142,10 +142,7 @@ void tEspeakEngine::StartLibrary() {
     // The library probes a sound device even when it only synthesises; with no sound server
     // the sound library's client would then make its runtime folder in the user's home. It
     // gets the run's private folder instead (nothing to reach there: there is no server).
-    if (!SoundServerReachable() && !std::getenv("PULSE_RUNTIME_PATH")) {
-      const std::string folder = PrivateTempFolder();
-      if (!folder.empty()) ::setenv("PULSE_RUNTIME_PATH", folder.c_str(), 0);
-    }
+    if (!SoundServerReachable()) SetEnvIntoPrivateTempFolder("PULSE_RUNTIME_PATH");
     libraryRate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0,
                                     dataPath_.empty() ? nullptr : dataPath_.c_str(),
                                     espeakINITIALIZE_DONT_EXIT);

@@ -162,6 +162,27 @@ TEST_F(MediaCacheTest, ExtensionsAreKeptSafe) {
   EXPECT_EQ(fs::path(GetMediaFile("plain")).filename(), "Qvm2");
 }
 
+// Libraries' runtime files go into the folder through variables that were not set; a run that
+// replaces itself unsets them and takes the folder, which exec would otherwise leave behind.
+TEST_F(MediaCacheTest, VariablesPointIntoTheFolderUntilItIsReleased) {
+  unsetenv("LOGO_TEST_RUNTIME");
+  setenv("LOGO_TEST_GIVEN", "/given", 1);
+  ASSERT_TRUE(SetEnvIntoPrivateTempFolder("LOGO_TEST_RUNTIME"));
+  ASSERT_TRUE(SetEnvIntoPrivateTempFolder("LOGO_TEST_FILE", "registry.bin"));
+  EXPECT_FALSE(SetEnvIntoPrivateTempFolder("LOGO_TEST_GIVEN"));
+  const std::string folder = PrivateTempFolder();
+  EXPECT_EQ(std::string(std::getenv("LOGO_TEST_RUNTIME")) + "/", folder);
+  EXPECT_EQ(std::string(std::getenv("LOGO_TEST_FILE")), folder + "registry.bin");
+  EXPECT_STREQ(std::getenv("LOGO_TEST_GIVEN"), "/given");
+  GetMediaFile("a.wav");
+  ReleasePrivateTempFolder();
+  EXPECT_EQ(std::getenv("LOGO_TEST_RUNTIME"), nullptr);
+  EXPECT_EQ(std::getenv("LOGO_TEST_FILE"), nullptr);
+  EXPECT_STREQ(std::getenv("LOGO_TEST_GIVEN"), "/given");
+  EXPECT_TRUE(fs::is_empty(Path("tmp")));
+  unsetenv("LOGO_TEST_GIVEN");
+}
+
 // The program's end, by exit or by quick exit (bye, the main form closing), takes the folder.
 TEST_F(MediaCacheTest, NothingIsLeftAfterTheProgramEnds) {
   EXPECT_EXIT(

@@ -1,6 +1,8 @@
 #include "media/player/MediaGraph.h"
 
 #include <gst/app/gstappsink.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gst/gst.h>
 #include <gst/pbutils/pbutils.h>
 #include <gst/video/video.h>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 #include "platform/SoundServer.h"
 #include "world/media/MediaCache.h"
@@ -71,10 +74,19 @@ bool InitMediaGraphs() {
   static const bool ready = [] {
     // GStreamer keeps its plugin registry in the user's cache folder unless told otherwise.
     const char* given = std::getenv("GST_REGISTRY");
-    if (!given || !*given) {
-      const std::string folder = PrivateTempFolder();
-      if (folder.empty()) return false;
-      setenv("GST_REGISTRY", (folder + "gst-registry.bin").c_str(), 1);
+    if ((!given || !*given) && !SetEnvIntoPrivateTempFolder("GST_REGISTRY", "gst-registry.bin"))
+      return false;
+    // Its code compiler keeps its files in the session's runtime folder, else in the user's
+    // home. Without one, the session's usual folder is named where it exists (the sound
+    // server's socket is found there either way), else the private folder serves.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime) {
+      const std::string session = "/run/user/" + std::to_string(::getuid());
+      struct stat info {};
+      if (::stat(session.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        ::setenv("XDG_RUNTIME_DIR", session.c_str(), 1);
+      else
+        SetEnvIntoPrivateTempFolder("XDG_RUNTIME_DIR");
     }
     GError* error = nullptr;
     const bool ok = gst_init_check(nullptr, nullptr, &error);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -33,6 +34,8 @@ uint64_t gFileNumber = 0;
 // The folder as a plain array, so the exit handlers never meet a destroyed string.
 char gFolder[4096] = {};
 bool gHandlersSet = false;
+// The environment variables pointed into the folder (by SetEnvIntoPrivateTempFolder).
+const char* gFolderEnv[8] = {};
 
 void RemoveFolderAtExit() { RemovePrivateTempFolder(); }
 
@@ -128,6 +131,29 @@ std::string PrivateTempFolder() {
     std::at_quick_exit(RemoveFolderAtExit);
   }
   return gFolder;
+}
+
+bool SetEnvIntoPrivateTempFolder(const char* name, const std::string& file) {
+  const char* given = std::getenv(name);
+  if (given && *given) return false;
+  size_t slot = 0;
+  while (slot < std::size(gFolderEnv) && gFolderEnv[slot] && std::strcmp(gFolderEnv[slot], name))
+    ++slot;
+  if (slot == std::size(gFolderEnv)) return false;
+  const std::string folder = PrivateTempFolder();
+  if (folder.empty()) return false;
+  gFolderEnv[slot] = name;
+  // The folder itself without its trailing "/".
+  const std::string value = file.empty() ? folder.substr(0, folder.size() - 1) : folder + file;
+  return ::setenv(name, value.c_str(), 1) == 0;
+}
+
+void ReleasePrivateTempFolder() {
+  for (const char*& name : gFolderEnv) {
+    if (name) ::unsetenv(name);
+    name = nullptr;
+  }
+  RemovePrivateTempFolder();
 }
 
 int CreatePrivateTempFile(const std::string& prefix, const std::string& extension,

@@ -28,3 +28,9 @@ int CreatePrivateTempFile(const std::string& prefix, const std::string& extensio
 // Removes the private folder with everything in it (the program's end; tests). A later use
 // makes a new one.
 void RemovePrivateTempFolder();
+// Points an environment variable that is not set yet at the private folder, or at a file in it,
+// so a library keeps its runtime files there; false when the variable stays as it was.
+bool SetEnvIntoPrivateTempFolder(const char* name, const std::string& file = std::string());
+// Before the program replaces itself (exec runs no exit handler): the variables set into the
+// folder are unset again and the folder removed; the new run makes its own.
+void ReleasePrivateTempFolder();
