@@ -134,6 +134,8 @@ std::string PrivateTempFolder() {
 }
 
 bool SetEnvIntoPrivateTempFolder(const char* name, const std::string& file) {
+  // The speech worker and the media graphs' set-up may both get here.
+  std::lock_guard<std::mutex> guard(gCacheLock);
   const char* given = std::getenv(name);
   if (given && *given) return false;
   size_t slot = 0;
@@ -149,6 +151,7 @@ bool SetEnvIntoPrivateTempFolder(const char* name, const std::string& file) {
 }
 
 void ReleasePrivateTempFolder() {
+  std::lock_guard<std::mutex> guard(gCacheLock);
   for (const char*& name : gFolderEnv) {
     if (name) ::unsetenv(name);
     name = nullptr;
