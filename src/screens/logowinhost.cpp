@@ -46,7 +46,12 @@ tLogoPluginWindow::tLogoPluginWindow(const QString& title, tLogoWindowParams* pa
   show();
   if (!hosted) return;
   ListenToHost(own_, host_, this);
-  if (!waiting_) Announce();
+  if (!waiting_) {
+    Announce();
+  } else if (HostWindowSize(host_, width, height)) {
+    // The host may have taken its size between the first look and the listening.
+    HostResized(width, height);
+  }
   connect(&foreground_, &QTimer::timeout, this, [this] { ForegroundCheck(); });
   foreground_.start(kForegroundCheckMs);
 }
