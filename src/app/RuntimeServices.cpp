@@ -145,7 +145,7 @@ void InstallRuntimeServices() {
   gPlayerServices.Install(&MediaPlayerServices());
   gDesktopServices.Install(&QtDesktop());
   gControlServices.Install(&QtControls());
-  gControlDialogs = gRuntimeDialogs;
+  QtControls().SetDialogsShown(gRuntimeDialogs);
   gTextBoxGraphics.Install(&ScreenTextBoxGraphics());
   gTurtleServices.Install(&QtTurtleServices());
   gLogoNetServices.Install(&LogoNetLayer());

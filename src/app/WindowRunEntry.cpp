@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -218,16 +219,18 @@ bool PressMnemonic(QWidget* dialog, const tTypedKey& k) {
 }
 
 // Each dialog's group of keys, in the order the dialogs come.
-std::vector<std::vector<tTypedKey>> gDialogKeys;
-size_t gNextDialog = 0;
+struct tDialogKeys {
+  std::vector<std::vector<tTypedKey>> groups;
+  size_t next = 0;
+};
 
 // The keys go through the window system as a keyboard's would: to the focused control, with
 // the dialog's mnemonics and default button. A dialog still open afterwards gets Esc.
-void DriveDialog(QWidget* dialog) {
+void DriveDialog(QWidget* dialog, tDialogKeys& dialogKeys) {
   QPointer<QWidget> guard(dialog);
   std::vector<tTypedKey> keys;
-  if (gNextDialog < gDialogKeys.size()) keys = gDialogKeys[gNextDialog];
-  ++gNextDialog;
+  if (dialogKeys.next < dialogKeys.groups.size()) keys = dialogKeys.groups[dialogKeys.next];
+  ++dialogKeys.next;
   tTypedKey esc;
   esc.key = Qt::Key_Escape;
   esc.text = QString(QChar(27));
@@ -280,7 +283,7 @@ extern "C" __attribute__((visibility("default"))) int LogoRunWindowModule(
     std::fprintf(stderr, "logo-run: --keys: no key %s\n", bad.c_str());
     return 2;
   }
-  gDialogKeys.clear();
+  auto dialogKeys = std::make_shared<tDialogKeys>();
   {
     // "{Next}" ends one dialog's group.
     std::string rest = options.dialogKeys;
@@ -291,7 +294,7 @@ extern "C" __attribute__((visibility("default"))) int LogoRunWindowModule(
         std::fprintf(stderr, "logo-run: --dialog-keys: no key %s\n", bad.c_str());
         return 2;
       }
-      gDialogKeys.push_back(std::move(group));
+      dialogKeys->groups.push_back(std::move(group));
       if (at == std::string::npos) break;
       rest = rest.substr(at + 6);
     }
@@ -320,11 +323,11 @@ extern "C" __attribute__((visibility("default"))) int LogoRunWindowModule(
   InitLogoUnits();
   // No run waits for a person: every dialog gets its keys, then Esc. The pointer rests
   // outside every window.
-  SetModalDialogDriver([](QWidget* dialog) {
+  SetModalDialogDriver([dialogKeys](QWidget* dialog) {
     QPointer<QWidget> guard(dialog);
     // After the dialog's own first events (focus, the first tick).
-    QTimer::singleShot(0, dialog, [guard] {
-      if (guard) DriveDialog(guard);
+    QTimer::singleShot(0, dialog, [guard, dialogKeys] {
+      if (guard) DriveDialog(guard, *dialogKeys);
     });
   });
   QCursor::setPos(-1000, -1000);

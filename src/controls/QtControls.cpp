@@ -20,8 +20,6 @@
 #include "world/media/Speech.h"
 #include "world/services/MediaEngines.h"
 
-std::atomic<bool> gControlDialogs{false};
-
 const tMenuItem* TQtControls::ShowPopupMenu(const tMenuModel& model, int32_t x, int32_t y) {
   const std::vector<tMenuShape> shapes = MenuShapes(model);
   int32_t chosen = 0;
@@ -133,7 +131,7 @@ void RegisterPlayChooser() {
 
 int32_t TQtControls::ComposeMelody(std::string& melody) {
   // A run whose dialogs are driven shows it too.
-  if (!gControlDialogs.load() && !HaveModalDialogDriver()) return kChooserCancelled;
+  if (!dialogs_.load() && !HaveModalDialogDriver()) return kChooserCancelled;
   int32_t code = kChooserCancelled;
   CallInGuiThread([&] {
     std::unique_ptr<TPlayChooser> form = MakeComposer(melody, false, false);
@@ -157,7 +155,7 @@ void RegisterVoiceChooser() {
 }
 
 int32_t TQtControls::ChooseVoice(const std::vector<std::string>& voices, std::string& voice) {
-  if (!gControlDialogs.load()) return kChooserCancelled;
+  if (!dialogs_.load()) return kChooserCancelled;
   const int result = RunVoiceDialog(voices, voice, false, false);
   if (result == kVoiceDoIt) return kChooserDoIt;
   if (result == kVoiceWriteIt) return kChooserWriteIt;
@@ -200,7 +198,7 @@ int32_t TQtControls::ChoosePen(tPenChooser chooser, int32_t value, std::string& 
   return code;
 }
 
-tControlServices& QtControls() {
+TQtControls& QtControls() {
   // Never destroyed: threads abandoned at program end may still ask it.
   static TQtControls* controls = new TQtControls;
   return *controls;

@@ -6,12 +6,12 @@
 
 #include "world/services/ControlServices.h"
 
-// Whether modal dialogs may be shown (the runtime with dialogs on); off, a chooser cancels at
-// once, so a run without a person never waits.
-extern std::atomic<bool> gControlDialogs;
-
 class TQtControls : public tControlServices {
  public:
+  // Whether modal dialogs may be shown (the runtime with dialogs on); off, a chooser cancels at
+  // once, so a run without a person never waits.
+  void SetDialogsShown(bool shown) { dialogs_.store(shown); }
+
   // On the GUI thread: the menu runs at (x, y) until it closes and is freed at once.
   const tMenuItem* ShowPopupMenu(const tMenuModel& menu, int32_t x, int32_t y) override;
   // Under the interpreter lock at start-up, after the window classes.
@@ -34,7 +34,10 @@ class TQtControls : public tControlServices {
 
   // A stream into the text box the object is; nil for any other object.
   std::unique_ptr<TStream> TextBoxStream(tmultiobject* object) override;
+
+ private:
+  std::atomic<bool> dialogs_{false};
 };
 
 // The one instance, for the program's wiring to install.
-tControlServices& QtControls();
+TQtControls& QtControls();
