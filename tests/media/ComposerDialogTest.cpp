@@ -25,20 +25,13 @@
 #include "media/lSlider.h"
 #include "platform/CodePage.h"
 #include "platform/ModalDialogDriver.h"
+#include "tests/platform/QtTestApp.h"
 
 namespace {
 
-QApplication* App() {
-  static int argc = 1;
-  static char name[] = "media_tests";
-  static char* argv[] = {name, nullptr};
-  if (!qApp) new QApplication(argc, argv);
-  return static_cast<QApplication*>(QApplication::instance());
-}
-
 class ComposerDialogTest : public ::testing::Test {
  protected:
-  void SetUp() override { App(); }
+  void SetUp() override { TestApplication(); }
   void TearDown() override { SetModalDialogDriver(nullptr); }
 
   std::unique_ptr<TPlayChooser> Make(const std::string& melody = "", int32_t octaves = 4) {

@@ -20,20 +20,13 @@
 #include "media/Composer.h"
 #include "media/FluidMidiOut.h"
 #include "tests/media/MediaTestSupport.h"
+#include "tests/platform/QtTestApp.h"
 #include "world/media/Music.h"
 #include "world/services/MediaEngines.h"
 
 namespace {
 
 using mediatest::Rms;
-
-QApplication* App() {
-  static int argc = 1;
-  static char name[] = "media_tests";
-  static char* argv[] = {name, nullptr};
-  if (!qApp) new QApplication(argc, argv);
-  return static_cast<QApplication*>(QApplication::instance());
-}
 
 // Power of the frequency in the left channel of interleaved stereo (Goertzel).
 double Goertzel(const std::vector<float>& stereo, double hz) {
@@ -79,7 +72,7 @@ class tLoggingMidiOut : public tMidiOut {
 class ComposerSoundTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    App();
+    TestApplication();
     unsetenv("LOGO_SOUNDFONT");
     ResetMusicForTests();
     ProcessMusicState& music = CurrentThreadState().music;

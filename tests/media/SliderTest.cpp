@@ -7,20 +7,13 @@
 #include <memory>
 
 #include "media/lSlider.h"
+#include "tests/platform/QtTestApp.h"
 
 namespace {
 
-QApplication* App() {
-  static int argc = 1;
-  static char name[] = "media_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return app;
-}
-
 class SliderTest : public ::testing::Test {
  protected:
-  void SetUp() override { App(); }
+  void SetUp() override { TestApplication(); }
   // A horizontal slider 150 wide, 0..10, counting its changes.
   std::unique_ptr<TlSlider> Make(int32_t max = 10, int32_t min = 0, int32_t width = -1) {
     auto slider = std::make_unique<TlSlider>(nullptr, QColor(200, 200, 200), false, max, min, 0,
