@@ -304,12 +304,6 @@ void tGraphVideo::NaturalSize(int32_t& width, int32_t& height) { graph_->VideoSi
 // ============================================================================================
 // The player window.
 
-namespace {
-
-int32_t RoundHalfAway(double v) { return int32_t(v < 0 ? std::ceil(v - 0.5) : std::floor(v + 0.5)); }
-
-}  // namespace
-
 TPlayerWindow::TPlayerWindow(QWidget* parent, tPlayerVideoMaker& maker, tMciEngine& engine)
     : QWidget(parent, parent ? Qt::Widget : Qt::Tool | Qt::WindowStaysOnTopHint),
       maker_(maker),
@@ -425,10 +419,9 @@ void TPlayerWindow::LayOut() {
     return;
   }
   // Fitted, keeping its aspect, and centred; small videos grow too.
-  const double factor = std::min(double(W) / naturalWidth_, double(H) / naturalHeight_);
-  const int w = RoundHalfAway(naturalWidth_ * factor);
-  const int h = std::max(RoundHalfAway(naturalHeight_ * factor), 0);
-  panel_->setGeometry((W - w) / 2, (H - h) / 2, w, h);
+  const QRect fit = TPlayerObject::LayoutRect(W, H, naturalWidth_, naturalHeight_, true, true);
+  const int w = fit.width(), h = fit.height();
+  panel_->setGeometry(fit);
   panel_->SetVideoRect(QRect(0, 0, w, h));
   if (video_) {
     const int32_t rect[4] = {0, 0, w, h};
