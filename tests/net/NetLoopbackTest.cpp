@@ -255,12 +255,13 @@ TEST_F(NetTest, TheServerGoneEndsAWaitingUsers) {
 }
 
 TEST_F(NetTest, WhatIsSentJustBeforeTheEndStillGoesOut) {
-  // A send then a disconnect, or the object's end, in one line: no event loop runs between
-  // them to write the send, so the end must hand it to the system first.
+  // A send then a disconnect, or the object's end, in one line, or the program's end after it
+  // (nothing more): no event loop runs between them to write the send, so it must reach the
+  // system at once. The peer waits on its own socket only, so the client's loop never runs.
   QTcpServer server;
   ASSERT_TRUE(server.listen(QHostAddress::AnyIPv4, 0));
   const std::string port = std::to_string(server.serverPort());
-  for (const std::string end : {"ask \"a [disconnect]", "eraseobject \"a"}) {
+  for (const std::string end : {"ask \"a [disconnect]", "eraseobject \"a", ""}) {
     Ok("new \"net [name a style client server 127.0.0.1 port " + port + " nickName ann]");
     Ok("ask \"a [connect]");
     ASSERT_TRUE(WaitFor([&] { return server.hasPendingConnections(); }));
@@ -273,6 +274,7 @@ TEST_F(NetTest, WhatIsSentJustBeforeTheEndStillGoesOut) {
     peer->write(welcome.data(), qint64(welcome.size()));
     Until("ask \"a [connected?]");
     Ok("ask \"a [send \"server \"bye] " + end);
+    ASSERT_TRUE(peer->bytesAvailable() > 0 || peer->waitForReadyRead(nettest::kWaitMs)) << end;
     ASSERT_TRUE(next(m)) << end;
     EXPECT_EQ(m.text, "bye") << end;
     Ok("if name? \"a [eraseobject \"a]");
