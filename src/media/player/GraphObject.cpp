@@ -92,22 +92,34 @@ QRect TPlayerObject::LayoutRect(int32_t ownerWidth, int32_t ownerHeight, int32_t
 // ============================================================================================
 // The graph object.
 
-TGraphObject::TGraphObject(const std::string& fileName, TVideoPanel* owner)
+tMediaGraph::tNotify TGraphObject::NoticeRoute() {
+  if (!notifier_) notifier_ = new QObject;
+  QObject* notifier = notifier_;
+  return [this, notifier](tMediaGraph::tNotice notice) {
+    QMetaObject::invokeMethod(notifier, [this, notice] { Notice(notice); },
+                              Qt::QueuedConnection);
+  };
+}
+
+TGraphObject::TGraphObject(const std::string& fileName, TVideoPanel* owner, bool wantEffect,
+                           bool wantGrabber, const tGraphOptions& options)
     : fileName_(fileName) {
   if (!IsPlayableFile(fileName)) throw std::runtime_error("Cannot play file " + fileName);
   owner_ = owner;
-  notifier_ = new QObject;
-  QObject* notifier = notifier_;
+  tGraphOptions given = options;
+  given.wantEffect = wantEffect;
   try {
-    graph_ = tMediaGraph::FromFile(fileName, [this, notifier](tMediaGraph::tNotice notice) {
-      QMetaObject::invokeMethod(notifier, [this, notice] { Notice(notice); },
-                                Qt::QueuedConnection);
-    });
+    graph_ = tMediaGraph::FromFile(fileName, NoticeRoute(), given);
   } catch (...) {
     // The object exists without graph.
     graph_.reset();
   }
+  Built(wantGrabber);
+}
+
+void TGraphObject::Built(bool wantGrabber) {
   if (graph_ && HasVideo()) {
+    grabber_ = wantGrabber;
     ShowPicture();
     Layout();
   }
@@ -236,5 +248,9 @@ void TGraphObject::SetVolume(int32_t volume) {
 int64_t TGraphObject::GetFrameCount() { return graph_ ? graph_->Duration(tTimeFormat::frame) : 0; }
 
 void TGraphObject::HaltAtEnd() {
-  if (graph_) graph_->Pause();
+  if (!graph_) return;
+  if (graph_->IsExport())
+    exportError_ = graph_->FinishExport();
+  else
+    graph_->Pause();
 }

@@ -14,6 +14,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "media/TextSourceName.h"
+#include "media/player/LogoElements.h"
+#include "media/player/Timeline.h"
 #include "platform/SoundServer.h"
 #include "world/media/MediaCache.h"
 
@@ -21,6 +24,7 @@ namespace {
 
 constexpr int64_t kBuildWait = 2 * GST_SECOND;
 constexpr int64_t kSeekWait = 200 * GST_MSECOND;
+constexpr int64_t kTimelineSeekWait = 2 * GST_SECOND;
 constexpr int64_t kDiscoverWait = 5 * GST_SECOND;
 // The playbin's flags we leave out: subtitles drawn into the picture and visualisations.
 constexpr guint kPlayFlagText = 0x4, kPlayFlagVis = 0x8;
@@ -115,6 +119,10 @@ int32_t StillImageIndex(const std::string& fileName) {
 
 tMediaDetails GetMediaDetails(const std::string& fileName) {
   tMediaDetails details;
+  if (IsTextSourceName(fileName)) {
+    details.videoStream = 0;
+    return details;
+  }
   if (!InitMediaGraphs()) return details;
   const std::string uri = FileUri(fileName);
   if (uri.empty()) return details;
@@ -171,6 +179,7 @@ struct tMediaGraph::tShared {
   int32_t width = 0, height = 0;
   int32_t rateNum = 0, rateDen = 1;
   int32_t endNotices = 0;
+  std::string error;           // the first error's text
   bool atEnd = false;          // the media played to its end: the position is the duration
   bool picturePending = false;  // a picture notice is out
   bool endPending = false;      // an end notice is out
@@ -181,13 +190,14 @@ struct tMediaGraph::tShared {
     if (tell && notify) notify(notice);
   }
 
-  void Ended(bool eos) {
+  void Ended(bool eos, const char* why = nullptr) {
     started.load(std::memory_order_acquire);
     bool tell = false;
     {
       std::lock_guard<std::mutex> guard(lock);
       ++endNotices;
       if (eos) atEnd = true;
+      if (!eos && error.empty()) error = why && *why ? why : "the media graph failed";
       tell = !endPending;
       endPending = true;
     }
@@ -241,13 +251,20 @@ GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
     case GST_MESSAGE_EOS:
       shared->Ended(true);
       break;
-    case GST_MESSAGE_ERROR:
-      shared->Ended(false);
+    case GST_MESSAGE_ERROR: {
+      GError* error = nullptr;
+      gst_message_parse_error(message, &error, nullptr);
+      shared->Ended(false, error ? error->message : nullptr);
+      if (error) g_error_free(error);
       break;
+    }
     default:
       break;
   }
-  // Nobody reads the bus: every message is dropped here, so none piles up.
+  // Nobody reads the bus: every message is dropped here, so none piles up. A message dropped
+  // by the handler is the handler's to free; each holds its source, so one kept would keep
+  // the whole graph alive.
+  gst_message_unref(message);
   return GST_BUS_DROP;
 }
 
@@ -284,26 +301,16 @@ tMediaGraph::~tMediaGraph() {
     }
     gst_object_unref(pipeline_);
   }
+  // An export given up before its end leaves nothing half-written.
+  if (IsExport() && !completed_) ::unlink(output_.c_str());
   --live_;
 }
 
 int32_t tMediaGraph::LiveCount() { return live_.load(); }
 
-std::unique_ptr<tMediaGraph> tMediaGraph::FromFile(const std::string& fileName, tNotify notify) {
-  if (!InitMediaGraphs()) return nullptr;
-  const std::string uri = FileUri(fileName);
-  if (uri.empty()) return nullptr;
-  std::unique_ptr<tMediaGraph> graph(new tMediaGraph);
-  tShared* shared = graph->shared_.get();
-  shared->notify = std::move(notify);
-  GstElement* pipeline = gst_element_factory_make("playbin", nullptr);
-  if (!pipeline) return nullptr;
-  graph->pipeline_ = GST_ELEMENT(gst_object_ref_sink(pipeline));
-  g_object_set(pipeline, "uri", uri.c_str(), nullptr);
-  guint flags = 0;
-  g_object_get(pipeline, "flags", &flags, nullptr);
-  g_object_set(pipeline, "flags", flags & ~(kPlayFlagText | kPlayFlagVis), nullptr);
+void tMediaGraph::SetNotify(tNotify notify) { shared_->notify = std::move(notify); }
 
+GstElement* tMediaGraph::MakeVideoSink() {
   GstElement* video = gst_element_factory_make("appsink", nullptr);
   if (!video) return nullptr;
   GstCaps* caps = gst_caps_from_string("video/x-raw,format=BGRx");
@@ -315,10 +322,12 @@ std::unique_ptr<tMediaGraph> tMediaGraph::FromFile(const std::string& fileName, 
   GstAppSinkCallbacks callbacks{};
   callbacks.new_preroll = &OnPreroll;
   callbacks.new_sample = &OnSample;
-  gst_app_sink_set_callbacks(GST_APP_SINK(video), &callbacks, shared, nullptr);
-  g_object_set(pipeline, "video-sink", video, nullptr);
-  graph->videoSink_ = video;
+  gst_app_sink_set_callbacks(GST_APP_SINK(video), &callbacks, shared_.get(), nullptr);
+  videoSink_ = video;
+  return video;
+}
 
+GstElement* tMediaGraph::MakeAudioSink() {
   GstElement* audio = MediaGraphAudioToDevice() ? gst_element_factory_make("autoaudiosink", nullptr)
                                                 : nullptr;
   if (!audio) {
@@ -326,32 +335,108 @@ std::unique_ptr<tMediaGraph> tMediaGraph::FromFile(const std::string& fileName, 
     if (!audio) return nullptr;
     g_object_set(audio, "sync", TRUE, nullptr);
   }
-  g_object_set(pipeline, "audio-sink", audio, nullptr);
+  return audio;
+}
 
-  GstBus* bus = gst_element_get_bus(pipeline);
-  gst_bus_set_sync_handler(bus, &OnBusMessage, shared, nullptr);
+void tMediaGraph::WatchBus() {
+  GstBus* bus = gst_element_get_bus(pipeline_);
+  gst_bus_set_sync_handler(bus, &OnBusMessage, shared_.get(), nullptr);
   gst_object_unref(bus);
+  shared_->started.store(true, std::memory_order_release);
+}
 
-  shared->started.store(true, std::memory_order_release);
-  if (gst_element_set_state(pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
-    return nullptr;
+bool tMediaGraph::Start() {
+  WatchBus();
+  if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
+    return false;
   GstState state = GST_STATE_VOID_PENDING;
   const GstStateChangeReturn settled =
-      gst_element_get_state(pipeline, &state, nullptr, kBuildWait);
-  if (settled == GST_STATE_CHANGE_FAILURE || settled == GST_STATE_CHANGE_ASYNC) return nullptr;
+      gst_element_get_state(pipeline_, &state, nullptr, kBuildWait);
+  if (settled == GST_STATE_CHANGE_FAILURE || settled == GST_STATE_CHANGE_ASYNC) return false;
   {
     // Errors while building leave no notice behind for the graph that works.
-    std::lock_guard<std::mutex> guard(shared->lock);
-    if (shared->endNotices > 0) return nullptr;
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    if (shared_->endNotices > 0) return false;
   }
   gint64 duration = 0;
-  if (gst_element_query_duration(pipeline, GST_FORMAT_TIME, &duration) && duration > 0)
-    graph->knownDuration_ = duration;
+  if (gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &duration) && duration > 0)
+    knownDuration_ = duration;
+  return true;
+}
+
+std::unique_ptr<tMediaGraph> tMediaGraph::FromFile(const std::string& fileName, tNotify notify,
+                                                   const tGraphOptions& options) {
+  TraceStep(options, "--------------- FileToGraph 1");
+  if (IsTextSourceName(fileName)) return FromTextSource(fileName, std::move(notify), options);
+  if (StillImageIndex(fileName) > 0) return FromStill(fileName, std::move(notify), options);
+  if (!InitMediaGraphs()) return nullptr;
+  const std::string uri = FileUri(fileName);
+  if (uri.empty()) return nullptr;
+  TraceStep(options, "FileToGraph 2");
+  std::unique_ptr<tMediaGraph> graph(new tMediaGraph);
+  graph->SetNotify(std::move(notify));
+  GstElement* pipeline = gst_element_factory_make("playbin", nullptr);
+  if (!pipeline) return nullptr;
+  graph->pipeline_ = GST_ELEMENT(gst_object_ref_sink(pipeline));
+  graph->playbin_ = true;
+  g_object_set(pipeline, "uri", uri.c_str(), nullptr);
+  guint flags = 0;
+  g_object_get(pipeline, "flags", &flags, nullptr);
+  g_object_set(pipeline, "flags", flags & ~(kPlayFlagText | kPlayFlagVis), nullptr);
+  TraceStep(options, "FileToGraph 3");
+
+  GstElement* video = graph->MakeVideoSink();
+  if (!video) return nullptr;
+  g_object_set(pipeline, "video-sink", video, nullptr);
+  TraceStep(options, "FileToGraph 4");
+  GstElement* audio = MakeAudioSink();
+  if (!audio) return nullptr;
+  g_object_set(pipeline, "audio-sink", audio, nullptr);
+  TraceStep(options, "FileToGraph 5");
+  if (options.wantEffect) {
+    GstElement* effect = MakeEffectBin(graph->effect_);
+    if (!effect) return nullptr;
+    g_object_set(pipeline, "video-filter", effect, nullptr);
+  }
+  TraceStep(options, "FileToGraph 6");
+  TraceStep(options, "FileToGraph 7");
+  if (!graph->Start()) return nullptr;
+  TraceStep(options, "FileToGraph 8");
   return graph;
 }
 
 void tMediaGraph::WaitSettled(int64_t timeoutNs) {
   gst_element_get_state(pipeline_, nullptr, nullptr, GstClockTime(timeoutNs));
+}
+
+void tMediaGraph::SeekTo(int64_t positionNs, int64_t stopNs, bool setStop) {
+  uint64_t before = 0;
+  {
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    before = shared_->serial;
+  }
+  gst_element_seek(pipeline_, 1.0, GST_FORMAT_TIME,
+                   GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
+                   positionNs, setStop ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE, stopNs);
+  // A graph that has not settled meanwhile settles on its own.
+  WaitSettled(kSeekWait);
+  if (playbin_) return;
+  // The editing services seek on a thread of their own, after the graph has settled: the
+  // seek is done when its picture came (or, without pictures, its position is there).
+  const gint64 deadline = g_get_monotonic_time() + kTimelineSeekWait / GST_USECOND;
+  while (g_get_monotonic_time() < deadline) {
+    {
+      std::lock_guard<std::mutex> guard(shared_->lock);
+      if (shared_->serial != before) return;
+      if (shared_->width > 0) {
+        g_usleep(5000);
+        continue;
+      }
+    }
+    gint64 at = 0;
+    if (gst_element_query_position(pipeline_, GST_FORMAT_TIME, &at) && at == positionNs) return;
+    g_usleep(5000);
+  }
 }
 
 int32_t tMediaGraph::State() {
@@ -366,12 +451,9 @@ void tMediaGraph::Restart(bool run) {
     Fail("the graph cannot pause");
   WaitSettled(kBuildWait);
   stopped_ = false;
-  if (stoppedAt_ > 0) {
-    gst_element_seek(pipeline_, 1.0, GST_FORMAT_TIME,
-                     GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
-                     stoppedAt_, GST_SEEK_TYPE_NONE, -1);
-    WaitSettled(kSeekWait);
-  }
+  // A playbin starts afresh from its stop; the editing services keep the segments of their
+  // clips, so the stop is given again with the start.
+  if (stoppedAt_ > 0) SeekTo(stoppedAt_, playbin_ ? -1 : segmentStop_, !playbin_);
   if (run && gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
     Fail("the graph cannot run");
 }
@@ -406,11 +488,8 @@ void tMediaGraph::RunTo(tMediaTime stop) {
   if (stopNs != current && !stopped_) {
     const int64_t position = TimePosition();
     const bool toEnd = stopNs >= duration;
-    gst_element_seek(pipeline_, 1.0, GST_FORMAT_TIME,
-                     GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
-                     position, GST_SEEK_TYPE_SET, toEnd ? -1 : stopNs);
     segmentStop_ = toEnd ? -1 : stopNs;
-    WaitSettled(kSeekWait);
+    SeekTo(position, segmentStop_, true);
   } else if (stopNs != current) {
     segmentStop_ = stopNs >= duration ? -1 : stopNs;
   }
@@ -518,11 +597,7 @@ bool tMediaGraph::Seek(tTimeFormat format, bool force, int64_t target) {
     return true;
   }
   // The stop is given again: a forgotten one goes (-1 is the end).
-  gst_element_seek(pipeline_, 1.0, GST_FORMAT_TIME,
-                   GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
-                   ns, GST_SEEK_TYPE_SET, segmentStop_);
-  // A graph that has not settled meanwhile settles on its own.
-  WaitSettled(kSeekWait);
+  SeekTo(ns, segmentStop_, true);
   return true;
 }
 
@@ -532,16 +607,17 @@ double tMediaGraph::VolumeFactor(int32_t volume) {
 }
 
 void tMediaGraph::SetVolume(int32_t volume) {
-  g_object_set(pipeline_, "volume", VolumeFactor(volume), nullptr);
+  if (playbin_) g_object_set(pipeline_, "volume", VolumeFactor(volume), nullptr);
 }
 
 double tMediaGraph::LinearVolume() {
-  gdouble v = 0;
-  g_object_get(pipeline_, "volume", &v, nullptr);
+  gdouble v = 1;
+  if (playbin_) g_object_get(pipeline_, "volume", &v, nullptr);
   return v;
 }
 
 bool tMediaGraph::HasAudio() {
+  if (!playbin_) return hasAudio_;
   gint n = 0;
   g_object_get(pipeline_, "n-audio", &n, nullptr);
   return n > 0;
@@ -570,4 +646,31 @@ void tMediaGraph::NoticeHandled(tNotice notice) {
   std::lock_guard<std::mutex> guard(shared_->lock);
   if (notice == kNewPicture) shared_->picturePending = false;
   if (notice == kEnded) shared_->endPending = false;
+}
+
+std::string tMediaGraph::TakeError() {
+  std::lock_guard<std::mutex> guard(shared_->lock);
+  std::string error;
+  error.swap(shared_->error);
+  return error;
+}
+
+std::string tMediaGraph::FinishExport() {
+  if (!IsExport() || completed_) return {};
+  bool ended = false;
+  {
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    ended = shared_->atEnd && shared_->error.empty();
+  }
+  std::string error = TakeError();
+  // Stopping closes the file; one that failed goes with it.
+  gst_element_set_state(pipeline_, GST_STATE_NULL);
+  stopped_ = true;
+  if (ended) {
+    completed_ = true;
+    stoppedAt_ = knownDuration_;
+    return {};
+  }
+  ::unlink(output_.c_str());
+  return error.empty() ? "the export ended before the end of the timeline" : error;
 }
