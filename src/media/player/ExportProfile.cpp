@@ -80,8 +80,10 @@ void AddEncoderSettings(const tOutputSettings& s, const std::string& video,
     const int64_t videoRate = std::max<int64_t>(total - (audio.empty() ? 0 : audioRate), 50000);
     if (video == "avenc_mpeg4" || video == "avenc_wmv2")
       out[video] = {{"bitrate", std::to_string(videoRate)}};
+    // Below 128 kbit/s LAME may lower the sample rate of its own accord, past what was agreed.
     if (audio == "lamemp3enc")
-      out[audio] = {{"target", "bitrate"}, {"bitrate", std::to_string(audioRate / 1000)},
+      out[audio] = {{"target", "bitrate"},
+                    {"bitrate", std::to_string(std::max<int64_t>(audioRate, 128000) / 1000)},
                     {"cbr", "true"}};
     else if (audio == "avenc_aac" || audio == "avenc_wmav2" || audio == "voaacenc")
       out[audio] = {{"bitrate", std::to_string(audioRate)}};
@@ -91,7 +93,7 @@ void AddEncoderSettings(const tOutputSettings& s, const std::string& video,
   if (video == "avenc_mpeg4" || video == "avenc_wmv2")
     out[video] = {{"pass", "quant"}, {"quantizer", std::to_string(2 + (100 - q) * 29 / 100)}};
   if (audio == "lamemp3enc")
-    out[audio] = {{"target", "quality"}, {"quality", std::to_string((100 - q) / 10)}};
+    out[audio] = {{"target", "quality"}, {"quality", std::to_string((100 - q) / 25)}};
   else if (audio == "avenc_aac" || audio == "avenc_wmav2" || audio == "voaacenc")
     out[audio] = {{"bitrate", std::to_string(64000 + q * 1280)}};
 }

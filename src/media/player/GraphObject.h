@@ -157,8 +157,8 @@ class TGraphObject : public TPlayerObject {
   // The six go to the filter as a, b, c, d, f, e; a value outside its parameter's range raises
   // std::runtime_error naming it. A graph not running draws its picture again.
   void SetEffectParams(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f) override;
-  // A graph not running is stopped and paused again first, so the picture is the current
-  // position's, and is left as it was; "GrabBitmap failed" when no picture comes.
+  // A graph not running renders its current position's picture afresh first and is left as
+  // it was; "GrabBitmap failed" when no picture comes.
   QImage CaptureFrameBitmap() override;
   void CaptureFrameDIB(tFrameBlock& block) override;
   // The current picture as an image value of the image layer (nil without grabber or picture).

@@ -102,11 +102,11 @@ void GrabDIB(tMediaGraph& graph, tFrameBlock& block, int32_t waitMs) {
 template <class Copy>
 void TGraphObject::Capture(Copy copy) {
   const int32_t s = GetState();
-  if (s != kGraphRunning) {
-    // Stopped and paused again, the graph takes the current position's picture afresh.
-    Stop();
-    Pause();
-  }
+  // A graph not running takes its current position's picture afresh: a paused one is sought
+  // there again (a flushing seek renders it anew), a stopped one is paused for it and stopped
+  // again after.
+  if (s == kGraphPaused) graph_->Seek(tTimeFormat::mediaTime, true, graph_->Position(tTimeFormat::mediaTime));
+  if (s == kGraphStopped) Pause();
   try {
     copy(*graph_);
   } catch (...) {
@@ -114,7 +114,6 @@ void TGraphObject::Capture(Copy copy) {
     throw;
   }
   if (s == kGraphStopped) Stop();
-  if (s == kGraphPaused) Pause();
 }
 
 QImage TGraphObject::CaptureFrameBitmap() {

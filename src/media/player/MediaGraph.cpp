@@ -176,6 +176,8 @@ struct tMediaGraph::tShared {
   tNotify notify;
   QImage picture;
   uint64_t serial = 0;
+  int64_t pictureAt = -1;     // the picture's stream time (ns), -1 unknown
+  int64_t pictureLength = 0;  // and how long it stands
   int32_t width = 0, height = 0;
   int32_t rateNum = 0, rateDen = 1;
   int32_t endNotices = 0;
@@ -211,6 +213,14 @@ struct tMediaGraph::tShared {
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     GstVideoInfo info;
     if (!caps || !buffer || !gst_video_info_from_caps(&info, caps)) return;
+    int64_t at = -1, length = 0;
+    if (GST_BUFFER_PTS_IS_VALID(buffer))
+      if (const GstSegment* segment = gst_sample_get_segment(sample)) {
+        const guint64 stream =
+            gst_segment_to_stream_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+        if (GST_CLOCK_TIME_IS_VALID(stream)) at = int64_t(stream);
+      }
+    if (GST_BUFFER_DURATION_IS_VALID(buffer)) length = int64_t(GST_BUFFER_DURATION(buffer));
     GstVideoFrame frame;
     if (!gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) return;
     const int w = GST_VIDEO_FRAME_WIDTH(&frame), h = GST_VIDEO_FRAME_HEIGHT(&frame);
@@ -231,6 +241,8 @@ struct tMediaGraph::tShared {
     {
       std::lock_guard<std::mutex> guard(lock);
       picture = std::move(image);
+      pictureAt = at;
+      pictureLength = length;
       ++serial;
       width = w;
       height = h;
@@ -303,6 +315,7 @@ tMediaGraph::~tMediaGraph() {
   }
   // An export given up before its end leaves nothing half-written.
   if (IsExport() && !completed_) ::unlink(output_.c_str());
+  if (!ownCopy_.empty()) ::unlink(ownCopy_.c_str());
   --live_;
 }
 
@@ -422,12 +435,21 @@ void tMediaGraph::SeekTo(int64_t positionNs, int64_t stopNs, bool setStop) {
   WaitSettled(kSeekWait);
   if (playbin_) return;
   // The editing services seek on a thread of their own, after the graph has settled: the
-  // seek is done when its picture came (or, without pictures, its position is there).
-  const gint64 deadline = g_get_monotonic_time() + kTimelineSeekWait / GST_USECOND;
+  // seek is done when the picture of its position came (or, without pictures, the position
+  // is there).
+  // A seek to where the picture already is may bring no new one: after a moment the picture
+  // there counts.
+  const gint64 start = g_get_monotonic_time();
+  const gint64 deadline = start + kTimelineSeekWait / GST_USECOND;
   while (g_get_monotonic_time() < deadline) {
     {
       std::lock_guard<std::mutex> guard(shared_->lock);
-      if (shared_->serial != before) return;
+      const int64_t at = shared_->pictureAt;
+      const int64_t ends = at + std::max<int64_t>(shared_->pictureLength, 1);
+      const bool there =
+          at < 0 || (at <= positionNs + GST_MSECOND && positionNs < ends + GST_MSECOND);
+      const bool fresh = shared_->serial != before || g_get_monotonic_time() - start > 300000;
+      if (there && fresh) return;
       if (shared_->width > 0) {
         g_usleep(5000);
         continue;

@@ -202,6 +202,7 @@ class tMediaGraph {
   bool hasAudio_ = false;         // otherwise: whether there is sound
   GstElement* effect_ = nullptr;  // borrowed from the pipeline
   std::unique_ptr<tTimeline> ownTimeline_;  // a text or still source's
+  std::string ownCopy_;           // a still's copy in the private folder
   std::string output_;            // an export's file
   bool completed_ = false;
   static std::atomic<int32_t> live_;

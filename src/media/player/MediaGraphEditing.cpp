@@ -4,7 +4,10 @@
 #include <ges/ges.h>
 #include <gst/pbutils/encoding-profile.h>
 
+#include <QImage>
+#include <QImageReader>
 #include <stdexcept>
+#include <unistd.h>
 
 #include "core/services/LogoDialogs.h"
 #include "media/TextSourceName.h"
@@ -12,6 +15,7 @@
 #include "media/player/LogoElements.h"
 #include "media/player/MediaGraph.h"
 #include "media/player/Timeline.h"
+#include "world/media/MediaCache.h"
 
 void TraceStep(const tGraphOptions& options, const std::string& label) {
   if (options.trace) options.trace(label);
@@ -210,35 +214,31 @@ std::unique_ptr<tMediaGraph> tMediaGraph::FromStill(const std::string& fileName,
     return nullptr;
   }
   if (options.stillDuration <= 0) return nullptr;
+  // Qt reads the picture (GStreamer reads no Windows bitmap here), and the timeline plays a
+  // copy of it in the run's private folder.
+  QImageReader reader(QString::fromStdString(fileName));
+  reader.setAutoTransform(true);
+  const QImage picture = reader.read();
+  if (picture.isNull() || picture.width() < 2 || picture.height() < 2) return nullptr;
+  std::string copy;
+  const int fd = CreatePrivateTempFile("Qvs", ".png", copy);
+  if (fd < 0) return nullptr;
+  ::close(fd);
+  std::unique_ptr<tMediaGraph> graph;
   try {
-    // The picture's own size, as the discoverer tells it.
-    GError* error = nullptr;
-    gchar* uri = gst_filename_to_uri(fileName.c_str(), &error);
-    if (error) g_error_free(error);
-    if (!uri) return nullptr;
-    error = nullptr;
-    GESUriClipAsset* asset = ges_uri_clip_asset_request_sync(uri, &error);
-    g_free(uri);
-    if (error) g_error_free(error);
-    if (!asset) return nullptr;
-    tVideoFormat format = DefaultTextSourceFormat();
-    if (GstDiscovererInfo* info = ges_uri_clip_asset_get_info(asset)) {
-      GList* videos = gst_discoverer_info_get_video_streams(info);
-      if (videos) {
-        auto* v = static_cast<GstDiscovererVideoInfo*>(videos->data);
-        const int w = int(gst_discoverer_video_info_get_width(v));
-        const int h = int(gst_discoverer_video_info_get_height(v));
-        if (w >= 2 && h >= 2) format = CustomVideoFormat((w + 1) & ~1, (h + 1) & ~1, 15);
-      }
-      gst_discoverer_stream_info_list_free(videos);
-    }
-    gst_object_unref(asset);
+    if (!picture.save(QString::fromStdString(copy), "PNG")) throw std::runtime_error("no copy");
+    const tVideoFormat format =
+        CustomVideoFormat((picture.width() + 1) & ~1, (picture.height() + 1) & ~1, 15);
     auto timeline = std::make_unique<tTimeline>(format, false);
-    timeline->AddStill(0, fileName, 0, options.stillDuration);
-    std::unique_ptr<tMediaGraph> graph = FromTimeline(*timeline, std::move(notify), options);
-    if (graph) graph->ownTimeline_ = std::move(timeline);
-    return graph;
+    timeline->AddStill(0, copy, 0, options.stillDuration);
+    graph = FromTimeline(*timeline, std::move(notify), options);
+    if (graph) {
+      graph->ownTimeline_ = std::move(timeline);
+      graph->ownCopy_ = copy;
+      return graph;
+    }
   } catch (const std::exception&) {
-    return nullptr;
   }
+  ::unlink(copy.c_str());
+  return nullptr;
 }

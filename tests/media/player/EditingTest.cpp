@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -197,5 +198,185 @@ TEST_F(EditingTest, AWindowsMediaExportIsAnAsfFile) {
   EXPECT_GT(out.size(), 10000);
 }
 
+
+TEST_F(EditingTest, AnExportOfAudioKindsWritesAudioOnlyAndRunsWithoutAClock) {
+  auto timeline = Edited();
+  tOutputSettings s = Settings(6);
+  s.video = VideoPreset(3).format;  // asked for, but the kind writes no video
+  TGraphObject exporter(*timeline, Path("only-audio.mp3"), s);
+  // The video group goes nowhere, so nothing waits for a clock.
+  EXPECT_FALSE(exporter.Graph()->HasClock());
+  exporter.Play(kStopAtEnd);
+  ASSERT_TRUE(WaitFor([&] { return exporter.ExportCompleted() || !exporter.ExportError().empty(); },
+                      60000));
+  EXPECT_EQ(exporter.ExportError(), "");
+  EXPECT_EQ(Discover(Path("only-audio.mp3")).kinds, std::vector<std::string>{"audio/mpeg"});
+}
+
+TEST_F(EditingTest, AThirdGroupGoesIntoANullSinkAndTheFirstTwoIntoTheFile) {
+  auto timeline = Edited();
+  EXPECT_EQ(timeline->GroupCount(), 2);
+  EXPECT_EQ(timeline->AddGroup(true), 2);
+  const std::string file = Path("three.mp4");
+  {
+    TGraphObject exporter(*timeline, file, Settings(2));
+    EXPECT_FALSE(exporter.Graph()->HasClock());
+  }
+  {
+    auto two = Edited();
+    TGraphObject exporter(*two, Path("two.mp4"), Settings(2));
+    EXPECT_TRUE(exporter.Graph()->HasClock());
+  }
+  ASSERT_EQ(Export(*timeline, file, Settings(2)), "");
+  const tDiscovered d = Discover(file);
+  EXPECT_EQ(d.kinds, (std::vector<std::string>{"video/mpeg", "audio/mpeg"}));
+  EXPECT_NEAR(double(d.durationNs), 5e9, 1e8);
+}
+
+TEST_F(EditingTest, AdvancedKindsTakeTheCompressorsNamed) {
+  auto timeline = Edited();
+  tOutputSettings s = Settings(9);
+  s.videoCompressor = "avenc_mpeg4";
+  s.audioCompressor = "lamemp3enc";
+  s.bitRateMode = true;
+  s.number = 400000;
+  const std::string file = Path("advanced.avi");
+  ASSERT_EQ(Export(*timeline, file, s), "");
+  const tDiscovered d = Discover(file);
+  // MPEG-4 in an AVI is read back by its four-character code, DivX's.
+  EXPECT_EQ(d.kinds, (std::vector<std::string>{"video/x-divx", "audio/mpeg"}));
+  EXPECT_EQ(d.width, 160);
+}
+
+TEST_F(EditingTest, AnExportWritesOnlyTheFileNamedAndRemovesItWhenItFails) {
+  QTemporaryDir dir;
+  const QString good = dir.filePath("good.avi"), bad = dir.filePath("bad.avi");
+  ASSERT_TRUE(QFile::copy(QString::fromStdString(Path("red.avi")), good));
+  ASSERT_TRUE(QFile::copy(QString::fromStdString(Path("blue.avi")), bad));
+  tTimeline timeline(CustomVideoFormat(160, 120, 10));
+  timeline.AddClip(0, good.toStdString(), 0, 2 * kSecond);
+  timeline.AddClip(0, bad.toStdString(), 2 * kSecond, 2 * kSecond);
+  const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+
+  // Written to its end: the file named is the one new file.
+  const std::string out = dir.filePath("out.mp4").toStdString();
+  ASSERT_EQ(Export(timeline, out, Settings(2)), "");
+  QStringList after = QDir(dir.path()).entryList(QDir::Files);
+  after.removeAll("out.mp4");
+  EXPECT_EQ(after, before);
+
+  // Given up halfway, or failing when the second clip turns out broken: nothing is left.
+  const std::string halfway = dir.filePath("halfway.mp4").toStdString();
+  {
+    TGraphObject exporter(timeline, halfway, Settings(2));
+    exporter.Play(kStopAtEnd);
+    WaitFor([&] { return exporter.GetPosition() > 0; });
+  }
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(halfway)));
+  {
+    QFile broken(bad);
+    ASSERT_TRUE(broken.open(QIODevice::ReadWrite));
+    broken.write(QByteArray(int(broken.size()), '\0'));
+  }
+  const std::string failed = dir.filePath("failed.mp4").toStdString();
+  EXPECT_NE(Export(timeline, failed, Settings(2)), "");
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(failed)));
+}
+
+TEST_F(EditingTest, BadInputGivesErrorsNamingTheCause) {
+  auto expectError = [](const std::function<void()>& call, const std::vector<std::string>& parts) {
+    try {
+      call();
+      ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+      for (const std::string& part : parts)
+        EXPECT_NE(std::string(e.what()).find(part), std::string::npos) << e.what();
+    }
+  };
+  tTimeline timeline(CustomVideoFormat(160, 120, 10));
+  expectError([&] { timeline.AddClip(0, Path("missing.avi"), 0); }, {"missing.avi", "not there"});
+  const std::string zeros = Path("zeros.avi");
+  {
+    QFile f(QString::fromStdString(zeros));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, '\0'));
+  }
+  expectError([&] { timeline.AddClip(0, zeros, 0); }, {"zeros.avi", "no media"});
+  expectError([&] { timeline.AddClip(3, Path("red.avi"), 0); }, {"no layer 3"});
+  expectError([&] { catalogue.Effect("Sparkle"); }, {"no effect", "Sparkle"});
+  expectError([&] { catalogue.Transition("#999"); }, {"no transition", "#999"});
+  expectError([&] { catalogue.Text("\x01" "bad"); }, {"no text template", "\"\\x01bad\""});
+
+  tTimelineElement& clip = timeline.AddClip(0, Path("red.avi"), 0, 2 * kSecond);
+  const tEffectDescription& darker = catalogue.Effect("Darker");
+  expectError([&] { timeline.AddEffect(clip, darker, {{"Darkness", int64_t(500)}}); },
+              {"Darkness", "500", "-128 to 128"});
+  expectError([&] { timeline.AddEffect(clip, darker, {{"Darkness", std::string("x")}}); },
+              {"Darkness", "whole number"});
+  expectError([&] { timeline.AddEffect(clip, darker, {{"Sparkle", 1.0}}); },
+              {"Darker", "no property", "Sparkle"});
+  expectError([&] { timeline.AddEffect(clip, catalogue.Effect("Gargle"),
+                                       {{"Wave form", std::string("Sine")}}); },
+              {"Wave form", "Sine"});
+  timeline.AddEffect(clip, catalogue.Effect("Gargle"), {{"Wave form", std::string("Square")}});
+  expectError([&] { timeline.SetTransition(0, kSecond, catalogue.Transition("Fade")); },
+              {"no two clips overlap", "Fade"});
+  tTimeline silent(CustomVideoFormat(160, 120, 10), false);
+  tTimelineElement& quiet = silent.AddClip(0, Path("red.avi"), 0, kSecond);
+  expectError([&] { silent.AddEffect(quiet, catalogue.Effect("Mute")); }, {"no audio group"});
+
+  tOutputSettings s = Settings(8);
+  s.videoCompressor = "nosuchencoder";
+  expectError([&] { TGraphObject e(timeline, Path("x.mp4"), s); },
+              {"nosuchencoder", "not installed"});
+  s.videoCompressor = "avenc_mpeg4";
+  s.audioCompressor = "avenc_aac";
+  expectError([&] { TGraphObject e(timeline, Path("x.mp4"), s); }, {"avenc_aac"});
+  s = Settings(7);
+  s.audio = AudioPreset(0).format;
+  expectError([&] { TGraphObject e(timeline, Path("x.wav"), s); }, {"nothing to write"});
+  s.outputKind = 12;
+  expectError([&] { TGraphObject e(timeline, Path("x.wav"), s); }, {"no export kind 12"});
+  EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(Path("x.mp4"))));
+}
+
+TEST_F(EditingTest, AnElementsDurationCanBeSetATransitionsCannot) {
+  auto timeline = Edited();
+  EXPECT_EQ(timeline->Duration(), 5 * kSecond);
+  // The timeline's elements: the three clips came first.
+  tTimeline small(CustomVideoFormat(160, 120, 10));
+  tTimelineElement& clip = small.AddClip(0, Path("red.avi"), kSecond / 2, kSecond);
+  EXPECT_TRUE(clip.CanSetDuration());
+  EXPECT_EQ(clip.GetStart(), kSecond / 2);
+  clip.SetDuration(15 * kSecond / 10);
+  EXPECT_EQ(clip.GetDuration(), 15 * kSecond / 10);
+  EXPECT_EQ(small.Duration(), 2 * kSecond);
+  small.AddClip(0, Path("blue.avi"), 15 * kSecond / 10, kSecond);
+  tTimelineElement& fade = small.SetTransition(0, 18 * kSecond / 10, catalogue.Transition("Fade"));
+  EXPECT_EQ(fade.GetDuration(), kSecond / 2);
+  try {
+    fade.SetDuration(kSecond);
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "Cannot Set duration for tTimelineElement");
+  }
+}
+
+TEST(FrontEnd, TwoFailedAttemptsAreRetriedTheThirdRaises) {
+  int calls = 0, scraps = 0;
+  ConnectFrontEndWithRetry(
+      [&] {
+        if (++calls < 3) throw std::runtime_error("engine");
+      },
+      [&] { ++scraps; });
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(scraps, 2);
+  calls = scraps = 0;
+  EXPECT_THROW(ConnectFrontEndWithRetry([&] { ++calls; throw std::runtime_error("engine"); },
+                                        [&] { ++scraps; }),
+               std::runtime_error);
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(scraps, 3);
+}
 
 }  // namespace
