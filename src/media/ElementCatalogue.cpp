@@ -164,7 +164,7 @@ int32_t DescriptionIdByName(const std::vector<std::pair<int32_t, std::string_vie
   if (!NormalName(name, wanted)) return 0;
   if (wanted[0] == '#') {
     const std::string_view digits(wanted.data() + 1, wanted.size() - 1);
-    if (digits.empty() || digits.size() > 9) return 0;
+    if (digits.empty() || digits.size() > 9 || digits[0] == '0') return 0;
     int32_t id = 0;
     for (const char c : digits) {
       if (c < '0' || c > '9') return 0;

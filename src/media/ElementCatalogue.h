@@ -152,7 +152,7 @@ using TTextDescriptions = TDescriptions<tTextDescription>;
 
 // How a name finds an entry: blanks around it do not count, letters compare without case
 // (ASCII; other bytes exactly) and runs of blanks inside count as one; "#" and a decimal id
-// (at most nine digits) names the entry of that id. 0 when nothing matches or the name is not
+// (at most nine digits, no leading zero) names the entry of that id. 0 when nothing matches or the name is not
 // a name (empty, longer than 200 bytes, control bytes).
 int32_t DescriptionIdByName(const std::vector<std::pair<int32_t, std::string_view>>& entries,
                             std::string_view name);
