@@ -372,22 +372,32 @@ tProp Property(const char* display, const char* transform, tPropertyKind kind, u
   return p;
 }
 
+// A number within a range: integers for the kind integer, reals otherwise.
+tProp Ranged(const char* display, const char* transform, tPropertyKind kind, double min,
+             double max, uint8_t flag, tPropertyVariant value,
+             std::unique_ptr<tElementPropertyValue> holder = nullptr) {
+  tProp p = Property(display, transform, kind, flag, std::move(value), std::move(holder));
+  if (kind == tPropertyKind::integer) {
+    p->intMin = int32_t(min);
+    p->intMax = int32_t(max);
+  } else {
+    p->realMin = min;
+    p->realMax = max;
+  }
+  return p;
+}
+
 tProp IntProperty(const char* display, const char* transform, int32_t min, int32_t max,
                   uint8_t flag, int64_t value,
                   std::unique_ptr<tElementPropertyValue> holder = nullptr) {
-  tProp p = Property(display, transform, tPropertyKind::integer, flag, value, std::move(holder));
-  p->intMin = min;
-  p->intMax = max;
-  return p;
+  return Ranged(display, transform, tPropertyKind::integer, min, max, flag, value,
+                std::move(holder));
 }
 
 tProp RealProperty(const char* display, const char* transform, double min, double max,
                    uint8_t flag, double value,
                    std::unique_ptr<tElementPropertyValue> holder = nullptr) {
-  tProp p = Property(display, transform, tPropertyKind::real, flag, value, std::move(holder));
-  p->realMin = min;
-  p->realMax = max;
-  return p;
+  return Ranged(display, transform, tPropertyKind::real, min, max, flag, value, std::move(holder));
 }
 
 // Two keys: a at the start, b one second before the end.

@@ -296,6 +296,12 @@ void ElementAdded(GstBin*, GstBin*, GstElement* element, gpointer data) {
         gst_util_set_object_arg(G_OBJECT(element), property.c_str(), value.c_str());
   const char* klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
   if (name.rfind("avenc_", 0) != 0 || !klass || !std::strstr(klass, "Encoder/Video")) return;
+  RestoreEncoderStamps(element);
+}
+
+}  // namespace
+
+void RestoreEncoderStamps(GstElement* element) {
   GstPad* sink = gst_element_get_static_pad(element, "sink");
   GstPad* src = gst_element_get_static_pad(element, "src");
   if (sink && src) {
@@ -308,8 +314,6 @@ void ElementAdded(GstBin*, GstBin*, GstElement* element, gpointer data) {
   if (sink) gst_object_unref(sink);
   if (src) gst_object_unref(src);
 }
-
-}  // namespace
 
 void WatchExportEncoders(GstElement* pipeline, const tExportPlan& plan) {
   auto* watch = new tWatch{plan.encoderSettings};

@@ -41,3 +41,5 @@ bool MakeExportPlan(const tOutputSettings& settings, const tVideoFormat& project
 // libav video encoders, whose buffers come out of Debian 12's FFmpeg without time stamps, get
 // the stamps of the pictures that went in back (they make no B-frames, so out follows in).
 void WatchExportEncoders(GstElement* pipeline, const tExportPlan& plan);
+// The stamps put back on one such encoder's buffers.
+void RestoreEncoderStamps(GstElement* encoder);

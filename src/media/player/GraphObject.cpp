@@ -108,16 +108,18 @@ TGraphObject::TGraphObject(const std::string& fileName, TVideoPanel* owner, bool
   owner_ = owner;
   tGraphOptions given = options;
   given.wantEffect = wantEffect;
+  Build([&](tMediaGraph::tNotify notify) {
+    return tMediaGraph::FromFile(fileName, std::move(notify), given);
+  }, wantGrabber);
+}
+
+void TGraphObject::Build(const tBuilder& build, bool wantGrabber) {
   try {
-    graph_ = tMediaGraph::FromFile(fileName, NoticeRoute(), given);
+    graph_ = build(NoticeRoute());
   } catch (...) {
     // The object exists without graph.
     graph_.reset();
   }
-  Built(wantGrabber);
-}
-
-void TGraphObject::Built(bool wantGrabber) {
   if (graph_ && HasVideo()) {
     grabber_ = wantGrabber;
     ShowPicture();

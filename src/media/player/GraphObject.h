@@ -189,8 +189,10 @@ class TGraphObject : public TPlayerObject {
   void Notice(tMediaGraph::tNotice notice);
   // What the graph's threads tell, routed to Notice through the event queue.
   tMediaGraph::tNotify NoticeRoute();
-  // After the graph is built: the first picture shown, the grabber where there is a picture.
-  void Built(bool wantGrabber);
+  // Builds the graph (a failure leaves none), shows its first picture, and keeps the grabber
+  // where there is a picture.
+  using tBuilder = std::function<std::unique_ptr<tMediaGraph>(tMediaGraph::tNotify)>;
+  void Build(const tBuilder& build, bool wantGrabber);
   template <class Copy>
   void Capture(Copy copy);
   void ShowPicture();

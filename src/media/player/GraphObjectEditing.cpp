@@ -23,12 +23,9 @@ TGraphObject::TGraphObject(tTimeline& timeline, TVideoPanel* owner, bool wantEff
   owner_ = owner;
   tGraphOptions given = options;
   given.wantEffect = wantEffect;
-  try {
-    graph_ = tMediaGraph::FromTimeline(timeline, NoticeRoute(), given);
-  } catch (...) {
-    graph_.reset();
-  }
-  Built(wantGrabber);
+  Build([&](tMediaGraph::tNotify notify) {
+    return tMediaGraph::FromTimeline(timeline, std::move(notify), given);
+  }, wantGrabber);
 }
 
 TGraphObject::TGraphObject(tTimeline& timeline, const std::string& output,

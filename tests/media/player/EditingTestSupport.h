@@ -11,28 +11,11 @@
 #include <vector>
 
 #include "media/player/MediaGraph.h"
+#include "tests/media/player/PlayerFixtures.h"
 
 namespace editingtest {
 
-// Runs a launch line to its end; false on an error or after 30 s.
-inline bool Launch(const std::string& description) {
-  GError* error = nullptr;
-  GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
-  if (error) g_error_free(error);
-  if (!pipeline) return false;
-  bool ok = gst_element_set_state(pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
-  if (ok) {
-    GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* m = gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND,
-                                               GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    ok = m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
-    if (m) gst_message_unref(m);
-    gst_object_unref(bus);
-  }
-  gst_element_set_state(pipeline, GST_STATE_NULL);
-  gst_object_unref(pipeline);
-  return ok;
-}
+using playerfixtures::Launch;
 
 // A clip of a solid colour (0xRRGGBB) with a tone of the frequency, seconds long, 160 x 120
 // at 10 frames a second, sound 44100 Hz stereo.
