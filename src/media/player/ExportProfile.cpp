@@ -4,11 +4,14 @@
 #include <gst/pbutils/encoding-profile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
+
+#include "media/player/BufferMemory.h"
 
 namespace {
 
@@ -228,17 +231,40 @@ bool MakeExportPlan(const tOutputSettings& settings, const tVideoFormat& project
 
 namespace {
 
-// The stamps of the pictures that went into an encoder, in order.
+// The stamps of the pictures that went into an encoder, in order. Made on one thread and used on
+// the streaming threads, it is published to them by its flag (GStreamer hands the probes over
+// through its own locks, which ThreadSanitizer cannot see).
 struct tStamps {
+  std::atomic<bool> ready{false};
+  // Every probe counts itself out here when it is done: the stamps are freed after the last.
+  std::atomic<uint64_t> uses{0};
   std::mutex lock;
   std::deque<std::pair<GstClockTime, GstClockTime>> queue;
 };
 
+// A probe's turn at the stamps, counted out at its end, however it ends.
+struct tStampsTurn {
+  explicit tStampsTurn(tStamps* s) : stamps(s) { stamps->ready.load(std::memory_order_acquire); }
+  ~tStampsTurn() { stamps->uses.fetch_add(1, std::memory_order_acq_rel); }
+  tStamps* stamps;
+};
+
+LOGO_BUFFER_MEMORY std::pair<GstClockTime, GstClockTime> BufferStamps(GstBuffer* buffer) {
+  return {GST_BUFFER_PTS(buffer), GST_BUFFER_DURATION(buffer)};
+}
+
+LOGO_BUFFER_MEMORY void SetBufferStamps(GstBuffer* buffer, GstClockTime pts,
+                                        GstClockTime duration) {
+  GST_BUFFER_PTS(buffer) = GST_BUFFER_DTS(buffer) = pts;
+  GST_BUFFER_DURATION(buffer) = duration;
+}
+
 GstPadProbeReturn StampIn(GstPad*, GstPadProbeInfo* info, gpointer data) {
   auto* stamps = static_cast<tStamps*>(data);
-  GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+  const tStampsTurn turn(stamps);
+  const auto stamp = BufferStamps(GST_PAD_PROBE_INFO_BUFFER(info));
   std::lock_guard<std::mutex> guard(stamps->lock);
-  stamps->queue.emplace_back(GST_BUFFER_PTS(buffer), GST_BUFFER_DURATION(buffer));
+  stamps->queue.push_back(stamp);
   return GST_PAD_PROBE_OK;
 }
 
@@ -255,6 +281,7 @@ GstClockTime SegmentStart(GstPad* pad) {
 
 GstPadProbeReturn StampOut(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
   auto* stamps = static_cast<tStamps*>(data);
+  const tStampsTurn turn(stamps);
   std::pair<GstClockTime, GstClockTime> stamp{GST_CLOCK_TIME_NONE, GST_CLOCK_TIME_NONE};
   {
     std::lock_guard<std::mutex> guard(stamps->lock);
@@ -264,7 +291,7 @@ GstPadProbeReturn StampOut(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
   }
   GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
   // FFmpeg's "no stamp" arrives as the lowest 64-bit number.
-  const GstClockTime pts = GST_BUFFER_PTS(buffer);
+  const GstClockTime pts = BufferStamps(buffer).first;
   if (GST_CLOCK_TIME_IS_VALID(pts) && pts != GstClockTime(G_MININT64)) return GST_PAD_PROBE_OK;
   if (!GST_CLOCK_TIME_IS_VALID(stamp.first)) return GST_PAD_PROBE_OK;
   // The encoder moves its output segment ahead of its input one (room for early decoding
@@ -275,13 +302,16 @@ GstPadProbeReturn StampOut(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
   if (sink) gst_object_unref(sink);
   if (encoder) gst_object_unref(encoder);
   buffer = gst_buffer_make_writable(buffer);
-  GST_BUFFER_PTS(buffer) = GST_BUFFER_DTS(buffer) = stamp.first + shift;
-  GST_BUFFER_DURATION(buffer) = stamp.second;
+  SetBufferStamps(buffer, stamp.first + shift, stamp.second);
   GST_PAD_PROBE_INFO_DATA(info) = buffer;
   return GST_PAD_PROBE_OK;
 }
 
+// What the watch knows, made before the pipeline runs and only read after, published as the
+// stamps are.
 struct tWatch {
+  std::atomic<bool> ready{false};
+  std::atomic<uint64_t> uses{0};  // as the stamps' count
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> settings;
 };
 
@@ -289,7 +319,12 @@ void ElementAdded(GstBin*, GstBin*, GstElement* element, gpointer data) {
   GstElementFactory* factory = gst_element_get_factory(element);
   if (!factory) return;
   const std::string name = GST_OBJECT_NAME(factory);
-  const auto* watch = static_cast<const tWatch*>(data);
+  auto* watch = static_cast<tWatch*>(data);
+  watch->ready.load(std::memory_order_acquire);
+  struct tCounted {
+    tWatch* w;
+    ~tCounted() { w->uses.fetch_add(1, std::memory_order_acq_rel); }
+  } counted{watch};
   if (auto found = watch->settings.find(name); found != watch->settings.end())
     for (const auto& [property, value] : found->second)
       if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), property.c_str()))
@@ -306,8 +341,13 @@ void RestoreEncoderStamps(GstElement* element) {
   GstPad* src = gst_element_get_static_pad(element, "src");
   if (sink && src) {
     auto* stamps = new tStamps;
-    g_object_set_data_full(G_OBJECT(element), "logo-stamps", stamps,
-                           [](gpointer p) { delete static_cast<tStamps*>(p); });
+    stamps->ready.store(true, std::memory_order_release);
+    g_object_set_data_full(G_OBJECT(element), "logo-stamps", stamps, [](gpointer p) {
+      auto* s = static_cast<tStamps*>(p);
+      // After every probe's count: freed after their last use.
+      s->uses.load(std::memory_order_acquire);
+      delete s;
+    });
     gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_BUFFER, &StampIn, stamps, nullptr);
     gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, &StampOut, stamps, nullptr);
   }
@@ -316,8 +356,13 @@ void RestoreEncoderStamps(GstElement* element) {
 }
 
 void WatchExportEncoders(GstElement* pipeline, const tExportPlan& plan) {
-  auto* watch = new tWatch{plan.encoderSettings};
-  g_object_set_data_full(G_OBJECT(pipeline), "logo-export-watch", watch,
-                         [](gpointer p) { delete static_cast<tWatch*>(p); });
+  auto* watch = new tWatch;
+  watch->settings = plan.encoderSettings;
+  watch->ready.store(true, std::memory_order_release);
+  g_object_set_data_full(G_OBJECT(pipeline), "logo-export-watch", watch, [](gpointer p) {
+    auto* w = static_cast<tWatch*>(p);
+    w->uses.load(std::memory_order_acquire);
+    delete w;
+  });
   g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(&ElementAdded), watch);
 }

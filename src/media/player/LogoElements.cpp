@@ -6,10 +6,13 @@
 #include <gst/video/video.h>
 
 #include <algorithm>
+#include <atomic>
+#include <new>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "media/player/BufferMemory.h"
 #include "media/player/MediaGraph.h"
 
 // ============================================================================================
@@ -22,9 +25,11 @@ enum { kPropZero, kPropBrightness, kPropContrast, kPropSaturation, kPropRelief, 
 
 struct tLogoEffect {
   GstVideoFilter parent;
-  // Under the object's lock: the streaming thread reads them once a picture.
-  int32_t values[6];
-  uint32_t colour;
+  // Set from any thread, read by the streaming thread once a picture. Made on one thread and
+  // used on a streaming thread, they are published to it by the flag.
+  std::atomic<bool> ready;
+  std::atomic<int32_t> values[6];
+  std::atomic<uint32_t> colour;
 };
 struct tLogoEffectClass {
   GstVideoFilterClass parent;
@@ -36,26 +41,22 @@ G_DEFINE_TYPE(tLogoEffect, logo_effect, GST_TYPE_VIDEO_FILTER)
 
 void LogoEffectSet(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
   tLogoEffect* self = LOGO_EFFECT(object);
-  GST_OBJECT_LOCK(self);
   if (id >= kPropBrightness && id <= kPropFade)
-    self->values[id - kPropBrightness] = g_value_get_int(value);
+    self->values[id - kPropBrightness].store(g_value_get_int(value));
   else if (id == kPropColour)
-    self->colour = g_value_get_uint(value) & 0xFFFFFF;
+    self->colour.store(g_value_get_uint(value) & 0xFFFFFF);
   else
     G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
-  GST_OBJECT_UNLOCK(self);
 }
 
 void LogoEffectGet(GObject* object, guint id, GValue* value, GParamSpec* spec) {
   tLogoEffect* self = LOGO_EFFECT(object);
-  GST_OBJECT_LOCK(self);
   if (id >= kPropBrightness && id <= kPropFade)
-    g_value_set_int(value, self->values[id - kPropBrightness]);
+    g_value_set_int(value, self->values[id - kPropBrightness].load());
   else if (id == kPropColour)
-    g_value_set_uint(value, self->colour);
+    g_value_set_uint(value, self->colour.load());
   else
     G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
-  GST_OBJECT_UNLOCK(self);
 }
 
 // The byte offsets of red, green and blue in a pixel of the format.
@@ -76,11 +77,11 @@ bool ChannelOffsets(GstVideoFormat format, int& r, int& g, int& b) {
 
 uint8_t Clamp255(int v) { return uint8_t(std::clamp(v, 0, 255)); }
 
-int Luma(const uint8_t* p, int r, int g, int b) {
+LOGO_BUFFER_MEMORY int Luma(const uint8_t* p, int r, int g, int b) {
   return (77 * p[r] + 150 * p[g] + 29 * p[b]) >> 8;
 }
 
-void Pixelate(uint8_t* data, int stride, int w, int h, int square) {
+LOGO_BUFFER_MEMORY void Pixelate(uint8_t* data, int stride, int w, int h, int square) {
   for (int by = 0; by < h; by += square)
     for (int bx = 0; bx < w; bx += square) {
       const int ex = std::min(bx + square, w), ey = std::min(by + square, h);
@@ -96,7 +97,7 @@ void Pixelate(uint8_t* data, int stride, int w, int h, int square) {
     }
 }
 
-void Relief(uint8_t* data, int stride, int w, int h, int relief, int r, int g, int b) {
+LOGO_BUFFER_MEMORY void Relief(uint8_t* data, int stride, int w, int h, int relief, int r, int g, int b) {
   std::vector<uint8_t> luma(size_t(w) * size_t(h));
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
@@ -113,25 +114,10 @@ void Relief(uint8_t* data, int stride, int w, int h, int relief, int r, int g, i
     }
 }
 
-GstFlowReturn LogoEffectFrame(GstVideoFilter* filter, GstVideoFrame* frame) {
-  tLogoEffect* self = LOGO_EFFECT(filter);
-  int32_t v[6];
-  uint32_t colour = 0;
-  GST_OBJECT_LOCK(self);
-  std::memcpy(v, self->values, sizeof v);
-  colour = self->colour;
-  GST_OBJECT_UNLOCK(self);
-  const int brightness = v[0], contrast = v[1], saturation = v[2], relief = v[3],
-            square = v[4], fade = v[5];
-  if (!brightness && !contrast && !saturation && !relief && square < 2 && !fade) return GST_FLOW_OK;
-  int r = 0, g = 0, b = 0;
-  if (!ChannelOffsets(GST_VIDEO_FRAME_FORMAT(frame), r, g, b)) return GST_FLOW_NOT_NEGOTIATED;
-  auto* data = static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0));
-  const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0);
-  const int w = GST_VIDEO_FRAME_WIDTH(frame), h = GST_VIDEO_FRAME_HEIGHT(frame);
-  if (square >= 2) Pixelate(data, stride, w, h, square);
-  if (relief) Relief(data, stride, w, h, relief, r, g, b);
-  if (!brightness && !contrast && !saturation && !fade) return GST_FLOW_OK;
+// Brightness and contrast through a table, saturation around the grey, the fade to the colour.
+LOGO_BUFFER_MEMORY void Tone(uint8_t* data, int stride, int w, int h, int r, int g, int b,
+                             int brightness, int contrast, int saturation, int fade,
+                             uint32_t colour) {
   uint8_t lut[256];
   for (int i = 0; i < 256; ++i) lut[i] = Clamp255((i - 128) * (100 + contrast) / 100 + 128 + brightness);
   const int target[3] = {int((colour >> 16) & 0xFF), int((colour >> 8) & 0xFF), int(colour & 0xFF)};
@@ -150,6 +136,26 @@ GstFlowReturn LogoEffectFrame(GstVideoFilter* filter, GstVideoFrame* frame) {
       p[b] = Clamp255(c[2]);
     }
   }
+}
+
+GstFlowReturn LogoEffectFrame(GstVideoFilter* filter, GstVideoFrame* frame) {
+  tLogoEffect* self = LOGO_EFFECT(filter);
+  self->ready.load(std::memory_order_acquire);
+  int32_t v[6];
+  for (int i = 0; i < 6; ++i) v[i] = self->values[i].load();
+  const uint32_t colour = self->colour.load();
+  const int brightness = v[0], contrast = v[1], saturation = v[2], relief = v[3],
+            square = v[4], fade = v[5];
+  if (!brightness && !contrast && !saturation && !relief && square < 2 && !fade) return GST_FLOW_OK;
+  int r = 0, g = 0, b = 0;
+  if (!ChannelOffsets(GST_VIDEO_FRAME_FORMAT(frame), r, g, b)) return GST_FLOW_NOT_NEGOTIATED;
+  auto* data = static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(frame, 0));
+  const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(frame, 0);
+  const int w = GST_VIDEO_FRAME_WIDTH(frame), h = GST_VIDEO_FRAME_HEIGHT(frame);
+  if (square >= 2) Pixelate(data, stride, w, h, square);
+  if (relief) Relief(data, stride, w, h, relief, r, g, b);
+  if (!brightness && !contrast && !saturation && !fade) return GST_FLOW_OK;
+  Tone(data, stride, w, h, r, g, b, brightness, contrast, saturation, fade, colour);
   return GST_FLOW_OK;
 }
 
@@ -180,8 +186,11 @@ void logo_effect_class_init(tLogoEffectClass* klass) {
 }
 
 void logo_effect_init(tLogoEffect* self) {
-  std::memset(self->values, 0, sizeof self->values);
-  self->colour = 0;
+  // GObject gives the instance zeroed memory; the atomics are made in it.
+  for (auto& v : self->values) new (&v) std::atomic<int32_t>(0);
+  new (&self->colour) std::atomic<uint32_t>(0);
+  new (&self->ready) std::atomic<bool>(false);
+  self->ready.store(true, std::memory_order_release);
 }
 
 // ============================================================================================
@@ -191,9 +200,10 @@ enum { kGargleZero, kGargleFreq, kGargleForm };
 
 struct tLogoGargle {
   GstAudioFilter parent;
-  int32_t freq;  // under the object's lock
-  int32_t form;
-  uint64_t sample;  // the streaming thread's own
+  std::atomic<bool> ready;  // published as the effect's are
+  std::atomic<int32_t> freq;  // set from any thread
+  std::atomic<int32_t> form;
+  std::atomic<uint64_t> sample;  // reset at the start, counted on by the streaming thread
 };
 struct tLogoGargleClass {
   GstAudioFilterClass parent;
@@ -204,31 +214,49 @@ G_DEFINE_TYPE(tLogoGargle, logo_gargle, GST_TYPE_AUDIO_FILTER)
 
 void GargleSet(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
   tLogoGargle* self = LOGO_GARGLE(object);
-  GST_OBJECT_LOCK(self);
   if (id == kGargleFreq)
-    self->freq = g_value_get_int(value);
+    self->freq.store(g_value_get_int(value));
   else if (id == kGargleForm)
-    self->form = g_value_get_int(value);
+    self->form.store(g_value_get_int(value));
   else
     G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
-  GST_OBJECT_UNLOCK(self);
 }
 
 void GargleGet(GObject* object, guint id, GValue* value, GParamSpec* spec) {
   tLogoGargle* self = LOGO_GARGLE(object);
-  GST_OBJECT_LOCK(self);
   if (id == kGargleFreq)
-    g_value_set_int(value, self->freq);
+    g_value_set_int(value, self->freq.load());
   else if (id == kGargleForm)
-    g_value_set_int(value, self->form);
+    g_value_set_int(value, self->form.load());
   else
     G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
-  GST_OBJECT_UNLOCK(self);
 }
 
 gboolean GargleStart(GstBaseTransform* transform) {
-  LOGO_GARGLE(transform)->sample = 0;
+  LOGO_GARGLE(transform)->sample.store(0, std::memory_order_relaxed);
   return TRUE;
+}
+
+// The samples modulated from the running sample count on; answers the count after them.
+LOGO_BUFFER_MEMORY uint64_t Gargle(uint8_t* data, size_t size, bool floats, int channels, int rate,
+                                   int32_t freq, int32_t form, uint64_t sample) {
+  const size_t frames = size / (size_t(channels) * (floats ? 4 : 2));
+  // The period in samples; the modulation climbs and falls once in it.
+  const double period = double(rate) / std::max(freq, 1);
+  for (size_t f = 0; f < frames; ++f, ++sample) {
+    const double phase = std::fmod(double(sample), period) / period;
+    const double m = form == 1 ? (phase < 0.5 ? 1.0 : 0.0) : 1.0 - std::fabs(2 * phase - 1);
+    for (int c = 0; c < channels; ++c) {
+      if (floats) {
+        float* s = reinterpret_cast<float*>(data) + f * size_t(channels) + size_t(c);
+        *s = float(*s * m);
+      } else {
+        int16_t* s = reinterpret_cast<int16_t*>(data) + f * size_t(channels) + size_t(c);
+        *s = int16_t(std::lround(*s * m));
+      }
+    }
+  }
+  return sample;
 }
 
 GstFlowReturn GargleBuffer(GstBaseTransform* transform, GstBuffer* buffer) {
@@ -236,29 +264,14 @@ GstFlowReturn GargleBuffer(GstBaseTransform* transform, GstBuffer* buffer) {
   const GstAudioInfo* info = GST_AUDIO_FILTER_INFO(self);
   const int rate = GST_AUDIO_INFO_RATE(info), channels = GST_AUDIO_INFO_CHANNELS(info);
   if (rate <= 0 || channels <= 0) return GST_FLOW_NOT_NEGOTIATED;
-  GST_OBJECT_LOCK(self);
-  const int32_t freq = self->freq, form = self->form;
-  GST_OBJECT_UNLOCK(self);
+  self->ready.load(std::memory_order_acquire);
+  const int32_t freq = self->freq.load(), form = self->form.load();
   GstMapInfo map;
   if (!gst_buffer_map(buffer, &map, GST_MAP_READWRITE)) return GST_FLOW_ERROR;
   const bool floats = GST_AUDIO_INFO_FORMAT(info) == GST_AUDIO_FORMAT_F32;
-  const size_t frameBytes = size_t(channels) * (floats ? 4 : 2);
-  const size_t frames = map.size / frameBytes;
-  // The period in samples; the modulation climbs and falls once in it.
-  const double period = double(rate) / std::max(freq, 1);
-  for (size_t f = 0; f < frames; ++f, ++self->sample) {
-    const double phase = std::fmod(double(self->sample), period) / period;
-    const double m = form == 1 ? (phase < 0.5 ? 1.0 : 0.0) : 1.0 - std::fabs(2 * phase - 1);
-    for (int c = 0; c < channels; ++c) {
-      if (floats) {
-        float* s = reinterpret_cast<float*>(map.data) + f * size_t(channels) + size_t(c);
-        *s = float(*s * m);
-      } else {
-        int16_t* s = reinterpret_cast<int16_t*>(map.data) + f * size_t(channels) + size_t(c);
-        *s = int16_t(std::lround(*s * m));
-      }
-    }
-  }
+  self->sample.store(Gargle(map.data, map.size, floats, channels, rate, freq, form,
+                            self->sample.load(std::memory_order_relaxed)),
+                     std::memory_order_relaxed);
   gst_buffer_unmap(buffer, &map);
   return GST_FLOW_OK;
 }
@@ -286,9 +299,11 @@ void logo_gargle_class_init(tLogoGargleClass* klass) {
 }
 
 void logo_gargle_init(tLogoGargle* self) {
-  self->freq = 10;
-  self->form = 0;
-  self->sample = 0;
+  new (&self->freq) std::atomic<int32_t>(10);
+  new (&self->form) std::atomic<int32_t>(0);
+  new (&self->ready) std::atomic<bool>(false);
+  new (&self->sample) std::atomic<uint64_t>(0);
+  self->ready.store(true, std::memory_order_release);
 }
 
 }  // namespace

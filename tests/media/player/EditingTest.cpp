@@ -168,6 +168,9 @@ TEST_F(EditingTest, ExportsAreReadBackWithTheirLengthSizeAndStreams) {
   const tCase cases[] = {
       {2, "out.mp4", 160, 120, {"video/mpeg", "audio/mpeg"}, 100000000},
       {3, "out-dv.avi", 720, 576, {"video/x-dv", "audio/x-raw"}, 40000000},
+      {4, "out-raw.avi", 160, 120, {"video/x-raw", "audio/x-raw"}, 100000000},
+      // MPEG-4 in an AVI is read back by its four-character code, DivX's.
+      {5, "out-mp3.avi", 160, 120, {"video/x-divx", "audio/mpeg"}, 100000000},
       {6, "out.mp3", 0, 0, {"audio/mpeg"}, 100000000},
       // The discoverer names a wave file's stream by its container.
       {7, "out.wav", 0, 0, {"audio/x-wav"}, 100000000},
@@ -189,13 +192,15 @@ TEST_F(EditingTest, AWindowsMediaExportIsAnAsfFile) {
   // GStreamer reads ASF only with the "ugly" plugins, which this system does not install: the
   // file's header object says what it is.
   auto timeline = Edited();
-  const std::string file = Path("out.wmv");
-  ASSERT_EQ(Export(*timeline, file, Settings(0)), "");
-  QFile out(QString::fromStdString(file));
-  ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-  const QByteArray head = out.read(16);
-  EXPECT_EQ(head.toHex(), QByteArray("3026b2758e66cf11a6d900aa0062ce6c"));
-  EXPECT_GT(out.size(), 10000);
+  for (uint8_t kind : {0, 1}) {
+    const std::string file = Path(kind == 0 ? "out.wmv" : "out.wma");
+    ASSERT_EQ(Export(*timeline, file, Settings(kind)), "");
+    QFile out(QString::fromStdString(file));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QByteArray head = out.read(16);
+    EXPECT_EQ(head.toHex(), QByteArray("3026b2758e66cf11a6d900aa0062ce6c"));
+    EXPECT_GT(out.size(), 10000);
+  }
 }
 
 
