@@ -118,7 +118,10 @@ bool tLogoImageServices::DecodePicture(tPictureData kind, const std::string& byt
       // The header tells the size before any pixel is made.
       int64_t width = 0, height = 0;
       if (!PictureHeaderSize(data, size, width, height)) return false;
-      if (width * std::abs(height) > maxArea) return false;
+      height = std::abs(height);
+      if (width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide ||
+          width * height > maxArea)
+        return false;
       image = kind == tPictureData::kPng ? ReadPng(data, size) : ReadDib(data, size);
     } else if (kind == tPictureData::kJpeg) {
       image = ReadJpeg(data, size, kMaxJpegScans, maxArea);
