@@ -11,7 +11,7 @@ export LOGO_PACK=$PWD/build/tools/logo-pack LOGO_RUNTIME=$PWD/build/src/app/logo
   LOGO_FILM=$PWD/build/demo/film.avi LOGO_BELL=$PWD/build/demo/chime.wav GST_REGISTRY=$PWD/build/tests/gst-registry.bin \
   LOGO_XVFB_SCREEN=800x600x24
 names=("$@")
-[ ${#names[@]} -gt 0 ] || names=(hello turtle-art draw-button story melody video chat flower-czech)
+[ ${#names[@]} -gt 0 ] || names=(hello turtle-art draw-button draw-button-clicked story melody video chat flower-czech)
 status=0
 for name in "${names[@]}"; do
   echo "--- $name"
