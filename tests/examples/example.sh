@@ -96,19 +96,16 @@ case $name in
       at 100 100 20 30 80 at 381 250 250 200 40 at 400 430 60 200 90 at 300 300 20 30 80 ;;
   draw-button)
     pack "$work/draw" "$examples/draw-button.logo" && grab 2 "$work/draw.png" "$work/draw"
-    # The red pentagon, the slider's track and the button's face.
+    # Nothing drawn before a click: the page, the slider's track and the button's face.
     picture draw-button "$work/draw.png" size 800 600 \
-      at 341 300 220 40 40 at 463 340 220 40 40 at 400 340 255 255 255 \
-      at 300 500 239 239 239 at 487 496 239 239 239 ;;
+      at 341 300 255 255 255 at 463 340 255 255 255 at 300 500 239 239 239 \
+      at 487 496 239 239 239 ;;
   draw-button-clicked)
-    # The slider dragged to 8 and the button pressed, in logo-run's window of 798 x 501: a
-    # green octagon over the red pentagon. Until logo-run can click, the example's startup is
-    # followed by the same change and press made from Logo.
-    sed 's/^to startup$/to example_startup/' "$examples/draw-button.logo" >"$work/draw.logo"
-    printf '\nto startup\nexample_startup\nask "sides [setvalue 8]\nask "draw [setdown "true]\nend\n' \
-      >>"$work/draw.logo"
-    QT_QPA_PLATFORM=xcb "$LOGO_RUN" --timeout 20 --window --save-window "$work/clicked.png" \
-      "$work/draw.logo" >"$work/out" 2>&1 || { cat "$work/out"; fail "logo-run ended with a failure"; }
+    # Draw pressed, the slider dragged to 8 and Draw pressed again, in logo-run's window of
+    # 798 x 501: a green octagon over a red pentagon.
+    QT_QPA_PLATFORM=xcb "$LOGO_RUN" --timeout 20 --window --click draw --click sides=8 \
+      --click draw --save-window "$work/clicked.png" "$examples/draw-button.logo" \
+      >"$work/out" 2>&1 || { cat "$work/out"; fail "logo-run ended with a failure"; }
     picture draw-button-clicked "$work/clicked.png" size 798 501 \
       at 339 250 220 40 40 at 340 300 40 160 60 at 460 300 40 160 60 at 400 364 40 160 60 \
       at 400 300 255 255 255 ;;
