@@ -1,7 +1,9 @@
 // Media graphs on GStreamer: one file played by a playbin whose pictures go into an appsink
 // (BGRx, one buffer kept, the rest dropped) and whose sound goes to the sound device, or to a
 // fakesink paced by the clock where there is none (LOGO_MEDIA_NULL_SINK=1, no sound server,
-// logo-run without --media device). Times are media times, 100 ns units, or frame numbers.
+// logo-run without --media device). A timeline (Timeline.h) plays the same way through the
+// editing services' pipeline, or renders into a file (an export graph, without pictures).
+// Times are media times, 100 ns units, or frame numbers.
 //
 // The graph is the engine of the media player (GraphObject.h) and of anything else that plays
 // a file into a picture: it knows nothing of widgets. Its calls are made one at a time: on the
