@@ -111,11 +111,11 @@ TEST_F(EditingTest, ThePreviewShowsClipsTransitionsTitleAndEffect) {
   const QImage blue = FrameAt(preview, 25 * kSecond / 10);
   EXPECT_TRUE(Near(At(blue, 0.5, 0.5), kBlue)) << std::hex << At(blue, 0.5, 0.5);
 
-  // Halfway through the crossfade: neither clip's colour, some of both.
+  // Halfway through the crossfade: neither clip's frame, some of both.
   const QImage mixed = FrameAt(preview, 175 * kSecond / 100);
   const QRgb m = At(mixed, 0.5, 0.5);
-  EXPECT_FALSE(Near(m, kRed)) << std::hex << m;
-  EXPECT_FALSE(Near(m, kBlue)) << std::hex << m;
+  EXPECT_FALSE(Near(m, At(red, 0.5, 0.5))) << std::hex << m;
+  EXPECT_FALSE(Near(m, At(blue, 0.5, 0.5))) << std::hex << m;
   EXPECT_GT(qRed(m), 30);
   EXPECT_GT(qBlue(m), 30);
 
