@@ -32,7 +32,12 @@ TGraphObject::TGraphObject(tTimeline& timeline, const std::string& output,
                            const tOutputSettings& settings) {
   std::string error;
   graph_ = tMediaGraph::ForExport(timeline, output, settings, NoticeRoute(), error);
-  if (!graph_) throw std::runtime_error(error);
+  if (!graph_) {
+    // No destructor runs for an object whose constructor raised.
+    delete notifier_;
+    notifier_ = nullptr;
+    throw std::runtime_error(error);
+  }
 }
 
 void TGraphObject::SetEffectParams(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
