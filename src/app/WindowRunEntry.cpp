@@ -357,6 +357,9 @@ extern "C" __attribute__((visibility("default"))) int LogoRunWindowModule(
       options.timeoutSeconds,
       [](const std::function<bool()>& ready) { TQtGuiCalls::WaitUntil(ready); },
       &AllKeyMenusIdle);
+  // The network's connections close gracefully, what was sent last written out first: the
+  // run ends without a loop that would write it, and a close with unread bytes resets.
+  LogoNetServices().EndConnections();
   TurtleServices().StopShapeAnimation();
   // What the last drawing queued is painted first.
   if (!options.savePage.empty() || !options.saveWindow.empty()) QApplication::processEvents();
