@@ -985,8 +985,12 @@ bool TLogoNetEngine::FromClient(tPeer* peer, myMessage& m) {
     return true;
   }
   using tAct = tNickAnswer::tAct;
-  const tNickAnswer naming = AnswerNaming(m, peer->named, peer->nick,
-                                          texts_.modeWords[int(tNetMode::client)], TakenNames(peer));
+  // Only a hello or a rename names: the names taken are gathered for those alone.
+  const tNickAnswer naming =
+      m.kind == 'a' || m.kind == 'X'
+          ? AnswerNaming(m, peer->named, peer->nick, texts_.modeWords[int(tNetMode::client)],
+                         TakenNames(peer))
+          : tNickAnswer();
   const char answerKind = m.kind == 'a' ? 'b' : 'y';
   switch (naming.act) {
     case tAct::welcome:
