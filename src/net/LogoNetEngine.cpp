@@ -501,7 +501,7 @@ void TLogoNetEngine::Connect() {
     case tNetMode::none:
       return;
     case tNetMode::client: {
-      CloseClient(false);
+      CloseClient();
       StopServer(QDeadlineTimer(kWriteOutMs));
       if (host_.empty()) {
         Reset();
@@ -521,7 +521,7 @@ void TLogoNetEngine::Connect() {
       return;
     }
     case tNetMode::server: {
-      CloseClient(false);
+      CloseClient();
       if (!AcquireServer()) RaiseCode(erServerStart);
       if (!server_->isListening()) {
         const bool listening =
@@ -541,7 +541,7 @@ void TLogoNetEngine::Connect() {
 }
 
 void TLogoNetEngine::Disconnect() {
-  CloseClient(false);
+  CloseClient();
   StopServer(QDeadlineTimer(kWriteOutMs));
   Reset();
 }
@@ -572,15 +572,21 @@ TLogoNetEngine::tSent TLogoNetEngine::Send(char kind, const std::vector<std::str
   return tSent::sent;
 }
 
-void TLogoNetEngine::CloseClient(bool quiet) {
-  if (quiet) client_->blockSignals(true);
+void TLogoNetEngine::CloseClient() {
+  const bool wasConnected = client_->state() == QAbstractSocket::ConnectedState;
+  client_->blockSignals(true);
   CloseGracefully(client_, QDeadlineTimer(kWriteOutMs));
-  if (quiet) client_->blockSignals(false);
+  client_->blockSignals(false);
   clientFrames_.Clear();
   clientHasHeld_ = false;
   clientHeld_ = myMessage();
   clientPaused_ = false;
   clientClosing_ = false;
+  // Our own end of a connection is told as its end would be, and resets.
+  if (wasConnected) {
+    Report(texts_.clientDisconnected);
+    Reset();
+  }
 }
 
 // ---------------------------------------------------------------- client events

@@ -165,7 +165,7 @@ class TLogoNetEngine : public QObject {
   bool FromServer(myMessage& m);
   void ClientReadDone();
   void ResetIfDelivered();
-  void CloseClient(bool quiet);
+  void CloseClient();
   // --- server side ---
   bool AcquireServer();
   void StopServer(const QDeadlineTimer& deadline);
