@@ -9,7 +9,9 @@
 #   relay    100,000 words from one client to another through the server, not to its object
 #            (goal: over 20,000 words a second)
 #   hello    a new client's welcome while the server's object is 3,000 words behind, its
-#            handler held (no goal: the relay's own work does not wait for the object)
+#            handler slow (no goal: the relay's own work does not wait for the object)
+#
+# A case whose every run waited in vain (30 s for an answer) shows "none".
 #
 #   bench/net.sh [LOGO_RUN] [RUNS]      (defaults: build/src/app/logo-run, 5)
 set -u
@@ -36,12 +38,10 @@ ask "s [connect]
 print (list "port ask "s [port])
 waituntil [(count ask "s [users]) = 3]
 waituntil [(count ask "s [users]) = 1]'
-hello_server='make "go "false make "got 0
-new "net [name s style server port 0 nickName hub onReceive [waituntil [:go] make "got :got + 1]]
+hello_server='make "got 0
+new "net [name s style server port 0 nickName hub onReceive [repeat 2000 [make "x 1] make "got :got + 1]]
 ask "s [connect]
 print (list "port ask "s [port])
-waituntil [(count ask "s [users]) = 3]
-make "go "true
 waituntil [:got = 3000]'
 
 # one SERVER_TEXT COMMAND ARGS...: starts the server, runs the peer's command on its port with
@@ -59,7 +59,8 @@ one() {
     [ -n "$port" ] && break
     sleep 0.05
   done
-  figure=$(timeout 120 python3 "$peer" "$command" "$port" "$@" | head -1)
+  # A peer that waits in vain (30 s for any answer) gives no figure.
+  figure=$(timeout 120 python3 "$peer" "$command" "$port" "$@" 2>/dev/null | head -1)
   wait "$server" 2>/dev/null
   figure=${figure%% *}
 }
@@ -69,6 +70,10 @@ median() { tr ' ' '\n' | sed '/^$/d' | sort -g | awk '{ v[NR] = $1 } END { print
 printf '%-8s %10s %10s %10s  %-18s %s\n' case median min max goal what
 row() {
   local name=$1 unit=$2 goal=$3 what=$4 values=$5 verdict
+  if [ -z "${values// /}" ]; then
+    printf '%-8s %10s %10s %10s  %-18s %s\n' "$name" none '' '' "${goal:+$goal $unit MISSED}" "$what"
+    return
+  fi
   read -r med lo hi <<<"$(echo "$values" | median)"
   verdict=$(awk -v m="$med" -v g="$goal" 'BEGIN {
     if (g == "") { print ""; exit }
@@ -79,11 +84,13 @@ row() {
 
 d= r= h=
 for i in $(seq "$runs"); do
-  one "$deliver_server" deliver-bench 10 1000 && d="$d $figure"
+  one "$deliver_server" deliver-bench 10 1000
+  d="$d $figure"
   # relay-bench prints the seconds, then the words a second.
   one "$relay_server" relay-bench 100000
   r="$r $(awk -v s="$figure" 'BEGIN { if (s > 0) printf "%d", 100000 / s }')"
-  one "$hello_server" hello-bench 3000 && h="$h $figure"
+  one "$hello_server" hello-bench 3000
+  h="$h $figure"
 done
 row deliver s '<2' '10,000 words from 10 clients to the server object (s)' "$d"
 row relay words/s '>20000' '100,000 words client -> server -> client (words/s)' "$r"
