@@ -2,7 +2,8 @@
 # The network object against a peer written outside the project (netpeer.py, plain sockets),
 # each in a process of its own over loopback:
 #   closing   every word sent just before an orderly close reaches onReceive, in order: one
-#             client's 3,000, 64 clients' 200 each, and a server's 3,000 to a client
+#             client's 3,000, 64 clients' 200 each, and a server's 3,000 to a client; what a
+#             program sends last goes out whole before its end, which closes gracefully
 #   silent    64 connections that never say hello lock nobody out: a real client is welcomed
 #             within the hello bound; a hello dripped a byte a second and a frame that stops
 #             are closed within their bounds
@@ -74,6 +75,19 @@ print (list ask \"c [connected?] ask \"c [message])"
   # The end is told once the words before it were delivered; the object is reset then.
   await "$client" "false []"
   wait "$client_pid" || fail "the client ended with a failure"
+
+  echo "--- a program's last line sends 3 words of 4 MB each, then it ends"
+  start sink python3 "$peer" sink
+  await "$sink" "port "
+  port=${got#port }
+  "$run" --window --timeout "$bound" -e "new \"net [name c style client server 127.0.0.1 port $port nickName ann]
+ask \"c [connect]
+waituntil [ask \"c [connected?]]
+make \"big \"x repeat 22 [make \"big word :big :big]
+repeat 3 [ask \"c [send \"hub :big]]" || fail "the program ended with a failure"
+  await "$sink" "got "
+  [[ "$got" == "got 3 frames of 4194304 bytes" ]] || fail "the last words did not go out: $got"
+  await "$sink" "ended"
 }
 
 silent() {

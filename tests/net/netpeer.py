@@ -11,6 +11,10 @@ string count and "!", each string as its length, "!" and its bytes, then the tex
   netpeer.py serve COUNT
       a relay server of its own: prints "port P", welcomes one client, sends it the words
       1 .. COUNT and closes at once; prints "sent COUNT".
+  netpeer.py sink
+      a relay server of its own: prints "port P", welcomes one client and sends it 2,000
+      words it need not read, then reads until the client ends; prints "got N frames of
+      LEN bytes" (the last frame's text) and "ended", or "reset" when it was reset.
   netpeer.py silent PORT K
       K connections that never say hello, then a client that does: prints "welcomed after S"
       (seconds), and "silent closed N" once the server has closed N of the silent ones.
@@ -154,6 +158,30 @@ def cmd_serve(count):
     print("sent", count, flush=True)
 
 
+def cmd_sink():
+    server = socket.socket()
+    server.bind(("127.0.0.1", 0))
+    server.listen(1)
+    print("port", server.getsockname()[1], flush=True)
+    sock, _ = server.accept()
+    frames = Frames(sock)
+    kind, _, nick = frames.next()
+    assert kind == "a"
+    sock.sendall(message("b", [], nick))
+    sock.sendall(b"".join(message("w", [b"hub"], str(i).encode()) for i in range(1, 2001)))
+    count, size, how = 0, 0, "ended"
+    try:
+        while True:
+            got = frames.next(60)
+            if got is None:
+                break
+            count, size = count + 1, len(got[2])
+    except ConnectionResetError:
+        how = "reset"
+    print("got %d frames of %d bytes" % (count, size), flush=True)
+    print(how, flush=True)
+
+
 def cmd_silent(port, count):
     silent = [connect(port) for _ in range(count)]
     start = time.monotonic()
@@ -293,6 +321,7 @@ def main(argv):
     commands = {
         "send": lambda: cmd_send(int(args[0]), int(args[1]), to, clients),
         "serve": lambda: cmd_serve(int(args[0])),
+        "sink": cmd_sink,
         "silent": lambda: cmd_silent(int(args[0]), int(args[1])),
         "drip": lambda: cmd_drip(int(args[0])),
         "stall": lambda: cmd_stall(int(args[0])),
