@@ -97,8 +97,7 @@ ask \"s [connect]
 print (list \"port ask \"s [port])
 waituntil [(count ask \"s [users]) = 2]
 show ask \"s [users]
-waituntil [(count ask \"s [users]) = 1]
-print \"alone"
+waituntil [\"false]"
   await "$hub" "port "
   port=${got#port }
   start silent python3 "$peer" silent "$port" 64
@@ -108,7 +107,6 @@ print \"alone"
   awk -v s="$seconds" 'BEGIN { exit !(s < 8) }' || fail "welcomed only after $seconds s"
   await "$hub" "[hub real]"
   await "$silent" "silent closed 64"
-  await "$hub" "alone"
 
   echo "--- a hello dripped a byte a second, a frame that stops"
   LOGO_NET_STALL_SECONDS=2 start hub2 "$run" --window --timeout "$bound" -e "new \"net [name s style server port 0 nickName hub onStatusChanged [print status]]

@@ -17,7 +17,8 @@ string count and "!", each string as its length, "!" and its bytes, then the tex
       LEN bytes" (the last frame's text) and "ended", or "reset" when it was reset.
   netpeer.py silent PORT K
       K connections that never say hello, then a client that does: prints "welcomed after S"
-      (seconds), and "silent closed N" once the server has closed N of the silent ones.
+      (seconds), and "silent closed N" once the server has closed N of the silent ones; the
+      client stays until the server ends it.
   netpeer.py drip PORT | stall PORT
       a hello dripped a byte a second, or a welcomed client that starts a frame and stops:
       prints "closed after S" when the server ends the connection.
@@ -198,7 +199,8 @@ def cmd_silent(port, count):
         except socket.timeout:
             pass
     print("silent closed", closed, flush=True)
-    sock.close()
+    # The real one stays until the server ends it.
+    closed_after(sock, start)
 
 
 def cmd_drip(port):
