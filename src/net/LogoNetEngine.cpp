@@ -138,6 +138,14 @@ std::string Fill(const std::string& text, const std::string& a, const std::strin
 
 // ---------------------------------------------------------------- remote runs
 
+// The object a process works for: its done callback's, nil once the object ended (which
+// clears the callback).
+tlogoobject* CallbackObject(tLogoprocess& process) {
+  std::lock_guard<std::recursive_mutex> guard(AllThreads().ListLock());
+  const tDoneCallback d = process.DoneCallback();
+  return d.routine ? d.forObject : nullptr;
+}
+
 // The error channel of a remote run: what it reports becomes the answer, nothing is shown.
 // Printed text goes where the program's printing goes.
 class tsendruncommander : public Icommander {
@@ -189,12 +197,7 @@ class tNetRunProcess : public tLogoprocess {
 
   void PrepareStart() override {
     try {
-      tlogoobject* forObject;
-      {
-        std::lock_guard<std::recursive_mutex> guard(AllThreads().ListLock());
-        const tDoneCallback d = DoneCallback();
-        forObject = d.routine ? d.forObject : nullptr;
-      }
+      tlogoobject* forObject = CallbackObject(*this);
       // The net object ended before the run began: nothing runs.
       if (!forObject) return;
       tlogoobject* where = WindowServices().MainWindow();
@@ -246,12 +249,7 @@ class tNetDeliveryProcess : public tLogoprocess {
 
   void PrepareStart() override {
     try {
-      tlogoobject* target;
-      {
-        std::lock_guard<std::recursive_mutex> guard(AllThreads().ListLock());
-        const tDoneCallback d = DoneCallback();
-        target = d.routine ? d.forObject : nullptr;
-      }
+      tlogoobject* target = CallbackObject(*this);
       // The object ended before the process got the lock: nothing runs.
       if (!target) return;
       std::string text = EventProcessName(target, data);

@@ -142,7 +142,8 @@ def cmd_send(port, count, to=None, clients=1):
     print("sent", clients * count, flush=True)
 
 
-def cmd_serve(count):
+def welcome_one():
+    """A relay server of its own: prints its port, takes one client and welcomes it."""
     server = socket.socket()
     server.bind(("127.0.0.1", 0))
     server.listen(1)
@@ -152,6 +153,11 @@ def cmd_serve(count):
     kind, _, nick = frames.next()
     assert kind == "a"
     sock.sendall(message("b", [], nick))
+    return sock, frames
+
+
+def cmd_serve(count):
+    sock, _ = welcome_one()
     sock.sendall(b"".join(message("w", [b"hub"], str(i).encode()) for i in range(1, count + 1)))
     sock.shutdown(socket.SHUT_WR)
     closed_after(sock, time.monotonic())
@@ -160,15 +166,7 @@ def cmd_serve(count):
 
 
 def cmd_sink():
-    server = socket.socket()
-    server.bind(("127.0.0.1", 0))
-    server.listen(1)
-    print("port", server.getsockname()[1], flush=True)
-    sock, _ = server.accept()
-    frames = Frames(sock)
-    kind, _, nick = frames.next()
-    assert kind == "a"
-    sock.sendall(message("b", [], nick))
+    sock, frames = welcome_one()
     sock.sendall(b"".join(message("w", [b"hub"], str(i).encode()) for i in range(1, 2001)))
     count, size, how = 0, 0, "ended"
     try:
