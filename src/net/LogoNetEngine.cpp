@@ -567,6 +567,14 @@ TLogoNetEngine::tSent TLogoNetEngine::Send(char kind, const std::vector<std::str
     return tSent::busy;
   }
   SendMessage(std::move(m));
+  // What the program sends goes to the system now, not on the event loop's next turn: the
+  // program may end or wait without one.
+  if (mode_ == tNetMode::client) {
+    client_->flush();
+  } else {
+    for (tPeer* p : peers_)
+      if (!p->gone && p->socket->bytesToWrite() > 0) p->socket->flush();
+  }
   return tSent::sent;
 }
 
