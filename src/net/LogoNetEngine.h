@@ -157,7 +157,6 @@ class TLogoNetEngine : public QObject {
   struct tPeer;
   // --- client side ---
   void ClientConnected();
-  void ClientDisconnected();
   void ClientReadable();
   void ClientClosed();
   void ClientError(int error);
