@@ -13,6 +13,9 @@
 #             and never a primitive's name, nor a procedure or object the receiver has
 #   behind    the relay's own work does not wait behind the object's queue: with its handler
 #             held and 3,000 words waiting, a new client is welcomed and relayed to
+#   packed    a packed program whose startup sends 3 words of 4 MB and says bye: they go out
+#             whole and its connection closes gracefully (LOGO_PACK and LOGO_RUNTIME name the
+#             packer and the runtime)
 #   net-faults.sh LOGO_RUN NETPEER CASE
 set -u
 run=$1
@@ -229,6 +232,23 @@ print (list \"got :got)"
   await "$hub" "[hub ann late]"
   await "$hub" "got 3000"
   wait "$hub_pid" || fail "the server ended with a failure"
+}
+
+packed() {
+  start sink python3 "$peer" sink
+  await "$sink" "port "
+  port=${got#port }
+  printf '%s\n' "to startup" \
+    "new \"net [name c style client server 127.0.0.1 port $port nickName ann]" \
+    "ask \"c [connect]" "waituntil [ask \"c [connected?]]" \
+    "make \"big \"x repeat 22 [make \"big word :big :big]" \
+    "repeat 3 [ask \"c [send \"hub :big]]" "bye" "end" > "$work/last.logo"
+  "$LOGO_PACK" --program "$LOGO_RUNTIME" -o "$work/last" --plain "$work/last.logo" > /dev/null ||
+    fail "cannot pack the program"
+  LOGO_RUNTIME_NO_DIALOGS=1 timeout "$bound" "$work/last" || fail "the program ended with a failure"
+  await "$sink" "got "
+  [[ "$got" == "got 3 frames of 4194304 bytes" ]] || fail "the last words did not go out: $got"
+  await "$sink" "ended"
 }
 
 "$case_name"
