@@ -34,6 +34,7 @@
 #include "platform/ModalDialogDriver.h"
 #include "platform/QtGuiCalls.h"
 #include "world/project/Startup.h"
+#include "world/services/LogoNetServices.h"
 
 namespace {
 
@@ -171,8 +172,10 @@ int main(int argc, char** argv) {
   ScheduleScriptedEnd(form);
   ScheduleScriptedMenu(form);
   app.exec();
-  // The form has ended, and with it the shape animation. Processes may still run: leave
-  // without taking the world down.
+  // The network's connections close gracefully, what was sent last written out first: a
+  // close with unread bytes would reset them. The form has ended, and with it the shape
+  // animation. Processes may still run: leave without taking the world down.
+  LogoNetServices().EndConnections();
   TurtleServices().StopShapeAnimation();
   QuickExitProgram(0);
 }

@@ -36,6 +36,7 @@
 #include "core/services/TurtleServices.h"
 #include "media/player/MediaGraph.h"
 #include "world/project/Startup.h"
+#include "world/services/LogoNetServices.h"
 #include "world/services/WindowServices.h"
 
 namespace {
@@ -378,6 +379,9 @@ extern "C" __attribute__((visibility("default"))) int LogoRunWindowModule(
       [](const std::function<bool()>& ready) { TQtGuiCalls::WaitUntil(ready); },
       &AllKeyMenusIdle);
   const int status = *missedClick && ran == 0 ? 1 : ran;
+  // The network's connections close gracefully, what was sent last written out first: the
+  // run ends without a loop that would write it, and a close with unread bytes resets.
+  LogoNetServices().EndConnections();
   TurtleServices().StopShapeAnimation();
   // What the last drawing queued is painted first.
   if (!options.savePage.empty() || !options.saveWindow.empty()) QApplication::processEvents();
