@@ -17,12 +17,15 @@ void DriveModalDialog(QWidget* dialog) {
   if (auto driver = gDriver) driver(dialog);
 }
 
+void DriveOnceShown(QWidget* widget) {
+  if (!gDriver) return;
+  QPointer<QWidget> guard(widget);
+  QTimer::singleShot(0, widget, [guard] {
+    if (guard && guard->isVisible()) DriveModalDialog(guard);
+  });
+}
+
 int ExecDriven(QDialog& dialog) {
-  if (gDriver) {
-    QPointer<QDialog> guard(&dialog);
-    QTimer::singleShot(0, &dialog, [guard] {
-      if (guard && guard->isVisible()) DriveModalDialog(guard);
-    });
-  }
+  DriveOnceShown(&dialog);
   return dialog.exec();
 }
