@@ -1,6 +1,8 @@
 #include "platform/ModalDialogDriver.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 
@@ -28,4 +30,24 @@ void DriveOnceShown(QWidget* widget) {
 int ExecDriven(QDialog& dialog) {
   DriveOnceShown(&dialog);
   return dialog.exec();
+}
+
+namespace {
+
+// Cancelled whatever buttons it has: a message box of OK alone ignores Esc.
+void CloseAsCancelled(QWidget* widget) {
+  auto* dialog = qobject_cast<QDialog*>(widget);
+  if (dialog && dialog->isModal())
+    dialog->done(QDialog::Rejected);
+  else
+    widget->close();
+}
+
+}  // namespace
+
+void CloseModalDialogs() {
+  SetModalDialogDriver(&CloseAsCancelled);
+  while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->isVisible() && qobject_cast<QDialog*>(widget)) CloseAsCancelled(widget);
 }

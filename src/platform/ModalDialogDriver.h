@@ -17,3 +17,6 @@ void DriveModalDialog(QWidget* dialog);
 void DriveOnceShown(QWidget* widget);
 // Runs the dialog's modal loop; the driver is called from inside the loop once it runs.
 int ExecDriven(QDialog& dialog);
+// The program is closing (the host asked): every dialog, picker and pop-up menu open closes
+// as cancelled, and each one shown from now on closes as soon as it shows.
+void CloseModalDialogs();
