@@ -2,14 +2,14 @@
 // the model and the change events.
 #include "controls/LogoSlider.h"
 
-#include "controls/ControlCommands.h"
-
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 
+#include "controls/ControlCommands.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
@@ -57,11 +57,14 @@ void Polyline(QPainter& painter, const QColor& colour, bool vertical,
   }
 }
 
-// A queued call to the slider on the GUI thread; the slider may be gone by then.
+// A call to the slider queued for the GUI thread; the slider may be gone by then, and then the
+// call does nothing.
 template <class F>
 void PostToSlider(TLogoSlider* slider, F&& f) {
   if (!slider) return;
-  QMetaObject::invokeMethod(slider, std::forward<F>(f), Qt::QueuedConnection);
+  PostToGuiThread([guard = QPointer<TLogoSlider>(slider), f = std::forward<F>(f)] {
+    if (guard) f(guard.data());
+  });
 }
 
 // The window control of a slider: its bridge is the slider's parameter object too.
@@ -306,7 +309,7 @@ void tLogoSliderParams::Repaint() {
   // The process holds the interpreter lock, so the slider cannot go while this is posted;
   // the posted call finds the parameter object through the slider, gone or not.
   if (repaintPosted_.exchange(true)) return;
-  PostToSlider(Slider(), [s = Slider()] {
+  PostToSlider(Slider(), [](TLogoSlider* s) {
     if (tLogoSliderParams* p = s->Params()) p->repaintPosted_ = false;
     s->update();
   });
@@ -388,7 +391,7 @@ void tLogoSliderParams::ChangedNotice() {
     return;
   }
   if (!notices_.Matters(1)) return;
-  PostToSlider(Slider(), [s = Slider()] {
+  PostToSlider(Slider(), [](TLogoSlider* s) {
     if (tLogoSliderParams* p = s->Params()) p->ChangedNoticeNow();
   });
 }

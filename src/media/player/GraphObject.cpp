@@ -5,6 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/processes/GuiCall.h"
+
 // ============================================================================================
 // The video panel.
 
@@ -96,12 +98,14 @@ TGraphObject::TGraphObject(const std::string& fileName, TVideoPanel* owner)
     : fileName_(fileName) {
   if (!IsPlayableFile(fileName)) throw std::runtime_error("Cannot play file " + fileName);
   owner_ = owner;
-  notifier_ = new QObject;
-  QObject* notifier = notifier_;
+  // The graph's threads tell through the GUI call queue; a notice still queued when the object
+  // has gone finds its token expired.
+  std::weak_ptr<int> alive = alive_;
   try {
-    graph_ = tMediaGraph::FromFile(fileName, [this, notifier](tMediaGraph::tNotice notice) {
-      QMetaObject::invokeMethod(notifier, [this, notice] { Notice(notice); },
-                                Qt::QueuedConnection);
+    graph_ = tMediaGraph::FromFile(fileName, [this, alive](tMediaGraph::tNotice notice) {
+      PostToGuiThread([this, alive, notice] {
+        if (alive.lock()) Notice(notice);
+      });
     });
   } catch (...) {
     // The object exists without graph.
@@ -114,9 +118,9 @@ TGraphObject::TGraphObject(const std::string& fileName, TVideoPanel* owner)
 }
 
 TGraphObject::~TGraphObject() {
-  // The graph's threads end first, then the notices still queued go with the notifier.
+  // The graph's threads end first, then the notices still queued find the token gone.
   graph_.reset();
-  delete notifier_;
+  alive_.reset();
 }
 
 void TGraphObject::Notice(tMediaGraph::tNotice notice) {
