@@ -226,3 +226,17 @@ TEST(GuiCallTest, WithoutGuiThreadPostsRunAtOnce) {
   EXPECT_EQ(value, 1);
   PostToGuiThread([] { throw std::runtime_error("dropped"); });
 }
+
+// On the GUI thread a post waits for the next drain: it never runs inside its caller.
+TEST(GuiCallTest, APostOnTheGuiThreadWaitsForTheNextDrain) {
+  std::thread gui([] {
+    RegisterGuiThread();
+    int value = 0;
+    PostToGuiThread([&] { value = 1; });
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(DrainGuiCalls(), 1);
+    EXPECT_EQ(value, 1);
+    UnregisterGuiThread();
+  });
+  gui.join();
+}

@@ -114,7 +114,9 @@ void PostToGuiThread(std::function<void()> routine) {
   call->posted = true;
   {
     std::unique_lock<std::mutex> guard(q.lock);
-    if (!q.registered || q.guiThread == std::this_thread::get_id()) {
+    // Posted from the GUI thread too it waits for the next drain: never inside its caller,
+    // whose locks it might take in another order.
+    if (!q.registered) {
       guard.unlock();
       try {
         call->owned();
