@@ -27,6 +27,7 @@
 
 #include "app/ExeMain.h"
 #include "app/RuntimeServices.h"
+#include "app/ServiceWiring.h"
 #include "core/processes/Processes.h"
 #include "core/services/LogoDialogs.h"
 #include "core/services/TurtleServices.h"
@@ -139,8 +140,7 @@ int main(int argc, char** argv) {
 
   // The browser engine shares its drawing contexts with the windows; compiled shaders are not
   // kept on disk (the runtime writes no files).
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+  PrepareWindowedApplication();
   QApplication app(argc, argv);
   TQtGuiCalls guiCalls(&app);
   const char* noDialogs = std::getenv("LOGO_RUNTIME_NO_DIALOGS");
