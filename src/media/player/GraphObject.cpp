@@ -5,6 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/processes/GuiCall.h"
+
 // ============================================================================================
 // The video panel.
 
@@ -93,11 +95,13 @@ QRect TPlayerObject::LayoutRect(int32_t ownerWidth, int32_t ownerHeight, int32_t
 // The graph object.
 
 tMediaGraph::tNotify TGraphObject::NoticeRoute() {
-  if (!notifier_) notifier_ = new QObject;
-  QObject* notifier = notifier_;
-  return [this, notifier](tMediaGraph::tNotice notice) {
-    QMetaObject::invokeMethod(notifier, [this, notice] { Notice(notice); },
-                              Qt::QueuedConnection);
+  // The graph's threads tell through the GUI call queue; a notice still queued when the object
+  // has gone finds its token expired.
+  std::weak_ptr<int> alive = alive_;
+  return [this, alive](tMediaGraph::tNotice notice) {
+    PostToGuiThread([this, alive, notice] {
+      if (alive.lock()) Notice(notice);
+    });
   };
 }
 
@@ -128,9 +132,9 @@ void TGraphObject::Build(const tBuilder& build, bool wantGrabber) {
 }
 
 TGraphObject::~TGraphObject() {
-  // The graph's threads end first, then the notices still queued go with the notifier.
+  // The graph's threads end first, then the notices still queued find the token gone.
   graph_.reset();
-  delete notifier_;
+  alive_.reset();
 }
 
 void TGraphObject::Notice(tMediaGraph::tNotice notice) {

@@ -199,8 +199,8 @@ class TGraphObject : public TPlayerObject {
 
   std::string fileName_;
   std::unique_ptr<tMediaGraph> graph_;
-  // The queued notices are delivered to it; it goes after the graph, taking what is left.
-  QObject* notifier_ = nullptr;
+  // Lives as long as the object: the notices queued for the GUI thread hold it weakly.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   bool playRequest_ = false;
   bool grabber_ = false;
   std::string exportError_;

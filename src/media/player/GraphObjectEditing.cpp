@@ -33,9 +33,6 @@ TGraphObject::TGraphObject(tTimeline& timeline, const std::string& output,
   std::string error;
   graph_ = tMediaGraph::ForExport(timeline, output, settings, NoticeRoute(), error);
   if (!graph_) {
-    // No destructor runs for an object whose constructor raised.
-    delete notifier_;
-    notifier_ = nullptr;
     throw std::runtime_error(error);
   }
 }

@@ -1,8 +1,6 @@
 #include "media/player/MediaGraph.h"
 
 #include <gst/app/gstappsink.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <gst/gst.h>
 #include <gst/pbutils/pbutils.h>
 #include <gst/video/video.h>
@@ -76,22 +74,11 @@ int32_t GraphStateOf(GstState s) {
 
 bool InitMediaGraphs() {
   static const bool ready = [] {
-    // GStreamer keeps its plugin registry in the user's cache folder unless told otherwise.
-    const char* given = std::getenv("GST_REGISTRY");
-    if ((!given || !*given) && !SetEnvIntoPrivateTempFolder("GST_REGISTRY", "gst-registry.bin"))
-      return false;
-    // Its code compiler keeps its files in the session's runtime folder, else in the user's
-    // home. Without one, the session's usual folder is named where it exists (the sound
-    // server's socket is found there either way), else the private folder serves.
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || !*runtime) {
-      const std::string session = "/run/user/" + std::to_string(::getuid());
-      struct stat info {};
-      if (::stat(session.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        ::setenv("XDG_RUNTIME_DIR", session.c_str(), 1);
-      else
-        SetEnvIntoPrivateTempFolder("XDG_RUNTIME_DIR");
-    }
+    // GStreamer keeps its plugin registry in the user's cache folder unless told otherwise,
+    // its code compiler its files in the session's runtime folder, else in the user's home.
+    KeepLibraryFilesPrivate();
+    const char* registry = std::getenv("GST_REGISTRY");
+    if (!registry || !*registry) return false;
     GError* error = nullptr;
     const bool ok = gst_init_check(nullptr, nullptr, &error);
     if (error) g_error_free(error);
