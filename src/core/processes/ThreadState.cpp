@@ -10,26 +10,11 @@
 #include "core/tables/Locals.h"
 #include "core/values/LogoObject.h"
 
-constinit thread_local ThreadState* gCurrentThreadState = nullptr;
-
-
 namespace {
-
-// The record itself; reached only on first use, the hot path reads the pointer above.
-struct ThreadStateHolder {
-  ThreadState state;
-  ~ThreadStateHolder() { gCurrentThreadState = nullptr; }
-};
-thread_local ThreadStateHolder tStateHolder;
 
 constexpr int32_t kValueStackSize = 1000;
 
 }  // namespace
-
-ThreadState& MakeCurrentThreadState() {
-  gCurrentThreadState = &tStateHolder.state;
-  return tStateHolder.state;
-}
 
 // --- ask lists ---
 

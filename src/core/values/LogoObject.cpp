@@ -5,8 +5,8 @@
 #include <unordered_map>
 
 #include "core/errors/Errors.h"
-#include "core/processes/ThreadState.h"
 #include "core/services/WorldServices.h"
+#include "core/support/ThreadRecord.h"
 #include "core/tables/NameTables.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
