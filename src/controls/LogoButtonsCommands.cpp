@@ -11,7 +11,7 @@
 #include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
-#include "core/processes/GuiCall.h"
+#include "core/support/GuiCall.h"
 #include "core/tables/InitLists.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"

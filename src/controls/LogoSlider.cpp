@@ -11,8 +11,8 @@
 
 #include "controls/ControlCommands.h"
 #include "core/names/NameCodes.h"
-#include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
+#include "core/support/GuiCall.h"
 #include "core/values/LogoWord.h"
 #include "platform/QtWindowControl.h"
 #include "world/services/WindowServices.h"

@@ -6,9 +6,9 @@
 #include "core/eval/CodeBlock.h"
 #include "core/eval/LogoStack.h"
 #include "core/names/NameCodes.h"
-#include "core/processes/GuiCall.h"
 #include "core/processes/ThreadState.h"
 #include "core/services/WorldServices.h"
+#include "core/support/GuiCall.h"
 
 namespace {
 
