@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/errors/Errors.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/Processes.h"
@@ -17,6 +16,7 @@
 #include "core/support/GuiCall.h"
 #include "core/tables/InitLists.h"
 #include "core/tables/PrimTables.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "platform/QtWindowControl.h"
 #include "world/prims/Environment.h"

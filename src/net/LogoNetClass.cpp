@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/errors/Errors.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/LangUI.h"
 #include "core/names/NameCodes.h"
@@ -21,6 +20,7 @@
 #include "core/tables/SaveText.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoListPrimsBuild.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "net/LogoNetEngine.h"
 #include "net/base/LogoNetObjects.h"

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "core/errors/Errors.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/Processes.h"
@@ -14,6 +13,7 @@
 #include "core/tables/InitLists.h"
 #include "core/tables/Locals.h"
 #include "core/values/LogoList.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "screens/Screen.h"
 #include "world/prims/AddressPrims.h"

@@ -9,7 +9,6 @@
 #include <unordered_map>
 
 #include "core/errors/Errors.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/LangUI.h"
 #include "core/names/NameCodes.h"
@@ -19,6 +18,7 @@
 #include "core/support/GuiCall.h"
 #include "core/tables/InitLists.h"
 #include "core/values/LogoList.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "platform/CodePage.h"
 #include "platform/QtWindowControl.h"

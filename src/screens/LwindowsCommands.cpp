@@ -9,7 +9,6 @@
 
 #include "controls/LMenu.h"
 #include "core/errors/Errors.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/ThreadState.h"
@@ -18,6 +17,7 @@
 #include "core/tables/InitLists.h"
 #include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "platform/CodePage.h"
 #include "screens/GuiProcess.h"

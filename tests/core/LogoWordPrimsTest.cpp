@@ -7,12 +7,12 @@
 
 #include "core/errors/Errors.h"
 #include "core/eval/Evaluator.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/NameCodes.h"
 #include "core/support/LogoRandom.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/NameTables.h"
 #include "core/values/LogoList.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "core/values/LogoWordPrims.h"
 #include "core/values/ValueBounds.h"

@@ -9,17 +9,17 @@
 
 #include "core/errors/Errors.h"
 #include "core/eval/EvalPlan.h"
-#include "core/eval/IntegerShortcut.h"
 #include "core/eval/LogoProc.h"
 #include "core/eval/LogoProcCall.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/ThreadState.h"
 #include "core/services/WorldServices.h"
 #include "core/tables/Descriptors.h"
+#include "core/tables/IntegerShortcut.h"
 #include "core/tables/Locals.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoObject.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 
 std::atomic<uint32_t> gYieldRequest{0};

@@ -1,7 +1,6 @@
 // The process list and the launchers that turn an object's event into a process.
 #include <algorithm>
 
-#include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/names/NameCompare.h"
@@ -12,6 +11,7 @@
 #include "core/support/GuiCall.h"
 #include "core/tables/Locals.h"
 #include "core/values/LogoList.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 
 tallthreads& AllThreads() {

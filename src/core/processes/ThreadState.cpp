@@ -4,11 +4,11 @@
 #include <new>
 
 #include "core/errors/Errors.h"
-#include "core/eval/LogoStack.h"
 #include "core/processes/Processes.h"
 #include "core/services/WorldServices.h"
 #include "core/tables/Locals.h"
 #include "core/values/LogoObject.h"
+#include "core/values/LogoStack.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "core/tables/InitLists.h"
 
 #include "core/errors/Errors.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/names/NameCompare.h"
@@ -12,6 +11,7 @@
 #include "core/tables/ObjectCommands.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoObject.h"
+#include "core/values/LogoStack.h"
 
 std::vector<PendingProperty> gPendingProperties;
 

@@ -13,12 +13,12 @@
 #include "core/errors/Errors.h"
 #include "core/eval/CodeBlock.h"
 #include "core/eval/Evaluator.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/names/NameCompare.h"
 #include "core/support/LogoRandom.h"
 #include "core/values/LogoList.h"
+#include "core/values/LogoStack.h"
 #include "core/values/ValueBounds.h"
 
 

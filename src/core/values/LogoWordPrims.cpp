@@ -9,9 +9,9 @@
 
 #include "core/errors/Errors.h"
 #include "core/eval/Evaluator.h"
-#include "core/eval/LogoStack.h"
 #include "core/support/LogoRandom.h"
 #include "core/values/LogoList.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 
 

@@ -6,7 +6,6 @@
 #include <memory>
 
 #include "core/errors/Errors.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/Processes.h"
@@ -15,6 +14,7 @@
 #include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoListPrims.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "world/prims/QueryPrims.h"
 #include "world/services/WindowServices.h"

@@ -4,7 +4,6 @@
 #include <set>
 
 #include "core/errors/Errors.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/ThreadState.h"
@@ -12,6 +11,7 @@
 #include "core/tables/Locals.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoListPrims.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "world/objects/Container.h"
 #include "world/prims/Environment.h"

@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "core/errors/Errors.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/ThreadState.h"
 #include "core/support/GuiCall.h"
@@ -17,6 +16,7 @@
 #include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoListPrimsBuild.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "world/objects/Container.h"
 

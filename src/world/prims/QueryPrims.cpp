@@ -11,7 +11,6 @@
 
 #include "core/errors/Errors.h"
 #include "core/eval/CodeBlock.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/names/NameCompare.h"
@@ -24,6 +23,7 @@
 #include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoListPrims.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "world/objects/Container.h"
 #include "world/objects/MultiObj.h"

@@ -5,7 +5,6 @@
 
 #include "core/errors/Errors.h"
 #include "core/eval/CodeBlock.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
@@ -18,6 +17,7 @@
 #include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoListPrims.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "world/objects/MultiObj.h"
 

@@ -7,7 +7,6 @@
 
 #include "core/errors/Errors.h"
 #include "core/eval/CodeBlock.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/ThreadState.h"
@@ -19,6 +18,7 @@
 #include "core/tables/NameTables.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoListPrims.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "core/values/LogoWordPrims.h"
 #include "world/objects/Container.h"
