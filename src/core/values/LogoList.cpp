@@ -10,7 +10,6 @@
 #include "core/eval/CodeBlock.h"
 #include "core/eval/Evaluator.h"
 #include "core/support/ThreadRecord.h"
-#include "core/values/LogoListPrims.h"
 #include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "core/values/ValueBlocks.h"

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <memory>
 
-#include "core/errors/ErrorPrims.h"
 #include "core/errors/Errors.h"
 #include "core/eval/CodeBlock.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
+#include "core/prims/ErrorPrims.h"
 #include "core/processes/CriticalSections.h"
 #include "core/processes/ThreadState.h"
 #include "core/tables/Descriptors.h"

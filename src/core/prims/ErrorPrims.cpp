@@ -1,4 +1,4 @@
-#include "core/errors/ErrorPrims.h"
+#include "core/prims/ErrorPrims.h"
 
 #include <array>
 
