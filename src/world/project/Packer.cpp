@@ -89,8 +89,14 @@ void CheckAsTheLoaderWould(const std::string& project, const std::string& text,
     if (e.value && e.value->IsWord()) line = e.value->AsText();
     e.SetValue(nullptr);
     e.ExpandMessage();
-    Fail(project + " cannot be loaded: error " + std::to_string(int(e.code)) + ": " + e.message +
-         (line.empty() ? std::string() : " (in the line \"" + EchoedText(line) + "\")"));
+    std::string message = e.message;
+    if (!line.empty()) {
+      // The line goes inside the message's sentence, before its full stop.
+      const bool stop = !message.empty() && message.back() == '.';
+      if (stop) message.pop_back();
+      message += " (in the line \"" + EchoedText(line) + "\")" + (stop ? "." : "");
+    }
+    Fail(project + " cannot be loaded: error " + std::to_string(int(e.code)) + ": " + message);
   }
 }
 }  // namespace
