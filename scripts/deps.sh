@@ -13,6 +13,8 @@ PKGS=(cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchma
 PKGS+=(libespeak-ng-dev espeak-ng-data)
 # The web window's browser engine (Qt WebEngine).
 PKGS+=(qt6-webengine-dev)
+# The Debian package (scripts/package.sh): CPack's DEB generator finds the libraries' packages.
+PKGS+=(dpkg-dev file)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
