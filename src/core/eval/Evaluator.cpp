@@ -625,16 +625,16 @@ template <bool kTruth = false>
   return true;
 }
 
-// An error while an input of the call to d was read: the call is named as its owner. first:
-// the call's first input, when the error came from its cell.
+// An error while an input of the call to d was read: the call is named as its owner. at: the
+// cell the reading came to, when known.
 [[gnu::noinline]] void NameInputError(eLogoException& e, tProcDesc* d,
-                                      const CodeCell* first = nullptr) {
+                                      const CodeCell* at = nullptr) {
   if (e.code == erDidNotReport)
     e.SetErrorWord(d->code);
   else if (e.code == erWrongSequence)
     NameInputOwner(e, d->code);
   else if (e.code == erDoNotKnowHowTo)
-    ExplainMissingQuote(e, d, first);
+    ExplainMissingQuote(e, d, at);
 }
 
 // Reads one input of a call to d, pushing its value.
@@ -679,13 +679,13 @@ template <bool kTruth = false>
 [[gnu::always_inline]] inline int32_t ReadInputsHere(ThreadState& state, CodeCell*& pc,
                                                      tProcDesc* d) {
   const bool collect = d->varpar && pc->afterParen;
-  CodeCell* const first = ++pc;
+  ++pc;
   try {
     if (collect) [[unlikely]]
       return CollectInputs(state, pc, d);
     return ReadFixedInputs(state, pc, d, 0);
   } catch (eLogoException& e) {
-    NameInputError(e, d, pc == first ? first : nullptr);
+    NameInputError(e, d, pc);
     throw;
   }
 }

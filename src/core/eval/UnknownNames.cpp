@@ -183,11 +183,13 @@ void RaiseUnknownName(tlogoobject* caller, tNameCode code) {
   throw e;
 }
 
-void ExplainMissingQuote(eLogoException& e, const tProcDesc* call, const CodeCell* first) {
+void ExplainMissingQuote(eLogoException& e, const tProcDesc* call, const CodeCell* at) {
   if (e.code != erDoNotKnowHowTo || e.expanded || !e.word || !e.placeName.empty()) return;
-  // A plain name, as the compiler leaves every name for the evaluator to resolve.
-  if (!call || call->flowKind != kFlowMake || !first ||
-      (first->kind != etUnknownOp && first->kind != etFun) || first->Code() != e.word)
+  if (!call || call->flowKind != kFlowMake || !at) return;
+  // A plain name (the compiler leaves every name for the evaluator to resolve) right after
+  // make's own cell: the cell before it is there, since the reading began after make's.
+  auto isName = [](const CodeCell& c) { return c.kind == etUnknownOp || c.kind == etFun; };
+  if (!isName(at[0]) || at[0].Code() != e.word || !isName(at[-1]) || at[-1].Code() != call->code)
     return;
   const std::string make = GetCodeName(call->code);
   if (!Showable(make)) return;

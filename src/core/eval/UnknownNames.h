@@ -24,6 +24,7 @@ std::vector<std::string> NearestKnownNames(tlogoobject* caller, const std::strin
 [[noreturn]] void RaiseUnknownName(tlogoobject* caller, tNameCode code);
 
 // An unknown name that is make's first input ("make x 5") was meant as the variable's name:
-// the message says the quote is missing. first is the cell of the call's first input (nil
-// when not known); nothing changes for any other error.
-void ExplainMissingQuote(eLogoException& e, const tProcDesc* call, const CodeCell* first);
+// the message says the quote is missing. at: the cell the reading of the call's inputs came to
+// (nil when not known), which must be the unknown name right after make's own cell; nothing
+// changes for any other error.
+void ExplainMissingQuote(eLogoException& e, const tProcDesc* call, const CodeCell* at);
