@@ -6,7 +6,8 @@
 // For scripted runs (tests, screenshots) the environment may ask for:
 //   LOGO_RUNTIME_NO_DIALOGS=1           messages go to standard error, answered by default;
 //                                       choosers are cancelled
-//   LOGO_RUNTIME_GRAB=SECONDS:FILE.png  after that many seconds save the main form, then end
+//   LOGO_RUNTIME_GRAB=SECONDS:FILE.png  after that many seconds save the main form, with the
+//                                       program's windows that lie over it, then end
 //   LOGO_RUNTIME_QUIT_AFTER=SECONDS     end after that many seconds
 //   LOGO_RUNTIME_MENU=SECONDS:A/B       after that many seconds choose item B of the menu bar's
 //                                       menu A, as a click would
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPointer>
 #include <QPixmap>
 #include <QTimer>
@@ -80,6 +82,20 @@ void ScheduleScriptedMenu(TexeMain& form) {
   });
 }
 
+// The form's picture as the screen shows it: the program's own windows over it (a text box's
+// font bar, a player window of its own) painted where they lie.
+QPixmap GrabForm(QWidget& form) {
+  QPixmap picture = form.grab();
+  QPainter painter(&picture);
+  const QPoint origin = form.mapToGlobal(QPoint(0, 0));
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    const Qt::WindowType type = w->windowType();
+    if (w == &form || !w->isVisible() || (type != Qt::Tool && type != Qt::Window)) continue;
+    painter.drawPixmap(w->mapToGlobal(QPoint(0, 0)) - origin, w->grab());
+  }
+  return picture;
+}
+
 // The scripted end of a run: grab the form and leave.
 void ScheduleScriptedEnd(TexeMain& form) {
   if (const char* grab = std::getenv("LOGO_RUNTIME_GRAB")) {
@@ -93,7 +109,7 @@ void ScheduleScriptedEnd(TexeMain& form) {
     }
     const QString file = QString::fromLocal8Bit(value.substr(colon + 1).c_str());
     QTimer::singleShot(int(seconds * 1000), &form, [&form, file] {
-      const bool saved = form.grab().save(file, "PNG");
+      const bool saved = GrabForm(form).save(file, "PNG");
       std::fprintf(stderr, saved ? "logo-runtime: saved %s\n" : "logo-runtime: cannot save %s\n",
                    file.toLocal8Bit().constData());
       QuickExitProgram(saved ? 0 : 1);
