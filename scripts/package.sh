@@ -39,13 +39,12 @@ export HOME="$work/home" QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$work"
 fail() { echo "package.sh: $*" >&2; exit 1; }
 # Headless, and an example in the main window from the folder its files are in.
 [ "$(/usr/bin/logo-run -e 'print sum 2 3')" = 5 ] || fail "logo-run -e gave no 5"
-example=/usr/share/logo-runtime/demo/demo.logo
-if compgen -G "/usr/share/logo-runtime/examples/*.logo" >/dev/null; then
-  example=$(ls /usr/share/logo-runtime/examples/*.logo | head -n 1)
-fi
+example=/usr/share/logo-runtime/examples/turtle-art.logo
+[ -f "$example" ] || example=/usr/share/logo-runtime/demo/demo.logo
 (cd "$(dirname "$example")" &&
   /usr/bin/logo-run --window --media null --timeout 120 --save-window "$work/window.png" \
-    "$example" >"$work/out") || fail "logo-run --window $example failed"
+    "$example" >"$work/out" 2>"$work/err") || { cat "$work/err" >&2; fail "logo-run --window $example failed"; }
+! grep -q '^error ' "$work/err" || { cat "$work/err" >&2; fail "$example reported an error"; }
 [ -s "$work/window.png" ] || fail "logo-run saved no picture of $example"
 # A program packed by the installed packer from the installed runtime.
 printf 'print "packed\n' >"$work/hello.logo"
