@@ -27,12 +27,14 @@
 
 #include "app/ExeMain.h"
 #include "app/RuntimeServices.h"
+#include "app/ServiceWiring.h"
 #include "core/processes/Processes.h"
 #include "core/services/LogoDialogs.h"
 #include "core/services/TurtleServices.h"
 #include "platform/ModalDialogDriver.h"
 #include "platform/QtGuiCalls.h"
 #include "world/project/Startup.h"
+#include "world/services/LogoNetServices.h"
 
 namespace {
 
@@ -135,8 +137,7 @@ int main(int argc, char** argv) {
 
   // The browser engine shares its drawing contexts with the windows; compiled shaders are not
   // kept on disk (the runtime writes no files).
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+  PrepareWindowedApplication();
   QApplication app(argc, argv);
   TQtGuiCalls guiCalls(&app);
   const char* noDialogs = std::getenv("LOGO_RUNTIME_NO_DIALOGS");
@@ -171,8 +172,10 @@ int main(int argc, char** argv) {
   ScheduleScriptedEnd(form);
   ScheduleScriptedMenu(form);
   app.exec();
-  // The form has ended, and with it the shape animation. Processes may still run: leave
-  // without taking the world down.
+  // The network's connections close gracefully, what was sent last written out first: a
+  // close with unread bytes would reset them. The form has ended, and with it the shape
+  // animation. Processes may still run: leave without taking the world down.
+  LogoNetServices().EndConnections();
   TurtleServices().StopShapeAnimation();
   QuickExitProgram(0);
 }

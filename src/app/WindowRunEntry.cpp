@@ -18,17 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "app/ServiceWiring.h"
 #include "app/WindowClicks.h"
 #include "app/WindowRun.h"
-#include "controls/QtControls.h"
-#include "screens/TextBoxSprite.h"
 #include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
 #include "platform/ModalDialogDriver.h"
 #include "platform/QtGuiCalls.h"
 #include "platform/WindowMessages.h"
-#include "screens/Desktop.h"
 #include "screens/LogoPane.h"
 #include "screens/Lwindows.h"
 #include "screens/LwindowsServices.h"
@@ -37,14 +35,8 @@
 #include "screens/logowinkeys.h"
 #include "core/services/TurtleServices.h"
 #include "media/player/MediaGraph.h"
-#include "media/player/MediaPlayer.h"
-#include "net/LogoNetLayer.h"
-#include "turtles/LogoImageServices.h"
-#include "turtles/QtTurtleServices.h"
-#include "turtles/ScreenPictures.h"
 #include "world/project/Startup.h"
-#include "world/services/ControlServices.h"
-#include "world/services/DesktopServices.h"
+#include "world/services/LogoNetServices.h"
 #include "world/services/WindowServices.h"
 
 namespace {
@@ -322,24 +314,19 @@ extern "C" __attribute__((visibility("default"))) int LogoRunWindowModule(
     }
   }
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  PrepareWindowedApplication();
   static int argc = 1;
   static char name[] = "logo-run";
   static char* argv[] = {name, nullptr};
   auto* app = new QApplication(argc, argv);  // never destroyed: processes may outlive main
   auto* guiCalls = new TQtGuiCalls(app);
   (void)guiCalls;
-  // The program's wiring, but for the clipboard (logo-run's own in memory) and the dialogs.
-  InstallLogoWindowServices();
-  gDesktopServices.Install(&QtDesktop());
-  gControlServices.Install(&QtControls());
-  gTextBoxGraphics.Install(&ScreenTextBoxGraphics());
-  gImageServices.Install(&LogoImageServices());
-  gScreenPictureServices.Install(&LogoScreenPictureServices());
-  gTurtleServices.Install(&QtTurtleServices());
-  gPlayerServices.Install(&MediaPlayerServices());
+  // The program's wiring, so the same classes, but for logo-run's own: the clipboard in memory,
+  // the media engines as a module, the message dialogs on standard error, no voice menus, and
+  // of the controls' dialogs only those the dialog driver can answer.
+  InstallWindowedServices(false);
   // --media null or none keeps the media files' sound off the device too.
   SetMediaGraphDeviceAllowed(options.media == "device");
-  gLogoNetServices.Install(&LogoNetLayer());
   InstallRunnerDefaultCommander();
   if (!PrepareRunner(false)) return 2;
   InitLogoUnits();
@@ -392,6 +379,9 @@ extern "C" __attribute__((visibility("default"))) int LogoRunWindowModule(
       [](const std::function<bool()>& ready) { TQtGuiCalls::WaitUntil(ready); },
       &AllKeyMenusIdle);
   const int status = *missedClick && ran == 0 ? 1 : ran;
+  // The network's connections close gracefully, what was sent last written out first: the
+  // run ends without a loop that would write it, and a close with unread bytes resets.
+  LogoNetServices().EndConnections();
   TurtleServices().StopShapeAnimation();
   // What the last drawing queued is painted first.
   if (!options.savePage.empty() || !options.saveWindow.empty()) QApplication::processEvents();
