@@ -10,6 +10,7 @@
 
 #include "core/support/Collect.h"
 #include "core/support/LogoTypes.h"
+#include "core/values/CompiledForms.h"
 
 class tlogoobject;
 class tLogoList;
@@ -109,14 +110,8 @@ using CodeBlock = tCodeBlock;
 // A block with room for n cells and cellCount n; cells zeroed (kind etFun, datum 0).
 tCodeBlock* AllocCodeBlock(int32_t n);
 
-// Releases the value of every etConst cell and frees the block; nil is allowed. Callers set
-// their pointer nil afterwards. A block that is running is freed when its run ends.
-void FreeCodeBlock(tCodeBlock* block);
-
-// Builds the block of a list for a compile mode (the list caches what it answers): mode 0 one
-// line, 2 a body of lines, 3 the two-cell case block; any other mode nil.
-tCodeBlock* CompileListForMode(tLogoList* list, uint8_t mode);
-
+// FreeCodeBlock and CompileListForMode: core/values/CompiledForms.h (a value frees and makes
+// the block it caches).
 
 // Collects cells while a list compiles. Each cell is allocated on its own; DisposeItem frees a
 // raw cell without releasing its literal (the reference has moved into the block).
