@@ -8,20 +8,10 @@
 // the name lookup the evaluator needs (LookupMethod ...) is a virtual operation of the root.
 #pragma once
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "core/support/LogoTypes.h"
+// The record and the classes it names (tlogoobject, tLogoTab, tLogoStack ...).
 #include "core/support/ThreadRecord.h"
-
-class tlogoobject;
-class tLogoprocess;  // Logo process (thread class)
-class tLogoEvent;
-class tLogoTab;      // name table
-class tLogoLocaltab;
-class tLogoStack;
-class tProcDesc;
-class eOutputException;
 
 // Objects addressed at once by group commands. One allocation: the header, then count
 // pointers; an entry becomes nil when its object is destroyed. The holder owns it.
