@@ -273,8 +273,8 @@ void InitLogoUnits() {
   WindowServices().RegisterWindowClasses();
   ControlServices().RegisterControlClasses();
   PlayerServices().RegisterMediaPlayerClass();
-  LogoNetServices().RegisterNetClass();
   WebServices().RegisterWebClass();
+  LogoNetServices().RegisterNetClass();
   TurtleServices().RegisterDrawingCommands();
   TurtleServices().StartShapeAnimation();
 }
