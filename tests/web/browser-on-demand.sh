@@ -15,8 +15,10 @@ fail() {
 }
 engine='logo-run-web\.so|libQt6WebEngine'
 
-LD_DEBUG=files "$runner" --timeout 60 --window -e 'print class? "web' >"$dir/out" 2>"$dir/err"
-[ "$(cat "$dir/out")" = true ] || fail "no class Web: $(cat "$dir/out")"
+# A page with a control on it, as most window-mode runs have.
+LD_DEBUG=files "$runner" --timeout 60 --window \
+  -e 'newpage new "button [name b1] print (list class? "web count pagelist)' >"$dir/out" 2>"$dir/err"
+[ "$(cat "$dir/out")" = "true 1" ] || fail "no class Web or no page: $(cat "$dir/out")"
 grep -q 'logo-run-window\.so' "$dir/err" || fail "the loader reported nothing"
 if grep -qE "$engine" "$dir/err"; then
   grep -E "$engine" "$dir/err" | head -n 3
