@@ -33,6 +33,7 @@
 #include "core/services/TurtleServices.h"
 #include "platform/ModalDialogDriver.h"
 #include "platform/QtGuiCalls.h"
+#include "world/media/MediaCache.h"
 #include "world/project/Startup.h"
 #include "world/services/LogoNetServices.h"
 
@@ -130,6 +131,8 @@ void ScheduleScriptedEnd(TexeMain& form) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any library starts: its caches and runtime files are the run's own.
+  KeepLibraryFilesPrivate();
   // A run restarted for a project in another language names it before its run mode's line.
   const std::vector<std::string> args =
       ParseRestartArguments(std::vector<std::string>(argv, argv + argc));

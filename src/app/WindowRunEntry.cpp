@@ -240,9 +240,13 @@ void DriveDialog(QWidget* dialog, tDialogKeys& dialogKeys) {
   for (const tTypedKey& k : keys) {
     if (!guard || !guard->isVisible()) return;
     if (PressMnemonic(guard, k)) continue;
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus || focus->window() != guard) focus = guard->focusWidget();
-    if (!focus) focus = guard;
+    // A pop-up open (a submenu, a list) takes the keys, as it takes a keyboard's.
+    QWidget* focus = QApplication::activePopupWidget();
+    if (!focus) {
+      focus = QApplication::focusWidget();
+      if (!focus || focus->window() != guard) focus = guard->focusWidget();
+      if (!focus) focus = guard;
+    }
     QTest::sendKeyEvent(QTest::Press, focus, Qt::Key(k.key), k.text, k.modifiers);
     if (!guard || !guard->isVisible()) return;
     QTest::sendKeyEvent(QTest::Release, focus, Qt::Key(k.key), k.text, k.modifiers);

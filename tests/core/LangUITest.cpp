@@ -112,13 +112,13 @@ TEST_F(LangUITest, TheProjectsLanguagePicksItsBlock) {
     const char* prefix;
   };
   const tCase cases[] = {
-      {"slovak", "#p: delenie nulou", ""},
-      {"SLOVAK", "#p: delenie nulou", ""},  // block names compare in capitals
-      {"czech", "#p: d\xEClen\xED nulou", ""},
-      {"portuguese", "#p: divis\xE3o por zero", "Portuguese"},  // the third block's bitmaps
-      {"portugues_brasil", "#p: divis\xE3o por zero", ""},
-      {"klingon", "#p: division by zero", ""},  // no block of its own: the English one
-      {"", "#p: division by zero", ""},
+      {"slovak", "#p: delenie nulou.", ""},
+      {"SLOVAK", "#p: delenie nulou.", ""},  // block names compare in capitals
+      {"czech", "#p: d\xEClen\xED nulou.", ""},
+      {"portuguese", "#p: divis\xE3o por zero.", "Portuguese"},  // the third block's bitmaps
+      {"portugues_brasil", "#p: divis\xE3o por zero.", ""},
+      {"klingon", "#p: division by zero.", ""},  // no block of its own: the English one
+      {"", "#p: division by zero.", ""},
   };
   tProjectLanguage world;
   tScopedService scoped(gWorldServices, world);
@@ -127,6 +127,25 @@ TEST_F(LangUITest, TheProjectsLanguagePicksItsBlock) {
     world.language = c.language;
     EXPECT_EQ(GetUISectionString("errors", "erDiv0"), c.divisionByZero) << c.language;
     EXPECT_EQ(gUIBitmapPrefix, c.prefix) << c.language;
+  }
+}
+
+// The picture formats' descriptions: every block words the metafiles with its own "meta"
+// compound, the enhanced ones with the same word in it.
+TEST_F(LangUITest, MetafilesAreNamedAsSuchInEveryBlock) {
+  tProjectLanguage world;
+  tScopedService scoped(gWorldServices, world);
+  for (const std::string& language : UIBlockNames()) {
+    ResetUIStrings();
+    world.language = language;
+    const std::string metafiles = GetUISectionString("GraphicFileFormats", "Metafiles");
+    const std::string enhanced = GetUISectionString("GraphicFileFormats", "EnhMetafiles");
+    EXPECT_EQ(metafiles.substr(0, 4), "Meta") << language << ": " << metafiles;
+    std::string lowered = metafiles;
+    lowered[0] = 'm';
+    EXPECT_TRUE(enhanced.find(metafiles) != std::string::npos ||
+                enhanced.find(lowered) != std::string::npos)
+        << language << ": " << enhanced;
   }
 }
 
