@@ -5,7 +5,7 @@
 #include <new>
 #include <vector>
 
-#include "core/processes/ThreadState.h"
+#include "core/support/ThreadRecord.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/IntegerShortcut.h"
 #include "core/tables/NameTables.h"

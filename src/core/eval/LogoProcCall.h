@@ -3,7 +3,7 @@
 #pragma once
 #include "core/eval/CodeBlock.h"
 #include "core/eval/LogoProc.h"
-#include "core/processes/ThreadState.h"
+#include "core/support/ThreadRecord.h"
 #include "core/tables/Locals.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoStack.h"

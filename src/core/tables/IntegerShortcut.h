@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/processes/ThreadState.h"
+#include "core/support/ThreadRecord.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/NameTables.h"
 #include "core/values/LogoStack.h"

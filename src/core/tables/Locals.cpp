@@ -5,7 +5,7 @@
 #include <new>
 
 #include "core/errors/Errors.h"
-#include "core/processes/ThreadState.h"
+#include "core/support/ThreadRecord.h"
 #include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <typeinfo>
 
-#include "core/processes/ThreadState.h"
+#include "core/support/ThreadRecord.h"
 #include "core/tables/NameTables.h"
 #include "core/values/LogoStack.h"
 

@@ -5,9 +5,9 @@
 #include "core/errors/Errors.h"
 #include "core/eval/CodeBlock.h"
 #include "core/names/NameCodes.h"
-#include "core/processes/ThreadState.h"
 #include "core/services/WorldServices.h"
 #include "core/support/GuiCall.h"
+#include "core/tables/ThreadContext.h"
 #include "core/values/LogoStack.h"
 
 namespace {
