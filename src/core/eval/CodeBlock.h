@@ -10,6 +10,7 @@
 
 #include "core/support/Collect.h"
 #include "core/support/LogoTypes.h"
+#include "core/tables/ElementTypes.h"
 #include "core/values/CompiledForms.h"
 
 class tlogoobject;
@@ -17,25 +18,6 @@ class tLogoList;
 class tProcDesc;
 class tLogoVarDesc;
 struct tBlockPlan;
-
-// Kinds of cells (8-bit). etFun and etIfFun double as a descriptor's funtype; etUnOp is never
-// made by the compiler (the evaluator rewrites an etAddOp in operand position to it).
-enum ElementTypes : uint8_t {
-  etFun = 0,
-  etIfFun = 1,
-  etRelOp = 2,
-  etUnOp = 3,
-  etAddOp = 4,
-  etMulOp = 5,
-  etUnknownOp = 6,
-  etLpar = 7,
-  etRpar = 8,
-  etVariable = 9,
-  etConst = 10,
-  etEnd = 11,
-  etObjectPrefixFun = 12,
-  etUsualPrefix = 13,
-};
 
 // Compile modes.
 constexpr uint8_t kCompileLine = 0;       // the value is one instruction line

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "core/errors/Errors.h"
-#include "core/eval/CodeBlock.h"
 #include "core/names/NameCodes.h"
 #include "core/services/WorldServices.h"
 #include "core/support/GuiCall.h"
+#include "core/tables/ElementTypes.h"
 #include "core/tables/ThreadContext.h"
 #include "core/values/LogoStack.h"
 
