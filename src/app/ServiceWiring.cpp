@@ -7,6 +7,7 @@
 #include "net/LogoNetLayer.h"
 #include "screens/Desktop.h"
 #include "screens/LwindowsServices.h"
+#include "screens/ScreensLayer.h"
 #include "screens/TextBoxSprite.h"
 #include "turtles/LogoImageServices.h"
 #include "turtles/QtTurtleServices.h"
@@ -19,7 +20,19 @@
 #include "net/wwwWindowClass.h"
 #endif
 
+namespace {
+
+// The window layers' state, the wiring's own. Never destroyed: threads abandoned at the
+// program's end may still reach it.
+struct tWindowLayers {
+  tScreensLayer screens;
+};
+
+}  // namespace
+
 void PrepareWindowedApplication() {
+  auto* layers = new tWindowLayers;
+  InstallScreensLayer(&layers->screens);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
 }
