@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "controls/ControlsLayer.h"
 #include "controls/QtControls.h"
 #include "media/player/MediaPlayer.h"
 #include "net/LogoNetLayer.h"
@@ -26,6 +27,7 @@ namespace {
 // program's end may still reach it.
 struct tWindowLayers {
   tScreensLayer screens;
+  tControlsLayer controls;
 };
 
 }  // namespace
@@ -33,6 +35,7 @@ struct tWindowLayers {
 void PrepareWindowedApplication() {
   auto* layers = new tWindowLayers;
   InstallScreensLayer(&layers->screens);
+  InstallControlsLayer(&layers->controls);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
 }
