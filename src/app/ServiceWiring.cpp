@@ -13,6 +13,7 @@
 #include "turtles/LogoImageServices.h"
 #include "turtles/QtTurtleServices.h"
 #include "turtles/ScreenPictures.h"
+#include "turtles/TurtlesLayer.h"
 #include "world/media/MediaModel.h"
 #include "world/services/ControlServices.h"
 #include "world/services/DesktopServices.h"
@@ -28,6 +29,7 @@ namespace {
 struct tWindowLayers {
   tScreensLayer screens;
   tControlsLayer controls;
+  tTurtlesLayer turtles;
 };
 
 }  // namespace
@@ -36,6 +38,7 @@ void PrepareWindowedApplication() {
   auto* layers = new tWindowLayers;
   InstallScreensLayer(&layers->screens);
   InstallControlsLayer(&layers->controls);
+  InstallTurtlesLayer(&layers->turtles);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
 }
