@@ -6,6 +6,7 @@
 #include "controls/QtControls.h"
 #include "media/player/MediaPlayer.h"
 #include "net/LogoNetLayer.h"
+#include "platform/PlatformLayer.h"
 #include "screens/Desktop.h"
 #include "screens/LwindowsServices.h"
 #include "screens/ScreensLayer.h"
@@ -27,6 +28,7 @@ namespace {
 // The window layers' state, the wiring's own. Never destroyed: threads abandoned at the
 // program's end may still reach it.
 struct tWindowLayers {
+  tPlatformLayer platform;
   tScreensLayer screens;
   tControlsLayer controls;
   tTurtlesLayer turtles;
@@ -36,6 +38,7 @@ struct tWindowLayers {
 
 void PrepareWindowedApplication() {
   auto* layers = new tWindowLayers;
+  InstallPlatformLayer(&layers->platform);
   InstallScreensLayer(&layers->screens);
   InstallControlsLayer(&layers->controls);
   InstallTurtlesLayer(&layers->turtles);

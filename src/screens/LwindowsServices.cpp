@@ -12,6 +12,7 @@
 #include "core/processes/Processes.h"
 #include "platform/CodePage.h"
 #include "platform/LangForm.h"
+#include "platform/PlatformLayer.h"
 #include "platform/VoiceRecognition.h"
 #include "screens/LogoPane.h"
 #include "screens/Lwindows.h"
@@ -254,5 +255,5 @@ tMainFormKeyboard& MainFormKeyboard() {
 void InstallLogoWindowServices() {
   InstallWindowServices(&LogoWindowServices());
   gKeyboardServices.Install(&MainFormKeyboard());
-  gMainLogoWindowHook = []() -> QWidget* { return MainLogoWindowForm(); };
+  PlatformLayer().mainLogoWindow = []() -> QWidget* { return MainLogoWindowForm(); };
 }
