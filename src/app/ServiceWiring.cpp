@@ -32,6 +32,7 @@ struct tWindowLayers {
   tScreensLayer screens;
   tControlsLayer controls;
   tTurtlesLayer turtles;
+  tNetLayer net;
 };
 
 }  // namespace
@@ -42,6 +43,7 @@ void PrepareWindowedApplication() {
   InstallScreensLayer(&layers->screens);
   InstallControlsLayer(&layers->controls);
   InstallTurtlesLayer(&layers->turtles);
+  InstallNetLayer(&layers->net);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
 }

@@ -22,9 +22,6 @@
 
 namespace {
 
-
-tNameCode gWebCode = 0;
-
 // The graphic object of the current object; erInitWeb (83) without one.
 TWWWParams& CurrentWeb() {
   return *GetWhoParamsOf<TWWWParams>(WebVarCode(), erInitWeb);
@@ -202,15 +199,22 @@ class tWwwWindowPrototype : public tLogoControlPrototype {
 class tQtWebServices final : public tWebServices {
  public:
   void RegisterWebClass() override { ::RegisterWebClass(); }
+  tNameCode code = 0;  // the class code, interned on first use
 };
+
+tQtWebServices& WebLayer() {
+  static tQtWebServices* services = new tQtWebServices;  // never destroyed
+  return *services;
+}
 
 void NoEventDone(void*, void*) {}
 
 }  // namespace
 
 tNameCode WebVarCode() {
-  if (!gWebCode) gWebCode = InternName("@wwwwindow");
-  return gWebCode;
+  tNameCode& code = WebLayer().code;
+  if (!code) code = InternName("@wwwwindow");
+  return code;
 }
 
 // ============================================================================================
@@ -273,7 +277,4 @@ void RegisterWebClass() {
   MakeBuiltinClass<tWwwWindowPrototype>("web");
 }
 
-tWebServices& QtWebServices() {
-  static tQtWebServices* services = new tQtWebServices;  // never destroyed
-  return *services;
-}
+tWebServices& QtWebServices() { return WebLayer(); }
