@@ -55,10 +55,10 @@ void InstallWindowedServices(bool dialogsShown) {
   gDesktopServices.Install(&QtDesktop());
   gControlServices.Install(&QtControls());
   QtControls().SetDialogsShown(dialogsShown);
-  gTextBoxGraphics.Install(&ScreenTextBoxGraphics());
+  TextBoxGraphicsSlot().Install(&ScreenTextBoxGraphics());
   gTurtleServices.Install(&QtTurtleServices());
   gImageServices.Install(&LogoImageServices());
-  gScreenPictureServices.Install(&LogoScreenPictureServices());
+  ScreenPictureServicesSlot().Install(&LogoScreenPictureServices());
   gPlayerServices.Install(&MediaPlayerServices());
   gLogoNetServices.Install(&LogoNetLayer());
 #ifdef LOGO_HAVE_WEB

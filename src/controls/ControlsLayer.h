@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "controls/FontBar.h"
+#include "controls/TextBoxGraphic.h"
 #include "core/support/LogoTypes.h"
 #include "platform/LayerSlot.h"
 
@@ -49,6 +50,9 @@ struct tControlsLayer {
   // any face lives, and the hover timer, owned by the application as its other timers are.
   TGlyphCache* glyphCache = nullptr;
   QPointer<QTimer> hoverTimer;
+
+  // The display-mode picture's sprite, the pages' when installed.
+  tServiceSlot<tTextBoxGraphics> textBoxGraphics;
 
   TPicker* picker = nullptr;  // one picker for the run, made on the GUI thread (ChooserForms.cpp)
 };

@@ -26,7 +26,8 @@
 #include "world/prims/OptionPrims.h"
 #include "world/project/Project.h"
 
-tServiceSlot<tTextBoxGraphics> gTextBoxGraphics;
+tServiceSlot<tTextBoxGraphics>& TextBoxGraphicsSlot() { return ControlsLayer().textBoxGraphics; }
+tTextBoxGraphics& TextBoxGraphics() { return TextBoxGraphicsSlot().Get(); }
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "core/services/LogoDialogs.h"
 #include "platform/LayerSlot.h"
+#include "platform/VoiceRecognition.h"
 
 class QWidget;
 class TLangForm;
@@ -25,6 +26,8 @@ struct tPlatformLayer {
   std::function<void(QWidget*)> dialogDriver;
   // The message forms' button widths, measured once per button; only the GUI thread's.
   int buttonWidths[mbButtonCount] = {};
+  // What hears the voice menus, the program's recogniser when installed.
+  tServiceSlot<tVoiceRecognition> voiceRecognition;
 };
 
 // The layer's state: the installed object, else the layer's own.

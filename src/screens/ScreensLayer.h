@@ -17,6 +17,7 @@
 
 #include "core/support/LogoTypes.h"
 #include "platform/LayerSlot.h"
+#include "screens/ScreenPictureServices.h"
 #include "world/services/DesktopServices.h"
 
 class tlogopage;
@@ -84,6 +85,9 @@ struct tScreensLayer {
   tKeyboards keyboards;               // logowinkeys.cpp
   tOwnerRegistry owners;              // OwnerEnd.cpp
   std::unique_ptr<tUndoBitmap> undo;  // ScreenUndo.cpp: the one undo copy
+
+  // The background pictures' service, the image layer's when installed.
+  tServiceSlot<tScreenPictureServices> pictureServices;
 };
 
 // The layer's state: the installed object, else the layer's own.
