@@ -21,6 +21,11 @@
 #include "world/services/WorldModel.h"
 #ifdef LOGO_HAVE_WEB
 #include "net/wwwWindowClass.h"
+#ifdef LOGO_WEB_MODULE
+#include "app/WebModule.h"
+#else
+#include "net/wwwWindow.h"
+#endif
 #endif
 
 namespace {
@@ -63,5 +68,11 @@ void InstallWindowedServices(bool dialogsShown) {
   gLogoNetServices.Install(&LogoNetLayer());
 #ifdef LOGO_HAVE_WEB
   gWebServices.Install(&QtWebServices());
+  // The program carries the browser; logo-run's window mode loads it with its first web window.
+#ifdef LOGO_WEB_MODULE
+  gWebForms.Install(NewLazyWebForms());
+#else
+  gWebForms.Install(NewBrowserWebForms());
+#endif
 #endif
 }
