@@ -70,9 +70,9 @@ void InstallWindowedServices(bool dialogsShown) {
   gWebServices.Install(&QtWebServices());
   // The program carries the browser; logo-run's window mode loads it with its first web window.
 #ifdef LOGO_WEB_MODULE
-  gWebForms.Install(NewLazyWebForms());
+  WebFormsSlot().Install(NewLazyWebForms());
 #else
-  gWebForms.Install(NewBrowserWebForms());
+  WebFormsSlot().Install(NewBrowserWebForms());
 #endif
 #endif
 }

@@ -199,6 +199,7 @@ class tQtWebServices final : public tWebServices {
  public:
   void RegisterWebClass() override { ::RegisterWebClass(); }
   tNameCode code = 0;  // the class code, interned on first use
+  tServiceSlot<tWebForms> forms;  // what makes the browser forms
 };
 
 tQtWebServices& WebLayer() {
@@ -294,7 +295,8 @@ void TWWWParams::BrowserEvent(tNameCode event) {
 
 // ============================================================================================
 
-constinit tServiceSlot<tWebForms> gWebForms;
+tServiceSlot<tWebForms>& WebFormsSlot() { return WebLayer().forms; }
+tWebForms& WebForms() { return WebFormsSlot().Get(); }
 
 tWebForm* tWebForms::MakeForm(const tWebFormPlace&) { return nullptr; }
 
