@@ -48,11 +48,7 @@ struct tBlockGuard {
   ~tBlockGuard() {
     --state.depth;
     if (statements) --state.bodyNesting;
-    if (--block->useCount <= 0 && block->orphaned) {
-      block->orphaned = 0;
-      block->useCount = 0;
-      FreeCodeBlock(block);
-    }
+    EndBlockUse(block);
   }
 };
 
@@ -172,13 +168,14 @@ template <bool kValueCall, class F>
 
 template <bool kFilled = false>
 inline void RunCodeIn(ThreadState& state, tCodeBlock* block);
+inline void RunBodyIn(ThreadState& state, tCodeBlock* block);
 
 // A user procedure called on the evaluator's own state, its body's block run inline (kTail:
 // in the frame of the procedure it replaces).
 template <bool kTail>
 [[gnu::always_inline]] inline void CallProc(ThreadState& state, tProcDesc* d, int32_t n) {
   static_cast<tLogoProcDesc*>(d)->CallWith<kTail>(state, n, [](ThreadState& s, tCodeBlock* b) {
-    if (b) RunCodeIn<true>(s, b);
+    if (b) RunBodyIn(s, b);
   });
 }
 
@@ -1170,6 +1167,18 @@ void PushVar(tPlanRun& r, const tPlanNode& n) {
   r.verified = false;
 }
 
+// A planned operator of two operands at hand whose integer shortcut does not answer (another
+// class, an overflow): its routine runs as for any operator.
+[[gnu::noinline]] void BinaryByRoutine(tPlanRun& r, const tPlanNode& n, tlogoobject* a,
+                                       tlogoobject* b) {
+  tLogoStack& s = *r.state.valueStack;
+  s.Push(a);
+  s.Push(b);
+  r.pc = n.cell + 3;
+  CallForValue(r.state, CallTarget{n.desc, nullptr, n.descLevel}, 2);
+  r.verified = false;
+}
+
 // The same while the plan holds and the operator has its integer shortcut, as SimpleBinaryInput
 // computes it: false, nothing done, otherwise. With a truth to fill, a comparison of two
 // integers stores its truth there and pushes nothing.
@@ -1195,13 +1204,7 @@ void PushVar(tPlanRun& r, const tPlanNode& n) {
       return true;
     }
   }
-  // Another class or an overflow: the routine runs as for any operator.
-  tLogoStack& s = *state.valueStack;
-  s.Push(a);
-  s.Push(b);
-  r.pc = y + 1;
-  CallForValue(state, CallTarget{n.desc, nullptr, n.descLevel}, 2);
-  r.verified = false;
+  BinaryByRoutine(r, n, a, b);
   return true;
 }
 
@@ -1389,9 +1392,9 @@ void PushChain(tPlanRun& r, const tPlanNode& n) {
   RaiseDidNotReport(d);
 }
 
-// A user procedure called for a value, as CallForValue calls it.
-[[gnu::always_inline]] inline void CallProcForValue(ThreadState& state, const CallTarget& target,
-                                                    int32_t n) {
+// A user procedure called for a value, as CallForValue calls it (out of line: the call's
+// registers are its own).
+[[gnu::noinline]] void CallProcForValue(ThreadState& state, const CallTarget& target, int32_t n) {
   tProcDesc* const d = target.descriptor;
   state.callLevel = target.level;
   Mapped<true>(d, [&] { CallProc<false>(state, d, n); });
@@ -1429,6 +1432,143 @@ void PushCountCall(tPlanRun& r, const tPlanNode& n) {
   PushCall(r, n);
 }
 
+// --- literal lists planned where their flow call stands (kBlock) ---
+
+bool RunChain(tPlanRun& r, int32_t first);
+
+// The statements of a planned list, its block entered as RunCodeIn enters it; an error takes the
+// position of the list's cell it happened at. Answers whether the stop flag is set.
+[[gnu::always_inline]] inline bool RunListChain(tPlanRun& r, const tPlanNode& b) {
+  CodeCell* pc = b.block->Cells();
+  tPlanRun sub{r.state, r.plan, pc, r.verified, false};
+  bool stopped;
+  try {
+    stopped = RunChain(sub, b.child);
+  } catch (eLogoException& e) {
+    e.AddPosition(b.block->PositionOf(pc));
+    throw;
+  }
+  r.verified = sub.verified;
+  return stopped;
+}
+
+// A planned list's block entered as RunCode enters a block: the yield point (kYield), the depth
+// limit, the depth and (kStatements) the body nesting. The plan holds a use of the block, and
+// planned lists nest only as deep as their plan, so neither the block's use nor the native
+// stack needs a check here (every call checks it).
+template <bool kStatements, bool kYield = true>
+[[gnu::always_inline]] inline void EnterPlannedList(ThreadState& state) {
+  if constexpr (kYield) YieldCheck();
+  if (state.depth > kMaxBlockDepth) [[unlikely]]
+    RaiseCode(erStackOverflow);
+  ++state.depth;
+  if constexpr (kStatements) ++state.bodyNesting;
+}
+
+template <bool kStatements>
+struct tPlannedListGuard {
+  ThreadState& state;
+  ~tPlannedListGuard() {
+    --state.depth;
+    if constexpr (kStatements) --state.bodyNesting;
+  }
+};
+
+[[gnu::always_inline]] inline bool RunListBlock(tPlanRun& r, const tPlanNode& b) {
+  ThreadState& state = r.state;
+  EnterPlannedList<true>(state);
+  tPlannedListGuard<true> guard{state};
+  return RunListChain(r, b);
+}
+
+// What a flow statement answers once its list ran: a tail call the list left runs now.
+[[gnu::always_inline]] inline bool FlowStopped(ThreadState& state) {
+  if (state.stopFlag) [[unlikely]] {
+    if (state.tailDescriptor) RunTailCalls(state);
+    if (state.stopFlag) return true;
+  }
+  return false;
+}
+
+// The chosen planned list of if or ifelse, inside the call's error mapping.
+[[gnu::noinline]] bool RunChosenPlanned(tPlanRun& r, const tPlanNode& b, tProcDesc* d) {
+  Mapped<false>(d, [&] { RunListBlock(r, b); });
+  return FlowStopped(r.state);
+}
+
+// The passes of a planned repeat list, as RunRepeat runs them: the count read as the routine
+// reads it, the block entered once, a yield point at every pass, the counter put back.
+[[gnu::noinline]] bool RunRepeatPlanned(tPlanRun& r, const tPlanNode& b, tProcDesc* d) {
+  ThreadState& state = r.state;
+  Mapped<false>(d, [&] {
+    tTakenInput count(state);
+    const int32_t n = count.get()->AsInteger();
+    const int32_t kept = state.repeatCounter;
+    try {
+      if (n >= 1) {
+        EnterPlannedList<true, false>(state);  // every pass yields
+        tPlannedListGuard<true> guard{state};
+        for (int32_t i = 1; i <= n; ++i) {
+          state.repeatCounter = i;
+          YieldCheck();
+          RunListChain(r, b);
+          if (state.stopFlag == 1) break;
+        }
+      }
+    } catch (...) {
+      state.repeatCounter = kept;
+      throw;
+    }
+    state.repeatCounter = kept;
+  });
+  return FlowStopped(state);
+}
+
+// ifelse with both lists planned, the condition read: the chosen list's statements.
+[[gnu::noinline]] bool RunIfElsePlanned(tPlanRun& r, const tPlanNode& first, tProcDesc* d,
+                                        int truth) {
+  ThreadState& state = r.state;
+  Mapped<false>(d, [&] {
+    const bool chosen = FlowCondition(state, truth);
+    RunListBlock(r, chosen ? first : r.Node(first.next));
+  });
+  return FlowStopped(state);
+}
+
+// ifelse in value position with both lists planned: the chosen list's one expression, its block
+// entered as EvalCode enters it; the value stays on the stack.
+[[gnu::noinline]] void IfElseValuePlanned(tPlanRun& r, const tPlanNode& n,
+                                          const CallTarget& target, int truth) {
+  ThreadState& state = r.state;
+  tProcDesc* const d = target.descriptor;
+  r.pc += 2;
+  state.callLevel = target.level;
+  Mapped<true>(d, [&] {
+    const tPlanNode& first = r.Node(n.list);
+    const tPlanNode& b = FlowCondition(state, truth) ? first : r.Node(first.next);
+    EnterPlannedList<false>(state);
+    tPlannedListGuard<false> guard{state};
+    CodeCell* pc = b.block->Cells();
+    tPlanRun sub{state, r.plan, pc, r.verified, false};
+    try {
+      Push(sub, sub.Node(b.child));
+      // Left on the walk, the expression may end elsewhere: what EvalCode does there.
+      if (sub.diverged && pc->kind != etEnd) [[unlikely]] {
+        EvalComparison(state, pc);
+        state.valueStack->PopNil();
+      }
+    } catch (eLogoException& e) {
+      e.AddPosition(b.block->PositionOf(pc));
+      throw;
+    }
+    r.verified = sub.verified;
+  });
+  if (state.tailDescriptor) [[unlikely]] {
+    AbandonTailCall(state);
+    RaiseDidNotReport(d);
+  }
+}
+
 void PushIfElseValue(tPlanRun& r, const tPlanNode& n) {
   CallTarget target;
   if (!PlannedTarget(r, n, target)) [[unlikely]] {
@@ -1437,6 +1577,10 @@ void PushIfElseValue(tPlanRun& r, const tPlanNode& n) {
   }
   const int truth = PlanFirstInput(r, n, target.descriptor);
   r.verified = false;
+  if (n.list && !r.diverged) [[likely]] {
+    IfElseValuePlanned(r, n, target, truth);
+    return;
+  }
   FlowValueAfterFirst(r.state, r.pc, target, truth);
 }
 
@@ -1511,11 +1655,16 @@ bool RunIf(tPlanRun& r, const tPlanNode& n) {
   ThreadState& state = r.state;
   int truth = PlanFirstInput(r, n, target.descriptor);
   r.verified = false;
-  tLogoList* const list = static_cast<tLogoList*>(r.pc->Value());
+  // An input read on the walk may end elsewhere than the plan has it.
+  if (r.diverged) [[unlikely]]
+    return FlowAfterFirst(state, r.pc, target, truth);
   ++r.pc;
   state.callLevel = target.level;
   if (truth < 0) Mapped<false>(target.descriptor, [&] { truth = FlowCondition(state, truth); });
-  return truth ? RunChosenList(state, target.descriptor, list) : false;
+  if (!truth) return false;
+  if (n.list) [[likely]]
+    return RunChosenPlanned(r, r.Node(n.list), target.descriptor);
+  return RunChosenList(state, target.descriptor, static_cast<tLogoList*>(r.pc[-1].Value()));
 }
 
 // ifelse and repeat with literal lists.
@@ -1525,6 +1674,13 @@ bool RunFlow(tPlanRun& r, const tPlanNode& n) {
     return StatementAgain(r, target);
   const int truth = PlanFirstInput(r, n, target.descriptor);
   r.verified = false;
+  if (n.list && !r.diverged) [[likely]] {
+    tProcDesc* const d = target.descriptor;
+    r.pc = n.end;
+    r.state.callLevel = target.level;
+    if (n.shape.flowKind == kFlowRepeat) return RunRepeatPlanned(r, r.Node(n.list), d);
+    return RunIfElsePlanned(r, r.Node(n.list), d, truth);
+  }
   return FlowAfterFirst(r.state, r.pc, target, truth);
 }
 
@@ -1545,6 +1701,159 @@ bool RunMake(tPlanRun& r, const tPlanNode& n) {
   return MakeAfterValue(r.state, r.pc, target, n.cell + 1);
 }
 
+// --- routines of the common shapes ---
+//
+// BindPlan picks these for the shapes they know. Each takes its short way while the plan holds
+// and its operands are what the shape needs; otherwise it hands the node to the general
+// routine before it has changed anything (a variable read again reads the same).
+
+template <tPlanOp kKind>
+[[gnu::always_inline]] inline tlogoobject* LeafValue(tPlanRun& r, CodeCell* cell) {
+  if constexpr (kKind == tPlanOp::kConst)
+    return cell->Value();
+  else
+    return PlanRead(r, cell);
+}
+
+// One operator of integer operation kOp between two constants or variables.
+template <uint8_t kOp, tPlanOp kA, tPlanOp kB>
+void PushBinaryOf(tPlanRun& r, const tPlanNode& n) {
+  ThreadState& state = r.state;
+  if (!PlanChecked(r) || state.tailDescriptor) [[unlikely]] {
+    PlanBinary(r, n);
+    return;
+  }
+  tlogoobject* const a = LeafValue<kA>(r, n.cell);
+  tlogoobject* const b = LeafValue<kB>(r, n.cell + 2);
+  if (a->valueKind == vkInt && b->valueKind == vkInt) [[likely]] {
+    if (tlogoobject* const result =
+            FastIntegerResult(kOp, static_cast<tLogoInt*>(a)->value,
+                              static_cast<tLogoInt*>(b)->value, state.process != nullptr))
+        [[likely]] {
+      state.valueStack->Push(result);
+      return;
+    }
+  }
+  BinaryByRoutine(r, n, a, b);
+}
+
+// The truth of a planned comparison kOp of two integers, read as the general path reads it
+// (kAtHand: without raising, as the not shortcut reads); -1 when they are not two integers.
+template <uint8_t kOp, tPlanOp kA, tPlanOp kB, bool kAtHand>
+[[gnu::always_inline]] inline int ComparisonTruth(tPlanRun& r, const tPlanNode& c) {
+  tlogoobject* a;
+  tlogoobject* b;
+  if constexpr (kAtHand) {
+    a = PlanOperandAtHand(r, c.cell);
+    b = PlanOperandAtHand(r, c.cell + 2);
+    if (!a || !b) return -1;
+  } else {
+    a = LeafValue<kA>(r, c.cell);
+    b = LeafValue<kB>(r, c.cell + 2);
+  }
+  if (a->valueKind != vkInt || b->valueKind != vkInt) [[unlikely]]
+    return -1;
+  return IntegerComparison(kOp, static_cast<tLogoInt*>(a)->value,
+                           static_cast<tLogoInt*>(b)->value)
+             ? 1
+             : 0;
+}
+
+// if whose condition compares two constants or variables (kNot: not of such a comparison) and
+// whose list is planned.
+template <uint8_t kOp, tPlanOp kA, tPlanOp kB, bool kNot>
+bool RunIfOf(tPlanRun& r, const tPlanNode& n) {
+  ThreadState& state = r.state;
+  if (!PlanChecked(r) || state.tailDescriptor) [[unlikely]]
+    return RunIf(r, n);
+  const tPlanNode& input = r.Node(n.child);
+  const int truth = ComparisonTruth<kOp, kA, kB, kNot>(r, kNot ? r.Node(input.child) : input);
+  if (truth < 0) [[unlikely]]
+    return RunIf(r, n);
+  r.pc = n.end;
+  state.callLevel = n.descLevel;
+  if ((truth != 0) == kNot) return false;
+  return RunChosenPlanned(r, r.Node(n.list), n.desc);
+}
+
+// output of a constant or variable.
+template <tPlanOp kKind>
+bool RunOutputOf(tPlanRun& r, const tPlanNode& n) {
+  if (!PlanChecked(r)) [[unlikely]]
+    return RunStop(r, n);
+  ThreadState& state = r.state;
+  tlogoobject* const value = LeafValue<kKind>(r, r.Node(n.child).cell);
+  value->AddRefOne();  // the slot's own
+  tlogoobject* const old = state.outputSlot;
+  state.outputSlot = value;
+  tlogoobject::Release(old);
+  state.stopFlag = 1;
+  return true;
+}
+
+// The routine table of a shape over the two operand kinds, constant (0) or variable (1).
+template <template <uint8_t, tPlanOp, tPlanOp> class T, uint8_t kOp>
+void* ByOperands(const CodeCell* a, const CodeCell* b) {
+  constexpr tPlanOp C = tPlanOp::kConst, V = tPlanOp::kVar;
+  const bool va = a->kind == etVariable, vb = b->kind == etVariable;
+  return va ? (vb ? T<kOp, V, V>::Routine() : T<kOp, V, C>::Routine())
+            : (vb ? T<kOp, C, V>::Routine() : T<kOp, C, C>::Routine());
+}
+
+template <template <uint8_t, tPlanOp, tPlanOp> class T>
+void* ByOperation(uint8_t op, const CodeCell* a, const CodeCell* b) {
+  switch (op) {
+    case kFastAdd: return ByOperands<T, kFastAdd>(a, b);
+    case kFastSub: return ByOperands<T, kFastSub>(a, b);
+    case kFastMul: return ByOperands<T, kFastMul>(a, b);
+    case kFastLess: return ByOperands<T, kFastLess>(a, b);
+    case kFastGreater: return ByOperands<T, kFastGreater>(a, b);
+    case kFastLessOrEqual: return ByOperands<T, kFastLessOrEqual>(a, b);
+    case kFastGreaterOrEqual: return ByOperands<T, kFastGreaterOrEqual>(a, b);
+    case kFastEqual: return ByOperands<T, kFastEqual>(a, b);
+    case kFastNotEqual: return ByOperands<T, kFastNotEqual>(a, b);
+    default: return nullptr;
+  }
+}
+
+template <uint8_t kOp, tPlanOp kA, tPlanOp kB>
+struct tBinaryRoutine {
+  static void* Routine() { return reinterpret_cast<void*>(&PushBinaryOf<kOp, kA, kB>); }
+};
+template <uint8_t kOp, tPlanOp kA, tPlanOp kB>
+struct tIfRoutine {
+  static void* Routine() {
+    if constexpr (kOp >= kFastLess && kOp <= kFastNotEqual)
+      return reinterpret_cast<void*>(&RunIfOf<kOp, kA, kB, false>);
+    return nullptr;
+  }
+};
+template <uint8_t kOp, tPlanOp kA, tPlanOp kB>
+struct tIfNotRoutine {
+  static void* Routine() {
+    if constexpr (kOp >= kFastLess && kOp <= kFastNotEqual)
+      return reinterpret_cast<void*>(&RunIfOf<kOp, kA, kB, true>);
+    return nullptr;
+  }
+};
+
+bool IsComparison(uint8_t op) { return op >= kFastLess && op <= kFastNotEqual; }
+
+// The routine of an if node with a planned list and a condition of a known shape; nil for any
+// other.
+void* IfRoutine(const tBlockPlan& plan, const tPlanNode& n) {
+  if (!n.list) return nullptr;
+  const tPlanNode& input = plan[n.child];
+  if (input.op == tPlanOp::kBinary && IsComparison(input.fastOp))
+    return ByOperation<tIfRoutine>(input.fastOp, input.cell, input.cell + 2);
+  if (input.op == tPlanOp::kCall && input.fastOp == kFastNot && input.count == 1) {
+    const tPlanNode& c = plan[input.child];
+    if (c.op == tPlanOp::kBinary && !c.parens && !c.next && IsComparison(c.fastOp))
+      return ByOperation<tIfNotRoutine>(c.fastOp, c.cell, c.cell + 2);
+  }
+  return nullptr;
+}
+
 // The routine of each node of a new plan.
 void BindPlan(tBlockPlan& plan) {
   tPlanNode* const nodes = plan.Nodes();
@@ -1554,7 +1863,10 @@ void BindPlan(tBlockPlan& plan) {
     switch (n.op) {
       case tPlanOp::kConst: run = reinterpret_cast<void*>(&PushConst); break;
       case tPlanOp::kVar: run = reinterpret_cast<void*>(&PushVar); break;
-      case tPlanOp::kBinary: run = reinterpret_cast<void*>(&PushBinary); break;
+      case tPlanOp::kBinary:
+        run = ByOperation<tBinaryRoutine>(n.fastOp, n.cell, n.cell + 2);
+        if (!run) run = reinterpret_cast<void*>(&PushBinary);
+        break;
       case tPlanOp::kParen: run = reinterpret_cast<void*>(&PushParen); break;
       case tPlanOp::kUnary: run = reinterpret_cast<void*>(&PushUnary); break;
       case tPlanOp::kChain: run = reinterpret_cast<void*>(&PushChain); break;
@@ -1564,40 +1876,66 @@ void BindPlan(tBlockPlan& plan) {
         break;
       case tPlanOp::kIfElseValue: run = reinterpret_cast<void*>(&PushIfElseValue); break;
       case tPlanOp::kCommand: run = reinterpret_cast<void*>(&RunCommand); break;
-      case tPlanOp::kStop: run = reinterpret_cast<void*>(&RunStop); break;
+      case tPlanOp::kStop: {
+        run = reinterpret_cast<void*>(&RunStop);
+        const tPlanNode* input = n.count == 1 ? &nodes[n.child] : nullptr;
+        if (input && n.shape.controlkind == kControlOutput) {
+          if (input->op == tPlanOp::kConst)
+            run = reinterpret_cast<void*>(&RunOutputOf<tPlanOp::kConst>);
+          else if (input->op == tPlanOp::kVar)
+            run = reinterpret_cast<void*>(&RunOutputOf<tPlanOp::kVar>);
+        }
+        break;
+      }
       case tPlanOp::kFlow:
-        run = n.shape.flowKind == kFlowIf ? reinterpret_cast<void*>(&RunIf)
-                                          : reinterpret_cast<void*>(&RunFlow);
+        if (n.shape.flowKind == kFlowIf) {
+          run = IfRoutine(plan, n);
+          if (!run) run = reinterpret_cast<void*>(&RunIf);
+        } else {
+          run = reinterpret_cast<void*>(&RunFlow);
+        }
         break;
       case tPlanOp::kMake: run = reinterpret_cast<void*>(&RunMake); break;
       case tPlanOp::kLink:
-      case tPlanOp::kRest: break;
+      case tPlanOp::kRest:
+      case tPlanOp::kBlock: break;
     }
     n.run = run;
   }
 }
 
-// A block's statements by its plan, which holds now; a statement that ended elsewhere than the
-// plan has it, and the one the plan could not read, leave the rest to the walk.
+// A chain of planned statements of one block from node first, the cursor in that block; a
+// statement that ended elsewhere than the plan has it, and the one the plan could not read,
+// leave the rest of the block to the walk. Answers whether the stop flag was set.
+[[gnu::always_inline]] inline bool RunChainHere(tPlanRun& r, int32_t first) {
+  for (int32_t i = first; i;) {
+    const tPlanNode& s = r.Node(i);
+    if (s.op == tPlanOp::kRest) {
+      r.pc = s.cell;
+      break;
+    }
+    if (reinterpret_cast<tStatementRoutine>(s.run)(r, s)) return true;
+    if (r.diverged) [[unlikely]] {
+      r.diverged = false;
+      if (r.pc != s.end) break;
+    }
+    i = s.next;
+    if (!i) return false;
+  }
+  if (r.pc->kind == etEnd) return false;
+  r.verified = false;  // the walk calls what it calls
+  while (r.pc->kind != etEnd)
+    if (RunStatement(r.state, r.pc)) return true;
+  return false;
+}
+
+bool RunChain(tPlanRun& r, int32_t first) { return RunChainHere(r, first); }
+
+// A block's statements by its plan, which holds now.
 [[gnu::always_inline]] inline void RunPlanned(ThreadState& state, const tBlockPlan& plan,
                                              CodeCell*& pc) {
   tPlanRun r{state, plan, pc, true, false};
-  for (int32_t i = plan.first; i;) {
-    const tPlanNode& s = plan[i];
-    if (s.op == tPlanOp::kRest) {
-      pc = s.cell;
-      break;
-    }
-    if (reinterpret_cast<tStatementRoutine>(s.run)(r, s)) return;
-    if (r.diverged) [[unlikely]] {
-      r.diverged = false;
-      if (pc != s.end) break;
-    }
-    i = s.next;
-    if (!i) return;
-  }
-  while (pc->kind != etEnd)
-    if (RunStatement(state, pc)) return;
+  RunChainHere(r, plan.first);
 }
 
 // A block is planned at its second run; one whose plan stopped holding is checked again and,
@@ -1607,7 +1945,10 @@ constexpr uint8_t kMaxPlanBuilds = 8;
 [[gnu::noinline]] const tBlockPlan* PlanMiss(ThreadState& state, tCodeBlock* block) {
   if (state.contextTable || !state.currentObject) return nullptr;
   tBlockPlan* const plan = block->plan;
-  if (plan && RevalidatePlan(state, *plan)) return plan;
+  if (plan && RevalidatePlan(state, *plan)) {
+    BindPlan(*plan);  // the operations may be others now
+    return plan;
+  }
   if (!plan && block->unplannedRuns++ == 0) return nullptr;
   ++block->planBuilds;
   tBlockPlan* const fresh = BuildBlockPlan(state, block);
@@ -1678,6 +2019,23 @@ template <bool kFilled>
   RunStatements(state, block);
 }
 
+// A procedure's own body block (LogoProc.h): no other use can free it while the call runs, and
+// the call sets and restores the body nesting itself.
+struct tDepthGuard {
+  ThreadState& state;
+  ~tDepthGuard() { --state.depth; }
+};
+
+[[gnu::always_inline]] inline void RunBodyIn(ThreadState& state, tCodeBlock* block) {
+  YieldCheck();
+  if (state.depth > kMaxBlockDepth) [[unlikely]]
+    RaiseCode(erStackOverflow);
+  CheckNativeStack();
+  ++state.depth;
+  tDepthGuard guard{state};
+  RunStatements(state, block);
+}
+
 }  // namespace
 
 void RunCode(tCodeBlock* block) {
@@ -1686,6 +2044,10 @@ void RunCode(tCodeBlock* block) {
 
 void RunCode(ThreadState& state, tCodeBlock* block) {
   if (block) RunCodeIn(state, block);
+}
+
+void RunBodyBlock(ThreadState& state, tCodeBlock* block) {
+  if (block) RunBodyIn(state, block);
 }
 
 tBlockLoop::tBlockLoop(tCodeBlock* block) : state_(CurrentThreadState()), block_(block) {

@@ -49,6 +49,9 @@ tlogoobject* EvalCode(tCodeBlock* block);
 // Reads, compiles (mode 0) and runs a text; afterwards, also after a failure, the text value
 // is released and the value stack cut back to its height at entry.
 void RunText(const std::string& text);
+// The block of a procedure body for its call (LogoProcCall.h): a block start as RunCode's
+// (yield point, depth limit, native stack), the body nesting set by the call already.
+void RunBodyBlock(ThreadState& state, tCodeBlock* block);
 // Runs a value (list or word) as one instruction line: RunCode of its mode-0 block.
 void RunValue(tlogoobject* instructions);
 

@@ -73,7 +73,12 @@ tLogoProcDesc::tLogoProcDesc(tNameCode aCode, uint8_t aFuntype, uint8_t aVarpar,
   fromCode = fromCodeForValue = {&FromCodeEntry, this};
 }
 
-tLogoProcDesc::~tLogoProcDesc() { tlogoobject::Release(body); }
+tLogoProcDesc::~tLogoProcDesc() {
+  FreeCodeBlock(runBlock_);
+  tlogoobject::Release(body);
+}
+
+void tLogoProcDesc::MakeRunBlock() { runBlock_ = CompileListForMode(body, kCompileBody); }
 
 tlogoobject* tLogoProcDesc::UserBody() const { return body; }
 
@@ -129,7 +134,7 @@ void tLogoProcDesc::LeaveBody(ThreadState& state, tLogoLocaltab& locals, const t
 
 template <bool kTail>
 void tLogoProcDesc::Call(ThreadState& state, int32_t count) {
-  CallWith<kTail>(state, count, [](ThreadState& s, tCodeBlock* block) { RunCode(s, block); });
+  CallWith<kTail>(state, count, [](ThreadState& s, tCodeBlock* block) { RunBodyBlock(s, block); });
 }
 
 void tLogoProcDesc::CaughtInBody(ThreadState& state, tLogoStack& stack, int32_t height) {

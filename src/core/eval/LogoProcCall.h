@@ -28,13 +28,14 @@ inline void tLogoProcDesc::CallWith(ThreadState& state, int32_t count, RunBody&&
 
   const tKeptState kept{state.procLevel, state.bodyNesting, state.testFlag};
   state.procLevel = state.callLevel;
-  state.bodyNesting = fromcode;
+  // The body's own block counts itself (as RunCode would count it).
+  state.bodyNesting = fromcode + 1;
   fromcode = 0;
   ++runcount;
 
   bool tailPending = false;
   try {
-    runBody(state, body->CompiledAs(kCompileBody));
+    runBody(state, RunBlock());
     if (!state.stopFlag) {
       stack.Push(nullptr);
     } else if (state.tailDescriptor) {
