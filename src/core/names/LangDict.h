@@ -2,6 +2,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/support/LogoTypes.h"
@@ -24,6 +25,8 @@ bool IsCurrentLanguage(const std::string& language);
 std::string GetCurrentLanguage();
 
 std::string getStr(const std::string& section, const std::string& key, bool warn);
+// The same without a copy: valid until the dictionary changes.
+std::string_view getStrView(std::string_view section, const std::string& key, bool warn);
 // section.key without any message; false when missing. Ends the program like getStr when no
 // dictionary is loaded.
 bool FindLogoEntry(const std::string& section, const std::string& key, std::string& value);
@@ -36,6 +39,17 @@ std::string GetDictName(const std::string& key);
 std::string GetDictWord(const std::string& section, const std::string& key);
 std::string GetFirstWord(const std::string& section, const std::string& key);
 std::vector<std::string> SplitWords(const std::string& text);
+// Calls word(w) for each word of the text (split at blanks and tabs), in order.
+template <class F>
+void ForEachWord(std::string_view text, F&& word) {
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    const size_t b = i;
+    while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+    if (i > b) word(text.substr(b, i - b));
+  }
+}
 // InternName of each word, in order.
 std::vector<tNameCode> TextToCodes(const std::string& text);
 // The codes under which a primitive key is registered ("set*key": setter forms; "*key": with

@@ -1,7 +1,6 @@
 // Interned name codes, the built-in names and the property table.
 #pragma once
 #include <cstdint>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -23,8 +22,9 @@ struct tcoderec {
   std::string text;
 };
 
-// Records by text under gCodeTableCompare; owns them. A search tree, so a new name goes in
-// in log time however many names a program has interned.
+// Records by text under gCodeTableCompare; owns them, in code order. Found through a hash of
+// the names' letters folded so that every two names the comparison calls the same hash alike
+// (NameHashFold), so interning a name costs one probe however many names a program has.
 class tcodetab {
  public:
   tcodetab() = default;
@@ -38,25 +38,27 @@ class tcodetab {
   // Every record in text order.
   template <class F>
   void ForEachInOrder(F&& f) const {
-    for (const tcoderec* r : records_) f(*r);
+    for (const tcoderec* r : InTextOrder()) f(*r);
   }
 
  private:
-  struct tByText {
-    using is_transparent = void;
-    bool operator()(const tcoderec* a, const tcoderec* b) const;
-    bool operator()(const tcoderec* a, const std::string& b) const;
-    bool operator()(const std::string& a, const tcoderec* b) const;
-  };
-  std::set<tcoderec*, tByText> records_;
+  std::vector<const tcoderec*> InTextOrder() const;
+  void Grow();
+
+  std::vector<tcoderec*> records_;
+  // Open addressing: 1 + the record's index, 0 for an empty slot; a power of two in size.
+  std::vector<uint32_t> slots_;
 };
 
-// The same records by code; refers to them only.
+// The same records by code; refers to them only. Codes are handed out 1, 2, 3 ... so a record
+// is added last and found by its code's place.
 class tstringtab : public tOWLsortedCollection {
  public:
   tstringtab() : tOWLsortedCollection(100, 100) {}
   int CompareKeys(const void* key1, const void* key2) const override;
   const void* KeyOfItem(void* item) const override { return &static_cast<tcoderec*>(item)->code; }
+  bool FindKey(const void* key, int32_t& index) const override;
+  void AddItem(void* item) override;
 };
 
 // Absent until the first name is interned or RebuildNameCodes runs.
@@ -205,7 +207,17 @@ void FreeNameCodes();
 // The options HTMLcharset, HTMLbottomLine, pluginpage and homepage (setoption and option read
 // and write them). RebuildNameCodes replaces them by the language's non-empty values: the
 // system section of the Logo dictionary for the first two, user-interface strings for the others.
-extern std::string gOptionHTMLcharset, gOptionHTMLbottomLine, gOptionPluginpage, gOptionHomepage;
+extern std::string gOptionHTMLcharset, gOptionHTMLbottomLine;
+// The two web pages: their user-interface strings replace them at the first read or write after
+// a rebuild (the user-interface dictionary is read on first use, not at start-up).
+struct tWebPageOptions {
+  std::string pluginpage = "http://logo.example.org/quorvin/plugin/";
+  std::string homepage = "http://logo.example.org/quorvin/";
+  bool fromTextsPending = false;  // RebuildNameCodes ran since the texts were last applied
+};
+extern tWebPageOptions gWebPageOptions;
+std::string& OptionPluginpage();
+std::string& OptionHomepage();
 
 // Path of the executable (or the host's file) and the base folder, with trailing '/'.
 extern std::string gExePath, gExeDir;

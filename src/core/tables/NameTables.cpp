@@ -83,8 +83,9 @@ tLogoVarDesc* CopyVarDesc(const tLogoVarDesc* entry) {
 
 tLogoTab::tLogoTab(tlogoobject* owner) : tLogoTab(owner, "commandsLabel") {}
 
-tLogoTab::tLogoTab(tlogoobject* owner, const char* labelKey)
-    : label(GetUIString(labelKey)), ownerObject(owner) {}
+tLogoTab::tLogoTab(tlogoobject* owner, const char* key) : labelKey(key), ownerObject(owner) {}
+
+std::string tLogoTab::Label() const { return labelKey ? GetUIString(labelKey) : std::string(); }
 
 tLogoTab::~tLogoTab() {
   for (int64_t i = 0; i < CellCount(); ++i) tLogoTab::EraseAt(i);
