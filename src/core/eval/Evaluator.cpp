@@ -174,7 +174,16 @@ inline void RunBodyIn(ThreadState& state, tCodeBlock* block);
 // in the frame of the procedure it replaces).
 template <bool kTail>
 [[gnu::always_inline]] inline void CallProc(ThreadState& state, tProcDesc* d, int32_t n) {
-  static_cast<tLogoProcDesc*>(d)->CallWith<kTail>(state, n, [](ThreadState& s, tCodeBlock* b) {
+  static_cast<tLogoProcDesc*>(d)->CallWith<kTail, false>(
+      state, n, state.callLevel, [](ThreadState& s, tCodeBlock* b) {
+        if (b) RunBodyIn(s, b);
+      });
+}
+
+// A plan's call of a user procedure of fixed inputs with their count on the stack.
+[[gnu::always_inline]] inline void CallPlannedProc(ThreadState& state, tLogoProcDesc* d, int32_t n,
+                                                   int32_t level) {
+  d->CallWith<false, true>(state, n, level, [](ThreadState& s, tCodeBlock* b) {
     if (b) RunBodyIn(s, b);
   });
 }
@@ -718,6 +727,24 @@ int32_t ReadInputs(ThreadState& state, CodeCell*& pc, tProcDesc* d) {
   return true;
 }
 
+// What a command call to d left: a tail call it recorded runs now; true when the stop flag
+// stays set; a value it left is an error; else its nil result goes.
+[[gnu::always_inline]] inline bool AfterCommandCall(ThreadState& state, tLogoStack& stack,
+                                                    tProcDesc* d) {
+  bool chained = false;
+  if (state.stopFlag) [[unlikely]] {
+    if (state.tailDescriptor) {
+      RunTailCalls(state);
+      chained = true;  // a value left now is the chain's, not the call's
+    }
+    if (state.stopFlag) return true;
+  }
+  if (!chained && stack.count > 0 && stack.items[stack.count - 1]) [[unlikely]]
+    RaiseUnusedOutput(stack.Top(), d);
+  stack.PopNil();
+  return false;
+}
+
 // Answers true when the statement set the stop flag.
 [[gnu::always_inline]] inline bool CallAsStatement(ThreadState& state, const CallTarget& target,
                                                    int32_t n, CodeCell* pc) {
@@ -738,18 +765,7 @@ int32_t ReadInputs(ThreadState& state, CodeCell*& pc, tProcDesc* d) {
         if (target.addressee && state.stopFlag && state.tailDescriptor) RunTailCalls(state);
       });
     });
-  bool chained = false;
-  if (state.stopFlag) [[unlikely]] {
-    if (state.tailDescriptor) {
-      RunTailCalls(state);
-      chained = true;  // a value left now is the chain's, not the call's
-    }
-    if (state.stopFlag) return true;
-  }
-  if (!chained && stack.count > 0 && stack.items[stack.count - 1]) [[unlikely]]
-    RaiseUnusedOutput(stack.Top(), d);
-  stack.PopNil();
-  return false;
+  return AfterCommandCall(state, stack, d);
 }
 
 // The same, for the paths that leave it to the general one now and then.
@@ -1392,16 +1408,21 @@ void PushChain(tPlanRun& r, const tPlanNode& n) {
   RaiseDidNotReport(d);
 }
 
-// A user procedure called for a value, as CallForValue calls it (out of line: the call's
-// registers are its own).
-[[gnu::noinline]] void CallProcForValue(ThreadState& state, const CallTarget& target, int32_t n) {
-  tProcDesc* const d = target.descriptor;
-  state.callLevel = target.level;
-  Mapped<true>(d, [&] { CallProc<false>(state, d, n); });
+// A user procedure's value call must leave its value on the stack.
+[[gnu::always_inline]] inline void AfterValueCall(ThreadState& state, tProcDesc* d) {
   const tLogoStack& stack = *state.valueStack;
   if (!state.tailDescriptor && stack.count > 0 && stack.items[stack.count - 1]) [[likely]]
     return;
   CallDidNotReport(state, d);
+}
+
+// A user procedure called for a value, as CallForValue calls it.
+[[gnu::always_inline]] inline void CallProcForValue(ThreadState& state, const CallTarget& target,
+                                                    int32_t n) {
+  tProcDesc* const d = target.descriptor;
+  state.callLevel = target.level;
+  Mapped<true>(d, [&] { CallProc<false>(state, d, n); });
+  AfterValueCall(state, d);
 }
 
 void PushCall(tPlanRun& r, const tPlanNode& n) {
@@ -1417,6 +1438,23 @@ void PushCall(tPlanRun& r, const tPlanNode& n) {
     CallProcForValue(state, target, count);
   else
     CallForValue(state, target, count);
+  if (r.diverged) [[unlikely]]
+    CloseParens(r, n);
+}
+
+// A planned call of a user procedure of fixed inputs for its value: PushCall's, the call on the
+// plan's terms (CallPlannedProc).
+void PushProcCall(tPlanRun& r, const tPlanNode& n) {
+  if (!PlanChecked(r)) [[unlikely]] {
+    PushCall(r, n);
+    return;
+  }
+  ThreadState& state = r.state;
+  auto* const d = static_cast<tLogoProcDesc*>(n.desc);
+  const int32_t count = PlanInputs(r, n, d);
+  r.verified = false;
+  Mapped<true>(d, [&] { CallPlannedProc(state, d, count, n.descLevel); });
+  AfterValueCall(state, d);
   if (r.diverged) [[unlikely]]
     CloseParens(r, n);
 }
@@ -1490,8 +1528,37 @@ struct tPlannedListGuard {
   return false;
 }
 
+// A planned list marked as one statement that leaves the procedure (output of a constant or a
+// variable, or stop) run without its chain: nothing runs inside the list but that statement, so
+// its block's entry is the yield point and the depth limit alone. False, nothing done, when
+// either has work to do or the value is not at hand: the list then runs as any planned list.
+constexpr uint8_t kListLeavesAtOnce = 1;  // a kBlock node's opKind
+
+[[gnu::always_inline]] inline bool LeaveAtOnce(tPlanRun& r, const tPlanNode& list) {
+  ThreadState& state = r.state;
+  const tPlanNode& leave = r.Node(list.child);
+  tlogoobject* value = nullptr;
+  if (leave.count) {
+    value = PlanOperandAtHand(r, r.Node(leave.child).cell);
+    if (!value) [[unlikely]]
+      return false;
+  }
+  if (gYieldRequest.load(std::memory_order_acquire) != 0 || state.depth > kMaxBlockDepth ||
+      !PlanChecked(r) || state.tailDescriptor) [[unlikely]]
+    return false;
+  if (leave.shape.controlkind == kControlOutput) {
+    value->AddRefOne();  // the slot's own
+    tlogoobject* const old = state.outputSlot;
+    state.outputSlot = value;
+    tlogoobject::Release(old);
+  }
+  state.stopFlag = 1;
+  return true;
+}
+
 // The chosen planned list of if or ifelse, inside the call's error mapping.
 [[gnu::noinline]] bool RunChosenPlanned(tPlanRun& r, const tPlanNode& b, tProcDesc* d) {
+  if (b.opKind == kListLeavesAtOnce && LeaveAtOnce(r, b)) return true;
   Mapped<false>(d, [&] { RunListBlock(r, b); });
   return FlowStopped(r.state);
 }
@@ -1615,6 +1682,21 @@ bool RunCommand(tPlanRun& r, const tPlanNode& n) {
   const int32_t count = PlanInputs(r, n, target.descriptor);
   r.verified = false;
   return CallAsStatement(r.state, target, count, r.pc);
+}
+
+// A planned command calling a user procedure of fixed inputs: RunCommand's, the call on the
+// plan's terms; the last statement of a body leaves it as the pending tail call.
+bool RunProcCommand(tPlanRun& r, const tPlanNode& n) {
+  if (!PlanChecked(r)) [[unlikely]]
+    return RunCommand(r, n);
+  ThreadState& state = r.state;
+  auto* const d = static_cast<tLogoProcDesc*>(n.desc);
+  const int32_t count = PlanInputs(r, n, d);
+  r.verified = false;
+  if (r.pc->kind == etEnd && state.bodyNesting == 1)
+    return LeaveTailCall(state, CallTarget{d, nullptr, n.descLevel}, count);
+  Mapped<false>(d, [&] { CallPlannedProc(state, d, count, n.descLevel); });
+  return AfterCommandCall(state, *state.valueStack, d);
 }
 
 // output and stop, as StopStatement carries them out: the stop flag is set, output's value
@@ -1776,6 +1858,28 @@ bool RunIfOf(tPlanRun& r, const tPlanNode& n) {
   return RunChosenPlanned(r, r.Node(n.list), n.desc);
 }
 
+// if as RunIfOf, whose list is one statement that leaves the procedure: output of a constant or
+// variable, or stop. Nothing runs inside the list but that statement, so its block's entry is
+// the yield point and the depth limit alone; whenever either has work to do, or the value is
+// not at hand, the list runs as any planned list.
+template <uint8_t kOp, tPlanOp kA, tPlanOp kB, bool kNot>
+bool RunIfLeaving(tPlanRun& r, const tPlanNode& n) {
+  ThreadState& state = r.state;
+  if (!PlanChecked(r) || state.tailDescriptor) [[unlikely]]
+    return RunIf(r, n);
+  const tPlanNode& input = r.Node(n.child);
+  const int truth = ComparisonTruth<kOp, kA, kB, kNot>(r, kNot ? r.Node(input.child) : input);
+  if (truth < 0) [[unlikely]]
+    return RunIf(r, n);
+  r.pc = n.end;
+  state.callLevel = n.descLevel;
+  if ((truth != 0) == kNot) return false;
+  const tPlanNode& list = r.Node(n.list);
+  if (LeaveAtOnce(r, list)) [[likely]]
+    return true;
+  return RunChosenPlanned(r, list, n.desc);
+}
+
 // output of a constant or variable.
 template <tPlanOp kKind>
 bool RunOutputOf(tPlanRun& r, const tPlanNode& n) {
@@ -1829,6 +1933,22 @@ struct tIfRoutine {
   }
 };
 template <uint8_t kOp, tPlanOp kA, tPlanOp kB>
+struct tIfLeavingRoutine {
+  static void* Routine() {
+    if constexpr (kOp >= kFastLess && kOp <= kFastNotEqual)
+      return reinterpret_cast<void*>(&RunIfLeaving<kOp, kA, kB, false>);
+    return nullptr;
+  }
+};
+template <uint8_t kOp, tPlanOp kA, tPlanOp kB>
+struct tIfNotLeavingRoutine {
+  static void* Routine() {
+    if constexpr (kOp >= kFastLess && kOp <= kFastNotEqual)
+      return reinterpret_cast<void*>(&RunIfLeaving<kOp, kA, kB, true>);
+    return nullptr;
+  }
+};
+template <uint8_t kOp, tPlanOp kA, tPlanOp kB>
 struct tIfNotRoutine {
   static void* Routine() {
     if constexpr (kOp >= kFastLess && kOp <= kFastNotEqual)
@@ -1841,17 +1961,39 @@ bool IsComparison(uint8_t op) { return op >= kFastLess && op <= kFastNotEqual; }
 
 // The routine of an if node with a planned list and a condition of a known shape; nil for any
 // other.
+// Whether a planned list is one statement that leaves the procedure: output of a constant or
+// a variable, or stop.
+bool LeavesAtOnce(const tBlockPlan& plan, const tPlanNode& list) {
+  if (!list.child) return false;
+  const tPlanNode& s = plan[list.child];
+  if (s.op != tPlanOp::kStop || s.next || s.end->kind != etEnd) return false;
+  if (s.shape.controlkind == kControlStop) return s.count == 0;
+  if (s.shape.controlkind != kControlOutput || s.count != 1) return false;
+  const tPlanNode& v = plan[s.child];
+  return v.op == tPlanOp::kConst || v.op == tPlanOp::kVar;
+}
+
 void* IfRoutine(const tBlockPlan& plan, const tPlanNode& n) {
   if (!n.list) return nullptr;
+  const bool leaving = LeavesAtOnce(plan, plan[n.list]);
   const tPlanNode& input = plan[n.child];
   if (input.op == tPlanOp::kBinary && IsComparison(input.fastOp))
-    return ByOperation<tIfRoutine>(input.fastOp, input.cell, input.cell + 2);
+    return leaving ? ByOperation<tIfLeavingRoutine>(input.fastOp, input.cell, input.cell + 2)
+                   : ByOperation<tIfRoutine>(input.fastOp, input.cell, input.cell + 2);
   if (input.op == tPlanOp::kCall && input.fastOp == kFastNot && input.count == 1) {
     const tPlanNode& c = plan[input.child];
     if (c.op == tPlanOp::kBinary && !c.parens && !c.next && IsComparison(c.fastOp))
-      return ByOperation<tIfNotRoutine>(c.fastOp, c.cell, c.cell + 2);
+      return leaving ? ByOperation<tIfNotLeavingRoutine>(c.fastOp, c.cell, c.cell + 2)
+                     : ByOperation<tIfNotRoutine>(c.fastOp, c.cell, c.cell + 2);
   }
   return nullptr;
+}
+
+// A call node whose descriptor is a user procedure of fixed inputs.
+bool IsPlannedProc(const tPlanNode& n) {
+  return n.desc && n.shape.tailcallable && n.shape.controlkind == kControlOrdinary &&
+         !n.shape.varpar && n.desc->IsUserProc() &&
+         static_cast<const tLogoProcDesc*>(n.desc)->paramcount == n.count;
 }
 
 // The routine of each node of a new plan.
@@ -1872,10 +2014,14 @@ void BindPlan(tBlockPlan& plan) {
       case tPlanOp::kChain: run = reinterpret_cast<void*>(&PushChain); break;
       case tPlanOp::kCall:
         run = n.fastOp == kFastCount && n.count == 1 ? reinterpret_cast<void*>(&PushCountCall)
+              : IsPlannedProc(n)                     ? reinterpret_cast<void*>(&PushProcCall)
                                                      : reinterpret_cast<void*>(&PushCall);
         break;
       case tPlanOp::kIfElseValue: run = reinterpret_cast<void*>(&PushIfElseValue); break;
-      case tPlanOp::kCommand: run = reinterpret_cast<void*>(&RunCommand); break;
+      case tPlanOp::kCommand:
+        run = IsPlannedProc(n) ? reinterpret_cast<void*>(&RunProcCommand)
+                               : reinterpret_cast<void*>(&RunCommand);
+        break;
       case tPlanOp::kStop: {
         run = reinterpret_cast<void*>(&RunStop);
         const tPlanNode* input = n.count == 1 ? &nodes[n.child] : nullptr;
@@ -1896,9 +2042,11 @@ void BindPlan(tBlockPlan& plan) {
         }
         break;
       case tPlanOp::kMake: run = reinterpret_cast<void*>(&RunMake); break;
+      case tPlanOp::kBlock:
+        n.opKind = LeavesAtOnce(plan, n) ? kListLeavesAtOnce : 0;
+        break;
       case tPlanOp::kLink:
-      case tPlanOp::kRest:
-      case tPlanOp::kBlock: break;
+      case tPlanOp::kRest: break;
     }
     n.run = run;
   }

@@ -134,7 +134,8 @@ void tLogoProcDesc::LeaveBody(ThreadState& state, tLogoLocaltab& locals, const t
 
 template <bool kTail>
 void tLogoProcDesc::Call(ThreadState& state, int32_t count) {
-  CallWith<kTail>(state, count, [](ThreadState& s, tCodeBlock* block) { RunBodyBlock(s, block); });
+  CallWith<kTail, false>(state, count, state.callLevel,
+                         [](ThreadState& s, tCodeBlock* block) { RunBodyBlock(s, block); });
 }
 
 void tLogoProcDesc::CaughtInBody(ThreadState& state, tLogoStack& stack, int32_t height) {

@@ -52,10 +52,12 @@ class tLogoProcDesc : public tProcDesc {
   // asCommand and forValue (CallOn), asTailCall (TailCallOn).
   void CallOn(ThreadState& state, int32_t count);
   void TailCallOn(ThreadState& state, int32_t count);
-  // The same with the body's block run by runBody(state, block), as RunCode runs it: the
-  // evaluator's own way in (LogoProcCall.h).
-  template <bool kTail, class RunBody>
-  [[gnu::always_inline]] inline void CallWith(ThreadState& state, int32_t count, RunBody&& runBody);
+  // The same with the body's block run by runBody(state, block), as RunCode runs it, the
+  // procedure found at level: the evaluator's own way in (LogoProcCall.h). kPlanned: a plan's
+  // call, on a filled state with the procedure's own count of inputs.
+  template <bool kTail, bool kPlanned, class RunBody>
+  [[gnu::always_inline]] inline void CallWith(ThreadState& state, int32_t count, int32_t level,
+                                              RunBody&& runBody);
 
   // The 1-based line of the body (title line and comment lines not counted) on which the
   // element the positions lead to stands, the last index belonging to the body; 0 when unknown.
