@@ -213,6 +213,42 @@ class tPlanBuilder {
         At(s).end = pc;
         return s;
       }
+    } else if (shape.flowKind == kFlowWhile && shape.defpar == 2) {
+      // while with both lists literal: the condition planned as a value list, the body as a
+      // statement list; anything else is the call as any other.
+      CodeCell* const condition = pc + 1;
+      if (IsLiteralListInput(condition) && IsLiteralListInput(condition + 1)) {
+        const std::size_t size = nodes_.size();
+        const int32_t c = MergedList(condition, true);
+        const int32_t b = c ? MergedList(condition + 1, false) : 0;
+        if (c && b) {
+          At(c).next = b;
+          At(s).op = tPlanOp::kFlow;
+          At(s).list = c;
+          pc = condition + 2;
+          At(s).end = pc;
+          return s;
+        }
+        nodes_.resize(size);
+      }
+    } else if (shape.flowKind == kFlowFor && shape.defpar == 3) {
+      // for with its instructions literal: the name and the range read as inputs.
+      if (!FirstInput(s, pc, comparisons)) return -1;
+      if (pc->kind == etEnd) return -1;
+      const int32_t range = Input(pc, comparisons);
+      if (range < 0) return -1;
+      At(At(s).child).next = range;
+      if (IsLiteralListInput(pc)) {
+        At(s).op = tPlanOp::kFlow;
+        At(s).list = MergedList(pc, false);
+        At(s).count = 2;
+        ++pc;
+        At(s).end = pc;
+        if (At(s).list) return s;
+        At(s).op = tPlanOp::kCommand;  // not planned: the call as any other
+        --pc;
+      }
+      return Inputs(s, pc, 2, comparisons, range) ? s : -1;
     } else if (shape.flowKind != kFlowNone && shape.defpar >= 2) {
       if (!FirstInput(s, pc, comparisons)) return -1;
       const bool two = shape.flowKind == kFlowIfElse;

@@ -822,6 +822,13 @@ int32_t ReadFlowRest(ThreadState& state, CodeCell*& pc, tProcDesc* d, int truth)
   }
 }
 
+// One replaceable reference.
+struct tHeldValue {
+  tlogoobject* v = nullptr;
+  ~tHeldValue() { tlogoobject::Release(v); }
+  void Set(tlogoobject* value) { SetRef(v, value); }
+};
+
 // The top input taken off the stack with the stack's reference, given up on every way out.
 class tTakenInput {
  public:
@@ -872,6 +879,11 @@ inline bool FlowCondition(ThreadState& state, int truth) {
 [[gnu::noinline]] bool FlowStatementRest(ThreadState& state, CodeCell*& pc,
                                          const CallTarget& target, int truth) {
   tProcDesc* const d = target.descriptor;
+  // while and for are the evaluator's only in a plan: here they are called.
+  if (d->flowKind == kFlowWhile || d->flowKind == kFlowFor) {
+    const int32_t n = ReadFlowRest(state, pc, d, truth);
+    return CallAsStatementOutOfLine(state, target, n, pc);
+  }
   tLogoList* const first = LiteralListInput(pc);
   tLogoList* const second =
       first && d->flowKind == kFlowIfElse ? LiteralListInput(pc + 1) : nullptr;
@@ -1602,6 +1614,83 @@ constexpr uint8_t kListLeavesAtOnce = 1;  // a kBlock node's opKind
   return FlowStopped(state);
 }
 
+// A planned value list's one expression, its block entered as EvalCode enters it: the value is
+// pushed.
+void PushPlannedValue(tPlanRun& r, const tPlanNode& b) {
+  ThreadState& state = r.state;
+  EnterPlannedList<false>(state);
+  tPlannedListGuard<false> guard{state};
+  CodeCell* pc = b.block->Cells();
+  tPlanRun sub{state, r.plan, pc, r.verified, false};
+  try {
+    Push(sub, sub.Node(b.child));
+    // Left on the walk, the expression may end elsewhere: what EvalCode does there.
+    if (sub.diverged && pc->kind != etEnd) [[unlikely]] {
+      EvalComparison(state, pc);
+      state.valueStack->PopNil();
+    }
+  } catch (eLogoException& e) {
+    e.AddPosition(b.block->PositionOf(pc));
+    throw;
+  }
+  r.verified = sub.verified;
+}
+
+// The repeat counter put back on every way out.
+struct tKeptCounter {
+  ThreadState& state;
+  int32_t kept;
+  explicit tKeptCounter(ThreadState& s) : state(s), kept(s.repeatCounter) {}
+  ~tKeptCounter() { state.repeatCounter = kept; }
+  tKeptCounter(const tKeptCounter&) = delete;
+  tKeptCounter& operator=(const tKeptCounter&) = delete;
+};
+
+// while with both lists planned, as its routine runs them: a pass counted, the condition's
+// value read (and held until the next), the body run while it is true and nothing stopped.
+[[gnu::noinline]] bool RunWhilePlanned(tPlanRun& r, const tPlanNode& condition, tProcDesc* d) {
+  ThreadState& state = r.state;
+  const tPlanNode& body = r.Node(condition.next);
+  Mapped<false>(d, [&] {
+    tKeptCounter counter(state);
+    state.repeatCounter = 0;
+    tHeldValue held;
+    for (;;) {
+      if (state.repeatCounter < INT32_MAX) ++state.repeatCounter;
+      PushPlannedValue(r, condition);
+      tlogoobject* const v = state.valueStack->PopTake();
+      tlogoobject::Release(held.v);
+      held.v = v;
+      if (!ConditionTruth(v)) break;
+      RunListBlock(r, body);
+      if (state.stopFlag == 1) break;
+    }
+  });
+  return FlowStopped(state);
+}
+
+// for with its instructions planned, its name and range on the stack: ForLoop with a pass of
+// the planned list.
+[[gnu::noinline]] bool RunForPlanned(tPlanRun& r, const tPlanNode& body, tProcDesc* d) {
+  ThreadState& state = r.state;
+  Mapped<false>(d, [&] {
+    tTakenInput range(state);
+    tTakenInput name(state);
+    struct tPass {
+      tPlanRun& r;
+      const tPlanNode& body;
+    } pass{r, body};
+    ForLoop(
+        name.get(), range.get(),
+        [](void* data) {
+          auto& p = *static_cast<tPass*>(data);
+          RunListBlock(p.r, p.body);
+        },
+        &pass);
+  });
+  return FlowStopped(state);
+}
+
 // ifelse in value position with both lists planned: the chosen list's one expression, its block
 // entered as EvalCode enters it; the value stays on the stack.
 [[gnu::noinline]] void IfElseValuePlanned(tPlanRun& r, const tPlanNode& n,
@@ -1612,23 +1701,7 @@ constexpr uint8_t kListLeavesAtOnce = 1;  // a kBlock node's opKind
   state.callLevel = target.level;
   Mapped<true>(d, [&] {
     const tPlanNode& first = r.Node(n.list);
-    const tPlanNode& b = FlowCondition(state, truth) ? first : r.Node(first.next);
-    EnterPlannedList<false>(state);
-    tPlannedListGuard<false> guard{state};
-    CodeCell* pc = b.block->Cells();
-    tPlanRun sub{state, r.plan, pc, r.verified, false};
-    try {
-      Push(sub, sub.Node(b.child));
-      // Left on the walk, the expression may end elsewhere: what EvalCode does there.
-      if (sub.diverged && pc->kind != etEnd) [[unlikely]] {
-        EvalComparison(state, pc);
-        state.valueStack->PopNil();
-      }
-    } catch (eLogoException& e) {
-      e.AddPosition(b.block->PositionOf(pc));
-      throw;
-    }
-    r.verified = sub.verified;
+    PushPlannedValue(r, FlowCondition(state, truth) ? first : r.Node(first.next));
   });
   if (state.tailDescriptor) [[unlikely]] {
     AbandonTailCall(state);
@@ -1764,6 +1837,43 @@ bool RunFlow(tPlanRun& r, const tPlanNode& n) {
     return RunIfElsePlanned(r, r.Node(n.list), d, truth);
   }
   return FlowAfterFirst(r.state, r.pc, target, truth);
+}
+
+// while with both lists planned.
+bool RunWhile(tPlanRun& r, const tPlanNode& n) {
+  CallTarget target;
+  if (!PlannedTarget(r, n, target)) [[unlikely]]
+    return StatementAgain(r, target);
+  r.pc = n.end;
+  r.state.callLevel = target.level;
+  return RunWhilePlanned(r, r.Node(n.list), target.descriptor);
+}
+
+// for with its instructions planned: its name and range read as PlanInputs reads them.
+bool RunFor(tPlanRun& r, const tPlanNode& n) {
+  CallTarget target;
+  if (!PlannedTarget(r, n, target)) [[unlikely]]
+    return StatementAgain(r, target);
+  ThreadState& state = r.state;
+  tProcDesc* const d = target.descriptor;
+  try {
+    int32_t read = 0;
+    for (int32_t i = n.child; i; i = r.Node(i).next) {
+      Push(r, r.Node(i));
+      ++read;
+      if (r.diverged) [[unlikely]] {
+        ReadFixedInputs(state, r.pc, d, read);
+        return CallAsStatementOutOfLine(state, target, d->defpar, r.pc);
+      }
+    }
+  } catch (eLogoException& e) {
+    NameInputError(e, d);
+    throw;
+  }
+  r.verified = false;
+  r.pc = n.end;
+  state.callLevel = target.level;
+  return RunForPlanned(r, r.Node(n.list), d);
 }
 
 // make with a quoted name.
@@ -2037,6 +2147,10 @@ void BindPlan(tBlockPlan& plan) {
         if (n.shape.flowKind == kFlowIf) {
           run = IfRoutine(plan, n);
           if (!run) run = reinterpret_cast<void*>(&RunIf);
+        } else if (n.shape.flowKind == kFlowWhile) {
+          run = reinterpret_cast<void*>(&RunWhile);
+        } else if (n.shape.flowKind == kFlowFor) {
+          run = reinterpret_cast<void*>(&RunFor);
         } else {
           run = reinterpret_cast<void*>(&RunFlow);
         }
@@ -2306,12 +2420,68 @@ void LoopBegin(tNameCode name) {
   state.repeatCounter = 0;
 }
 
-bool LoopStep(tlogoobject* value, tlogoobject* instructions) {
+bool LoopStepWith(tlogoobject* value, tLoopPass pass, void* data) {
   ThreadState& state = CurrentThreadState();
   ++state.repeatCounter;
   state.locals->Make(tLoops.back().name, value, 0);
-  RunValue(instructions);
+  pass(data);
   return state.stopFlag == 0;
+}
+
+bool LoopStep(tlogoobject* value, tlogoobject* instructions) {
+  return LoopStepWith(value, [](void* data) { RunValue(static_cast<tlogoobject*>(data)); },
+                      instructions);
+}
+
+namespace {
+
+treal RangeNumber(tlogoobject* v) {
+  if (!v || !v->IsNumber()) RaiseValue(erExpectNumber, v);
+  return v->AsReal();
+}
+
+// Ends the loop's local and restores the counter on every way out.
+struct tLoopScope {
+  ~tLoopScope() {
+    try {
+      LoopEnd();
+    } catch (...) {
+    }
+  }
+};
+
+}  // namespace
+
+void ForLoop(tlogoobject* name, tlogoobject* range, tLoopPass pass, void* data) {
+  if (!name || !name->IsWord()) RaiseValue(erExpectWord, name);
+  const tNameCode code = name->NameCode();
+  tLogoList* list = tLogoList::Cast(range);
+  if (!list) RaiseValue(erBadStructure, range);
+  std::vector<tlogoobject*> items;
+  for (tLogoList* c = list; c && c->first; c = c->rest) items.push_back(c->first);
+  if (items.size() < 2 || items.size() > 3) RaiseValue(erBadStructure, range);
+  const treal start = RangeNumber(items[0]);
+  const treal end = RangeNumber(items[1]);
+  treal step = end > start ? 1 : -1;
+  if (items.size() == 3) {
+    step = RangeNumber(items[2]);
+    if (step == 0) RaiseValue(erBadStructure, range);
+  }
+  tHeldValue held;
+  LoopBegin(code);
+  tLoopScope scope;
+  for (treal v = start; step > 0 ? v <= end : v >= end; v += step) {
+    // The pass's number is changed in place only while nothing a program could keep holds it
+    // (a stored value never changes).
+    auto* value = static_cast<tLogoReal*>(held.v);
+    if (value && LoopValueHeldOnlyByLoop(value)) {
+      value->SetValue(v);
+    } else {
+      value = tLogoReal::Create(v);
+      held.Set(value);
+    }
+    if (!LoopStepWith(value, pass, data)) break;
+  }
 }
 
 bool LoopValueHeldOnlyByLoop(tlogoobject* value) {

@@ -78,7 +78,11 @@ tLogoProcDesc::~tLogoProcDesc() {
   tlogoobject::Release(body);
 }
 
-void tLogoProcDesc::MakeRunBlock() { runBlock_ = CompileListForMode(body, kCompileBody); }
+void tLogoProcDesc::MakeRunBlock() {
+  runBlock_ = CompileListForMode(body, kCompileBody);
+  // A body is planned at its first run: a procedure called once may loop for long.
+  if (runBlock_) runBlock_->unplannedRuns = 1;
+}
 
 tlogoobject* tLogoProcDesc::UserBody() const { return body; }
 
