@@ -2106,6 +2106,37 @@ bool IsPlannedProc(const tPlanNode& n) {
          static_cast<const tLogoProcDesc*>(n.desc)->paramcount == n.count;
 }
 
+// make with a quoted name while the plan holds: the value's node, then make's own take-over of a
+// value only the stack holds by a binding that holds one (MakeAfterValue's first way), all
+// without leaving the plan; anything else as RunMake.
+bool RunMakeTakingOver(tPlanRun& r, const tPlanNode& n) {
+  if (!PlanChecked(r)) [[unlikely]]
+    return RunMake(r, n);
+  ThreadState& state = r.state;
+  try {
+    Push(r, r.Node(n.child));
+  } catch (eLogoException& e) {
+    NameInputError(e, n.desc);
+    throw;
+  }
+  if (!r.diverged) [[likely]] {
+    r.pc = n.end;
+    tLogoStack& s = *state.valueStack;
+    tlogoobject* const value = static_cast<tlogoobject*>(s.items[s.count - 1]);
+    const tNameCode code = static_cast<tLogoString*>(n.cell[1].Value())->CachedNameCode();
+    state.callLevel = n.descLevel;
+    if (value && value->refs == 1 && code != 0 && state.process) [[likely]] {
+      if (tlogoobject* const held = state.locals->MakeTakeOver(code, value)) [[likely]] {
+        --s.count;
+        ReleaseOnProcessLast(held);
+        return false;
+      }
+    }
+  }
+  r.verified = false;
+  return MakeAfterValue(state, r.pc, CallTarget{n.desc, nullptr, n.descLevel}, n.cell + 1);
+}
+
 // The routine of each node of a new plan.
 void BindPlan(tBlockPlan& plan) {
   tPlanNode* const nodes = plan.Nodes();
@@ -2155,7 +2186,7 @@ void BindPlan(tBlockPlan& plan) {
           run = reinterpret_cast<void*>(&RunFlow);
         }
         break;
-      case tPlanOp::kMake: run = reinterpret_cast<void*>(&RunMake); break;
+      case tPlanOp::kMake: run = reinterpret_cast<void*>(&RunMakeTakingOver); break;
       case tPlanOp::kBlock:
         n.opKind = LeavesAtOnce(plan, n) ? kListLeavesAtOnce : 0;
         break;
