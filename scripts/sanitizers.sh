@@ -43,7 +43,7 @@ if [ "$what" = all ] || [ "$what" = tsan ]; then
   tsan="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/sanitizers/tsan.supp"
   TSAN_OPTIONS="$tsan report_thread_leaks=0" \
     ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 600 \
-      -R 'Process|Lock|Critical|Pool|FreeList|GuiCall|LogoThread|ThreadState|SpeechRecognizer|AudioOutput|LogoButtons|Choosers|LogoSlider|TextBox|FontBar|GraphTest|PlayerControl|PlayButtons|NetTest\.|Espeak|MciEngineTest\.(PlayWait|AnotherFile)'
+      -R 'Process|Lock|Critical|Pool|FreeList|GuiCall|LogoThread|ThreadState|SpeechRecognizer|AudioOutput|LogoButtons|Choosers|LogoSlider|TextBox|FontBar|GraphTest|PlayerControl|PlayerWindow|PlayButtons|NetTest\.|Espeak|MciEngineTest\.(PlayWait|AnotherFile)'
   TSAN_OPTIONS="$tsan" \
     ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 600 -L window
 fi

@@ -1,9 +1,9 @@
 #!/bin/sh
 # on-xvfb.sh COMMAND...: runs COMMAND on a virtual X server of its own and exits with its status.
 # The server picks a free display itself (-displayfd), so tests running side by side never race
-# for one the way xvfb-run -a does.
+# for one the way xvfb-run -a does. LOGO_XVFB_SCREEN sets the screen (default 1280x1024x24).
 dir=$(mktemp -d) || exit 1
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
+Xvfb -displayfd 3 -screen 0 "${LOGO_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
 server=$!
 tries=0
 while [ ! -s "$dir/display" ]; do

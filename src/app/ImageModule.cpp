@@ -45,6 +45,10 @@ class tLazyImageServices final : public tImageServices {
   tlogoobject* ImageFromBitmapFile(const std::string& bytes) override {
     return Layer().ImageFromBitmapFile(bytes);
   }
+  bool DecodePicture(tPictureData kind, const std::string& bytes, int64_t maxArea,
+                     tPicturePixels& picture) override {
+    return Layer().DecodePicture(kind, bytes, maxArea, picture);
+  }
   bool PicturePixels(tlogoobject* image, tPicturePixels& picture) override {
     return Layer().PicturePixels(image, picture);
   }

@@ -14,7 +14,7 @@ namespace {
 
 int Usage() {
   std::cerr << "usage: logo-run [--timeout SECONDS] [--media device|null|none] "
-               "[--window [--save-page FILE.png] [--save-window FILE.png] [--keys TEXT] [--dialog-keys TEXT]] "
+               "[--window [--save-page FILE.png] [--save-window FILE.png] [--keys TEXT] [--click NAME|NAME=VALUE|X,Y]... [--dialog-keys TEXT]] "
                "(FILE | -e TEXT | -)\n";
   return 2;
 }
@@ -40,7 +40,9 @@ int main(int argc, char** argv) {
     } else if (arg == "--save-window" && i + 1 < argc) {
       options.saveWindow = argv[++i];
     } else if (arg == "--keys" && i + 1 < argc) {
-      options.keys = argv[++i];
+      options.input.push_back({tRunnerInput::kKeys, argv[++i]});
+    } else if (arg == "--click" && i + 1 < argc) {
+      options.input.push_back({tRunnerInput::kClick, argv[++i]});
     } else if (arg == "--dialog-keys" && i + 1 < argc) {
       options.dialogKeys = argv[++i];
     } else if (arg == "-e" && i + 1 < argc && !haveSource) {
@@ -64,9 +66,9 @@ int main(int argc, char** argv) {
       return Usage();
     }
   }
-  // The page, the window's picture and the keys are the window's.
+  // The page, the window's picture, the keys and the clicks are the window's.
   if (!options.window &&
-      (!options.savePage.empty() || !options.saveWindow.empty() || !options.keys.empty() ||
+      (!options.savePage.empty() || !options.saveWindow.empty() || !options.input.empty() ||
        !options.dialogKeys.empty()))
     return Usage();
   if (!haveSource) {

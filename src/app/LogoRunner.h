@@ -4,8 +4,16 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 class tlogoobject;
+
+// Window mode: what a user does after the top-level lines, in the order given: keys typed into
+// the form (--keys) or a click (--click: a name, a slider's name=value, or x,y on the page).
+struct tRunnerInput {
+  enum tKind { kKeys, kClick } kind = kKeys;
+  std::string text;
+};
 
 struct tRunnerOptions {
   std::string source;         // Logo text: definitions and statements
@@ -13,7 +21,7 @@ struct tRunnerOptions {
   bool window = false;        // the main window on Qt (offscreen unless QT_QPA_PLATFORM is set)
   std::string savePage;       // window mode: the current page's picture as PNG after the run
   std::string saveWindow;     // window mode: the main window's form as PNG after the run
-  std::string keys;           // window mode: keys typed into the form after the top-level lines
+  std::vector<tRunnerInput> input;  // window mode: keys and clicks after the top-level lines
   // Window mode: each dialog's keys in --keys syntax, "{Next}" starting the next dialog's; a
   // dialog with none left gets Esc.
   std::string dialogKeys;

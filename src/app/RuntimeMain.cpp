@@ -6,7 +6,8 @@
 // For scripted runs (tests, screenshots) the environment may ask for:
 //   LOGO_RUNTIME_NO_DIALOGS=1           messages go to standard error, answered by default;
 //                                       choosers are cancelled
-//   LOGO_RUNTIME_GRAB=SECONDS:FILE.png  after that many seconds save the main form, then end
+//   LOGO_RUNTIME_GRAB=SECONDS:FILE.png  after that many seconds save the main form, with the
+//                                       program's windows that lie over it, then end
 //   LOGO_RUNTIME_QUIT_AFTER=SECONDS     end after that many seconds
 //   LOGO_RUNTIME_MENU=SECONDS:A/B       after that many seconds choose item B of the menu bar's
 //                                       menu A, as a click would
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPointer>
 #include <QPixmap>
 #include <QTimer>
@@ -31,6 +33,7 @@
 #include "platform/ModalDialogDriver.h"
 #include "platform/QtGuiCalls.h"
 #include "world/project/Startup.h"
+#include "world/services/LogoNetServices.h"
 
 namespace {
 
@@ -80,6 +83,20 @@ void ScheduleScriptedMenu(TexeMain& form) {
   });
 }
 
+// The form's picture as the screen shows it: the program's own windows over it (a text box's
+// font bar, a player window of its own) painted where they lie.
+QPixmap GrabForm(QWidget& form) {
+  QPixmap picture = form.grab();
+  QPainter painter(&picture);
+  const QPoint origin = form.mapToGlobal(QPoint(0, 0));
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    const Qt::WindowType type = w->windowType();
+    if (w == &form || !w->isVisible() || (type != Qt::Tool && type != Qt::Window)) continue;
+    painter.drawPixmap(w->mapToGlobal(QPoint(0, 0)) - origin, w->grab());
+  }
+  return picture;
+}
+
 // The scripted end of a run: grab the form and leave.
 void ScheduleScriptedEnd(TexeMain& form) {
   if (const char* grab = std::getenv("LOGO_RUNTIME_GRAB")) {
@@ -93,7 +110,7 @@ void ScheduleScriptedEnd(TexeMain& form) {
     }
     const QString file = QString::fromLocal8Bit(value.substr(colon + 1).c_str());
     QTimer::singleShot(int(seconds * 1000), &form, [&form, file] {
-      const bool saved = form.grab().save(file, "PNG");
+      const bool saved = GrabForm(form).save(file, "PNG");
       std::fprintf(stderr, saved ? "logo-runtime: saved %s\n" : "logo-runtime: cannot save %s\n",
                    file.toLocal8Bit().constData());
       QuickExitProgram(saved ? 0 : 1);
@@ -155,8 +172,10 @@ int main(int argc, char** argv) {
   ScheduleScriptedEnd(form);
   ScheduleScriptedMenu(form);
   app.exec();
-  // The form has ended, and with it the shape animation. Processes may still run: leave
-  // without taking the world down.
+  // The network's connections close gracefully, what was sent last written out first: a
+  // close with unread bytes would reset them. The form has ended, and with it the shape
+  // animation. Processes may still run: leave without taking the world down.
+  LogoNetServices().EndConnections();
   TurtleServices().StopShapeAnimation();
   QuickExitProgram(0);
 }

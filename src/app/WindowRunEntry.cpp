@@ -1,6 +1,7 @@
 // The window mode of logo-run (see WindowRun.h): the program's wiring on Qt, the main window in
 // a holder whose client area is the panel of 796 x 499 pixels the program starts with, the
-// text run in it as a project's text, typed keys, and the current page's picture at the end.
+// text run in it as a project's text, typed keys and clicks, and the current page's picture at
+// the end.
 #include <QApplication>
 #include <QAbstractButton>
 #include <QCursor>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/WindowClicks.h"
 #include "app/WindowRun.h"
 #include "controls/QtControls.h"
 #include "screens/TextBoxSprite.h"
@@ -218,6 +220,13 @@ bool PressMnemonic(QWidget* dialog, const tTypedKey& k) {
   return false;
 }
 
+// A step of the user's after the top-level lines: keys typed or a click.
+struct tUserStep {
+  std::vector<tTypedKey> keys;
+  bool isClick = false;
+  tWindowClick click;
+};
+
 // Each dialog's group of keys, in the order the dialogs come.
 struct tDialogKeys {
   std::vector<std::vector<tTypedKey>> groups;
@@ -277,11 +286,24 @@ int SaveCurrentPage(const std::string& file) {
 
 extern "C" __attribute__((visibility("default"))) int LogoRunWindowModule(
     const tRunnerOptions& options) {
-  std::vector<tTypedKey> keys;
+  // The keys and clicks, in their order, read before anything runs.
+  std::vector<tUserStep> steps;
   std::string bad;
-  if (!ParseTypedKeys(options.keys, keys, bad)) {
-    std::fprintf(stderr, "logo-run: --keys: no key %s\n", bad.c_str());
-    return 2;
+  for (const tRunnerInput& in : options.input) {
+    tUserStep step;
+    if (in.kind == tRunnerInput::kKeys) {
+      if (!ParseTypedKeys(in.text, step.keys, bad)) {
+        std::fprintf(stderr, "logo-run: --keys: no key %s\n", bad.c_str());
+        return 2;
+      }
+    } else {
+      step.isClick = true;
+      if (!ParseWindowClick(in.text, step.click, bad)) {
+        std::fprintf(stderr, "logo-run: --click %s: %s\n", in.text.c_str(), bad.c_str());
+        return 2;
+      }
+    }
+    steps.push_back(std::move(step));
   }
   auto dialogKeys = std::make_shared<tDialogKeys>();
   {
@@ -338,25 +360,41 @@ extern "C" __attribute__((visibility("default"))) int LogoRunWindowModule(
     CreateMainWindowObject(int64_t(holder->winId()));
   }
   const std::string source = options.source;
+  // A click that found nothing to click fails the run, as an error would.
+  auto missedClick = std::make_shared<bool>(false);
   tlogoobject* window = WindowServices().MainWindow();
   {
     tInterpreterLockGuard lock;
-    StartRunnerProcess(window, [source, keys] {
+    StartRunnerProcess(window, [source, steps, missedClick] {
       LoadSourceAsProject(source);
       WindowServices().UpdateAutoCaption();
-      if (!keys.empty())
+      for (const tUserStep& step : steps) {
+        std::string why;
+        if (step.isClick) {
+          if (!MakeWindowClick(step.click, why)) {
+            std::fprintf(stderr, "logo-run: --click %s: %s\n", step.click.text.c_str(),
+                         why.c_str());
+            *missedClick = true;
+          }
+          continue;
+        }
         CallInGuiThread([&] {
-          if (TLogoWinCtl* form = MainLogoWindowForm()) TypeKeys(form, keys);
+          if (TLogoWinCtl* form = MainLogoWindowForm()) TypeKeys(form, step.keys);
         });
+      }
       if (tmultiobject* main = WindowServices().MainWindow())
         WindowServices().RunStartupProcedure(main);
     });
   }
   // A key menu's process that ended may start the next key's: the run waits for both.
-  const int status = WaitForRunEnd(
+  const int ran = WaitForRunEnd(
       options.timeoutSeconds,
       [](const std::function<bool()>& ready) { TQtGuiCalls::WaitUntil(ready); },
       &AllKeyMenusIdle);
+  const int status = *missedClick && ran == 0 ? 1 : ran;
+  // The network's connections close gracefully, what was sent last written out first: the
+  // run ends without a loop that would write it, and a close with unread bytes resets.
+  LogoNetServices().EndConnections();
   TurtleServices().StopShapeAnimation();
   // What the last drawing queued is painted first.
   if (!options.savePage.empty() || !options.saveWindow.empty()) QApplication::processEvents();

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -109,6 +110,55 @@ QStringList FontBarFamilies() {
   return names;
 }
 
+QString FontBarFaceLetter(int button) {
+  static const char* const kKeys[] = {"BoldFace", "ItalicFace", "UnderlineFace", "ColourFace"};
+  static const char* const kEnglish[] = {"B", "I", "U", "A"};
+  if (button < TFontSet::kBold || button > TFontSet::kColour) return QString();
+  const std::string letter = GetUISectionString("FontSet", kKeys[button]);
+  return letter.empty() ? QString::fromLatin1(kEnglish[button]) : ToUnicode(letter).left(1);
+}
+
+QImage FontBarFaces(int button, const QString& letter) {
+  constexpr int kSize = kFontBarFaceSize;
+  const QRgb kOlive = qRgb(0x80, 0x80, 0x00);
+  QImage strip(4 * kSize, kSize, QImage::Format_RGB32);
+  strip.fill(kOlive);
+  QPainter p(&strip);
+  // Whole pixels only: a blended edge would not show the olive through.
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setRenderHint(QPainter::TextAntialiasing, false);
+  QFont font(QStringLiteral("Arial"));
+  font.setStyleStrategy(QFont::NoAntialias);
+  font.setPixelSize(button == TFontSet::kColour ? 11 : 13);
+  font.setBold(button == TFontSet::kBold || button == TFontSet::kColour);
+  font.setItalic(button == TFontSet::kItalic);
+  p.setFont(font);
+  for (int face = 0; face < 4; ++face) {
+    // The disabled face in grey, the others in black.
+    const QColor ink = face == 1 ? QColor(0x80, 0x80, 0x80) : QColor(Qt::black);
+    const QRect r(face * kSize, 0, kSize, kSize);
+    p.setPen(ink);
+    if (button <= TFontSet::kUnderline) {
+      p.drawText(r.adjusted(0, button == TFontSet::kUnderline ? -2 : 0, 0, 0), Qt::AlignCenter, letter);
+      if (button == TFontSet::kUnderline) p.fillRect(r.left() + 4, 13, 8, 1, ink);
+    } else if (button == TFontSet::kColour) {
+      p.drawText(QRect(r.left(), 0, kSize, 12), Qt::AlignCenter, letter);
+      p.fillRect(r.left() + 2, 12, 12, 3, face == 1 ? ink : QColor(0xFF, 0x00, 0x00));
+    } else {
+      // Five lines of text, long and short in turn; justified, all long but the last.
+      for (int line = 0; line < 5; ++line) {
+        const bool last = line == 4;
+        const int width = button == TFontSet::kJustify ? (last ? 7 : 12) : (line % 2 ? 8 : 12);
+        const int left = button == TFontSet::kRight    ? 14 - width
+                         : button == TFontSet::kCentre ? 2 + (12 - width) / 2
+                                             : 2;
+        p.fillRect(r.left() + left, 2 + 3 * line, width, 1, ink);
+      }
+    }
+  }
+  return strip;
+}
+
 TFontSet::TFontSet(tlogotext* box)
     : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint), box_(box) {
   const std::string caption = GetUISectionString("FontSet", "$");
@@ -118,22 +168,16 @@ TFontSet::TFontSet(tlogotext* box)
   struct {
     int left, group;
     bool allUp;
-    const char* face;
-  } kButtons[] = {{216, 10, true, "B"}, {243, 11, true, "I"}, {270, 12, true, "U"},
-                  {297, 0, true, "A"},  {326, 1, false, "L"}, {353, 1, false, "C"},
-                  {380, 1, false, "R"}, {407, 1, false, "J"}};
+  } kButtons[] = {{216, 10, true}, {243, 11, true}, {270, 12, true}, {297, 0, true},
+                  {326, 1, false}, {353, 1, false}, {380, 1, false}, {407, 1, false}};
   for (int i = 0; i < 8; ++i) {
     auto* b = new TLogoSpeedButton(this);
     b->SetBoundsRect(QRect(kButtons[i].left, 0, 27, 27));
     b->SetFlat(true);
     b->SetGroupIndex(kButtons[i].group);
     b->SetAllowAllUp(kButtons[i].allUp);
-    b->SetCaption(QString::fromLatin1(kButtons[i].face));
-    QFont f = b->font();
-    f.setBold(i == kBold);
-    f.setItalic(i == kItalic);
-    f.setUnderline(i == kUnderline);
-    b->setFont(f);
+    b->SetGlyph(FontBarFaces(i, FontBarFaceLetter(i)));
+    b->SetNumGlyphs(4);
     buttons_.push_back(b);
     connect(b, &TLogoSpeedButton::clicked, this, [this, i] {
       if (i <= kUnderline) StyleClicked(i);

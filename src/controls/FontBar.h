@@ -20,6 +20,15 @@ std::vector<int32_t> FontSizesOf(const QString& family);
 // The scalable font families installed, each once, sorted.
 QStringList FontBarFamilies();
 
+// The faces of the bar's buttons (TFontSet's button numbers), 16 x 16 pictures in a strip of
+// four (up, disabled, hot, pressed) on the olive that shows through: the language's letter of
+// bold, italic and underline drawn so, its letter of the colour over a red bar, and the four
+// alignments as lines of text aligned so.
+inline constexpr int kFontBarFaceSize = 16;
+QImage FontBarFaces(int button, const QString& letter);
+// The letter of a face in the user-interface language (English when it has none).
+QString FontBarFaceLetter(int button);
+
 class TFontSet : public QWidget {
   Q_OBJECT
  public:

@@ -1,12 +1,15 @@
 #include "controls/RichText.h"
 
+#include <QPixmap>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <optional>
 
+#include "controls/RichPictures.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -14,9 +17,21 @@ namespace {
 // The character state of a group.
 struct tState {
   tRichRun format;
-  enum tDest : uint8_t { kText, kSkip, kFontTable, kColourTable } dest = kText;
+  enum tDest : uint8_t {
+    kText,
+    kSkip,
+    kFontTable,
+    kColourTable,
+    kPicture,       // a \pict group's words and data
+    kObject,        // an \object group: only its result counts
+    kObjectResult,  // the result of an object: only its picture counts
+  } dest = kText;
+  tDest pictureFor = kText;  // where a picture of this group goes: the text or an object
   int32_t skipAfterUnicode = 1;  // \uc
+  size_t start = 0;  // where the group's "{" stands
 };
+
+constexpr QChar kEmbedCharacter(0xFFFC);  // the object replacement character
 
 class tReader {
  public:
@@ -34,10 +49,15 @@ class tReader {
           return false;
         }
         stack.push_back(state);
+        state.start = at_ - 1;
+        // A picture's data stand in its own group; what is nested in it is not read.
+        if (state.dest == tState::kPicture) state.dest = tState::kSkip;
         skipChars = 0;
         continue;
       }
       if (c == '}') {
+        if (picture_ && stack.size() == pictureDepth_) EndPicture(state);
+        if (object_ && stack.size() == objectDepth_) EndObject(state);
         EndDestination(state);
         if (stack.empty()) break;  // the document's group ends
         state = stack.back();
@@ -47,7 +67,7 @@ class tReader {
         continue;
       }
       if (c == '\\') {
-        ControlWord(state, skipChars);
+        ControlWord(state, stack.size(), skipChars);
         continue;
       }
       if (c == '\r' || c == '\n') continue;
@@ -65,6 +85,16 @@ class tReader {
   void Byte(tState& s, uint8_t b) {
     if (s.dest == tState::kText) {
       Text(s, ToUnicode(std::string(1, char(b)), page_));
+    } else if (s.dest == tState::kPicture) {
+      // Hexadecimal digits, two to a byte; anything else between them is left out.
+      const int v = std::isdigit(b) ? b - '0' : std::isxdigit(b) ? std::tolower(b) - 'a' + 10 : -1;
+      if (v < 0) return;
+      if (nibble_ < 0) {
+        nibble_ = v;
+      } else {
+        picture_->data.push_back(char(nibble_ * 16 + v));
+        nibble_ = -1;
+      }
     } else if (s.dest == tState::kFontTable) {
       if (b == ';')
         fontName_.clear();
@@ -77,23 +107,102 @@ class tReader {
     }
   }
 
+  // A new run in the format, unless the last one goes on in it.
+  tRichRun* RunFor(const tState& s) {
+    std::vector<tRichRun>& runs = doc_.paragraphs.back().runs;
+    if (runs.empty() || !runs.back().SameFormat(s.format)) {
+      if (++runCount_ > kRtfMaxRuns) {
+        tooLarge_ = true;
+        return nullptr;
+      }
+      runs.push_back(s.format);
+      runs.back().text.clear();
+    }
+    return &runs.back();
+  }
+
   void Text(tState& s, const QString& given) {
     if (s.dest != tState::kText) return;
     // Control characters other than the tab are no text.
     QString text;
     for (QChar ch : given)
-      if (ch.unicode() >= 0x20 || ch == QLatin1Char('\t')) text += ch;
+      if ((ch.unicode() >= 0x20 && ch != kEmbedCharacter) || ch == QLatin1Char('\t')) text += ch;
     if (text.isEmpty()) return;
-    std::vector<tRichRun>& runs = doc_.paragraphs.back().runs;
-    if (runs.empty() || !runs.back().SameFormat(s.format)) {
-      if (++runCount_ > kRtfMaxRuns) {
-        tooLarge_ = true;
-        return;
-      }
-      runs.push_back(s.format);
-      runs.back().text.clear();
+    if (tRichRun* run = RunFor(s)) run->text += text;
+  }
+
+  // A picture or an object in the text, a run of its own in the group's format.
+  void Embed(const tState& s, tRichEmbed embed) {
+    if (doc_.embeds.size() >= kRtfMaxEmbeds) {
+      tooLarge_ = true;
+      return;
     }
-    runs.back().text += text;
+    tState own = s;
+    own.format.embed = int32_t(doc_.embeds.size());
+    tRichRun* run = RunFor(own);
+    if (!run) return;
+    run->text = QString(kEmbedCharacter);
+    doc_.embeds.push_back(std::move(embed));
+  }
+
+  void StartPicture(tState& s, size_t depth) {
+    s.pictureFor = s.dest;
+    s.dest = tState::kPicture;
+    picture_.emplace();
+    pictureDepth_ = depth;
+    nibble_ = -1;
+  }
+
+  // The picture's group ends: into the text, or the object's result shows it. A kind that is
+  // none of ours is left out.
+  void EndPicture(const tState& s) {
+    tRichPicture picture = std::move(*picture_);
+    picture_.reset();
+    if (picture.kind == tRichPictureKind::kNone) return;
+    if (s.pictureFor == tState::kObjectResult) {
+      if (object_ && object_->picture.kind == tRichPictureKind::kNone)
+        object_->picture = std::move(picture);
+      return;
+    }
+    if (s.pictureFor != tState::kText) return;
+    tRichEmbed embed;
+    embed.rtf = PictureRtf(picture);
+    embed.picture = std::move(picture);
+    Embed(s, std::move(embed));
+  }
+
+  // The object's group ends: kept whole, as it came, from its "{" to its "}".
+  void EndObject(const tState& s) {
+    tRichEmbed embed = std::move(*object_);
+    object_.reset();
+    embed.rtf = in_.substr(s.start, at_ - s.start);
+    Embed(s, std::move(embed));
+  }
+
+  void PictureWord(const std::string& w, bool hasNumber, int32_t n) {
+    tRichPicture& p = *picture_;
+    auto size = [&](int32_t& field, int32_t most) {
+      if (hasNumber) field = std::clamp(n, 0, most);
+    };
+    if (w == "pngblip") p.kind = tRichPictureKind::kPng;
+    else if (w == "jpegblip") p.kind = tRichPictureKind::kJpeg;
+    else if (w == "emfblip") p.kind = tRichPictureKind::kEmf;
+    else if (w == "dibitmap") p.kind = tRichPictureKind::kDib;
+    else if (w == "wbitmap") p.kind = tRichPictureKind::kBitmap;
+    else if (w == "wmetafile") {
+      p.kind = tRichPictureKind::kWmf;
+      p.mapMode = hasNumber ? std::clamp(n, 1, 8) : 1;
+    } else if (w == "macpict" || w == "pmmetafile")
+      p.kind = tRichPictureKind::kNone;
+    else if (w == "picw") size(p.width, 1 << 20);
+    else if (w == "pich") size(p.height, 1 << 20);
+    else if (w == "picwgoal") size(p.goalWidth, 1 << 20);
+    else if (w == "pichgoal") size(p.goalHeight, 1 << 20);
+    else if (w == "picscalex" && hasNumber) p.scaleX = std::clamp(n, 1, 1000);
+    else if (w == "picscaley" && hasNumber) p.scaleY = std::clamp(n, 1, 1000);
+    else if (w == "wbmbitspixel" && hasNumber) p.bitsPerPixel = std::clamp(n, 1, 32);
+    else if (w == "wbmplanes" && hasNumber) p.planes = std::clamp(n, 1, 8);
+    else if (w == "wbmwidthbytes") size(p.widthBytes, 1 << 20);
   }
 
   tRichFont& FontAt(int32_t number) {
@@ -113,9 +222,10 @@ class tReader {
     if (s.dest == tState::kFontTable) fontName_.clear();
   }
 
-  // After a backslash.
-  void ControlWord(tState& s, size_t& skipChars) {
+  // After a backslash; depth: the groups open around it.
+  void ControlWord(tState& s, size_t depth, size_t& skipChars) {
     if (at_ >= in_.size()) return;
+    const size_t wordStart = at_ - 1;
     const char c = in_[at_];
     if (!std::isalpha(uint8_t(c))) {
       ++at_;
@@ -137,7 +247,11 @@ class tReader {
           return;
         }
         case '*':
-          // An optional destination we do not know is skipped whole.
+          // An optional destination we do not know is skipped whole; the picture a newer
+          // writer offers in \*\shppict is read (and its older \nonshppict skipped).
+          if (in_.compare(at_, 8, "\\shppict") == 0 &&
+              (at_ + 8 >= in_.size() || !std::isalpha(uint8_t(in_[at_ + 8]))))
+            return;
           s.dest = tState::kSkip;
           return;
         case '~':
@@ -169,7 +283,7 @@ class tReader {
     if (negative) number = -number;
     if (at_ < in_.size() && in_[at_] == ' ') ++at_;
     const int32_t n = int32_t(std::clamp<int64_t>(number, INT32_MIN, INT32_MAX));
-    Apply(s, word, hasNumber, n, skipChars);
+    Apply(s, word, hasNumber, n, skipChars, depth, wordStart);
   }
 
   void Paragraph(tState& s) {
@@ -184,15 +298,30 @@ class tReader {
     doc_.paragraphs.push_back(std::move(next));
   }
 
-  void Apply(tState& s, const std::string& w, bool hasNumber, int32_t n, size_t& skipChars) {
+  void Apply(tState& s, const std::string& w, bool hasNumber, int32_t n, size_t& skipChars,
+             size_t depth, size_t wordStart) {
     const bool on = !hasNumber || n != 0;
     tRichRun& f = s.format;
     if (w == "bin") {
-      // Binary data is skipped unread.
-      at_ += std::min<size_t>(size_t(std::max(n, 0)), in_.size() - at_);
+      // Binary data: a picture's, else skipped unread.
+      const size_t count = std::min<size_t>(size_t(std::max(n, 0)), in_.size() - at_);
+      if (s.dest == tState::kPicture) {
+        picture_->data.append(in_, at_, count);
+        nibble_ = -1;
+      }
+      at_ += count;
       return;
     }
     if (s.dest == tState::kSkip) return;
+    if (s.dest == tState::kPicture) return PictureWord(w, hasNumber, n);
+    if (s.dest == tState::kObject) {
+      if (w == "result") s.dest = tState::kObjectResult;
+      return;
+    }
+    if (s.dest == tState::kObjectResult) {
+      if (w == "pict" && !picture_) StartPicture(s, depth);
+      return;
+    }
     // Destinations.
     if (w == "fonttbl") {
       s.dest = tState::kFontTable;
@@ -205,12 +334,29 @@ class tReader {
       colour_ = 0;
       return;
     }
+    if (s.dest == tState::kText && w == "pict" && !picture_) {
+      StartPicture(s, depth);
+      return;
+    }
+    if (s.dest == tState::kText && w == "object") {
+      // An object is its whole group, so only one that opens a group of its own inside the
+      // document is kept; what came before it in its group would be written twice.
+      const size_t first = in_.find_first_not_of(" \r\n\t", s.start + 1);
+      if (depth >= 2 && !object_ && first == wordStart) {
+        s.dest = tState::kObject;
+        object_.emplace();
+        objectDepth_ = depth;
+      } else {
+        s.dest = tState::kSkip;
+      }
+      return;
+    }
     static const char* const kSkipped[] = {
         "pict", "object", "info", "stylesheet", "header", "footer", "headerl", "headerr",
         "headerf", "footerl", "footerr", "footerf", "fldinst", "listtable", "listoverridetable",
         "rsidtbl", "generator", "xmlnstbl", "themedata", "colorschememapping", "datastore",
         "latentstyles", "filetbl", "revtbl", "pgdsctbl", "footnote", "annotation", "objdata",
-        "result", "nonshppict", "shppict", "background", "private", "bkmkstart", "bkmkend"};
+        "result", "nonshppict", "background", "private", "bkmkstart", "bkmkend"};
     for (const char* d : kSkipped)
       if (w == d) {
         s.dest = tState::kSkip;
@@ -269,6 +415,12 @@ class tReader {
   std::string fontName_;
   uint32_t colour_ = 0;
   size_t runCount_ = 0;
+  // The picture and the object being read, with the depth of their groups.
+  std::optional<tRichPicture> picture_;
+  size_t pictureDepth_ = 0;
+  int nibble_ = -1;
+  std::optional<tRichEmbed> object_;
+  size_t objectDepth_ = 0;
 
  public:
   bool tooLarge_ = false;
@@ -341,6 +493,7 @@ bool ReadRtf(const std::string& bytes, tRichDocument& doc, std::string& error) {
     for (tRichRun& r : p.runs) {
       if (r.colour < 0 || size_t(r.colour) >= read.colours.size()) r.colour = 0;
       if (r.font < -1 || r.font >= int32_t(read.fonts.size())) r.font = -1;
+      if (r.embed >= int32_t(read.embeds.size())) r.embed = -1;
     }
   // A last empty paragraph after \par is the document's end.
   if (read.paragraphs.size() > 1 && read.paragraphs.back().runs.empty())
@@ -384,6 +537,11 @@ std::string WriteRtf(const tRichDocument& doc) {
       if (r.strike) out += "\\strike";
       if (r.colour > 0) out += "\\cf" + std::to_string(r.colour);
       out += " ";
+      if (r.embed >= 0) {
+        // A picture or an object is its group.
+        if (size_t(r.embed) < doc.embeds.size()) out += doc.embeds[size_t(r.embed)].rtf;
+        continue;
+      }
       Escaped(out, r.text);
     }
     // Every paragraph ends with its mark; the reader takes the empty one after the last mark
@@ -394,12 +552,91 @@ std::string WriteRtf(const tRichDocument& doc) {
   return out;
 }
 
+std::string PictureRtf(const tRichPicture& p) {
+  std::string out = "{\\pict";
+  switch (p.kind) {
+    case tRichPictureKind::kPng: out += "\\pngblip"; break;
+    case tRichPictureKind::kJpeg: out += "\\jpegblip"; break;
+    case tRichPictureKind::kEmf: out += "\\emfblip"; break;
+    case tRichPictureKind::kDib: out += "\\dibitmap0"; break;
+    case tRichPictureKind::kBitmap: out += "\\wbitmap0"; break;
+    case tRichPictureKind::kWmf: out += "\\wmetafile" + std::to_string(p.mapMode); break;
+    case tRichPictureKind::kNone: break;
+  }
+  auto word = [&](const char* name, int32_t value) {
+    out += "\\";
+    out += name;
+    out += std::to_string(value);
+  };
+  word("picw", p.width);
+  word("pich", p.height);
+  word("picwgoal", p.goalWidth);
+  word("pichgoal", p.goalHeight);
+  word("picscalex", p.scaleX);
+  word("picscaley", p.scaleY);
+  if (p.kind == tRichPictureKind::kBitmap) {
+    word("wbmbitspixel", p.bitsPerPixel);
+    word("wbmplanes", p.planes);
+    word("wbmwidthbytes", p.widthBytes);
+  }
+  static const char kHex[] = "0123456789abcdef";
+  for (size_t i = 0; i < p.data.size(); ++i) {
+    if (i % 64 == 0) out += '\n';
+    const uint8_t b = uint8_t(p.data[i]);
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  out += "}";
+  return out;
+}
+
 // ============================================================================================
 // The document.
+
+namespace {
+
+// An image in the document for a picture or an object: what it shows under a name of its own
+// among the document's resources (an empty one when it shows nothing), its RTF in its format.
+void InsertEmbed(QTextCursor& cursor, QTextDocument& doc, const tRichEmbed& embed,
+                 const QTextCharFormat& format, int64_t& budget) {
+  const QImage picture = RichPictureImage(embed.picture, budget);
+  QSize shown = picture.size();
+  if (picture.isNull()) shown = RichPictureSize(embed.picture, QSize());
+  const int serial = doc.property("logoEmbeds").toInt() + 1;
+  doc.setProperty("logoEmbeds", serial);
+  const QString name = QStringLiteral("logo-embed:%1").arg(serial);
+  QImage blank(1, 1, QImage::Format_ARGB32);
+  blank.fill(Qt::transparent);
+  doc.addResource(QTextDocument::ImageResource, QUrl(name), picture.isNull() ? blank : picture);
+  QTextImageFormat image;
+  image.merge(format);
+  image.setName(name);
+  image.setWidth(shown.isEmpty() ? 1 : shown.width());
+  image.setHeight(shown.isEmpty() ? 1 : shown.height());
+  image.setProperty(kEmbedProperty, QByteArray::fromStdString(embed.rtf));
+  cursor.insertImage(image);
+}
+
+// The RTF of an image in the document: its own, or a PNG picture of what it shows.
+std::string EmbedRtf(const QTextDocument& doc, const QTextImageFormat& image) {
+  if (image.hasProperty(kEmbedProperty))
+    return image.property(kEmbedProperty).toByteArray().toStdString();
+  const QVariant shown = doc.resource(QTextDocument::ImageResource, QUrl(image.name()));
+  QImage picture = shown.value<QImage>();
+  if (picture.isNull()) picture = shown.value<QPixmap>().toImage();
+  if (picture.isNull()) return std::string();
+  const QSize size(image.width() > 0 ? int(image.width()) : picture.width(),
+                   image.height() > 0 ? int(image.height()) : picture.height());
+  const tRichPicture png = PngPicture(picture, size);
+  return png.kind == tRichPictureKind::kNone ? std::string() : PictureRtf(png);
+}
+
+}  // namespace
 
 void RichToDocument(const tRichDocument& rich, QTextDocument& doc) {
   doc.clear();
   QTextCursor cursor(&doc);
+  int64_t budget = kRtfMaxPicturePixels;
   static const Qt::Alignment kAlign[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight,
                                          Qt::AlignJustify};
   bool first = true;
@@ -426,6 +663,11 @@ void RichToDocument(const tRichDocument& rich, QTextDocument& doc) {
         const uint32_t c = rich.colours[size_t(r.colour)];
         f.setForeground(QColor(int((c >> 16) & 0xFF), int((c >> 8) & 0xFF), int(c & 0xFF)));
       }
+      if (r.embed >= 0) {
+        if (size_t(r.embed) < rich.embeds.size())
+          InsertEmbed(cursor, doc, rich.embeds[size_t(r.embed)], f, budget);
+        continue;
+      }
       cursor.insertText(r.text, f);
     }
   }
@@ -449,6 +691,15 @@ tRichDocument DocumentToRich(const QTextDocument& doc) {
       const QTextCharFormat f = frag.charFormat();
       tRichRun r;
       r.text = frag.text();
+      std::vector<std::string> embeds;
+      if (f.isImageFormat()) {
+        // One run to each image of the fragment; one that shows nothing is left out.
+        const std::string rtf = EmbedRtf(doc, f.toImageFormat());
+        if (rtf.empty()) continue;
+        embeds.assign(size_t(r.text.count(kEmbedCharacter)), rtf);
+        if (embeds.empty()) continue;
+        r.text = QString(kEmbedCharacter);
+      }
       r.bold = f.fontWeight() >= QFont::Bold;
       r.italic = f.fontItalic();
       r.underline = f.fontUnderline();
@@ -474,7 +725,15 @@ tRichDocument DocumentToRich(const QTextDocument& doc) {
         }
         r.colour = ci->second;
       }
-      para.runs.push_back(std::move(r));
+      if (embeds.empty()) {
+        para.runs.push_back(std::move(r));
+        continue;
+      }
+      for (std::string& rtf : embeds) {
+        r.embed = int32_t(rich.embeds.size());
+        rich.embeds.push_back(tRichEmbed{std::move(rtf), tRichPicture{}});
+        para.runs.push_back(r);
+      }
     }
     rich.paragraphs.push_back(std::move(para));
   }

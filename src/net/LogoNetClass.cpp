@@ -73,6 +73,9 @@ tLogoNetTexts NetTexts() {
   t.eeAccept = GetDictText("eeaccept");
   t.messageDropped = GetDictText("messagedropped");
   t.statusDropped = GetDictText("statusdropped");
+  t.nickNameRefused = GetDictText("nicknamerefused");
+  t.helloTimeout = GetDictText("hellotimeout");
+  t.stalled = GetDictText("stalled");
   t.runRefused = GetUISectionString("ErrorCaptions", "ipNetworkRun") + ": " +
                  GetDictName("runEnabled") + " \"" + GetDictWord("other", "false");
   return t;
@@ -232,11 +235,16 @@ tlogoobject* Info(TnetParams& p, const tIn& in) {
 tlogoobject* ReceiveObject(TnetParams& p, const tIn& in) {
   tlogoobject* placement = In(in, 0);
   if (!placement->IsList()) RaiseValue(erExpectList, placement);
-  std::shared_ptr<const std::string> text =
-      InGui(p, [](TLogoNetEngine& e) { return e.ReceivedObject(); });
+  bool trusted = false;
+  std::shared_ptr<const std::string> text = InGui(p, [&](TLogoNetEngine& e) {
+    trusted = e.RunEnabled();
+    return e.ReceivedObject();
+  });
   if (!text) return nullptr;
-  // Only what the saved-object writer makes is read; anything else makes nothing.
-  CheckReceivedObjects(*text);
+  // Only what the saved-object writer makes is read; definitions and handlers only where the
+  // object runs its peers' code; nothing of the receiver's is replaced.
+  CheckReceivedObjects(*text, tReceivedTrust{.code = trusted,
+                                             .receiver = AsMultiObject(CurrentThreadState().currentObject)});
   auto* world = dynamic_cast<tMainLogoObject*>(gMainObject);
   tObjStream stream(text->data(), text->size());
   LoadLogoSource(world, placement, stream, false, false, std::string());

@@ -8,16 +8,24 @@
 #include <QNetworkInterface>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 #include "core/errors/Errors.h"
 #include "core/names/NameCodes.h"
+#include "core/eval/Evaluator.h"
+#include "core/eval/LogoStack.h"
+#include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
+#include "core/services/WorldServices.h"
 #include "core/tables/Locals.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoObject.h"
@@ -42,6 +50,10 @@ constexpr qint64 kSocketReadBuffer = 1 << 20;
 // has not handed to the system yet, and a send is written there only when the event loop runs.
 // Bounded, so a peer that reads nothing cannot hold the end up.
 constexpr int kWriteOutMs = 1000;
+// How long a closing connection waits for the peer's own end once ours is sent.
+constexpr int kPeerEndMs = 200;
+// How often a server looks for connections without a hello or with a stalled frame.
+constexpr int kWatchMs = 250;
 
 void WriteOut(QTcpSocket* socket, const QDeadlineTimer& deadline) {
   if (socket->state() != QAbstractSocket::ConnectedState) return;
@@ -49,6 +61,37 @@ void WriteOut(QTcpSocket* socket, const QDeadlineTimer& deadline) {
   const QSignalBlocker quiet(socket);
   while (socket->bytesToWrite() > 0 && !deadline.hasExpired())
     if (!socket->waitForBytesWritten(int(std::max<qint64>(1, deadline.remainingTime())))) break;
+}
+
+// Ends a connection so that the peer loses nothing: what is still to be written goes out,
+// then our end is sent after it (shutdown for writing), and what the peer still sends is read
+// and dropped until its own end comes or the bound passes. Only then the socket closes: a
+// close with unread bytes resets the connection, and the reset also throws away what our
+// system had not sent yet.
+void CloseGracefully(QTcpSocket* socket, const QDeadlineTimer& deadline) {
+  const QSignalBlocker quiet(socket);
+  if (socket->state() == QAbstractSocket::ConnectedState) {
+    WriteOut(socket, deadline);
+    const qintptr fd = socket->socketDescriptor();
+    if (fd >= 0 && socket->bytesToWrite() == 0 && ::shutdown(int(fd), SHUT_WR) == 0) {
+      const QDeadlineTimer peerEnd(std::min<qint64>(kPeerEndMs, std::max<qint64>(0, deadline.remainingTime())));
+      while (socket->state() == QAbstractSocket::ConnectedState && !peerEnd.hasExpired()) {
+        socket->readAll();
+        if (!socket->waitForReadyRead(int(std::max<qint64>(1, peerEnd.remainingTime())))) break;
+      }
+      socket->readAll();
+    }
+  }
+  socket->abort();
+}
+
+int64_t SecondsSetting(const char* name, int64_t fallbackMs) {
+  const char* text = std::getenv(name);
+  if (!text || !*text) return fallbackMs;
+  char* end = nullptr;
+  const long seconds = std::strtol(text, &end, 10);
+  if (*end || seconds < 1 || seconds > 3600) return fallbackMs;
+  return int64_t(seconds) * 1000;
 }
 
 QString HostText(const std::string& text) { return QString::fromLatin1(text.data(), qsizetype(text.size())); }
@@ -94,6 +137,14 @@ std::string Fill(const std::string& text, const std::string& a, const std::strin
 }
 
 // ---------------------------------------------------------------- remote runs
+
+// The object a process works for: its done callback's, nil once the object ended (which
+// clears the callback).
+tlogoobject* CallbackObject(tLogoprocess& process) {
+  std::lock_guard<std::recursive_mutex> guard(AllThreads().ListLock());
+  const tDoneCallback d = process.DoneCallback();
+  return d.routine ? d.forObject : nullptr;
+}
 
 // The error channel of a remote run: what it reports becomes the answer, nothing is shown.
 // Printed text goes where the program's printing goes.
@@ -146,12 +197,7 @@ class tNetRunProcess : public tLogoprocess {
 
   void PrepareStart() override {
     try {
-      tlogoobject* forObject;
-      {
-        std::lock_guard<std::recursive_mutex> guard(AllThreads().ListLock());
-        const tDoneCallback d = DoneCallback();
-        forObject = d.routine ? d.forObject : nullptr;
-      }
+      tlogoobject* forObject = CallbackObject(*this);
       // The net object ended before the run began: nothing runs.
       if (!forObject) return;
       tlogoobject* where = WindowServices().MainWindow();
@@ -181,6 +227,118 @@ class tNetRunProcess : public tLogoprocess {
   tsendruncommander commander_;
 };
 
+// The delivery of received messages to the object's handlers: one process runs "onReceive"
+// or "onReceiveObject" for one message after another, each once the previous one has ended,
+// as a process of its own per message would, but without a thread and a round of the GUI
+// thread's events for each. Between two handlers it asks the engine (in the GUI thread) for
+// the next one, and lets other processes have their turn; it ends when nothing waits.
+class tNetDeliveryProcess : public tLogoprocess {
+ public:
+  static tProcessRef Create(std::shared_ptr<tNetEngineLink> link, uint64_t serial,
+                            uint32_t event, tDoneCallback done) {
+    return Launch(new tNetDeliveryProcess(std::move(link), serial, event, done));
+  }
+  uint64_t Serial() const { return serial_; }
+
+ protected:
+  tNetDeliveryProcess(std::shared_ptr<tNetEngineLink> link, uint64_t serial, uint32_t event,
+                      tDoneCallback done)
+      : tLogoprocess({.data = event, .kind = ipEvent, .done = done}),
+        link_(std::move(link)),
+        serial_(serial) {}
+
+  void PrepareStart() override {
+    try {
+      tlogoobject* target = CallbackObject(*this);
+      // The object ended before the process got the lock: nothing runs.
+      if (!target) return;
+      std::string text = EventProcessName(target, data);
+      tLogoLocaltab* locals = tLogoLocaltab::CreateWithFrame();
+      std::lock_guard<std::recursive_mutex> guard(AllThreads().ListLock());
+      name = std::move(text);
+      object = target;
+      initialLocals = locals;
+    } catch (...) {
+    }
+  }
+
+  void Run() override {
+    if (!object) {
+      stopRequested.store(1, std::memory_order_release);
+      return;
+    }
+    uint32_t event = data;
+    for (;;) {
+      RunHandler(event);
+      // A stop ends the process here, before it takes the next message.
+      YieldLock();
+      event = 0;
+      CallInGuiThread([&] {
+        if (TLogoNetEngine* engine = link_->engine) event = engine->NextForDelivery(serial_);
+      });
+      if (!event) break;
+      if (event != data) {
+        std::string text = EventProcessName(object, event);
+        std::lock_guard<std::recursive_mutex> guard(AllThreads().ListLock());
+        name = std::move(text);
+        data = event;
+      }
+    }
+    stopRequested.store(1, std::memory_order_release);
+  }
+
+ private:
+  // The handler as its own process would run it: a fresh frame, the object current and no
+  // tell list of an earlier handler; its error is reported and the next message still comes.
+  void RunHandler(uint32_t event) {
+    tlogoobject* handler = WorldServices().EventHandler(object, event);
+    if (!handler || handler->IsEmpty()) return;
+    tRefHolder hold(handler);
+    ThreadState& state = CurrentThreadState();
+    tLogoStack& stack = *state.valueStack;
+    const int32_t height = stack.count;
+    auto report = [this](const std::exception& e) {
+      try {
+        commander->AbortInput();
+        commander->ShowError(e);
+      } catch (...) {
+      }
+    };
+    try {
+      WithPushedWho(object, [&] {
+        state.locals->PushFrame(nullptr, 0);
+        try {
+          try {
+            RunValue(handler);
+          } catch (eOutputException* carrier) {
+            EndAtTopLevel(state, carrier, false);
+          }
+          if (state.stopFlag == 1) EndAtTopLevel(state, nullptr, false);
+        } catch (...) {
+          state.locals->PopFrame();
+          throw;
+        }
+        state.locals->PopFrame();
+      });
+    } catch (eLogoException& e) {
+      e.SetErrorPlace(event, object, 0, ipEvent);
+      report(e);
+    } catch (const eTerminateException& e) {
+      // A throw to the top level ends the handler only; a stop ends the process.
+      if (e.kind != 1 || stopEvent.IsSet()) throw;
+    } catch (eOutputException*) {
+      report(eLogoException(erWrongPlace));
+    } catch (const std::exception& e) {
+      report(e);
+    }
+    state.stopFlag = 0;
+    stack.DropTo(height);
+  }
+
+  std::shared_ptr<tNetEngineLink> link_;
+  uint64_t serial_;
+};
+
 char Lower(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
 char Upper(char c) { return char(std::toupper(static_cast<unsigned char>(c))); }
 
@@ -194,7 +352,21 @@ bool IsRelayedKind(char kind) {
   return kind == 'W' || kind == 'L' || kind == 'I' || kind == 'O' || kind == 'R';
 }
 
+bool IsDataKind(char kind) {
+  return kind == 'w' || kind == 'l' || kind == 'i' || kind == 'o' || kind == 'r';
+}
+
+// Prepare's answer for a message that waits for a remote run to end.
+constexpr uint32_t kRunEvent = UINT32_MAX;
+
 }  // namespace
+
+tNetBounds tNetBounds::FromEnvironment() {
+  tNetBounds b;
+  b.helloMs = SecondsSetting("LOGO_NET_HELLO_SECONDS", b.helloMs);
+  b.stallMs = SecondsSetting("LOGO_NET_STALL_SECONDS", b.stallMs);
+  return b;
+}
 
 struct TLogoNetEngine::tPeer {
   QTcpSocket* socket = nullptr;
@@ -202,7 +374,12 @@ struct TLogoNetEngine::tPeer {
   std::string nick;
   bool named = false;
   bool gone = false;
-  bool paused = false;  // the queue was full: its socket waits
+  bool paused = false;  // its next message waits for room in the object's queue
+  bool closed = false;  // it closed its side: what it sent before is handled first
+  bool hasHeld = false;
+  myMessage held;       // that next message, already cut from the bytes
+  int64_t since = 0;    // when it came, on the engine's clock
+  int64_t lastBytes = 0;
   std::string host, address;
 };
 
@@ -210,13 +387,20 @@ struct TLogoNetEngine::tPeer {
 // Life.
 
 TLogoNetEngine::TLogoNetEngine(tmultiobject* object, tLogoNetTexts texts)
-    : object_(object), texts_(std::move(texts)), drained_(std::make_shared<tLogoEvent>(true)) {
+    : object_(object),
+      texts_(std::move(texts)),
+      bounds_(tNetBounds::FromEnvironment()),
+      link_(std::make_shared<tNetEngineLink>()),
+      drained_(std::make_shared<tLogoEvent>(true)) {
   ++gLiveEngines;
+  clock_.start();
+  link_->engine = this;
+  LiveNetEngines().Add(this);
   client_ = new QTcpSocket(this);
   client_->setObjectName(QString("ClientSocket%1").arg(++gClientSocketNumber));
   client_->setReadBufferSize(kSocketReadBuffer);
   connect(client_, &QTcpSocket::connected, this, [this] { ClientConnected(); });
-  connect(client_, &QTcpSocket::disconnected, this, [this] { ClientDisconnected(); });
+  connect(client_, &QTcpSocket::disconnected, this, [this] { ClientClosed(); });
   connect(client_, &QTcpSocket::readyRead, this, [this] { ClientReadable(); });
   connect(client_, &QTcpSocket::errorOccurred, this,
           [this](QAbstractSocket::SocketError e) { ClientError(int(e)); });
@@ -227,20 +411,35 @@ TLogoNetEngine::TLogoNetEngine(tmultiobject* object, tLogoNetTexts texts)
 
 TLogoNetEngine::~TLogoNetEngine() {
   ForgetObject();
+  link_->engine = nullptr;
+  LiveNetEngines().Remove(this);
   --gLiveEngines;
 }
 
 int TLogoNetEngine::LiveCount() { return gLiveEngines.load(); }
 
-void TLogoNetEngine::ForgetObject() {
+void TLogoNetEngine::ForgetObject() { EndConnections(QDeadlineTimer(kWriteOutMs)); }
+
+void TLogoNetEngine::EndConnections(const QDeadlineTimer& deadline) {
   object_ = nullptr;
   client_->blockSignals(true);
-  WriteOut(client_, QDeadlineTimer(kWriteOutMs));
-  client_->abort();
+  CloseGracefully(client_, deadline);
   client_->blockSignals(false);
-  StopServer();
+  clientFrames_.Clear();
+  StopServer(deadline);
   Reset();
   drained_->Set();
+}
+
+void tNetEngineList::Remove(TLogoNetEngine* engine) {
+  engines_.erase(std::remove(engines_.begin(), engines_.end(), engine), engines_.end());
+}
+
+void tNetEngineList::EndConnections() {
+  const QDeadlineTimer deadline(kWriteOutMs);
+  // Ending one may not end another, but the list is copied all the same.
+  const std::vector<TLogoNetEngine*> engines = engines_;
+  for (TLogoNetEngine* e : engines) e->EndConnections(deadline);
 }
 
 // =============================================================================================
@@ -273,6 +472,10 @@ void TLogoNetEngine::SetPort(int32_t port) {
 }
 
 void TLogoNetEngine::SetNickName(const std::string& name) {
+  // Every server refuses a longer one, so it is refused here already.
+  if (!NickNameFits(name))
+    RaiseMinMax(NewLogoInt(int32_t(std::min<size_t>(name.size(), INT32_MAX))), 0,
+                int32_t(kNetMaxNickName));
   if (IsConnected() && !SameNickName(name, ownNick_)) {
     if (mode_ == tNetMode::server)
       ownNick_ = UniqueNickName(name, TakenNames(nullptr));
@@ -296,8 +499,8 @@ void TLogoNetEngine::Connect() {
     case tNetMode::none:
       return;
     case tNetMode::client: {
-      CloseClient(false);
-      StopServer();
+      CloseClient();
+      StopServer(QDeadlineTimer(kWriteOutMs));
       if (host_.empty()) {
         Reset();
         RaiseCode(erServerMissing);
@@ -309,12 +512,14 @@ void TLogoNetEngine::Connect() {
       ownNick_.clear();
       ++clientGeneration_;
       clientFrames_.Clear();
+      // The last connection's end no longer resets this one.
+      resetWhenDelivered_ = false;
       // Addresses and host names alike; a name is looked up without blocking.
       client_->connectToHost(HostText(host_), quint16(port_));
       return;
     }
     case tNetMode::server: {
-      CloseClient(false);
+      CloseClient();
       if (!AcquireServer()) RaiseCode(erServerStart);
       if (!server_->isListening()) {
         const bool listening =
@@ -322,7 +527,7 @@ void TLogoNetEngine::Connect() {
             (server_->listen(QHostAddress::Any, quint16(port_)) ||
              server_->listen(QHostAddress::AnyIPv4, quint16(port_)));
         if (!listening) {
-          StopServer();
+          StopServer(QDeadlineTimer(kWriteOutMs));
           Reset();
           RaiseCode(erServerSetting);
         }
@@ -334,8 +539,8 @@ void TLogoNetEngine::Connect() {
 }
 
 void TLogoNetEngine::Disconnect() {
-  CloseClient(false);
-  StopServer();
+  CloseClient();
+  StopServer(QDeadlineTimer(kWriteOutMs));
   Reset();
 }
 
@@ -362,15 +567,32 @@ TLogoNetEngine::tSent TLogoNetEngine::Send(char kind, const std::vector<std::str
     return tSent::busy;
   }
   SendMessage(std::move(m));
+  // What the program sends goes to the system now, not on the event loop's next turn: the
+  // program may end or wait without one.
+  if (mode_ == tNetMode::client) {
+    client_->flush();
+  } else {
+    for (tPeer* p : peers_)
+      if (!p->gone && p->socket->bytesToWrite() > 0) p->socket->flush();
+  }
   return tSent::sent;
 }
 
-void TLogoNetEngine::CloseClient(bool quiet) {
-  if (quiet) client_->blockSignals(true);
-  WriteOut(client_, QDeadlineTimer(kWriteOutMs));
-  client_->abort();
-  if (quiet) client_->blockSignals(false);
+void TLogoNetEngine::CloseClient() {
+  const bool wasConnected = client_->state() == QAbstractSocket::ConnectedState;
+  client_->blockSignals(true);
+  CloseGracefully(client_, QDeadlineTimer(kWriteOutMs));
+  client_->blockSignals(false);
   clientFrames_.Clear();
+  clientHasHeld_ = false;
+  clientHeld_ = myMessage();
+  clientPaused_ = false;
+  clientClosing_ = false;
+  // Our own end of a connection is told as its end would be, and resets.
+  if (wasConnected) {
+    Report(texts_.clientDisconnected);
+    Reset();
+  }
 }
 
 // ---------------------------------------------------------------- client events
@@ -380,7 +602,31 @@ void TLogoNetEngine::ClientConnected() {
   Write(client_, EncodeMessage(myMessage('a', NickNameText())));
 }
 
-void TLogoNetEngine::ClientDisconnected() {
+void TLogoNetEngine::ClientClosed() {
+  if (clientClosing_) return;
+  // What the server sent before its end is still read and delivered, in order; what Qt
+  // holds of it is taken now, before the socket can forget it.
+  const QByteArray rest = client_->readAll();
+  clientFrames_.Append(rest.constData(), size_t(rest.size()));
+  clientClosing_ = true;
+  if (!clientPaused_) ClientReadable();
+}
+
+// Everything the closed connection brought has been cut: once the queue has delivered it,
+// the end is reported and the object reset.
+void TLogoNetEngine::ClientReadDone() {
+  clientClosing_ = false;
+  clientFrames_.Clear();
+  // No answer can come any more.
+  ownNick_.clear();
+  EndWaits(usersWaits_, nullptr);
+  EndWaits(infoWaits_, nullptr);
+  resetWhenDelivered_ = true;
+  ResetIfDelivered();
+}
+
+void TLogoNetEngine::ResetIfDelivered() {
+  if (!resetWhenDelivered_ || !queue_.empty() || delivering_) return;
   Report(texts_.clientDisconnected);
   Reset();
 }
@@ -388,7 +634,7 @@ void TLogoNetEngine::ClientDisconnected() {
 void TLogoNetEngine::ClientError(int error) {
   const auto e = QAbstractSocket::SocketError(error);
   // A closed connection is reported as its disconnection.
-  if (e == QAbstractSocket::RemoteHostClosedError) return;
+  if (e == QAbstractSocket::RemoteHostClosedError || clientClosing_) return;
   const bool connecting = client_->state() != QAbstractSocket::ConnectedState || ownNick_.empty();
   const bool connectError = e == QAbstractSocket::ConnectionRefusedError ||
                             e == QAbstractSocket::HostNotFoundError ||
@@ -399,25 +645,45 @@ void TLogoNetEngine::ClientError(int error) {
 }
 
 void TLogoNetEngine::ClientReadable() {
+  if (clientPaused_) return;
   const uint64_t generation = clientGeneration_;
   char chunk[kReadChunk];
   for (;;) {
+    if (clientHasHeld_) {
+      if (!FromServer(clientHeld_)) {
+        clientPaused_ = true;
+        return;
+      }
+      clientHasHeld_ = false;
+      clientHeld_ = myMessage();
+      if (generation != clientGeneration_) return;
+    }
     std::string body;
-    while (!QueueFull()) {
+    for (;;) {
       const tNetFrameCutter::tResult r = clientFrames_.Next(body);
       if (r == tNetFrameCutter::tResult::needMore) break;
       if (r == tNetFrameCutter::tResult::broken) {
         // What follows would start inside a payload: the connection ends.
         Report(ErrorText(texts_.eeReceive));
-        client_->abort();
+        if (clientClosing_) {
+          ClientReadDone();
+        } else {
+          client_->abort();
+        }
         return;
       }
-      FromServer(DecodeMessage(body));
+      myMessage m = DecodeMessage(body);
+      if (!FromServer(m)) {
+        // The receiver cannot keep up: the rest waits in the socket, and TCP slows the sender.
+        clientHeld_ = std::move(m);
+        clientHasHeld_ = true;
+        clientPaused_ = true;
+        return;
+      }
       if (generation != clientGeneration_) return;
     }
-    // The receiver cannot keep up: the rest waits in the socket, and TCP slows the sender.
-    if (QueueFull()) {
-      clientPaused_ = true;
+    if (clientClosing_) {
+      ClientReadDone();
       return;
     }
     if (client_->bytesAvailable() <= 0) return;
@@ -427,34 +693,33 @@ void TLogoNetEngine::ClientReadable() {
   }
 }
 
-void TLogoNetEngine::FromServer(myMessage&& m) {
+bool TLogoNetEngine::FromServer(myMessage& m) {
   if (!m.wellFormed) {
     Report(Fill(texts_.receivedConfused, KindText(m.kind)));
-    return;
+    return true;
   }
   switch (m.kind) {
     case 'b':
       ownNick_ = m.text;
       Report(texts_.clientConnected);
-      return;
+      return true;
     case 'y':
       ownNick_ = m.text;
-      return;
+      return true;
     case 'g':
       EndWaits(infoWaits_, &m.strings);
-      return;
+      return true;
     case 'v':
       EndWaits(usersWaits_, &m.strings);
-      return;
-    case 'w':
-    case 'l':
-    case 'i':
-    case 'o':
-    case 'r':
-      Queue(std::move(m));
-      return;
+      return true;
     default:
-      Report(Fill(texts_.receivedConfused, KindText(m.kind)));
+      if (!IsDataKind(m.kind)) {
+        Report(Fill(texts_.receivedConfused, KindText(m.kind)));
+        return true;
+      }
+      if (QueueFull()) return false;
+      Queue(std::move(m));
+      return true;
   }
 }
 
@@ -473,26 +738,31 @@ bool TLogoNetEngine::AcquireServer() {
   connect(server_, &QTcpServer::newConnection, this, [this] { PeerArrived(); });
   connect(server_, &QTcpServer::acceptError, this,
           [this](QAbstractSocket::SocketError) { Report(ErrorText(texts_.eeAccept)); });
+  watch_ = new QTimer(this);
+  watch_->setInterval(kWatchMs);
+  connect(watch_, &QTimer::timeout, this, [this] { WatchPeers(); });
   return true;
 }
 
-void TLogoNetEngine::StopServer() {
+void TLogoNetEngine::StopServer(const QDeadlineTimer& deadline) {
   if (!holdsServer_) return;
   {
     std::lock_guard<std::mutex> guard(gServerLock);
     if (gServerHolder == this) gServerHolder = nullptr;
   }
   holdsServer_ = false;
-  const QDeadlineTimer deadline(kWriteOutMs);
   for (tPeer* p : peers_) {
     p->socket->blockSignals(true);
-    if (!p->gone) WriteOut(p->socket, deadline);
+    if (!p->gone) CloseGracefully(p->socket, deadline);
     p->gone = true;
     p->socket->abort();
     p->socket->deleteLater();
     delete p;
   }
   peers_.clear();
+  acceptPaused_ = false;
+  delete watch_;
+  watch_ = nullptr;
   server_->close();
   server_->deleteLater();
   server_ = nullptr;
@@ -500,53 +770,106 @@ void TLogoNetEngine::StopServer() {
 
 void TLogoNetEngine::PeerArrived() {
   while (server_ && server_->hasPendingConnections()) {
-    QTcpSocket* socket = server_->nextPendingConnection();
-    if (!socket) break;
     size_t live = 0;
-    for (const tPeer* p : peers_) live += p->gone ? 0 : 1;
+    bool waitingForHello = false;
+    for (const tPeer* p : peers_) {
+      if (p->gone) continue;
+      ++live;
+      waitingForHello = waitingForHello || !p->named;
+    }
     if (live >= kNetMaxClients) {
+      // A connection yet to say hello has its slot for a few seconds only: the newcomer
+      // waits for it, its hello with its system, and is taken when the slot frees.
+      if (waitingForHello) {
+        server_->pauseAccepting();
+        acceptPaused_ = true;
+        return;
+      }
+      QTcpSocket* socket = server_->nextPendingConnection();
+      if (!socket) break;
       Report(ErrorText(texts_.eeAccept));
       socket->abort();
       socket->deleteLater();
       continue;
     }
+    QTcpSocket* socket = server_->nextPendingConnection();
+    if (!socket) break;
     auto* peer = new tPeer;
     peer->socket = socket;
+    // Before its hello a connection sends a small frame or none.
+    peer->frames.SetMaxBody(kNetMaxHelloBody);
+    peer->since = peer->lastBytes = clock_.elapsed();
     socket->setReadBufferSize(kSocketReadBuffer);
     peer->address = PlainAddress(socket->peerAddress());
     // No reverse lookup on the GUI thread: the name the peer is known by, else its address.
     peer->host = socket->peerName().isEmpty() ? peer->address : socket->peerName().toStdString();
     peers_.push_back(peer);
     connect(socket, &QTcpSocket::readyRead, this, [this, peer] { PeerReadable(peer); });
-    connect(socket, &QTcpSocket::disconnected, this, [this, peer] { PeerGone(peer); });
+    connect(socket, &QTcpSocket::disconnected, this, [this, peer] { PeerClosed(peer); });
     Report(Fill(texts_.trialConnection, peer->host, peer->address));
+    if (watch_ && !watch_->isActive()) watch_->start();
+    // Bytes that came while it waited to be taken.
+    if (socket->bytesAvailable() > 0) PeerReadable(peer);
+    if (socket->state() != QAbstractSocket::ConnectedState) PeerClosed(peer);
   }
 }
 
 void TLogoNetEngine::PeerReadable(tPeer* peer) {
+  if (peer->gone || peer->paused) return;
   char chunk[kReadChunk];
   for (;;) {
+    if (peer->hasHeld) {
+      if (!FromClient(peer, peer->held)) {
+        peer->paused = true;
+        return;
+      }
+      peer->hasHeld = false;
+      peer->held = myMessage();
+    }
     std::string body;
-    while (!peer->gone && !QueueFull()) {
+    for (;;) {
+      if (peer->gone) return;
       const tNetFrameCutter::tResult r = peer->frames.Next(body);
       if (r == tNetFrameCutter::tResult::needMore) break;
       if (r == tNetFrameCutter::tResult::broken) {
-        CutPeer(peer, texts_.eeReceive);
+        // Before the hello only a small hello may come: a larger frame is a nickname that
+        // is far too long.
+        if (!peer->named && peer->frames.TooBig())
+          DropPeer(peer, Fill(texts_.nickNameRefused, peer->host, peer->address));
+        else
+          CutPeer(peer, texts_.eeReceive);
         return;
       }
-      FromClient(peer, DecodeMessage(body));
+      myMessage m = DecodeMessage(body);
+      if (!FromClient(peer, m)) {
+        // The server's object cannot keep up: this peer waits, the others and the relay's
+        // own work go on.
+        peer->held = std::move(m);
+        peer->hasHeld = true;
+        peer->paused = true;
+        return;
+      }
     }
     if (peer->gone) return;
-    // The server's object cannot keep up: this peer waits, the others go on.
-    if (QueueFull()) {
-      peer->paused = true;
+    const qint64 n = peer->socket->bytesAvailable() > 0 ? peer->socket->read(chunk, sizeof chunk) : 0;
+    if (n <= 0) {
+      // A closed peer whose every frame has been handled is gone now.
+      if (peer->closed) PeerGone(peer);
       return;
     }
-    if (peer->socket->bytesAvailable() <= 0) return;
-    const qint64 n = peer->socket->read(chunk, sizeof chunk);
-    if (n <= 0) return;
+    peer->lastBytes = clock_.elapsed();
     peer->frames.Append(chunk, size_t(n));
   }
+}
+
+void TLogoNetEngine::PeerClosed(tPeer* peer) {
+  if (peer->gone || peer->closed) return;
+  // What it sent before its end is still handled, in order; what Qt holds of it is taken
+  // now, before the socket can forget it.
+  const QByteArray rest = peer->socket->readAll();
+  peer->frames.Append(rest.constData(), size_t(rest.size()));
+  peer->closed = true;
+  if (!peer->paused) PeerReadable(peer);
 }
 
 void TLogoNetEngine::ResumeReading() {
@@ -568,6 +891,8 @@ void TLogoNetEngine::ResumeReading() {
           tPeer* p = peers_[i];
           if (!p->paused || p->gone) continue;
           p->paused = false;
+          // Its frame waited with it: the wait was no stall.
+          p->lastBytes = clock_.elapsed();
           PeerReadable(p);
         }
       },
@@ -575,20 +900,30 @@ void TLogoNetEngine::ResumeReading() {
 }
 
 bool TLogoNetEngine::QueueFull() const {
-  return queue_.size() >= kNetMaxQueued || queuedBytes_ >= kNetMaxQueuedBytes;
+  // A process waiting for an answer that stands behind the queued messages gets it: the
+  // queue may then hold more, within a bound still.
+  const bool answerAwaited = !usersWaits_.empty() || !infoWaits_.empty();
+  const size_t count = answerAwaited ? kNetMaxQueued * 4 : kNetMaxQueued;
+  const size_t bytes = answerAwaited ? kNetMaxQueuedBytes * 2 : kNetMaxQueuedBytes;
+  return queue_.size() >= count || queuedBytes_ >= bytes;
 }
 
-void TLogoNetEngine::CutPeer(tPeer* peer, const std::string& why) {
+void TLogoNetEngine::CutPeer(tPeer* peer, const std::string& why) { DropPeer(peer, ErrorText(why)); }
+
+void TLogoNetEngine::DropPeer(tPeer* peer, const std::string& report) {
   if (peer->gone) return;
-  Report(ErrorText(why));
-  peer->socket->abort();
+  Report(report);
+  // Gone first: the abort tells of the end again.
   PeerGone(peer);
+  peer->socket->abort();
 }
 
 void TLogoNetEngine::PeerGone(tPeer* peer) {
   if (peer->gone) return;
   peer->gone = true;
   peer->frames.Clear();
+  peer->hasHeld = false;
+  peer->held = myMessage();
   Report(Fill(texts_.disconnected, peer->host, peer->address));
   if (reapPending_) return;
   reapPending_ = true;
@@ -606,12 +941,32 @@ void TLogoNetEngine::ReapPeers() {
     delete *it;
   }
   peers_.erase(gone, peers_.end());
+  if (peers_.empty() && watch_) watch_->stop();
+  // A slot is free: those that waited for one are taken.
+  if (acceptPaused_ && server_) {
+    acceptPaused_ = false;
+    server_->resumeAccepting();
+    PeerArrived();
+  }
+}
+
+void TLogoNetEngine::WatchPeers() {
+  const int64_t now = clock_.elapsed();
+  for (size_t i = 0; i < peers_.size(); ++i) {
+    tPeer* p = peers_[i];
+    if (p->gone || p->closed) continue;
+    if (!p->named && now - p->since > bounds_.helloMs) {
+      DropPeer(p, Fill(texts_.helloTimeout, p->host, p->address));
+    } else if (!p->paused && p->frames.Buffered() > 0 && now - p->lastBytes > bounds_.stallMs) {
+      DropPeer(p, Fill(texts_.stalled, p->host, p->address));
+    }
+  }
 }
 
 std::vector<std::string> TLogoNetEngine::UserNames() const {
   std::vector<std::string> names{ownNick_};
   for (const tPeer* p : peers_)
-    if (p->named && !p->gone) names.push_back(p->nick);
+    if (p->named && !p->gone && !p->closed) names.push_back(p->nick);
   return names;
 }
 
@@ -625,32 +980,56 @@ std::vector<std::string> TLogoNetEngine::TakenNames(const tPeer* except) const {
 
 std::vector<std::string> TLogoNetEngine::InfoStrings(const std::string& name) const {
   for (const tPeer* p : peers_)
-    if (p->named && !p->gone && SameNickName(p->nick, name))
+    if (p->named && !p->gone && !p->closed && SameNickName(p->nick, name))
       return {p->host, p->address, LocalHostName(), PlainAddress(p->socket->localAddress())};
   if (SameNickName(name, ownNick_)) return {LocalHostName(), LocalAddressText()};
   return {std::string()};
 }
 
 void TLogoNetEngine::Answer(tPeer* peer, const myMessage& m) {
+  if (peer->closed) return;
   if (!Write(peer->socket, EncodeMessage(m))) CutPeer(peer, texts_.eeSend);
 }
 
-void TLogoNetEngine::FromClient(tPeer* peer, myMessage&& m) {
+bool TLogoNetEngine::FromClient(tPeer* peer, myMessage& m) {
   if (!m.wellFormed) {
     Report(Fill(texts_.receivedConfused, KindText(m.kind)));
-    return;
+    return true;
   }
-  if (m.kind == 'a' || (m.kind == 'X' && peer->named)) {
-    const std::string wanted = m.text.empty() ? texts_.modeWords[int(tNetMode::client)] : m.text;
-    peer->nick = UniqueNickName(wanted, TakenNames(peer));
-    const bool hello = !peer->named;
-    peer->named = true;
-    Answer(peer, myMessage(m.kind == 'a' ? 'b' : 'y', peer->nick));
-    if (hello) Report(Fill(texts_.clientConnected2, peer->host, peer->address));
-    return;
+  using tAct = tNickAnswer::tAct;
+  // Only a hello or a rename names: the names taken are gathered for those alone.
+  const tNickAnswer naming =
+      m.kind == 'a' || m.kind == 'X'
+          ? AnswerNaming(m, peer->named, peer->nick, texts_.modeWords[int(tNetMode::client)],
+                         TakenNames(peer))
+          : tNickAnswer();
+  const char answerKind = m.kind == 'a' ? 'b' : 'y';
+  switch (naming.act) {
+    case tAct::welcome:
+      peer->nick = naming.nick;
+      peer->named = true;
+      peer->frames.SetMaxBody(kNetMaxBody);
+      Answer(peer, myMessage(answerKind, peer->nick));
+      Report(Fill(texts_.clientConnected2, peer->host, peer->address));
+      return true;
+    case tAct::renamed:
+      peer->nick = naming.nick;
+      Answer(peer, myMessage(answerKind, peer->nick));
+      return true;
+    case tAct::refused:
+      if (!peer->named) {
+        DropPeer(peer, Fill(texts_.nickNameRefused, peer->host, peer->address));
+        return true;
+      }
+      // The connection keeps its name and hears which.
+      Report(Fill(texts_.nickNameRefused, peer->host, peer->address));
+      Answer(peer, myMessage(answerKind, peer->nick));
+      return true;
+    case tAct::notNaming:
+      break;
   }
   // Nothing but the hello counts before it.
-  if (!peer->named) return;
+  if (!peer->named) return true;
   if (m.kind == 'U') {
     Answer(peer, myMessage('v', UserNames(), std::string()));
   } else if (m.kind == 'F') {
@@ -661,12 +1040,19 @@ void TLogoNetEngine::FromClient(tPeer* peer, myMessage&& m) {
       m.strings.push_back(peer->nick);
     else
       m.strings[0] = peer->nick;
+    // A message for the server's own object waits, whole, while its queue is full.
+    if (ReachesSelf(m) && QueueFull()) return false;
     m.kind = Lower(m.kind);
     SendMessage(std::move(m));
   } else {
     // A client cannot rename, welcome or answer for the server.
     Report(Fill(texts_.receivedConfused, KindText(m.kind)));
   }
+  return true;
+}
+
+bool TLogoNetEngine::ReachesSelf(const myMessage& m) const {
+  return mode_ == tNetMode::server && MessageReaches(ownNick_, m.strings);
 }
 
 // ---------------------------------------------------------------- both
@@ -693,7 +1079,7 @@ void TLogoNetEngine::SendMessage(myMessage m) {
   const std::string frame = EncodeMessage(myMessage(m.kind, sender, m.text));
   for (size_t i = 0; i < peers_.size(); ++i) {
     tPeer* p = peers_[i];
-    if (p->gone || !p->named || !MessageReaches(p->nick, m.strings)) continue;
+    if (p->gone || p->closed || !p->named || !MessageReaches(p->nick, m.strings)) continue;
     if (!Write(p->socket, frame)) CutPeer(p, texts_.eeSend);
   }
   if (MessageReaches(ownNick_, m.strings)) Queue(myMessage(m.kind, std::move(sender), std::move(m.text)));
@@ -708,8 +1094,11 @@ void TLogoNetEngine::Reset() {
   queue_.clear();
   queuedBytes_ = 0;
   frontDelivered_ = false;
+  resetWhenDelivered_ = false;
   runAnswerTo_.clear();
   clientFrames_.Clear();
+  clientHasHeld_ = false;
+  clientHeld_ = myMessage();
   ownNick_.clear();
   ++clientGeneration_;
   // The connection's end answers every wait with nothing.
@@ -736,6 +1125,7 @@ std::shared_ptr<tNetAnswerWait> TLogoNetEngine::RequestUsers() {
   if (IsConnected() && mode_ == tNetMode::client) {
     usersWaits_.push_back(w);
     SendMessage(myMessage('u'));
+    ResumeReading();
     return w;
   }
   if (IsConnected()) w->answer = UserNames();
@@ -751,6 +1141,7 @@ std::shared_ptr<tNetAnswerWait> TLogoNetEngine::RequestInfo(const std::string& n
   if (IsConnected() && mode_ == tNetMode::client) {
     infoWaits_.push_back(w);
     SendMessage(myMessage('f', who));
+    ResumeReading();
     return w;
   }
   if (IsConnected()) w->answer = InfoStrings(who);
@@ -818,74 +1209,101 @@ bool TLogoNetEngine::StartEvent(uint32_t event, void (*done)(void*, void*)) {
   }
 }
 
+bool TLogoNetEngine::StartDelivery(uint32_t event) {
+  if (!object_) return false;
+  const uint64_t serial = ++deliveryCount_;
+  try {
+    tNetDeliveryProcess::Create(link_, serial, event,
+                                tDoneCallback{&DeliveryEndRoutine, this, object_});
+  } catch (...) {
+    // No thread could be made: the event is over.
+    return false;
+  }
+  deliverySerial_ = serial;
+  return true;
+}
+
 void TLogoNetEngine::Queue(myMessage&& m) {
-  const size_t size = m.text.size();
-  if (queue_.size() >= kNetMaxQueued || queuedBytes_ + size > kNetMaxQueuedBytes) {
+  // What reads a connection has asked first; what the object sends itself may find no room.
+  if (QueueFull()) {
     Report(Fill(texts_.messageDropped, m.strings.empty() ? std::string() : m.strings[0]));
     return;
   }
-  queuedBytes_ += size;
+  queuedBytes_ += m.text.size();
   queue_.push_back(std::move(m));
   DeliverNext();
 }
 
-void TLogoNetEngine::DeliverNext() {
-  // A delivery that ends at once moves on to the next message here, not by recursion.
-  if (inDeliverNext_) return;
-  inDeliverNext_ = true;
-  while (!delivering_ && !queue_.empty()) {
-    myMessage& m = queue_.front();
-    // Its bytes leave the queue now, for the received value or nowhere.
-    queuedBytes_ -= std::min(queuedBytes_, m.text.size());
-    bool waits = false;
-    const bool withSender = !m.strings.empty();
-    auto keep = [&](char kind) {
-      received_ = tNetReceived{++serial_, kind, std::make_shared<const std::string>(std::move(m.text))};
+uint32_t TLogoNetEngine::Prepare(myMessage& m) {
+  // Its bytes leave the queue now, for the received value or nowhere.
+  queuedBytes_ -= std::min(queuedBytes_, m.text.size());
+  const bool withSender = !m.strings.empty();
+  auto keep = [&](char kind) {
+    received_ = tNetReceived{++serial_, kind, std::make_shared<const std::string>(std::move(m.text))};
+    sender_ = withSender ? m.strings[0] : std::string();
+    hasSender_ = withSender;
+  };
+  auto handled = [&](uint32_t event) {
+    return object_ && event && object_->MayHandle(event) ? event : 0;
+  };
+  switch (m.kind) {
+    case 'w':
+    case 'l':
+    case 'i':
+      keep(m.kind);
+      Report(texts_.receivedData);
+      return handled(gBuiltinCodes.onReceive);
+    case 'o':
+      receivedObject_ = std::make_shared<const std::string>(std::move(m.text));
       sender_ = withSender ? m.strings[0] : std::string();
       hasSender_ = withSender;
-    };
-    switch (m.kind) {
-      case 'w':
-      case 'l':
-      case 'i':
-        keep(m.kind);
+      Report(texts_.receivedObject);
+      return handled(gBuiltinCodes.onReceiveObject);
+    case 'r': {
+      // A run request without a sender has nobody to answer.
+      if (!withSender) return 0;
+      runAnswerTo_ = {ownNick_, m.strings[0]};
+      if (runEnabled_) {
         Report(texts_.receivedData);
-        waits = StartEvent(gBuiltinCodes.onReceive, &DeliveryDoneRoutine);
-        break;
-      case 'o':
-        receivedObject_ = std::make_shared<const std::string>(std::move(m.text));
-        sender_ = withSender ? m.strings[0] : std::string();
-        hasSender_ = withSender;
-        Report(texts_.receivedObject);
-        waits = StartEvent(gBuiltinCodes.onReceiveObject, &DeliveryDoneRoutine);
-        break;
-      case 'r': {
-        // A run request without a sender has nobody to answer.
-        if (!withSender) break;
-        runAnswerTo_ = {ownNick_, m.strings[0]};
-        if (runEnabled_) {
-          Report(texts_.receivedData);
-          try {
-            tNetRunProcess::Create(m.text, tDoneCallback{&RunDoneRoutine, this, object_});
-            waits = object_ != nullptr;
-          } catch (...) {
-            waits = false;
-          }
-          if (!waits) runAnswerTo_.clear();
-          break;
+        bool runs = false;
+        try {
+          tNetRunProcess::Create(m.text, tDoneCallback{&RunDoneRoutine, this, object_});
+          runs = object_ != nullptr;
+        } catch (...) {
+          runs = false;
         }
-        // Refused: the list reaches onReceive, the requester hears why.
-        std::vector<std::string> to = std::move(runAnswerTo_);
-        runAnswerTo_.clear();
-        keep('l');
-        SendMessage(myMessage('w', std::move(to), texts_.runRefused));
-        Report(texts_.receivedData);
-        waits = StartEvent(gBuiltinCodes.onReceive, &DeliveryDoneRoutine);
-        break;
+        if (!runs) runAnswerTo_.clear();
+        return runs ? kRunEvent : 0;
       }
-      default:
-        Report(Fill(texts_.receivedConfused, KindText(m.kind)));
-        break;
+      // Refused: the list reaches onReceive, the requester hears why.
+      std::vector<std::string> to = std::move(runAnswerTo_);
+      runAnswerTo_.clear();
+      keep('l');
+      SendMessage(myMessage('w', std::move(to), texts_.runRefused));
+      Report(texts_.receivedData);
+      return handled(gBuiltinCodes.onReceive);
+    }
+    default:
+      Report(Fill(texts_.receivedConfused, KindText(m.kind)));
+      return 0;
+  }
+}
+
+uint32_t TLogoNetEngine::Advance(bool byProcess) {
+  // A delivery that ends at once moves on to the next message here, not by recursion.
+  if (inDeliverNext_) return 0;
+  inDeliverNext_ = true;
+  uint32_t next = 0;
+  while (!delivering_ && !queue_.empty()) {
+    const uint32_t event = Prepare(queue_.front());
+    bool waits = false;
+    if (event == kRunEvent) {
+      waits = true;
+    } else if (event && byProcess) {
+      next = event;
+      waits = true;
+    } else if (event) {
+      waits = StartDelivery(event);
     }
     if (waits) {
       delivering_ = true;
@@ -895,7 +1313,38 @@ void TLogoNetEngine::DeliverNext() {
     queue_.pop_front();
   }
   inDeliverNext_ = false;
+  ResetIfDelivered();
   ResumeReading();
+  return next;
+}
+
+void TLogoNetEngine::DeliverNext() { Advance(false); }
+
+uint32_t TLogoNetEngine::NextForDelivery(uint64_t serial) {
+  if (serial != deliverySerial_) return 0;
+  // The message it delivered is done.
+  if (delivering_) {
+    delivering_ = false;
+    if (frontDelivered_ && !queue_.empty()) queue_.pop_front();
+    frontDelivered_ = false;
+  }
+  const uint32_t next = object_ ? Advance(true) : 0;
+  // Ending, it delivers nothing more; what came meanwhile is for the next process.
+  if (!next) deliverySerial_ = 0;
+  return next;
+}
+
+void TLogoNetEngine::DeliveryProcessEnded(uint64_t serial) {
+  if (serial != deliverySerial_) return;
+  // Stopped in the middle of a handler: that message is done, the next one gets a process
+  // of its own.
+  deliverySerial_ = 0;
+  DeliveryDone();
+}
+
+void TLogoNetEngine::DeliveryEndRoutine(void* target, void* sender) {
+  auto* process = dynamic_cast<tNetDeliveryProcess*>(static_cast<tLogoprocess*>(sender));
+  if (process) static_cast<TLogoNetEngine*>(target)->DeliveryProcessEnded(process->Serial());
 }
 
 void TLogoNetEngine::DeliveryDone() {
@@ -905,10 +1354,6 @@ void TLogoNetEngine::DeliveryDone() {
   if (frontDelivered_ && !queue_.empty()) queue_.pop_front();
   frontDelivered_ = false;
   DeliverNext();
-}
-
-void TLogoNetEngine::DeliveryDoneRoutine(void* target, void*) {
-  static_cast<TLogoNetEngine*>(target)->DeliveryDone();
 }
 
 void TLogoNetEngine::RunDone(const std::string& answer) {

@@ -9,12 +9,17 @@
 // process asks for them (LogoNetClass.cpp), and the event processes find their handlers once
 // they hold the interpreter lock.
 //
-// Limits (a peer can make the runtime do no more): frames of at most 16 MiB; 64 clients; 1,000
-// queued messages or 64 MiB of them per object, beyond which the connection they come from is
-// not read until there is room (TCP then slows the sender); 100 pending status reports; 32 MiB
-// waiting to be written to one connection. A peer that breaks the framing or exceeds a limit
-// is cut off, and the other connections go on.
+// Limits (a peer can make the runtime do no more): frames of at most 16 MiB, and of 1 KiB
+// before the hello; nicknames of 64 bytes; 64 clients; 1,000 queued messages or 64 MiB of them
+// per object, beyond which the connection they come from is not read until there is room (TCP
+// then slows the sender; the relay's own work and other connections go on); 100 pending
+// status reports; 32 MiB waiting to be written to one connection; a hello within a few seconds
+// and no frame stalled for long (tNetBounds). A peer that breaks the framing or exceeds a limit
+// is cut off, and the other connections go on. What a peer sent before it closed its side is
+// handled in full, in order.
 #pragma once
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QObject>
 #include <cstdint>
 #include <deque>
@@ -26,6 +31,7 @@
 
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 class tLogoEvent;
 class tmultiobject;
 
@@ -38,13 +44,24 @@ inline constexpr size_t kNetMaxQueuedBytes = size_t(64) << 20;
 inline constexpr size_t kNetMaxStatus = 100;
 inline constexpr int64_t kNetMaxUnwritten = int64_t(32) << 20;
 
+// How long a server waits for a connection's hello, and for the next bytes of a frame that has
+// begun, before it closes the connection: the settings LOGO_NET_HELLO_SECONDS and
+// LOGO_NET_STALL_SECONDS (whole seconds, 1 to 3600), read when the engine is made.
+struct tNetBounds {
+  int64_t helloMs = 5000;
+  int64_t stallMs = 20000;
+  static tNetBounds FromEnvironment();
+};
+
 // The dictionary texts the engine shows, read on a Logo process when the object is made.
 struct tLogoNetTexts {
   std::string modeWords[3];  // param.no, param.client, param.server
-  // text.clientconnected ... text.eeaccept, text.messagedropped, text.statusdropped
+  // text.clientconnected ... text.eeaccept, text.messagedropped, text.statusdropped,
+  // text.nicknamerefused, text.hellotimeout, text.stalled
   std::string clientConnected, clientConnected2, clientDisconnected, trialConnection,
       disconnected, receivedData, receivedObject, receivedConfused, errorConnecting, eeGeneral,
-      eeSend, eeReceive, eeConnect, eeDisconnect, eeAccept, messageDropped, statusDropped;
+      eeSend, eeReceive, eeConnect, eeDisconnect, eeAccept, messageDropped, statusDropped,
+      nickNameRefused, helloTimeout, stalled;
   // The word a refused remote run answers.
   std::string runRefused;
 };
@@ -62,6 +79,12 @@ struct tNetAnswerWait {
   std::shared_ptr<tLogoEvent> ready;
   std::vector<std::string> answer;
   bool answered = false;
+};
+
+// What a delivery process holds of its engine: cleared (in the GUI thread) when the engine
+// goes, so a process that outlives it asks nobody.
+struct tNetEngineLink {
+  class TLogoNetEngine* engine = nullptr;
 };
 
 class TLogoNetEngine : public QObject {
@@ -83,7 +106,8 @@ class TLogoNetEngine : public QObject {
   void SetPort(int32_t port);
   const std::string& Host() const { return host_; }
   void SetHost(const std::string& host) { host_ = host; }
-  // Connected: the server makes it unique and takes it, a client asks the server.
+  // Connected: the server makes it unique and takes it, a client asks the server. A name of
+  // more than kNetMaxNickName bytes raises erMinMax (its length) and changes nothing.
   void SetNickName(const std::string& name);
   // The own nickname, else the requested one, else the mode's word.
   std::string NickNameText() const;
@@ -119,24 +143,42 @@ class TLogoNetEngine : public QObject {
   // The number of running engines (tests).
   static int LiveCount();
 
+  // The program ends: the connections close as a disconnect closes them, within the
+  // deadline; nothing is delivered or started from now on.
+  void EndConnections(const QDeadlineTimer& deadline);
+
+  // A delivery process asks for its next event once its handler has ended: the event's code,
+  // with the message it is for made the last received; 0 when the process is to end.
+  uint32_t NextForDelivery(uint64_t serial);
+  // A delivery process ended (its done callback).
+  void DeliveryProcessEnded(uint64_t serial);
+
  private:
   struct tPeer;
   // --- client side ---
   void ClientConnected();
-  void ClientDisconnected();
   void ClientReadable();
+  void ClientClosed();
   void ClientError(int error);
-  void FromServer(myMessage&& m);
-  void CloseClient(bool quiet);
+  // False when the message waits for room in the queue.
+  bool FromServer(myMessage& m);
+  void ClientReadDone();
+  void ResetIfDelivered();
+  void CloseClient();
   // --- server side ---
   bool AcquireServer();
-  void StopServer();
+  void StopServer(const QDeadlineTimer& deadline);
   void PeerArrived();
   void PeerReadable(tPeer* peer);
+  void PeerClosed(tPeer* peer);
   void PeerGone(tPeer* peer);
   void CutPeer(tPeer* peer, const std::string& why);
+  // Closed by the server for what the report says (no error text of its own).
+  void DropPeer(tPeer* peer, const std::string& report);
   void ReapPeers();
-  void FromClient(tPeer* peer, myMessage&& m);
+  void WatchPeers();
+  // False when the message waits for room in the queue.
+  bool FromClient(tPeer* peer, myMessage& m);
   void Answer(tPeer* peer, const myMessage& m);
   std::vector<std::string> UserNames() const;
   std::vector<std::string> TakenNames(const tPeer* except) const;
@@ -153,20 +195,31 @@ class TLogoNetEngine : public QObject {
   void StartStatusEvent();
   void Queue(myMessage&& m);
   bool QueueFull() const;
+  // The message goes to this object's own queue.
+  bool ReachesSelf(const myMessage& m) const;
   // Reading stopped while the queue was full goes on once there is room again.
   void ResumeReading();
   void DeliverNext();
+  // Hands out the queued messages in order until one needs a handler or a run: its event's
+  // code for the delivery process that asks (byProcess), else one started for it; 0 then.
+  uint32_t Advance(bool byProcess);
+  // What the first queued message needs: 0 none (it is done), an event code, or kRunEvent.
+  uint32_t Prepare(myMessage& m);
   void DeliveryDone();
   void RunDone(const std::string& answer);
   bool StartEvent(uint32_t event, void (*done)(void*, void*));
+  bool StartDelivery(uint32_t event);
   std::string ErrorText(const std::string& kind) const;
 
   static void StatusDoneRoutine(void* target, void* sender);
-  static void DeliveryDoneRoutine(void* target, void* sender);
   static void RunDoneRoutine(void* target, void* sender);
+  static void DeliveryEndRoutine(void* target, void* sender);
 
   tmultiobject* object_;
   tLogoNetTexts texts_;
+  tNetBounds bounds_;
+  QElapsedTimer clock_;
+  std::shared_ptr<tNetEngineLink> link_;
   tNetMode mode_ = tNetMode::none;
   int32_t port_ = kNetDefaultPort;
   std::string host_;
@@ -179,12 +232,18 @@ class TLogoNetEngine : public QObject {
   uint64_t clientGeneration_ = 0;  // moves on whenever the client connection is reset
   std::shared_ptr<tLogoEvent> drained_;
   bool clientPaused_ = false;  // the queue was full: the socket waits
+  bool clientHasHeld_ = false;  // clientHeld_ waits for room
+  myMessage clientHeld_;
+  bool clientClosing_ = false;  // the server closed: what it sent before is still read
+  bool resetWhenDelivered_ = false;  // the connection's end resets once the queue is empty
   bool resumePending_ = false;
 
   bool holdsServer_ = false;
   QTcpServer* server_ = nullptr;
   std::vector<tPeer*> peers_;
   bool reapPending_ = false;
+  bool acceptPaused_ = false;  // full with connections yet to say hello: newcomers wait
+  QTimer* watch_ = nullptr;
 
   // Status reports: the current one, those waiting while its handler runs.
   std::string status_;
@@ -198,6 +257,9 @@ class TLogoNetEngine : public QObject {
   bool delivering_ = false;
   bool frontDelivered_ = false;  // the first queued message is being delivered
   bool inDeliverNext_ = false;
+  // The running delivery process's serial (0: none); it runs one handler after another.
+  uint64_t deliverySerial_ = 0;
+  uint64_t deliveryCount_ = 0;
   uint64_t serial_ = 0;
   tNetReceived received_;
   std::string sender_;
@@ -209,3 +271,18 @@ class TLogoNetEngine : public QObject {
   std::vector<std::shared_ptr<tNetAnswerWait>> usersWaits_;
   std::vector<std::shared_ptr<tNetAnswerWait>> infoWaits_;
 };
+
+// The engines alive in the program, touched in the GUI thread: its end closes all their
+// connections, so what was sent last reaches the peers and nobody is reset. The network layer
+// owns the list (LiveNetEngines, LogoNetLayer.cpp).
+class tNetEngineList {
+ public:
+  void Add(TLogoNetEngine* engine) { engines_.push_back(engine); }
+  void Remove(TLogoNetEngine* engine);
+  // Bounded at one second for all of them.
+  void EndConnections();
+
+ private:
+  std::vector<TLogoNetEngine*> engines_;
+};
+tNetEngineList& LiveNetEngines();

@@ -74,16 +74,21 @@ void GetText(void*, int32_t count) {
   });
 }
 
+// The code browseDocument reports a refused address with (the shell's "no program for it").
+constexpr int32_t kAddressRefused = 31;
+
 void SetAddress(void*, int32_t count) {
   Setter(count, [](tlogoobject* v) {
     const std::string text = v->DisplayText(false);
     // Only http and https (a text without a scheme is http) and the empty page; any other
-    // address (a file, a script) changes nothing.
+    // address (a file, a script, data) changes nothing and is the program's error, as for
+    // browseDocument.
     QString url = ToUnicode(WebAddressToOpen(text));
     if (url.isEmpty() && ToUnicode(text).compare("about:blank", Qt::CaseInsensitive) == 0)
       url = QStringLiteral("about:blank");
-    if (url.isEmpty()) return;
-    InForm([&](Twww_Window& form) { form.Navigate(url); });
+    bool went = !url.isEmpty();
+    if (went) InForm([&](Twww_Window& form) { went = form.Navigate(url); });
+    if (!went) throw eLogoException::CreateValueNumbers(erOpenDoc, v, kAddressRefused, 0);
   });
 }
 

@@ -272,8 +272,11 @@ bool TLogoWinCtl::HandleKey(QKeyEvent* e) {
 void ForceForeground(QWidget* control) {
   if (!control) return;
   QWidget* window = control->window();
-  window->raise();
-  window->activateWindow();
+  // The window in front already is left where it is.
+  if (!window->isActiveWindow()) {
+    window->raise();
+    window->activateWindow();
+  }
   control->setFocus(Qt::OtherFocusReason);
 }
 

@@ -31,34 +31,17 @@ struct tEntry {
 
 // The entry's size and depth from its own header (the directory's bytes are often wrong).
 bool Describe(tEntry& e) {
-  if (IsPng(e.data, e.size)) {
-    if (e.size < 24 || std::memcmp(e.data + 12, "IHDR", 4) != 0) return false;
-    e.width = B32(e.data + 16);
-    e.height = B32(e.data + 20);
-    e.depth = 32;
-    return true;
-  }
-  if (e.size < 16) return false;
-  const uint32_t hs = U32(e.data);
-  if (hs == 12) {
-    e.width = U16(e.data + 4);
-    e.height = U16(e.data + 6) / 2;
-    e.depth = U16(e.data + 10);
-  } else {
-    e.width = int32_t(U32(e.data + 4));
-    e.height = int32_t(U32(e.data + 8)) / 2;
-    e.depth = U16(e.data + 14);
-  }
+  int32_t depth = 0;
+  if (!PictureHeaderSize(e.data, e.size, e.width, e.height, &depth)) return false;
+  // A bitmap's recorded height counts its AND mask too.
+  if (!IsPng(e.data, e.size)) e.height /= 2;
+  e.depth = depth;
   return true;
 }
 
 // The PNG entry over white.
 QImage PngOverWhite(const tEntry& e) {
-  CheckPictureSize(e.width, e.height);
-  QImage png;
-  if (!png.loadFromData(e.data, int(e.size), "PNG") || png.isNull()) Bad("bad PNG in icon");
-  if (png.width() != e.width || png.height() != e.height) Bad("bad PNG in icon");
-  const QImage argb = png.convertToFormat(QImage::Format_ARGB32);
+  const QImage argb = ReadPng(e.data, e.size);
   QImage out = NewRgbImage(argb.width(), argb.height(), qRgb(255, 255, 255));
   for (int y = 0; y < argb.height(); ++y) {
     const QRgb* s = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
@@ -118,6 +101,41 @@ QImage BitmapOverWhite(const tEntry& e) {
 }
 
 }  // namespace
+
+bool PictureHeaderSize(const uint8_t* data, size_t size, int64_t& width, int64_t& height,
+                       int32_t* depth) {
+  int32_t bits = 0;
+  if (IsPng(data, size)) {
+    if (size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return false;
+    width = B32(data + 16);
+    height = B32(data + 20);
+    bits = 32;
+  } else {
+    if (size < 16) return false;
+    const uint32_t hs = U32(data);
+    if (hs == 12) {
+      width = U16(data + 4);
+      height = U16(data + 6);
+      bits = U16(data + 10);
+    } else {
+      width = int32_t(U32(data + 4));
+      height = int32_t(U32(data + 8));
+      bits = U16(data + 14);
+    }
+  }
+  if (depth) *depth = bits;
+  return true;
+}
+
+QImage ReadPng(const uint8_t* data, size_t size) {
+  int64_t width = 0, height = 0;
+  if (!IsPng(data, size) || !PictureHeaderSize(data, size, width, height)) Bad("not a PNG");
+  CheckPictureSize(width, height);
+  QImage png;
+  if (!png.loadFromData(data, int(size), "PNG") || png.isNull()) Bad("bad PNG");
+  if (png.width() != width || png.height() != height) Bad("bad PNG");
+  return png.convertToFormat(QImage::Format_ARGB32);
+}
 
 QImage ReadIcon(const uint8_t* data, size_t size) {
   if (size < 6 || U16(data) != 0 || (U16(data + 2) != 1 && U16(data + 2) != 2))

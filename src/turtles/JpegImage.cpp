@@ -35,6 +35,7 @@ void OnMessage(j_common_ptr info, int level) {
 struct tProgress {
   jpeg_progress_mgr mgr;
   int maxScans;
+  int64_t maxArea;
 };
 
 void OnProgress(j_common_ptr info) {
@@ -65,6 +66,10 @@ bool DecodeInto(jpeg_decompress_struct& info, tJpegError& err, tProgress& progre
     CheckPictureSize(info.image_width, info.image_height);
   } catch (const EInvalidGraphic& e) {
     problem = e.what();
+    return false;
+  }
+  if (int64_t(info.image_width) * info.image_height > progress.maxArea) {
+    problem = "larger than allowed here";
     return false;
   }
   const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
@@ -109,12 +114,13 @@ bool DecodeInto(jpeg_decompress_struct& info, tJpegError& err, tProgress& progre
 
 }  // namespace
 
-QImage ReadJpeg(const uint8_t* data, size_t size, int maxScans) {
+QImage ReadJpeg(const uint8_t* data, size_t size, int maxScans, int64_t maxArea) {
   if (size < 4 || data[0] != 0xFF || data[1] != 0xD8) throw EInvalidGraphic("not a JPEG file");
   jpeg_decompress_struct info;
   tJpegError err;
   tProgress progress{};
   progress.maxScans = maxScans;
+  progress.maxArea = maxArea;
   info.err = jpeg_std_error(&err.mgr);
   err.mgr.error_exit = &OnError;
   err.mgr.emit_message = &OnMessage;

@@ -8,6 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "turtles/Dib.h"
+
 inline constexpr int kMaxJpegScans = 500;
 
-QImage ReadJpeg(const uint8_t* data, size_t size, int maxScans = kMaxJpegScans);
+// maxArea: fewer pixels than the picture limits allow, refused after the header too.
+QImage ReadJpeg(const uint8_t* data, size_t size, int maxScans = kMaxJpegScans,
+                int64_t maxArea = kMaxPictureArea);

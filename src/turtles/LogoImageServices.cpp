@@ -1,11 +1,17 @@
 #include "turtles/LogoImageServices.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "core/values/LogoList.h"
 #include "core/values/LogoListPrimsBuild.h"
 #include "turtles/Dib.h"
+#include "turtles/IconFile.h"
+#include "turtles/JpegImage.h"
 #include "turtles/LogoClipboard.h"
 #include "turtles/LogoImage.h"
 #include "turtles/LogoPreviewGraphic.h"
+#include "turtles/Metafile.h"
 #include "turtles/PictureFormats.h"
 #include "world/objects/MultiObj.h"
 #include "world/prims/MainObj.h"
@@ -100,6 +106,44 @@ tlogoobject* tLogoImageServices::ImageFromPixels(const tPicturePixels& p) {
   }
   return tLogoImage::CreateFromPicture(tLogoPicture::FromImages(
       colours, 0, QPoint(p.hotX, p.hotY), masked ? mask : QImage()));
+}
+
+bool tLogoImageServices::DecodePicture(tPictureData kind, const std::string& bytes,
+                                       int64_t maxArea, tPicturePixels& picture) {
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  const size_t size = bytes.size();
+  QImage image;
+  try {
+    if (kind == tPictureData::kPng || kind == tPictureData::kDib) {
+      // The header tells the size before any pixel is made.
+      int64_t width = 0, height = 0;
+      if (!PictureHeaderSize(data, size, width, height)) return false;
+      height = std::abs(height);
+      if (width < 1 || height < 1 || width > kMaxPictureSide || height > kMaxPictureSide ||
+          width * height > maxArea)
+        return false;
+      image = kind == tPictureData::kPng ? ReadPng(data, size) : ReadDib(data, size);
+    } else if (kind == tPictureData::kJpeg) {
+      image = ReadJpeg(data, size, kMaxJpegScans, maxArea);
+    } else {
+      image = ReadMetafile(data, size);
+    }
+  } catch (const EInvalidGraphic&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (image.isNull() || int64_t(image.width()) * image.height() > maxArea) return false;
+  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+  picture.width = argb.width();
+  picture.height = argb.height();
+  picture.png.clear();
+  picture.pixels.resize(size_t(picture.width) * size_t(picture.height));
+  for (int y = 0; y < argb.height(); ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(argb.constScanLine(y));
+    std::copy(row, row + argb.width(), picture.pixels.begin() + ptrdiff_t(y) * argb.width());
+  }
+  return true;
 }
 
 bool tLogoImageServices::PicturePixels(tlogoobject* value, tPicturePixels& picture) {

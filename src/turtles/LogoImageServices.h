@@ -24,6 +24,9 @@ class tLogoImageServices : public tImageServices {
   bool IsDefaultTurtleImage(tlogoobject* value) override;
   tlogoobject* ImageFromBitmapFile(const std::string& bytes) override;
   tlogoobject* ImageFromPixels(const tPicturePixels& picture) override;
+  // Through the picture readers: Qt's for PNG, ours for the others.
+  bool DecodePicture(tPictureData kind, const std::string& bytes, int64_t maxArea,
+                     tPicturePixels& picture) override;
   // setmousecursor's picture: the colours, alpha 0 where the mask hides them.
   bool PicturePixels(tlogoobject* image, tPicturePixels& picture) override;
   bool FrameSetPicturePixels(tlogoobject* image, int32_t frameSet,

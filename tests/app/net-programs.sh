@@ -6,40 +6,7 @@
 #   net-programs.sh LOGO_RUN
 set -u
 run=$1
-bound=60
-export QT_QPA_PLATFORM=offscreen
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-
-# start NAME COMMAND...: runs the command in the background, its output readable on fd NAME.
-start() {
-  local name=$1
-  shift
-  mkfifo "$work/$name"
-  "$@" >"$work/$name" 2>&1 &
-  pids+=($!)
-  eval "${name}_pid=$!"
-  exec {fd}<"$work/$name"
-  eval "${name}=$fd"
-}
-# await FD TEXT: reads lines until one holds the text (shown as they come); the line in $got.
-await() {
-  local fd=$1 text=$2
-  while IFS= read -r -t "$bound" -u "$fd" got; do
-    echo "  | $got"
-    [[ "$got" == *"$text"* ]] && return 0
-  done
-  fail "no line with: $text"
-}
+. "$(dirname "$0")/../net/net-support.sh"
 
 server_text='make "done "false
 new "net [name s style server port 0 nickName hub onStatusChanged [print status] onReceive [print (list "got sender message) ifelse message = "bye [make "done "true] [send sender "thanks]]]

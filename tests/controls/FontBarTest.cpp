@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <algorithm>
 #include <QLineEdit>
 #include <QTest>
 
@@ -143,6 +144,75 @@ TEST_F(FontBarTest, AnAlignmentButtonSetsTheParagraphs) {
   EXPECT_TRUE(bar_->Button(TFontSet::kCentre)->Down());
   EXPECT_FALSE(bar_->Button(TFontSet::kJustify)->Down());
   EXPECT_NE(Print("ask \"a [richText]").find("\\qc"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The left and right ends of the dark runs of each row of a picture that has any.
+struct tRowEnds {
+  std::vector<int> left, right;
+};
+tRowEnds DarkRows(const QImage& picture) {
+  tRowEnds ends;
+  for (int y = 0; y < picture.height(); ++y) {
+    int l = -1, r = -1;
+    for (int x = 0; x < picture.width(); ++x)
+      if (qGray(picture.pixel(x, y)) < 64) {
+        if (l < 0) l = x;
+        r = x;
+      }
+    if (l < 0) continue;
+    ends.left.push_back(l);
+    ends.right.push_back(r);
+  }
+  return ends;
+}
+bool AllSame(const std::vector<int>& v) {
+  return !v.empty() && std::all_of(v.begin(), v.end(), [&](int x) { return x == v.front(); });
+}
+
+TEST_F(FontBarTest, TheButtonsShowTheirFacesAsPicturesNotLetters) {
+  const QImage shown = bar_->grab().toImage();
+  auto face = [&](int button) { return shown.copy(bar_->Button(button)->geometry()); };
+  for (int i = TFontSet::kBold; i <= TFontSet::kJustify; ++i) {
+    TLogoSpeedButton* b = bar_->Button(i);
+    EXPECT_TRUE(b->Caption().isEmpty()) << i;
+    EXPECT_EQ(b->Glyph().size(), QSize(4 * kFontBarFaceSize, kFontBarFaceSize)) << i;
+    EXPECT_EQ(b->NumGlyphs(), 4) << i;
+    EXPECT_FALSE(DarkRows(face(i)).left.empty()) << i;
+  }
+  // The alignments: lines with their left ends in one column, their right ends, their middles;
+  // justified all as long but the last.
+  const tRowEnds left = DarkRows(face(TFontSet::kLeft)), right = DarkRows(face(TFontSet::kRight)),
+                 centre = DarkRows(face(TFontSet::kCentre)),
+                 justify = DarkRows(face(TFontSet::kJustify));
+  EXPECT_EQ(left.left.size(), 5u);
+  EXPECT_TRUE(AllSame(left.left));
+  EXPECT_FALSE(AllSame(left.right));
+  EXPECT_TRUE(AllSame(right.right));
+  EXPECT_FALSE(AllSame(right.left));
+  std::vector<int> middles;
+  for (size_t i = 0; i < centre.left.size(); ++i) middles.push_back(centre.left[i] + centre.right[i]);
+  EXPECT_TRUE(AllSame(middles));
+  EXPECT_FALSE(AllSame(centre.left));
+  EXPECT_TRUE(AllSame(justify.left));
+  EXPECT_FALSE(AllSame(justify.right));
+  EXPECT_TRUE(AllSame({justify.right.begin(), justify.right.end() - 1}));
+  // The colour's letter stands over red.
+  const QImage colour = face(TFontSet::kColour);
+  int reds = 0;
+  for (int y = 0; y < colour.height(); ++y)
+    for (int x = 0; x < colour.width(); ++x) reds += (colour.pixel(x, y) & 0xFFFFFF) == 0xFF0000;
+  EXPECT_GE(reds, 12);
+  // The style faces are the language's letters: English here; another letter, another picture.
+  EXPECT_EQ(bar_->Button(TFontSet::kBold)->Glyph(), FontBarFaces(TFontSet::kBold, "B"));
+  EXPECT_NE(FontBarFaces(TFontSet::kBold, "T"), FontBarFaces(TFontSet::kBold, "B"));
+  EXPECT_NE(FontBarFaces(TFontSet::kItalic, "I"), FontBarFaces(TFontSet::kBold, "I"));
+  // The underline face is underlined: a dark row wider than the letter at its foot.
+  const tRowEnds underline = DarkRows(face(TFontSet::kUnderline));
+  EXPECT_GE(underline.right.back() - underline.left.back(), 7);
 }
 
 }  // namespace

@@ -329,14 +329,18 @@ TEST(RichTextModel, BadRichTextIsRefusedAndObjectsNeverOpen) {
   for (size_t i = 0; i <= kRtfMaxParagraphs; ++i) many += "\\par ";
   EXPECT_FALSE(ReadRtf(many + "}", doc, error));
   EXPECT_EQ(error, "rich text with too many paragraphs or runs");
-  // Pictures, objects and field instructions are skipped; a field shows its result.
+  // A picture of no kind of ours is left out, an object kept as it stands (it shows nothing
+  // without a result), field instructions skipped; a field shows its result.
   ASSERT_TRUE(ReadRtf("{\\rtf1 a{\\pict\\bin3 {{{ b}{\\object\\objdata 0101}"
                       "{\\field{\\*\\fldinst INCLUDEPICTURE x}{\\fldrslt shown}}{\\*\\other no} c}",
                       doc, error));
   ASSERT_EQ(doc.paragraphs.size(), 1u);
   QString text;
   for (const tRichRun& r : doc.paragraphs[0].runs) text += r.text;
-  EXPECT_EQ(text, QStringLiteral("ashown c"));
+  EXPECT_EQ(text, QStringLiteral("a\uFFFCshown c"));
+  ASSERT_EQ(doc.embeds.size(), 1u);
+  EXPECT_EQ(doc.embeds[0].rtf, "{\\object\\objdata 0101}");
+  EXPECT_EQ(doc.embeds[0].picture.kind, tRichPictureKind::kNone);
 }
 
 }  // namespace

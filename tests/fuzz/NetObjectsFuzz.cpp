@@ -1,6 +1,7 @@
 // Objects received over the network: the check of any bytes either passes or refuses with the
 // structure error (or the project error for a control byte), and whatever passes reads, as
-// statements, only the forms the saved-object writer makes, which the check tells again.
+// statements, only the forms the saved-object writer makes, which the check tells again. What
+// passes without trust in the peer's code passes with it too.
 #include <string>
 
 #include "core/errors/Errors.h"
@@ -18,12 +19,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes = FuzzBytes(data, size);
-  const bool passed =
-      RunOrLogoError("CheckReceivedObjects", {erBadStructure, erQuorvinProject},
-                     [&] { CheckReceivedObjects(bytes); });
+  auto check = [&](bool code) {
+    return RunOrLogoError("CheckReceivedObjects", {erBadStructure, erQuorvinProject},
+                          [&] { CheckReceivedObjects(bytes, tReceivedTrust{.code = code}); });
+  };
+  const bool passed = check(false);
   // The check reads the same way twice.
-  const bool again = RunOrLogoError("CheckReceivedObjects", {erBadStructure, erQuorvinProject},
-                                    [&] { CheckReceivedObjects(bytes); });
-  FUZZ_CHECK(passed == again);
+  FUZZ_CHECK(passed == check(false));
+  const bool trusted = check(true);
+  FUZZ_CHECK(!passed || trusted);
   return 0;
 }

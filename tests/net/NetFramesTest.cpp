@@ -208,6 +208,38 @@ TEST(NetFrames, WhatCutsAPeerOff) {
   }
 }
 
+TEST(NetFrames, ALowerLimitBeforeTheHello) {
+  struct tCase {
+    const char* what;
+    std::string bytes;
+    tResult result;
+    bool tooBig;
+  };
+  const tCase cases[] = {
+      {"a hello within the limit", EncodeMessage(myMessage('a', std::string(64, 'n'))), tResult::needMore, false},
+      {"a body of the limit waits", "\x07" "1024!a0!", tResult::needMore, false},
+      {"one over the limit", "\x07" "1025!", tResult::broken, true},
+      {"over it, no end yet", "\x07" "10250", tResult::broken, true},
+      {"garbage is not too big", "hello", tResult::broken, false},
+  };
+  for (const tCase& c : cases) {
+    tNetFrameCutter cutter;
+    cutter.SetMaxBody(1024);
+    cutter.Append(c.bytes);
+    tResult last;
+    CutAll(cutter, last);
+    EXPECT_EQ(last, c.result) << c.what;
+    EXPECT_EQ(cutter.TooBig(), c.tooBig) << c.what;
+    // Raised again, as after the hello: the limit holds for what comes next only.
+    cutter.Clear();
+    EXPECT_FALSE(cutter.TooBig());
+    cutter.SetMaxBody(kNetMaxBody);
+    cutter.Append("\x07" "2000!");
+    CutAll(cutter, last);
+    EXPECT_EQ(last, tResult::needMore) << c.what;
+  }
+}
+
 TEST(NetFrames, AnnouncedSizesAreNotAllocated) {
   tNetFrameCutter cutter;
   const std::string head = "\x07" + std::to_string(kNetMaxBody) + "!w0!";

@@ -83,6 +83,26 @@ TEST_F(NetTest, MessagesArriveOneByOne) {
   EXPECT_EQ(Show(":most"), "1");
 }
 
+TEST_F(NetTest, EachHandlerRunsAsAProcessOfItsOwnWould) {
+  // One process hands the messages to the handler one after another: a handler's locals and
+  // its error stay its own, and a handler changed meanwhile is the one the next message gets.
+  Ok("make \"got [] make \"go \"false");
+  const int port = Server(
+      "onReceive [make \"got lput (list message name? \"x) :got local \"x make \"x 1 "
+      "if message = \"one [waituntil [:go]] if message = \"fail [print nosuchthing]]");
+  Client("a", port, "ann");
+  Ok("ask \"a [send \"server \"one send \"server \"fail send \"server \"two]");
+  Until("(count :got) = 1");
+  Ok("make \"go \"true");
+  Until("(count :got) = 3");
+  EXPECT_EQ(Show(":got"), "[[one false] [fail false] [two false]]");
+  EXPECT_EQ(handlers_.Errors(), std::vector<int>{int(erDoNotKnowHowTo)});
+  Ok("ask \"s [setevent \"onReceive [make \"got lput (list \"new message) :got]]");
+  Ok("ask \"a [send \"server \"three]");
+  Until("(count :got) = 4");
+  EXPECT_EQ(Show("last :got"), "[new three]");
+}
+
 TEST_F(NetTest, ARefusedRunArrivesAsAList) {
   Ok("make \"got [] make \"answer []");
   const int port = Server("onReceive [make \"got message]");

@@ -1,5 +1,7 @@
 // Received objects: what the saved-object writer makes passes the check and loads; any other
-// statement refuses the whole text before anything runs.
+// statement refuses the whole text before anything runs. Definitions and handlers come only
+// where the receiver trusts its peers' code, and only into the objects the text makes; nothing
+// of the text takes a name the receiver has.
 #include <gtest/gtest.h>
 
 #include "core/tables/SaveText.h"
@@ -11,9 +13,9 @@
 
 namespace {
 
-int CheckCode(const std::string& text) {
+int CheckCode(const std::string& text, bool code = false) {
   try {
-    CheckReceivedObjects(text);
+    CheckReceivedObjects(text, tReceivedTrust{.code = code});
     return -1;
   } catch (const eLogoException& e) {
     return e.code;
@@ -46,15 +48,28 @@ class NetObjectsTest : public MainWorldTest {
 TEST_F(NetObjectsTest, WhatTheWriterMakesPasses) {
   BuildObjects();
   const std::string container = Saved("x A B :g :w");
-  EXPECT_EQ(CheckCode(container), -1);
   const std::string text = ProjectText(world_, tLogoList::CreateFromText("x A B :g", false), false);
-  EXPECT_EQ(CheckCode(text), -1) << text;
+  const std::string data = Saved("B :g :w");
+  // While the receiver has objects of those names, nothing of the text may take them.
+  EXPECT_EQ(CheckCode(container, true), int(erBadStructure));
+  EXPECT_EQ(CheckCode(data), int(erBadStructure));
+  Ok("eraseobject \"x eraseobject \"A eraseobject \"B");
+  EXPECT_EQ(CheckCode(container, true), -1);
+  EXPECT_EQ(CheckCode(text, true), -1) << text;
+  // A's procedure and the handlers are code: refused where the peer's code is not trusted.
+  EXPECT_EQ(CheckCode(container), int(erBadStructure));
+  EXPECT_EQ(CheckCode(text), int(erBadStructure));
+  EXPECT_EQ(CheckCode(data), -1) << data;
 }
 
 TEST_F(NetObjectsTest, TheFormsOneByOne) {
-  const char* const allowed[] = {
-      "main'newclass \"main \"A [\r\n\tsize 1\r\n\tdefine'greet |to greet¶print 1¶end|",
+  Ok("newclass [] \"Old []");
+  DefineFromText(world_, "to double :x\r\noutput :x * 2\r\nend", false);
+  // Data: with or without trust in the peer's code.
+  const char* const data[] = {
+      "main'newclass \"main \"A [\r\n\tsize 1\r\n\tcommon'colour red",
       "main'.new. \"#1 [132 x\r\n\tweight 5\r\n\t[[1 4]]",
+      "main'.new. \"Old [132 x\r\n\tweight 5",
       "main'loose'.setstate. [\r\n\tdepth 2",
       "#2'.addbehaviour \"#3",
       "#1'setpagewho [t1 t2]",
@@ -66,11 +81,41 @@ TEST_F(NetObjectsTest, TheFormsOneByOne) {
       "make \"g 12.5",
       "make \"g .loadimage 2",
       "make \"g deepreplace [2] [a []] .loadimage 1",
-      "to double :x\r\noutput :x * 2\r\nend",
-      "t1'to move :x\r\nforward :x\r\nend",
       "; a comment print 1",
   };
-  for (const char* text : allowed) EXPECT_EQ(CheckCode(text), -1) << text;
+  for (const char* text : data) {
+    EXPECT_EQ(CheckCode(text), -1) << text;
+    EXPECT_EQ(CheckCode(text, true), -1) << text;
+  }
+  // Code into the objects the text makes: only with trust.
+  const char* const code[] = {
+      "main'newclass \"main \"A [\r\n\tsize 1\r\n\tdefine'greet |to greet\xb6print 1\xb6end|",
+      "main'newclass \"main \"A [\r\n\tevent'onLoad [print 1]",
+      "main'.new. \"#1 [132 x\r\n\tevent'onClick [print 1]",
+      "main'.new. \"#1 [132 x\r\n\tonClick [print 1]",
+      "#1'to patrol :x\r\nforward :x\r\nend",
+      "#2'.setstate. [\r\n\tdefine'greet |to greet\xb6print 1\xb6end|",
+  };
+  for (const char* text : code) {
+    EXPECT_EQ(CheckCode(text), int(erBadStructure)) << text;
+    EXPECT_EQ(CheckCode(text, true), -1) << text;
+  }
+  // Even with trust: code outside the text's objects, and names the receiver has.
+  const char* const never[] = {
+      "to triple :x\r\noutput :x * 3\r\nend",
+      "t1'to patrol :x\r\nforward :x\r\nend",
+      "main'loose'.setstate. [\r\n\tdefine'greet |to greet\xb6print 1\xb6end|",
+      "main'newclass \"main \"A [\r\n\tdefine'print |to print :x\xb6show 1\xb6end|",
+      "main'newclass \"main \"A [\r\n\tdefine'greet |to print :x\xb6show 1\xb6end|",
+      "main'newclass \"main \"A [\r\n\tdefine'double |to double :x\xb6output 0\xb6end|",
+      "main'newclass \"main \"A [\r\n\tdefine'Old |to Old\xb6output 0\xb6end|",
+      "main'newclass \"main \"print [",
+      "main'newclass \"main \"Old [",
+      "main'newclass \"main \"double [",
+      "main'.new. \"#1 [132 Old",
+      "main'.new. \"#1 [132 print",
+  };
+  for (const char* text : never) EXPECT_EQ(CheckCode(text, true), int(erBadStructure)) << text;
   const char* const refused[] = {
       "print 1",
       "make \"g sum 1 2",
@@ -86,12 +131,15 @@ TEST_F(NetObjectsTest, TheFormsOneByOne) {
       "main'make \"g 1",
       "(make \"g 1)",
       "to make :a :b\r\nprint 1\r\nend",
-      "t1'to .new. :a :b\r\nprint 1\r\nend",
-      "main'newclass \"main \"A [define'make |to make :a :b¶print 1¶end|",
+      "#1'to .new. :a :b\r\nprint 1\r\nend",
+      "main'newclass \"main \"A [define'make |to make :a :b\xb6print 1\xb6end|",
       "main'.new. \"#1 [132 x common'newclass 1",
       "newclass \"main \"A [\r\n\tsize 1\r\n\r\nprint \"second",
   };
-  for (const char* text : refused) EXPECT_EQ(CheckCode(text), int(erBadStructure)) << text;
+  for (const char* text : refused) {
+    EXPECT_EQ(CheckCode(text), int(erBadStructure)) << text;
+    EXPECT_EQ(CheckCode(text, true), int(erBadStructure)) << text;
+  }
 }
 
 TEST_F(NetObjectsTest, ARefusedTextMakesNothing) {
@@ -108,10 +156,13 @@ TEST_F(NetObjectsTest, CheckedObjectsLoadBack) {
   Ok("eraseobject \"A");
   Ok("eraseobject \"B");
   ASSERT_EQ(Obj("x"), nullptr);
-  ASSERT_EQ(CheckCode(container), -1);
+  ASSERT_EQ(CheckCode(container, true), -1);
   tObjStream stream(container.data(), container.size());
   LoadLogoSource(world_, nullptr, stream, false, false, std::string());
   ASSERT_NE(Obj("x"), nullptr);
   EXPECT_EQ(Eval("ask \"x [weight]"), "5");
   EXPECT_EQ(Eval("ask \"x [speed]"), "3");
+  // The class's procedure went into the class, not into the object that loaded the text.
+  EXPECT_EQ(Run("ask \"x [greet 1]"), -1);
+  EXPECT_EQ(Run("greet 1"), int(erDoNotKnowHowTo));
 }

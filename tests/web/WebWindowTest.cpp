@@ -289,11 +289,18 @@ TEST_F(WebWindowTest, NewWindowsAndDownloadsChangeNothing) {
 }
 
 TEST_F(WebWindowTest, OnlyWebAddressesAreVisited) {
+  const char* const refusedAddresses[] = {
+      "file:///etc/hostname", "javascript:document.title='x'", "data:text/html,<b>x</b>",
+      "ftp://127.0.0.1/x",    "mailto:someone@example.org",    "http://"};
+  // Refused where it is set, as browseDocument refuses it: the program hears of it.
   MakeWeb();
+  for (const char* refused : refusedAddresses)
+    EXPECT_EQ(RunInWindow(std::string("ask \"w1 [setaddress \"|") + refused + "|]"), int(erOpenDoc))
+        << refused;
   Visit(server_->Url("/a.html"));
-  for (const char* refused : {"file:///etc/hostname", "javascript:document.title='x'",
-                              "ftp://127.0.0.1/x", "mailto:someone@example.org"}) {
-    WebDo(std::string("setaddress \"|") + refused + "|");
+  for (const char* refused : refusedAddresses) {
+    EXPECT_EQ(RunInWindow(std::string("ask \"w1 [setaddress \"|") + refused + "|]"), int(erOpenDoc))
+        << refused;
     EXPECT_EQ(InWeb("address"), server_->Url("/a.html")) << refused;
     EXPECT_EQ(InWeb("title"), "A") << refused;
   }

@@ -13,6 +13,14 @@
 class tlogoobject;
 class tLogoStack;
 
+// The kinds of picture data a text box's rich text holds.
+enum class tPictureData : uint8_t {
+  kPng,
+  kJpeg,
+  kDib,       // a bitmap without its file header (an info header first)
+  kMetafile,  // a WMF, with or without its placeable header, or an EMF
+};
+
 // How the image primitives build an image of their inputs.
 enum class tImageJoin : uint8_t {
   kFrameSets,  // image: the inputs' frame sets, shared
@@ -89,6 +97,11 @@ class tImageServices {
   // An image of one picture from pixels (alpha 0: masked, the page shows through), its hot
   // spot at hotX, hotY; nil for pixels that do not fit the size. Absent: nil.
   virtual tlogoobject* ImageFromPixels(const tPicturePixels& picture);
+  // The picture of outside data of the kind, as pixels (alpha 255); false when the bytes are
+  // no such picture, or when it would have more than maxArea pixels (refused before they are
+  // made wherever its header tells its size). Absent: false.
+  virtual bool DecodePicture(tPictureData kind, const std::string& bytes, int64_t maxArea,
+                             tPicturePixels& picture);
 };
 
 extern constinit tServiceSlot<tImageServices> gImageServices;

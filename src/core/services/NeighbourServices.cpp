@@ -58,6 +58,9 @@ tlogoobject* tImageServices::FrameSetImage(tlogoobject*, int32_t) { return nullp
 bool tImageServices::IsDefaultTurtleImage(tlogoobject*) { return false; }
 tlogoobject* tImageServices::ImageFromBitmapFile(const std::string&) { return nullptr; }
 tlogoobject* tImageServices::ImageFromPixels(const tPicturePixels&) { return nullptr; }
+bool tImageServices::DecodePicture(tPictureData, const std::string&, int64_t, tPicturePixels&) {
+  return false;
+}
 
 // --- turtles ---
 

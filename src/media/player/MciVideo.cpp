@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QPainter>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
 #include "media/player/GraphObject.h"
+#include "media/player/WindowFrame.h"
 
 // ============================================================================================
 // The device.
@@ -24,6 +26,7 @@ struct tGraphVideo::tEnd {
   tFinishedEvent done;
   std::function<void()> completed;
   std::function<void()> picture;
+  std::function<void()> state;
 };
 
 namespace {
@@ -33,7 +36,7 @@ constexpr int64_t kUnitsPerMs = kMediaTimeUnitsPerSecond / 1000;
 // The play under way ends: its event set, its completion run only when it reached its stop.
 void EndPlay(tGraphVideo::tEnd& end, bool reached) {
   tFinishedEvent done;
-  std::function<void()> completed;
+  std::function<void()> completed, state;
   {
     std::lock_guard<std::mutex> guard(end.lock);
     if (!end.playing) return;
@@ -43,9 +46,11 @@ void EndPlay(tGraphVideo::tEnd& end, bool reached) {
     end.done.reset();
     if (reached) completed = std::move(end.completed);
     end.completed = nullptr;
+    state = end.state;
   }
   if (done) done->Set();
   if (completed) completed();
+  if (state) state();
 }
 
 // The length in ms of an MPEG audio file of constant rate, from its first frame's bit rate and
@@ -213,12 +218,14 @@ int32_t tGraphVideo::Play(int64_t from, int64_t to, tFinishedEvent done,
   }
   playTo_ = to >= 0 && to < length ? to : -1;
   playToFrames_ = frames_;
+  std::function<void()> state;
   {
     std::lock_guard<std::mutex> endGuard(end_->lock);
     end_->playing = true;
     end_->reachedEnd = false;
     end_->done = std::move(done);
     end_->completed = std::move(completed);
+    state = end_->state;
   }
   try {
     graph_->RunTo(stop);
@@ -227,6 +234,7 @@ int32_t tGraphVideo::Play(int64_t from, int64_t to, tFinishedEvent done,
     return kMciUnsupported;
   }
   paused_ = false;
+  if (state) state();
   return 0;
 }
 
@@ -293,6 +301,11 @@ void tGraphVideo::SetPictureSink(std::function<void()> sink) {
   end_->picture = std::move(sink);
 }
 
+void tGraphVideo::SetStateSink(std::function<void()> sink) {
+  std::lock_guard<std::mutex> guard(end_->lock);
+  end_->state = std::move(sink);
+}
+
 QImage tGraphVideo::TakePicture() {
   QImage picture = graph_->Picture();
   graph_->NoticeHandled(tMediaGraph::kNewPicture);
@@ -304,15 +317,21 @@ void tGraphVideo::NaturalSize(int32_t& width, int32_t& height) { graph_->VideoSi
 // ============================================================================================
 // The player window.
 
-TPlayerWindow::TPlayerWindow(QWidget* parent, tPlayerVideoMaker& maker, tMciEngine& engine)
-    : QWidget(parent, parent ? Qt::Widget : Qt::Tool | Qt::WindowStaysOnTopHint),
+TPlayerWindow::TPlayerWindow(QWidget* parent, tPlayerVideoMaker& maker, tMciEngine& engine,
+                             uint32_t style)
+    : QWidget(parent, parent ? Qt::WindowFlags(Qt::Widget) : TopLevelFlags(style)),
       maker_(maker),
       engine_(engine),
       client_(new QWidget(this)),
       bar_(new QWidget(this)),
+      caption_(new TCaptionBar(this)),
       panel_(new TVideoPanel(client_)),
-      group_(new QButtonGroup(this)) {
+      group_(new QButtonGroup(this)),
+      style_(style),
+      drawn_(::DrawnStyle(parent ? style | wstyle::kChild : style & ~wstyle::kChild)) {
   setAttribute(Qt::WA_DeleteOnClose);
+  caption_->SetStyle(drawn_);
+  caption_->OnBox = [this](TCaptionBar::tBox box) { BoxClicked(box); };
   client_->setAutoFillBackground(true);
   QPalette black = client_->palette();
   black.setColor(QPalette::Window, Qt::black);
@@ -341,9 +360,10 @@ TPlayerWindow* TPlayerWindow::Create(tPlayerVideoMaker& maker, tMciEngine& engin
                                      const tMciWindowRequest& request, const std::string& path,
                                      int32_t& code, int32_t& deviceId) {
   auto* parent = request.child ? static_cast<QWidget*>(request.parent) : nullptr;
-  auto* window = new TPlayerWindow(parent, maker, engine);
+  auto* window = new TPlayerWindow(parent, maker, engine, request.style);
   window->bar_->setVisible(request.buttons);
   window->setWindowTitle(QString::fromLocal8Bit(request.caption.c_str()));
+  window->caption_->SetCaption(window->windowTitle());
   window->move(request.left, request.top);
   QSize size = window->size();
   if (request.width != 0) size.setWidth(request.width);
@@ -363,13 +383,27 @@ TPlayerWindow* TPlayerWindow::Create(tPlayerVideoMaker& maker, tMciEngine& engin
   window->alias_ = request.alias;
   deviceId = id;
   maker.Enter(window);
-  if (request.width == 0) size.setWidth(window->naturalWidth_);
+  // Without a size, the client area takes the video's and the bar's; the decoration comes on
+  // top of it.
+  const QSize decoration = StyleDecorationSize(window->drawn_);
+  if (request.width == 0) size.setWidth(window->naturalWidth_ + decoration.width());
   if (request.height == 0)
-    size.setHeight(window->naturalHeight_ + (request.buttons ? kBarHeight : 0));
+    size.setHeight(window->naturalHeight_ + (request.buttons ? kBarHeight : 0) +
+                   decoration.height());
   window->resize(size);
+  if (!parent && !(request.style & wstyle::kSizeFrame)) window->setFixedSize(size);
   window->LayOut();
   window->SetDown(kPause, true);
-  window->show();
+  window->setEnabled(!(request.style & wstyle::kDisabled));
+  if (!parent && (request.style & wstyle::kMaximized)) {
+    window->showMaximized();
+  } else if (!parent && (request.style & wstyle::kMinimized)) {
+    window->showMinimized();
+  } else {
+    if (request.style & wstyle::kMaximized) window->SetMaximized(true);
+    else if (request.style & wstyle::kMinimized) window->SetMinimized(true);
+    window->show();
+  }
   code = 0;
   return window;
 }
@@ -377,6 +411,7 @@ TPlayerWindow* TPlayerWindow::Create(tPlayerVideoMaker& maker, tMciEngine& engin
 TPlayerWindow::~TPlayerWindow() {
   if (video_) {
     video_->SetPictureSink(nullptr);
+    video_->SetStateSink(nullptr);
     video_->Stop(false);
   }
   // The device the engine holds under the alias goes with the window.
@@ -397,6 +432,10 @@ bool TPlayerWindow::OpenFile(const std::string& path) {
     QMetaObject::invokeMethod(
         qApp, [self] { if (self) self->NewPicture(); }, Qt::QueuedConnection);
   });
+  video_->SetStateSink([self] {
+    QMetaObject::invokeMethod(
+        qApp, [self] { if (self) self->PlayStateChanged(); }, Qt::QueuedConnection);
+  });
   panel_->SetVideoShown(true);
   NewPicture();
   for (QAbstractButton* b : buttons_) b->setEnabled(true);
@@ -409,11 +448,24 @@ void TPlayerWindow::NewPicture() {
 
 void TPlayerWindow::resizeEvent(QResizeEvent*) { LayOut(); }
 
+void TPlayerWindow::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  PaintStyleFrame(p, drawn_, rect());
+}
+
 void TPlayerWindow::LayOut() {
-  const int barHeight = bar_->isVisibleTo(this) ? kBarHeight : 0;
-  const int W = width(), H = std::max(height() - barHeight, 0);
-  client_->setGeometry(0, 0, W, H);
-  bar_->setGeometry(0, H, W, barHeight);
+  const QRect inner = StyleClientRect(drawn_, rect());
+  if (HasCaptionBar(drawn_)) {
+    caption_->setGeometry(inner.left(), inner.top() - kCaptionBarHeight, inner.width(),
+                          kCaptionBarHeight);
+    caption_->show();
+  } else {
+    caption_->hide();
+  }
+  const int barHeight = bar_->isVisibleTo(this) ? std::min(kBarHeight, inner.height()) : 0;
+  const int W = inner.width(), H = std::max(inner.height() - barHeight, 0);
+  client_->setGeometry(inner.left(), inner.top(), W, H);
+  bar_->setGeometry(inner.left(), inner.top() + H, W, barHeight);
   if (naturalWidth_ <= 0 || naturalHeight_ <= 0) {
     panel_->setGeometry(0, 0, 0, 0);
     return;
@@ -426,6 +478,49 @@ void TPlayerWindow::LayOut() {
   if (video_) {
     const int32_t rect[4] = {0, 0, w, h};
     video_->Put(rect);
+  }
+}
+
+void TPlayerWindow::SetMaximized(bool on) {
+  if (on == maximized_ || !parentWidget()) return;
+  if (on) {
+    if (!minimized_) normal_ = geometry();
+    minimized_ = false;
+    maximized_ = true;
+    setGeometry(parentWidget()->rect());
+  } else {
+    maximized_ = false;
+    setGeometry(normal_);
+  }
+}
+
+void TPlayerWindow::SetMinimized(bool on) {
+  if (on == minimized_ || !parentWidget()) return;
+  if (on) {
+    if (!maximized_) normal_ = geometry();
+    maximized_ = false;
+    minimized_ = true;
+    // Only the frame and the caption bar are left.
+    setGeometry(normal_.left(), normal_.top(), normal_.width(),
+                StyleDecorationSize(drawn_).height());
+  } else {
+    minimized_ = false;
+    setGeometry(normal_);
+  }
+}
+
+void TPlayerWindow::BoxClicked(int box) {
+  switch (box) {
+    case TCaptionBar::kCloseBox:
+      // As the system menu's close: the window goes, its device with it.
+      close();
+      break;
+    case TCaptionBar::kMaximizeBox:
+      SetMaximized(!maximized_);
+      break;
+    case TCaptionBar::kMinimizeBox:
+      SetMinimized(!minimized_);
+      break;
   }
 }
 
@@ -445,11 +540,7 @@ void TPlayerWindow::PlayClicked() {
   stopped_ = false;
   SetDown(kPlay, true);
   playing_ = true;
-  QPointer<TPlayerWindow> self(this);
-  const int32_t code = video_->Play(-1, -1, tFinishedEvent(), [self] {
-    QMetaObject::invokeMethod(
-        qApp, [self] { if (self) self->PlayEnded(); }, Qt::QueuedConnection);
-  });
+  const int32_t code = video_->Play(-1, -1, tFinishedEvent(), nullptr);
   if (code) {
     playing_ = false;
     SetDown(kPause, true);
@@ -457,10 +548,17 @@ void TPlayerWindow::PlayClicked() {
   }
 }
 
-void TPlayerWindow::PlayEnded() {
-  if (alias_.empty() || !playing_) return;
-  playing_ = false;
-  SetDown(kPause, true);
+void TPlayerWindow::PlayStateChanged() {
+  if (!video_ || alias_.empty()) return;
+  const bool playing = video_->Playing();
+  if (playing == playing_) return;
+  playing_ = playing;
+  if (playing) {
+    stopped_ = false;
+    SetDown(kPlay, true);
+  } else {
+    SetDown(kPause, true);
+  }
 }
 
 void TPlayerWindow::PauseClicked() {

@@ -22,6 +22,7 @@
 
 class QAbstractButton;
 class QButtonGroup;
+class TCaptionBar;
 class TVideoPanel;
 
 class tGraphVideo final : public tMciVideo {
@@ -45,6 +46,9 @@ class tGraphVideo final : public tMciVideo {
 
   // Told on a streaming thread of each new picture (it must only queue work); nil: nobody.
   void SetPictureSink(std::function<void()> sink);
+  // Told whenever a play starts or ends, whoever started it (a window's button or a command),
+  // on the thread that did it or a streaming thread: it must only queue work. Nil: nobody.
+  void SetStateSink(std::function<void()> sink);
   // The newest picture; the sink is told of the next one from now on. Touches only what the
   // graph shares with its streaming threads, so it needs not wait for the device's lock.
   QImage TakePicture();
@@ -77,6 +81,9 @@ class tPlayerVideoMaker;
 
 // openvideo's window: the video area (the picture fitted and centred) above an optional bar of
 // six buttons (Play, Pause, Back to the start, End, step back, step), on a device of its own.
+// Its style bits give its decoration (WindowFrame.h): drawn in the page for a child, through the
+// window manager for a window of its own; disabled, maximised and minimised it starts so. The
+// buttons follow the device, whoever plays it.
 class TPlayerWindow : public QWidget {
  public:
   static constexpr int kBarHeight = 31;
@@ -89,6 +96,15 @@ class TPlayerWindow : public QWidget {
   ~TPlayerWindow() override;
 
   const std::string& Alias() const { return alias_; }
+  uint32_t Style() const { return style_; }
+  // The decoration the window draws itself.
+  uint32_t DrawnStyle() const { return drawn_; }
+  TCaptionBar* CaptionBar() const { return caption_; }
+  bool Maximized() const { return maximized_; }
+  bool Minimized() const { return minimized_; }
+  // A child's maximise and minimise boxes; again restores it.
+  void SetMaximized(bool on);
+  void SetMinimized(bool on);
   QWidget* Client() const { return client_; }
   QWidget* Bar() const { return bar_; }
   TVideoPanel* Panel() const { return panel_; }
@@ -106,13 +122,16 @@ class TPlayerWindow : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
-  TPlayerWindow(QWidget* parent, tPlayerVideoMaker& maker, tMciEngine& engine);
+  TPlayerWindow(QWidget* parent, tPlayerVideoMaker& maker, tMciEngine& engine, uint32_t style);
   bool OpenFile(const std::string& path);
   void LayOut();
   void NewPicture();
-  void PlayEnded();
+  // The device started or ended a play: the buttons show it.
+  void PlayStateChanged();
+  void BoxClicked(int box);
   void SetDown(tButton b, bool down);
 
   tPlayerVideoMaker& maker_;
@@ -121,9 +140,13 @@ class TPlayerWindow : public QWidget {
   std::shared_ptr<tGraphVideo> video_;
   QWidget* client_;
   QWidget* bar_;
+  TCaptionBar* caption_;
   TVideoPanel* panel_;
   QAbstractButton* buttons_[kButtonCount] = {};
   QButtonGroup* group_;
+  uint32_t style_ = 0, drawn_ = 0;
+  bool maximized_ = false, minimized_ = false;
+  QRect normal_;  // the bounds before maximising or minimising
   int32_t naturalWidth_ = 0, naturalHeight_ = 0;
   int64_t start_ = 0, length_ = 0;
   bool playing_ = false;

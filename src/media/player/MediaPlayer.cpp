@@ -16,47 +16,16 @@
 #include "media/lSlider.h"
 #include "media/player/GraphObject.h"
 #include "media/player/PlayButtons.h"
+#include "media/player/WindowFrame.h"
 
 namespace {
 
 tNameCode gMediaPlayerCode = 0;
 
-// The decoration: a thin border, a sizeable frame, the caption bar.
-constexpr int kBorderWidth = 1;
-constexpr int kFrameWidth = 3;
-constexpr int kCaptionHeight = 18;
 // The width of a player of sound alone.
 constexpr int kSoundWidth = 320;
 // The volume a file opens with, in hundredths of a decibel (the volume slider's middle).
 constexpr int32_t kOpeningVolume = -500;
-
-// The caption bar: the window text on the classic caption colour. A right press on it is the
-// player's right press at (0, 0); other presses stop there, as on a window's caption.
-class TCaptionBar : public QWidget {
- public:
-  explicit TCaptionBar(tLogoMediaPlayer* player) : QWidget(player), player_(player) {
-    hide();
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(0x00, 0x00, 0x80));
-    p.setPen(Qt::white);
-    p.drawText(rect().adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft,
-               player_->Caption());
-  }
-  void mousePressEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::RightButton)
-      player_->CaptionPressed(e->button(), e->modifiers(), e->globalPosition().toPoint());
-    e->accept();
-  }
-  void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
-  void mouseDoubleClickEvent(QMouseEvent* e) override { e->accept(); }
-
- private:
-  tLogoMediaPlayer* player_;
-};
 
 }  // namespace
 
@@ -73,7 +42,11 @@ tLogoMediaPlayer::tLogoMediaPlayer(QWidget* parent, bool showButtons, int32_t le
   hide();
   setFocusPolicy(Qt::NoFocus);
   setGeometry(left, top, 0, 0);
+  // A right press on the caption bar is the player's right press at (0, 0).
   captionBar_ = new TCaptionBar(this);
+  captionBar_->OnRightPress = [this](QMouseEvent* e) {
+    CaptionPressed(e->button(), e->modifiers(), e->globalPosition().toPoint());
+  };
   bar_ = new TPlayButtons(this);
   bar_->OnPlay = [this](TPlayButtons&, TPlayToolButton*) { Play(); };
   bar_->OnStop = [this](TPlayButtons&, TPlayToolButton*) { StopAndRewind(); };
@@ -98,20 +71,13 @@ tLogoMediaPlayer::~tLogoMediaPlayer() {
 
 int32_t tLogoMediaPlayer::BarHeight() const { return TPlayButtons::kDesignHeight; }
 
-QRect tLogoMediaPlayer::ClientRect() const {
-  const int m = (style_ & kStyleFrame) ? kFrameWidth : (style_ & kStyleBorder) ? kBorderWidth : 0;
-  QRect r = rect().adjusted(m, m, -m, -m);
-  if (CaptionBar()) r.setTop(r.top() + kCaptionHeight);
-  if (r.width() < 0) r.setWidth(0);
-  if (r.height() < 0) r.setHeight(0);
-  return r;
-}
+QRect tLogoMediaPlayer::ClientRect() const { return StyleClientRect(style_, rect()); }
 
 void tLogoMediaPlayer::LayOut() {
   const QRect client = ClientRect();
   if (CaptionBar()) {
-    captionBar_->setGeometry(client.left(), client.top() - kCaptionHeight, client.width(),
-                             kCaptionHeight);
+    captionBar_->setGeometry(client.left(), client.top() - kCaptionBarHeight, client.width(),
+                             kCaptionBarHeight);
     captionBar_->show();
     captionBar_->update();
   } else {
@@ -370,7 +336,7 @@ void tLogoMediaPlayer::SetMaximized(bool on) {
 
 void tLogoMediaPlayer::SetCaption(const QString& caption) {
   caption_ = caption;
-  captionBar_->update();
+  captionBar_->SetCaption(caption);
 }
 
 void tLogoMediaPlayer::CaptionPressed(Qt::MouseButton button, Qt::KeyboardModifiers keys,
@@ -395,20 +361,7 @@ void tLogoMediaPlayer::mousePressEvent(QMouseEvent* event) {
 
 void tLogoMediaPlayer::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  const QRect r = rect();
-  if (style_ & kStyleFrame) {
-    // A raised frame: light outside top and left, dark outside bottom and right.
-    p.fillRect(r, QColor(0xC0, 0xC0, 0xC0));
-    p.setPen(Qt::white);
-    p.drawLine(r.topLeft(), r.topRight());
-    p.drawLine(r.topLeft(), r.bottomLeft());
-    p.setPen(QColor(0x40, 0x40, 0x40));
-    p.drawLine(r.bottomLeft(), r.bottomRight());
-    p.drawLine(r.topRight(), r.bottomRight());
-  } else if (style_ & kStyleBorder) {
-    p.setPen(Qt::black);
-    p.drawRect(r.adjusted(0, 0, -1, -1));
-  }
+  PaintStyleFrame(p, style_, rect());
 }
 
 // ============================================================================================

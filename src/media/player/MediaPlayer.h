@@ -27,6 +27,7 @@
 #include <string>
 
 #include "core/support/LogoTypes.h"
+#include "media/player/WindowFrame.h"
 #include "platform/QtWindowControl.h"
 #include "world/objects/Container.h"
 #include "world/services/PlayerServices.h"
@@ -45,10 +46,10 @@ tNameCode MediaPlayerVarCode();
 class tLogoMediaPlayer : public QWidget {
  public:
   // Window style bits the decoration keeps, as the window's own style held them.
-  static constexpr uint32_t kStyleFrame = 0x00040000;    // a sizeable frame
-  static constexpr uint32_t kStyleBorder = 0x00800000;   // a thin border
-  static constexpr uint32_t kStyleCaption = 0x00C00000;  // the caption bar (border included)
-  static constexpr uint32_t kStyleMaximized = 0x01000000;
+  static constexpr uint32_t kStyleFrame = wstyle::kSizeFrame;
+  static constexpr uint32_t kStyleBorder = wstyle::kBorder;
+  static constexpr uint32_t kStyleCaption = wstyle::kCaption;  // the border included
+  static constexpr uint32_t kStyleMaximized = wstyle::kMaximized;
 
   // Hidden, at (left, top), with the bar shown or not.
   tLogoMediaPlayer(QWidget* parent, bool showButtons, int32_t left, int32_t top);
@@ -92,7 +93,7 @@ class tLogoMediaPlayer : public QWidget {
   void SetBorderStyle(int32_t style);
   int32_t BorderStyle() const;
   void SetCaptionBar(bool on);
-  bool CaptionBar() const { return (style_ & kStyleCaption) == kStyleCaption; }
+  bool CaptionBar() const { return HasCaptionBar(style_); }
   void SetMaximized(bool on);
   bool Maximized() const { return (style_ & kStyleMaximized) != 0; }
   uint32_t WindowStyle() const { return style_; }
@@ -133,7 +134,7 @@ class tLogoMediaPlayer : public QWidget {
   std::unique_ptr<TGraphObject> graph_;
   TPlayButtons* bar_;
   TVideoPanel* panel_;
-  QWidget* captionBar_;
+  TCaptionBar* captionBar_;
   bool seekingFromSlider_ = false;
   bool updatingSlider_ = false;
   bool resized_ = false;

@@ -22,6 +22,13 @@ constexpr size_t kLongestUtterance = size_t(kVoiceSampleRate) * 30;
 constexpr size_t kLongestSilence = size_t(kVoiceSampleRate) * 5;
 // Audio the decoder has not caught up with, at most; more is dropped.
 constexpr size_t kMostQueued = size_t(kVoiceSampleRate) * 10;
+// The search of any sounds at all, a loop of the model's phones.
+constexpr const char* kPhoneLoop = "phones";
+// How much better, per frame of the utterance, the phone loop may fit the sound than the best
+// phrase does before the phrase is taken for a false recognition. A phrase spoken fits about as
+// well as the phones or better (the phrase's context-dependent models help it); other speech
+// squeezed into a phrase fits clearly worse.
+constexpr int64_t kMostBetterByPhones = 0;
 
 // Words of a phrase as the dictionary writes them: split at blanks, ASCII letters in lower
 // case. Any other character stays, so a word with one is not found.
@@ -61,7 +68,10 @@ class tSphinxDecoder {
       cmd_ln_free_r(config);
       return nullptr;
     }
-    return std::unique_ptr<tSphinxDecoder>(new tSphinxDecoder(config, ps));
+    auto decoder = std::unique_ptr<tSphinxDecoder>(new tSphinxDecoder(config, ps));
+    // Without it every utterance is heard as the phrase it fits best.
+    decoder->phoneLoop_ = ps_set_allphone(ps, kPhoneLoop, nullptr) >= 0;
+    return decoder;
   }
 
   ~tSphinxDecoder() {
@@ -171,11 +181,34 @@ class tSphinxDecoder {
     return 0;
   }
 
+  // How well the sound fits the hypothesis of the search just ended: its acoustic score.
+  int64_t AcousticScore() {
+    int64_t sum = 0;
+    for (ps_seg_t* seg = ps_seg_iter(ps_); seg; seg = ps_seg_next(seg)) {
+      int32 acoustic = 0, language = 0, backoff = 0;
+      ps_seg_prob(seg, &acoustic, &language, &backoff);
+      sum += acoustic;
+    }
+    return sum;
+  }
+
+  // Whether the utterance is speech outside the phrases: the loop of phones fits it clearly
+  // better than the best phrase did.
+  bool FalseRecognition(int64_t phraseScore) {
+    if (!phoneLoop_) return false;
+    if (ps_set_search(ps_, kPhoneLoop) < 0 || ps_start_utt(ps_) < 0) return false;
+    ps_process_raw(ps_, utterance_.data(), utterance_.size(), FALSE, TRUE);
+    ps_end_utt(ps_);
+    const int64_t frames = ps_get_n_frames(ps_);
+    return frames > 0 && AcousticScore() - phraseScore > kMostBetterByPhones * frames;
+  }
+
   std::optional<tVoiceHeard> Finish(tMenuSearch& live) {
     ps_end_utt(ps_);
     inUtterance_ = false;
     std::optional<tVoiceHeard> best;
     int32_t bestScore = 0;
+    int64_t bestAcoustic = 0;
     // The decoder's hypothesis of the search just ended.
     auto consider = [&](const tMenuSearch& m) {
       int32_t score = 0;
@@ -183,6 +216,7 @@ class tSphinxDecoder {
       if (number == 0 || (best && score <= bestScore)) return;
       best = tVoiceHeard{m.menu, m.serial, number};
       bestScore = score;
+      bestAcoustic = AcousticScore();
     };
     consider(live);
     for (tMenuSearch& m : menus_) {
@@ -192,10 +226,11 @@ class tSphinxDecoder {
       ps_end_utt(ps_);
       consider(m);
     }
+    if (best && FalseRecognition(bestAcoustic)) best.reset();
     inSpeech_ = false;
     utterance_.clear();
     if (best) return best;
-    // Speech that fits no phrase is the page's to hear.
+    // Speech that fits no phrase, or fits one only as the nearest, is the page's to hear.
     const tMenuSearch& page = menus_[1];
     if (!page.search.empty()) return tVoiceHeard{page.menu, page.serial, 0};
     return std::nullopt;
@@ -205,6 +240,7 @@ class tSphinxDecoder {
   ps_decoder_t* ps_;
   tMenuSearch menus_[2];
   uint32_t searches_ = 0;
+  bool phoneLoop_ = false;
   bool inUtterance_ = false, inSpeech_ = false;
   std::vector<int16_t> utterance_;  // since the utterance started
 };

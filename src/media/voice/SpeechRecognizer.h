@@ -3,7 +3,9 @@
 // built word by word through the decoder's API (never grammar text, so no phrase can change
 // the grammar: "|" or ";" is just a word): from the start state one path of words per phrase to
 // the final state. An utterance ends when the decoder's voice detector hears silence again; it
-// is decoded with every menu that has phrases, and the best path wins.
+// is decoded with every menu that has phrases, and the best path wins, unless a loop of the
+// model's phones fits the sound clearly better: then it was speech outside the phrases (a false
+// recognition), which the page's menu hears as its phrase 0.
 #pragma once
 #include <atomic>
 #include <condition_variable>

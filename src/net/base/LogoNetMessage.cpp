@@ -106,7 +106,11 @@ bool tNetFrameCutter::ReadHeader() {
   for (size_t at = start_ + 1; at < buffer_.size(); ++at, ++digits) {
     const char c = buffer_[at];
     if (c == '!') {
-      if (digits == 0 || length > kNetMaxBody) break;
+      if (digits == 0) break;
+      if (length > maxBody_) {
+        tooBig_ = true;
+        break;
+      }
       headerSize_ = digits + 2;
       bodySize_ = size_t(length);
       haveHeader_ = true;
@@ -114,10 +118,13 @@ bool tNetFrameCutter::ReadHeader() {
     }
     if (c < '0' || c > '9' || digits == kNetMaxDigits) break;
     length = length * 10 + uint64_t(c - '0');
-    if (length > kNetMaxBody) break;
+    if (length > maxBody_) {
+      tooBig_ = true;
+      break;
+    }
   }
   const bool complete = start_ + 1 + digits < buffer_.size();
-  if (complete || digits > kNetMaxDigits || length > kNetMaxBody) broken_ = true;
+  if (complete || digits > kNetMaxDigits || tooBig_) broken_ = true;
   return false;
 }
 
@@ -152,4 +159,5 @@ void tNetFrameCutter::Clear() {
   start_ = 0;
   haveHeader_ = false;
   broken_ = false;
+  tooBig_ = false;
 }

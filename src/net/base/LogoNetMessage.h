@@ -54,11 +54,17 @@ class tNetFrameCutter {
     broken,    // not a frame, or a length over the limit: the connection must end
   };
 
+  // The largest body this connection may send now (at most kNetMaxBody): a connection that
+  // has not said hello yet may send only a small one.
+  void SetMaxBody(size_t limit) { maxBody_ = limit < kNetMaxBody ? limit : kNetMaxBody; }
   void Append(const char* data, size_t size) { buffer_.append(data, size); }
   void Append(std::string_view bytes) { buffer_.append(bytes.data(), bytes.size()); }
   tResult Next(std::string& body);
   // Bytes held that no frame has taken yet.
   size_t Buffered() const { return buffer_.size() - start_; }
+  // Broken by a length over the limit (rather than by bytes that are no frame).
+  bool TooBig() const { return tooBig_; }
+  // Clears the bytes; the limit stays.
   void Clear();
 
  private:
@@ -68,6 +74,8 @@ class tNetFrameCutter {
   size_t start_ = 0;
   bool haveHeader_ = false;
   bool broken_ = false;
+  bool tooBig_ = false;
   size_t headerSize_ = 0;
   size_t bodySize_ = 0;
+  size_t maxBody_ = kNetMaxBody;
 };

@@ -9,6 +9,7 @@
 #include "core/tables/SaveText.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
+#include "world/objects/MultiObj.h"
 #include "world/project/Project.h"
 #include "world/project/ProjectLgf.h"
 
@@ -68,6 +69,23 @@ bool IsPath(const std::string& path) {
   }
 }
 
+// The key of the name pair of a ".new." line.
+const char* const kNamePairKey = "132";
+
+// "#n": an object the text itself makes (the load numbers its objects from where it begins).
+bool IsMadeHere(const std::string& name) {
+  if (name.size() < 2 || name[0] != '#') return false;
+  for (size_t i = 1; i < name.size(); ++i)
+    if (name[i] < '0' || name[i] > '9') return false;
+  return true;
+}
+
+// A path whose object the text makes: its last part is "#n".
+bool IsMadeHerePath(const std::string& path) {
+  const size_t cut = path.rfind('\'');
+  return IsPath(path) && IsMadeHere(cut == std::string::npos ? path : path.substr(cut + 1));
+}
+
 // The word's prefix path (up to its last apostrophe, may be empty) and its command.
 void SplitCommand(const std::string& word, std::string& path, std::string& command) {
   const size_t cut = word.rfind('\'');
@@ -80,20 +98,8 @@ void SplitCommand(const std::string& word, std::string& path, std::string& comma
   command = word.substr(cut + 1);
 }
 
-// The entries of a creation or state list: a name declared with prefixes ("define'greet",
-// "common'colour") may not be one of the forms' commands.
-bool EntriesAllowed(tlogoobject* list) {
-  for (tLogoList* c = tLogoList::Cast(list); c && c->first; c = c->rest) {
-    if (!c->first->IsWord()) continue;
-    const std::string word = Text(c->first);
-    const size_t cut = word.rfind('\'');
-    if (cut == std::string::npos || cut + 1 >= word.size()) continue;
-    std::string name = word.substr(cut + 1);
-    if (name.size() > 1 && name.front() == '|' && name.back() == '|')
-      name = name.substr(1, name.size() - 2);
-    if (IsReservedName(name)) return false;
-  }
-  return true;
+std::string Unquoted(const std::string& word) {
+  return !word.empty() && word[0] == '"' ? word.substr(1) : word;
 }
 
 // A global's value: a literal list, quoted word or number, an image of the container
@@ -153,71 +159,133 @@ std::string DefinedName(const std::string& text) {
   return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
-// One command of a statement at i, with its inputs; i moves past them.
-bool Command(const tItems& s, size_t& i) {
-  if (!IsWordItem(s[i])) return false;
-  std::string path, command;
-  SplitCommand(Text(s[i]), path, command);
-  if (!path.empty() && !IsPath(path)) return false;
-  const size_t at = i + 1;
-  if (IsKey("newclass", command)) {
-    i += 4;
-    return IsQuoted(s[at]) && IsQuoted(s[at + 1]) && IsListItem(s[at + 2]) &&
-           EntriesAllowed(s[at + 2]);
-  }
-  if (IsKey(".new.", command)) {
-    i += 3;
-    return IsQuoted(s[at]) && IsListItem(s[at + 1]) && EntriesAllowed(s[at + 1]);
-  }
-  if (IsKey(".setstate.", command)) {
-    i += 2;
-    return IsListItem(s[at]) && EntriesAllowed(s[at]);
-  }
-  if (IsKey("setstate", command)) {
-    i += 2;
-    if (!IsDefinitionList(s[at])) return false;
-    tItems d(tLogoList::Cast(s[at]));
-    const std::string name = DefinedName(Text(d[1]));
-    return !name.empty() && !IsReservedName(name);
-  }
-  if (IsKey(".addbehaviour", command)) {
-    i += 2;
-    return IsQuoted(s[at]);
-  }
-  if (IsPageWhoSetter(command)) {
-    i += 2;
-    return IsListItem(s[at]) || IsQuoted(s[at]);
-  }
-  if (IsKey("reorder", command)) {
-    i = at;
-    return OrderList(s, i);
-  }
-  if (!path.empty()) return false;
-  if (IsKey("setplist", command)) {
-    i += 3;
-    return IsQuoted(s[at]) && IsListItem(s[at + 1]);
-  }
-  if (IsKey("make", command)) {
-    i = at + 1;
-    return IsQuoted(s[at]) && GlobalValue(s, i);
-  }
-  return false;
-}
+// The statements of one received text, checked against what the receiver trusts and has.
+class tObjectsCheck {
+ public:
+  explicit tObjectsCheck(const tReceivedTrust& trust) : trust_(trust) {}
 
-bool StatementAllowed(const tProjectStatement& st) {
-  if (st.definition) {
-    std::string prefix = st.prefix;
-    if (!prefix.empty() && prefix.back() == '\'') prefix.pop_back();
-    const std::string name = DefinedName(st.definitionText);
-    return (prefix.empty() || IsPath(prefix)) && !name.empty() && !IsReservedName(name);
+  bool StatementAllowed(const tProjectStatement& st) const {
+    if (st.definition) {
+      // A definition lands in the object its prefix names; without one in the receiver.
+      std::string prefix = st.prefix;
+      if (!prefix.empty() && prefix.back() == '\'') prefix.pop_back();
+      return CodeGoesTo(prefix) && NameFree(DefinedName(st.definitionText));
+    }
+    tRefHolder list(tLogoList::CreateFromText(st.text, false));
+    tItems s(tLogoList::Cast(list.get()));
+    if (s.size() == 0) return false;
+    for (size_t i = 0; i < s.size();)
+      if (!Command(s, i)) return false;
+    return true;
   }
-  tRefHolder list(tLogoList::CreateFromText(st.text, false));
-  tItems s(tLogoList::Cast(list.get()));
-  if (s.size() == 0) return false;
-  for (size_t i = 0; i < s.size();)
-    if (!Command(s, i)) return false;
-  return true;
-}
+
+ private:
+  // Code may go into the object the path names: the receiver trusts the peer's code, and the
+  // object is one the text makes.
+  bool CodeGoesTo(const std::string& path) const { return trust_.code && IsMadeHerePath(path); }
+
+  // A name an object or a definition of the text may take: none of the forms' commands, no
+  // primitive, and no procedure or object the receiver or the main object has.
+  bool NameFree(const std::string& name) const {
+    if (name.empty() || IsReservedName(name) || IsMadeHere(name)) return false;
+    const tNameCode code = FindNameCode(name);
+    // Never interned: nobody has that name.
+    if (!code) return true;
+    for (tmultiobject* m : {trust_.receiver, AsMultiObject(gMainObject)}) {
+      if (!m) continue;
+      int32_t level = 0;
+      try {
+        if (m->LookupProc(code, level) || m->LookupObject(code)) return false;
+      } catch (const eLogoException&) {
+        // A special name without its object: still not the text's to take.
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // The entries of a creation or state list, name and value by turns. A definition or a
+  // handler (define'greet |...|, event'onClick [...], or an event's own name) is code: only
+  // where code may go. A definition's name, and the object's own (the name pair), must be
+  // free; no name declared with prefixes may be one of the forms' commands.
+  bool EntriesAllowed(tlogoobject* list, bool codeHere) const {
+    tItems items(tLogoList::Cast(list));
+    for (size_t i = 0; i < items.size(); i += 2) {
+      tlogoobject* key = items[i];
+      if (!IsWordItem(key)) continue;
+      std::string name = Text(key);
+      const int32_t kind = ParseDeclarationPrefix(name, 8, false);
+      if (name.size() > 1 && name.front() == '|' && name.back() == '|')
+        name = name.substr(1, name.size() - 2);
+      if (Text(key).find('\'') != std::string::npos && IsReservedName(name)) return false;
+      const tNameCode code = FindNameCode(name);
+      const bool event = kind == 2 || (kind == 0 && code && IsEventCode(code));
+      const bool definition = kind == 4;
+      if ((event || definition) && !codeHere) return false;
+      tlogoobject* value = items[i + 1];
+      // A definition text defines the name after its "to", whatever the entry says.
+      if (definition && (!NameFree(name) || (IsWordItem(value) && !NameFree(DefinedName(Text(value))))))
+        return false;
+      // The object's own name (the name pair of a creation list).
+      const bool namePair = Text(key) == kNamePairKey || (code && IsCodeInList(code, gNamePropertyCodes));
+      if (kind == 0 && namePair && !NameFree(Unquoted(Text(value)))) return false;
+    }
+    return true;
+  }
+
+  // One command of a statement at i, with its inputs; i moves past them.
+  bool Command(const tItems& s, size_t& i) const {
+    if (!IsWordItem(s[i])) return false;
+    std::string path, command;
+    SplitCommand(Text(s[i]), path, command);
+    if (!path.empty() && !IsPath(path)) return false;
+    const size_t at = i + 1;
+    if (IsKey("newclass", command)) {
+      i += 4;
+      return IsQuoted(s[at]) && IsQuoted(s[at + 1]) && IsListItem(s[at + 2]) &&
+             NameFree(Unquoted(Text(s[at + 1]))) && EntriesAllowed(s[at + 2], trust_.code);
+    }
+    if (IsKey(".new.", command)) {
+      i += 3;
+      return IsQuoted(s[at]) && IsListItem(s[at + 1]) && EntriesAllowed(s[at + 1], trust_.code);
+    }
+    if (IsKey(".setstate.", command)) {
+      // The state of an object the text names: code only into one it makes.
+      i += 2;
+      return IsListItem(s[at]) && EntriesAllowed(s[at], CodeGoesTo(path));
+    }
+    if (IsKey("setstate", command)) {
+      i += 2;
+      if (!IsDefinitionList(s[at])) return false;
+      tItems d(tLogoList::Cast(s[at]));
+      return CodeGoesTo(path) && NameFree(DefinedName(Text(d[1])));
+    }
+    if (IsKey(".addbehaviour", command)) {
+      i += 2;
+      return IsQuoted(s[at]);
+    }
+    if (IsPageWhoSetter(command)) {
+      i += 2;
+      return IsListItem(s[at]) || IsQuoted(s[at]);
+    }
+    if (IsKey("reorder", command)) {
+      i = at;
+      return OrderList(s, i);
+    }
+    if (!path.empty()) return false;
+    if (IsKey("setplist", command)) {
+      i += 3;
+      return IsQuoted(s[at]) && IsListItem(s[at + 1]);
+    }
+    if (IsKey("make", command)) {
+      i = at + 1;
+      return IsQuoted(s[at]) && GlobalValue(s, i);
+    }
+    return false;
+  }
+
+  const tReceivedTrust& trust_;
+};
 
 // The loader reads statements as a load does: a list left open closes at the end.
 class tLoadDepth {
@@ -228,7 +296,7 @@ class tLoadDepth {
 
 }  // namespace
 
-void CheckReceivedObjects(const std::string& bytes) {
+void CheckReceivedObjects(const std::string& bytes, const tReceivedTrust& trust) {
   std::string text = bytes;
   tProjectContainer container;
   if (ReadProjectContainer(bytes, container, true)) {
@@ -237,11 +305,12 @@ void CheckReceivedObjects(const std::string& bytes) {
     text = container.text;
   }
   tLoadDepth depth;
-  CutProjectStatements(text, tStatementOptions{}, [](const tProjectStatement& st) {
+  const tObjectsCheck check(trust);
+  CutProjectStatements(text, tStatementOptions{}, [&](const tProjectStatement& st) {
     if (!IsRunnableStatement(st.text)) return;
     bool allowed = false;
     try {
-      allowed = StatementAllowed(st);
+      allowed = check.StatementAllowed(st);
     } catch (const eLogoException&) {
       allowed = false;
     }

@@ -88,6 +88,23 @@ TEST_F(SpeechRecognizerTest, SpeechThatFitsNoPhraseIsThePagesNumberZero) {
   EXPECT_EQ(Heard(), "11:2:0 ");
 }
 
+TEST_F(SpeechRecognizerTest, SpeechOutsideThePhrasesIsAFalseRecognitionNotTheNearestPhrase) {
+  ASSERT_TRUE(Make());
+  ASSERT_TRUE(recognizer_->Activate());
+  // Each of these fits some path of the grammar; none is a phrase of it.
+  const std::vector<std::string> phrases = {"go back", "turn left", "go forward ten meters"};
+  recognizer_->SetPhrases(kWindowVoiceMenu, 1, phrases);
+  Hear(Something());
+  Hear(Numbers());
+  EXPECT_EQ(Heard(), "");
+  recognizer_->SetPhrases(kPageVoiceMenu, 2, phrases);
+  Hear(Something());
+  Hear(Numbers());
+  // The phrase spoken is still heard as itself.
+  Hear(GoForward());
+  EXPECT_EQ(Heard(), "11:2:0 11:2:0 10:1:3 ");
+}
+
 TEST_F(SpeechRecognizerTest, SilenceAndAStoppedOrEmptyRecogniserHearNothing) {
   ASSERT_TRUE(Make());
   recognizer_->SetPhrases(kPageVoiceMenu, 1, {"go forward ten meters"});

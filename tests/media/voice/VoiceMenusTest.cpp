@@ -117,23 +117,29 @@ TEST_F(VoiceMenusTest, AnEmptyActionOrSpeechFittingNoPhraseFiresOnVoiceCommand) 
            ":voiceCommand)]");
   InPage("p1", "setevent \"onVoiceCommand [make \"heard (list \"page word? :voiceCommand "
                ":voiceCommand)]");
+  const std::vector<int16_t> goForward = GoForward(), something = Something();
   struct tCase {
     const char* windowMenu;
     const char* pageMenu;
+    const std::vector<int16_t>& speech;
     const char* heard;
   } cases[] = {
       // The phrase as the menu writes it, a word.
-      {"[|Go Forward Ten Meters| []]", "[]", "window true Go Forward Ten Meters"},
-      {"[]", "[[go forward ten meters] []]", "page true go forward ten meters"},
-      {"[]", "[[go back] [make \"heard 1]]", "page false []"},
+      {"[|Go Forward Ten Meters| []]", "[]", goForward, "window true Go Forward Ten Meters"},
+      {"[]", "[[go forward ten meters] []]", goForward, "page true go forward ten meters"},
+      {"[]", "[[go back] [make \"heard 1]]", goForward, "page false []"},
+      // Speech outside the phrases, not the phrase it comes nearest.
+      {"[]", "[[go back] [make \"heard 1] [go forward ten meters] [make \"heard 2]]", something,
+       "page false []"},
       // Only the page hears speech that fits no phrase.
-      {"[[go back] [make \"heard 1]]", "[]", "none"},
+      {"[[go back] [make \"heard 1]]", "[]", goForward, "none"},
+      {"[[go forward ten meters] [make \"heard 1]]", "[]", something, "none"},
   };
   for (const tCase& c : cases) {
     InWindow(std::string("setmainvoiceMenu ") + c.windowMenu);
     InPage("p1", std::string("setvoiceMenu ") + c.pageMenu);
     Ok("make \"heard \"none");
-    Hear(GoForward());
+    Hear(c.speech);
     EXPECT_EQ(Eval(":heard"), std::string(c.heard)) << c.windowMenu << " " << c.pageMenu;
   }
 }

@@ -15,10 +15,10 @@
 
 namespace voicetest {
 
-// 16 kHz mono 16-bit speech of the PocketSphinx test data: "go forward ten meters".
-inline std::vector<int16_t> GoForward() {
+// 16 kHz mono 16-bit speech of the PocketSphinx test data.
+inline std::vector<int16_t> RecordedSpeech(const char* name) {
   std::vector<int16_t> samples;
-  FILE* file = std::fopen(LOGO_SPHINX_TEST_DATA "/goforward.raw", "rb");
+  FILE* file = std::fopen((std::string(LOGO_SPHINX_TEST_DATA "/") + name).c_str(), "rb");
   if (!file) return samples;
   int16_t buffer[4096];
   size_t n;
@@ -26,6 +26,11 @@ inline std::vector<int16_t> GoForward() {
   std::fclose(file);
   return samples;
 }
+// "go forward ten meters".
+inline std::vector<int16_t> GoForward() { return RecordedSpeech("goforward.raw"); }
+// Speech in none of the tests' menus: "something" and a row of numbers.
+inline std::vector<int16_t> Something() { return RecordedSpeech("something.raw"); }
+inline std::vector<int16_t> Numbers() { return RecordedSpeech("numbers.raw"); }
 
 inline std::vector<int16_t> Silence(int ms) {
   return std::vector<int16_t>(size_t(kVoiceSampleRate) * size_t(ms) / 1000, 0);

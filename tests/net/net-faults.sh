@@ -1,0 +1,255 @@
+#!/usr/bin/env bash
+# The network object against a peer written outside the project (netpeer.py, plain sockets),
+# each in a process of its own over loopback:
+#   closing   every word sent just before an orderly close reaches onReceive, in order: one
+#             client's 3,000, 64 clients' 200 each, and a server's 3,000 to a client; what a
+#             program sends last goes out whole before its end, which closes gracefully
+#   silent    64 connections that never say hello lock nobody out: a real client is welcomed
+#             within the hello bound; a hello dripped a byte a second and a frame that stops
+#             are closed within their bounds
+#   nicknames a nickname of 64 bytes is taken, one of 65 refused with a status (a hello's
+#             connection closed, a rename answered with the name kept), one of 8 MiB too
+#   objects   a received object brings definitions and handlers only where runEnabled is on,
+#             and never a primitive's name, nor a procedure or object the receiver has
+#   behind    the relay's own work does not wait behind the object's queue: with its handler
+#             held and 3,000 words waiting, a new client is welcomed and relayed to
+#   packed    a packed program whose startup sends 3 words of 4 MB and says bye: they go out
+#             whole and its connection closes gracefully (LOGO_PACK and LOGO_RUNTIME name the
+#             packer and the runtime)
+#   net-faults.sh LOGO_RUN NETPEER CASE
+set -u
+run=$1
+peer=$2
+case_name=$3
+. "$(dirname "$0")/net-support.sh"
+
+# The server's handler counts the words and checks that each sender's come in order.
+counting='make "got 0 make "bad 0
+to arrive
+make "got :got + 1
+make "was gprop "last sender
+if empty? :was [make "was 0]
+if not (message = :was + 1) [make "bad :bad + 1]
+pprop "last sender message
+end
+'
+
+# server NAME EXPECTED [MORE]: a relay server "hub" counting words until EXPECTED came.
+server() {
+  local name=$1 expected=$2 more=${3:-}
+  start "$name" "$run" --window --timeout "$bound" -e "$counting
+new \"net [name s style server port 0 nickName hub onReceive [arrive] $more]
+ask \"s [connect]
+print (list \"port ask \"s [port])
+waituntil [:got = $expected]
+print (list \"got :got \"bad :bad)"
+  await "${!name}" "port "
+  port=${got#port }
+}
+
+closing() {
+  echo "--- one client, 3,000 words, closed at once"
+  server one 3000
+  python3 "$peer" send "$port" 3000 --to hub
+  await "$one" "got 3000"
+  [[ "$got" == "got 3000 bad 0" ]] || fail "words lost or out of order: $got"
+  wait "$one_pid" || fail "the server ended with a failure"
+
+  echo "--- 64 clients, 200 words each, closed at once"
+  server many 12800
+  python3 "$peer" send "$port" 200 --to hub --clients 64
+  await "$many" "got 12800"
+  [[ "$got" == "got 12800 bad 0" ]] || fail "words lost or out of order: $got"
+  wait "$many_pid" || fail "the server ended with a failure"
+
+  echo "--- a server's 3,000 words to a client, closed at once"
+  start relay python3 "$peer" serve 3000
+  await "$relay" "port "
+  port=${got#port }
+  start client "$run" --window --timeout "$bound" -e "$counting
+new \"net [name c style client server 127.0.0.1 port $port nickName ann onReceive [arrive]]
+ask \"c [connect]
+waituntil [:got = 3000]
+print (list \"got :got \"bad :bad)
+waituntil [(ask \"c [status]) = \"|Disconnected from the server|]
+print (list ask \"c [connected?] ask \"c [message])"
+  await "$client" "got 3000"
+  [[ "$got" == "got 3000 bad 0" ]] || fail "words lost or out of order: $got"
+  # The end is told once the words before it were delivered; the object is reset then.
+  await "$client" "false []"
+  wait "$client_pid" || fail "the client ended with a failure"
+
+  echo "--- a program's last line sends 3 words of 4 MB each, then it ends"
+  start sink python3 "$peer" sink
+  await "$sink" "port "
+  port=${got#port }
+  "$run" --window --timeout "$bound" -e "new \"net [name c style client server 127.0.0.1 port $port nickName ann]
+ask \"c [connect]
+waituntil [ask \"c [connected?]]
+make \"big \"x repeat 22 [make \"big word :big :big]
+repeat 3 [ask \"c [send \"hub :big]]" || fail "the program ended with a failure"
+  await "$sink" "got "
+  [[ "$got" == "got 3 frames of 4194304 bytes" ]] || fail "the last words did not go out: $got"
+  await "$sink" "ended"
+}
+
+silent() {
+  echo "--- 64 silent connections, then a real client"
+  start hub "$run" --window --timeout "$bound" -e "new \"net [name s style server port 0 nickName hub]
+ask \"s [connect]
+print (list \"port ask \"s [port])
+waituntil [(count ask \"s [users]) = 2]
+show ask \"s [users]
+waituntil [\"false]"
+  await "$hub" "port "
+  port=${got#port }
+  start silent python3 "$peer" silent "$port" 64
+  await "$silent" "welcomed after"
+  # The hello bound (5 s) and the watch's step; the machine may be loaded.
+  seconds=${got#welcomed after }
+  awk -v s="$seconds" 'BEGIN { exit !(s < 8) }' || fail "welcomed only after $seconds s"
+  await "$hub" "[hub real]"
+  await "$silent" "silent closed 64"
+
+  echo "--- a hello dripped a byte a second, a frame that stops"
+  LOGO_NET_STALL_SECONDS=2 start hub2 "$run" --window --timeout "$bound" -e "new \"net [name s style server port 0 nickName hub onStatusChanged [print status]]
+ask \"s [connect]
+print (list \"port ask \"s [port])
+waituntil [\"false]"
+  await "$hub2" "port "
+  port=${got#port }
+  start drip python3 "$peer" drip "$port"
+  start stall python3 "$peer" stall "$port"
+  await "$stall" "closed after"
+  seconds=${got#closed after }
+  awk -v s="$seconds" 'BEGIN { exit !(s >= 1.5 && s < 5) }' || fail "a stalled frame closed after $seconds s"
+  await "$drip" "closed after"
+  seconds=${got#closed after }
+  awk -v s="$seconds" 'BEGIN { exit !(s >= 4.5 && s < 7) }' || fail "a dripped hello closed after $seconds s"
+  await "$hub2" "Client closed, its message stalled: 127.0.0.1 (127.0.0.1)"
+  await "$hub2" "Client closed, no hello in time: 127.0.0.1 (127.0.0.1)"
+}
+
+nicknames() {
+  start hub "$run" --window --timeout "$bound" -e "new \"net [name s style server port 0 nickName hub onStatusChanged [print status]]
+ask \"s [connect]
+print (list \"port ask \"s [port])
+waituntil [\"false]"
+  await "$hub" "port "
+  port=${got#port }
+  echo "--- 64 bytes, then a rename to 65"
+  out=$(python3 "$peer" nick "$port" 64)
+  echo "$out"
+  long=$(printf 'n%.0s' $(seq 64))
+  grep -qxF "welcome $long" <<<"$out" || fail "a nickname of 64 bytes not taken"
+  grep -qxF "renamed $long" <<<"$out" || fail "a rename to 65 bytes not refused"
+  await "$hub" "Nickname refused, too long: 127.0.0.1 (127.0.0.1)"
+  echo "--- 65 bytes and 8 MiB in a hello"
+  for size in 65 8388608; do
+    out=$(python3 "$peer" nick "$port" "$size")
+    [ "$out" = closed ] || fail "a hello of $size bytes answered: ${out:0:80}"
+    await "$hub" "Nickname refused, too long: 127.0.0.1 (127.0.0.1)"
+  done
+  echo "--- a program's own nickname of 65 bytes"
+  out=$("$run" --window --timeout "$bound" -e "new \"net [name c style client]
+ask \"c [setnickName \"$long]
+print ask \"c [nickName] = \"$long
+ask \"c [setnickName word \"$long \"x]" 2>&1)
+  echo "$out"
+  grep -qxF "true" <<<"$out" || fail "a nickname of 64 bytes not kept"
+  grep -q "must be between 0 and 64" <<<"$out" || fail "a nickname of 65 bytes not refused"
+}
+
+# object FILE RUN_ENABLED: the server receives the file's text as an object and loads it.
+object() {
+  local file=$1 enabled=$2
+  start hub "$run" --window --timeout "$bound" -e "make \"loaded \"no
+to double :x
+output :x * 2
+end
+new \"net [name s style server port 0 nickName hub runEnabled $enabled onReceiveObject [catch \"error [receiveObject []] make \"loaded error]]
+ask \"s [connect]
+print (list \"port ask \"s [port])
+waituntil [not word? :loaded]
+print (list \"loaded ifelse empty? :loaded [\"ok] [first :loaded])
+print double 4
+ask \"s [print [still the primitive]]
+if object? \"Robot [print (list \"speed ask \"Robot [speed] \"greet ask \"Robot [greet])]"
+  await "$hub" "port "
+  port=${got#port }
+  python3 "$peer" object "$port" "$file" >/dev/null
+}
+
+objects() {
+  # A class with a procedure and a handler, and a primitive's name at the top.
+  printf '%s\r\n' 'to print :x' 'show [the peer'"'"'s]' 'end' '' \
+    'main'"'"'newclass "main "Robot [' '	speed 3' '	define'"'"'greet |to greet'$'\xb6''output "hi'$'\xb6''end|' \
+    '	event'"'"'onLoad [make "ran "yes]' '' >"$work/evil.txt"
+  printf '%s\r\n' 'main'"'"'newclass "main "Robot [' '	speed 3' \
+    '	define'"'"'greet |to greet'$'\xb6''output "hi'$'\xb6''end|' '' >"$work/robot.txt"
+  printf '%s\r\n' 'main'"'"'newclass "main "Robot [' '	speed 3' \
+    '	define'"'"'double |to double :x'$'\xb6''output 0'$'\xb6''end|' '' >"$work/double.txt"
+  printf '%s\r\n' 'main'"'"'newclass "main "Robot [' '	speed 3' '	event'"'"'onLoad [make "ran "yes]' \
+    '' >"$work/onload.txt"
+  echo "--- runEnabled off: definitions and handlers refused, nothing made"
+  for f in evil robot onload; do
+    object "$work/$f.txt" false
+    await "$hub" "loaded 10"
+    await "$hub" "8"
+    await "$hub" "still the primitive"
+    wait "$hub_pid" || fail "the server ended with a failure"
+  done
+  echo "--- runEnabled on: the class with its procedure loads"
+  object "$work/robot.txt" true
+  await "$hub" "loaded ok"
+  await "$hub" "8"
+  await "$hub" "still the primitive"
+  await "$hub" "speed 3 greet hi"
+  echo "--- runEnabled on: no primitive's name, no name the receiver has"
+  for f in evil double; do
+    object "$work/$f.txt" true
+    await "$hub" "loaded 10"
+    await "$hub" "8"
+    await "$hub" "still the primitive"
+  done
+}
+
+behind() {
+  echo "--- the object's handler held, 3,000 words behind it, a new client says hello"
+  start hub "$run" --window --timeout "$bound" -e "make \"go \"false make \"got 0
+new \"net [name s style server port 0 nickName hub onReceive [waituntil [:go] make \"got :got + 1]]
+ask \"s [connect]
+print (list \"port ask \"s [port])
+waituntil [(count ask \"s [users]) = 3]
+show ask \"s [users]
+make \"go \"true
+waituntil [:got = 3000]
+print (list \"got :got)"
+  await "$hub" "port "
+  port=${got#port }
+  start late python3 "$peer" hello-bench "$port" 3000
+  await "$late" "."
+  await "$hub" "[hub ann late]"
+  await "$hub" "got 3000"
+  wait "$hub_pid" || fail "the server ended with a failure"
+}
+
+packed() {
+  start sink python3 "$peer" sink
+  await "$sink" "port "
+  port=${got#port }
+  printf '%s\n' "to startup" \
+    "new \"net [name c style client server 127.0.0.1 port $port nickName ann]" \
+    "ask \"c [connect]" "waituntil [ask \"c [connected?]]" \
+    "make \"big \"x repeat 22 [make \"big word :big :big]" \
+    "repeat 3 [ask \"c [send \"hub :big]]" "bye" "end" > "$work/last.logo"
+  "$LOGO_PACK" --program "$LOGO_RUNTIME" -o "$work/last" --plain "$work/last.logo" > /dev/null ||
+    fail "cannot pack the program"
+  LOGO_RUNTIME_NO_DIALOGS=1 timeout "$bound" "$work/last" || fail "the program ended with a failure"
+  await "$sink" "got "
+  [[ "$got" == "got 3 frames of 4194304 bytes" ]] || fail "the last words did not go out: $got"
+  await "$sink" "ended"
+}
+
+"$case_name"
+echo "passed"
