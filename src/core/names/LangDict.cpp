@@ -210,22 +210,27 @@ std::vector<tNameCode> TextToCodes(const std::string& text) {
   return codes;
 }
 
-std::vector<tNameCode> GetRegistrationCodes(const std::string& key) {
+void ForEachRegistrationCode(const std::string& key, tCodeVisitor each, void* data) {
   // Every start registers each primitive once: the words are read where the dictionary keeps
   // them (nothing interned changes it).
-  std::vector<tNameCode> codes;
   const bool setter = key.compare(0, 4, "set*") == 0;
   const bool getter = !setter && !key.empty() && key[0] == '*';
   const std::string rest = setter ? key.substr(4) : getter ? key.substr(1) : std::string();
   const std::string& main = setter || getter ? rest : key;
-  const size_t before = codes.size();
+  bool any = false;
   ForEachWord(getStrView("dict", main, true), [&](std::string_view w) {
-    codes.push_back(InternName(setter ? SetterForm(std::string(w)) : std::string(w)));
+    any = true;
+    each(data, InternName(setter ? SetterForm(std::string(w)) : std::string(w)));
   });
-  if (codes.size() == before)
-    codes.push_back(InternName(setter ? SetterForm(AtKey(main)) : AtKey(main)));
-  if (setter) AppendCodes(codes, getStrView("set", rest, false));
-  if (getter) AppendCodes(codes, getStrView("get", rest, false));
+  if (!any) each(data, InternName(setter ? SetterForm(AtKey(main)) : AtKey(main)));
+  if (setter || getter)
+    ForEachWord(getStrView(setter ? "set" : "get", rest, false),
+                [&](std::string_view w) { each(data, InternName(std::string(w))); });
+}
+
+std::vector<tNameCode> GetRegistrationCodes(const std::string& key) {
+  std::vector<tNameCode> codes;
+  ForEachRegistrationCode(key, [&](tNameCode c) { codes.push_back(c); });
   return codes;
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/support/LogoTypes.h"
@@ -55,6 +56,16 @@ std::vector<tNameCode> TextToCodes(const std::string& text);
 // The codes under which a primitive key is registered ("set*key": setter forms; "*key": with
 // the getter names).
 std::vector<tNameCode> GetRegistrationCodes(const std::string& key);
+// The same codes handed to each(data, code) in order, without a vector (the registration of
+// every primitive at start-up).
+using tCodeVisitor = void (*)(void* data, tNameCode code);
+void ForEachRegistrationCode(const std::string& key, tCodeVisitor each, void* data);
+template <class F>
+void ForEachRegistrationCode(const std::string& key, F&& each) {
+  ForEachRegistrationCode(
+      key, [](void* data, tNameCode code) { (*static_cast<std::remove_reference_t<F>*>(data))(code); },
+      &each);
+}
 
 // text.key ("@key@" when missing) with every backslash-n, in either case, made CR LF.
 std::string GetDictText(const std::string& key);

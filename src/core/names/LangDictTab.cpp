@@ -267,15 +267,14 @@ const tDPair& TDTable::Pair(int32_t i) const {
 // ---------------------------------------------------------------------------------------------
 
 void TDTables::Clear() {
-  lastFound_ = nullptr;
+  for (const TDTable*& t : lastFound_) t = nullptr;
   std::vector<std::unique_ptr<TDTable>>().swap(sections_);
   sorted_ = true;
   open_.reset();
 }
 
-void TDTables::SortIfNeeded() const {
-  if (sorted_) return;
-  lastFound_ = nullptr;
+void TDTables::Sort() const {
+  for (const TDTable*& t : lastFound_) t = nullptr;
   std::stable_sort(sections_.begin(), sections_.end(),
                    [](const std::unique_ptr<TDTable>& a, const std::unique_ptr<TDTable>& b) {
                      return a->Name() < b->Name();
@@ -353,6 +352,9 @@ const TDTable* SectionNamed(const Sections& sections, std::string_view section) 
   // The sections are sorted by name, each name once. A dictionary has a few: the one of the
   // name's length whose letters match; a file of many is bisected.
   if (sections.size() <= 32) {
+    // Names are kept lowered: a name given lowered matches byte for byte.
+    for (const std::unique_ptr<TDTable>& t : sections)
+      if (t->Name() == section) return t.get();
     for (const std::unique_ptr<TDTable>& t : sections)
       if (t->Name().size() == section.size() && CompareLowered(t->Name(), section) == 0)
         return t.get();
@@ -371,12 +373,15 @@ const TDTable* SectionNamed(const Sections& sections, std::string_view section) 
 const TDTable* TDTables::FindSection(std::string_view section) const {
   SortIfNeeded();
   // Names are kept lowered, so a name given lowered matches byte for byte.
-  const TDTable* last = lastFound_;
-  if (last && (last->Name() == section || (last->Name().size() == section.size() &&
-                                           CompareLowered(last->Name(), section) == 0)))
-    return last;
+  for (int i = 0; i < kFoundKept; ++i) {
+    const TDTable* const t = lastFound_[i];
+    if (t && t->Name() == section) return t;
+  }
   const TDTable* t = SectionNamed(sections_, section);
-  if (t) lastFound_ = t;
+  if (t) {
+    for (int i = kFoundKept - 1; i > 0; --i) lastFound_[i] = lastFound_[i - 1];
+    lastFound_[0] = t;
+  }
   return t;
 }
 

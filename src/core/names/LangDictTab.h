@@ -123,15 +123,19 @@ class TDTables {
   const TDTable* OpenSection() const { return open_.get(); }
 
  private:
-  void SortIfNeeded() const;
+  void SortIfNeeded() const {
+    if (!sorted_) Sort();
+  }
+  void Sort() const;
   const TDTable* FindSection(std::string_view section) const;
   bool LoadCoded(TStream& source);  // true when the result holds something usable
 
   mutable std::vector<std::unique_ptr<TDTable>> sections_;
   mutable bool sorted_ = true;
   std::unique_ptr<TDTable> open_;
-  // The section the last lookup found: lookups come in runs of one section.
-  mutable const TDTable* lastFound_ = nullptr;
+  // The sections the last lookups found, the latest first: lookups come in runs of a few.
+  static constexpr int kFoundKept = 4;
+  mutable const TDTable* lastFound_[kFoundKept] = {};
   // The text LoadFromText reads, while it reads it.
   std::string_view reading_;
 };

@@ -254,9 +254,7 @@ const char* EventNameKey(int index) {
   return index >= 0 && index < kEventNameCount ? kEventKeys[index].key : "";
 }
 
-tcodetab::~tcodetab() {
-  for (tcoderec* r : records_) delete r;
-}
+tcodetab::~tcodetab() = default;
 
 namespace {
 
@@ -280,7 +278,8 @@ tcoderec* tcodetab::Find(const std::string& text) const {
 }
 
 void tcodetab::Grow() {
-  std::vector<uint32_t> slots(slots_.empty() ? 1024 : slots_.size() * 2, 0);
+  // Room at once for the names a language's start-up interns.
+  std::vector<uint32_t> slots(slots_.empty() ? 8192 : slots_.size() * 2, 0);
   const size_t mask = slots.size() - 1;
   for (size_t k = 0; k < records_.size(); ++k) {
     size_t i = NameHash(records_[k]->text) & mask;
@@ -290,16 +289,16 @@ void tcodetab::Grow() {
   slots_.swap(slots);
 }
 
-void tcodetab::Add(tcoderec* record) {
-  std::unique_ptr<tcoderec> owned(record);
+tcoderec* tcodetab::Add(const std::string& text) {
   // At most half full, so every probe ends soon.
   if ((records_.size() + 1) * 2 > slots_.size()) Grow();
+  tcoderec* const record = &store_.emplace_back(tcoderec{tNameCode(records_.size() + 1), text});
   records_.push_back(record);
-  owned.release();
   const size_t mask = slots_.size() - 1;
   size_t i = NameHash(record->text) & mask;
   while (slots_[i] != 0) i = (i + 1) & mask;
   slots_[i] = uint32_t(records_.size());
+  return record;
 }
 
 std::vector<const tcoderec*> tcodetab::InTextOrder() const {
@@ -341,8 +340,7 @@ tNameCode InternText(const std::string& text) {
   if (ParseObjectNumber(text, low16)) return kObjectNumberBase + low16;
   EnsureTables();
   if (const tcoderec* known = gNamesByText->Find(text)) return known->code;
-  auto* rec = new tcoderec{static_cast<tNameCode>(gNamesByText->Count()) + 1, text};
-  gNamesByText->Add(rec);
+  tcoderec* const rec = gNamesByText->Add(text);
   gNamesByCode->AddItem(rec);
   return rec->code;
 }

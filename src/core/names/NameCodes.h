@@ -1,6 +1,7 @@
 // Interned name codes, the built-in names and the property table.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,8 @@ class tcodetab {
   tcodetab& operator=(const tcodetab&) = delete;
 
   tcoderec* Find(const std::string& text) const;  // nil when absent
-  void Add(tcoderec* record);                     // owned from here on; its text is new
+  // A record of a new text (not found) with the next code; it stays where it is.
+  tcoderec* Add(const std::string& text);
   int32_t Count() const { return int32_t(records_.size()); }
   // Every record in text order.
   template <class F>
@@ -45,6 +47,8 @@ class tcodetab {
   std::vector<const tcoderec*> InTextOrder() const;
   void Grow();
 
+  // The records, made in blocks (a start-up interns some thousands), in code order.
+  std::deque<tcoderec> store_;
   std::vector<tcoderec*> records_;
   // Open addressing: 1 + the record's index, 0 for an empty slot; a power of two in size.
   std::vector<uint32_t> slots_;

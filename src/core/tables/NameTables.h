@@ -341,7 +341,7 @@ void RegisterUnderCodes(tLogoTab* tab, const std::vector<tNameCode>& codes, cons
 }
 template <class T, class... A>
 void RegisterKey(tLogoTab* tab, const std::string& key, const A&... args) {
-  RegisterUnderCodes<T>(tab, GetRegistrationCodes(key), args...);
+  ForEachRegistrationCode(key, [&](tNameCode c) { tab->Replace(new T(c, args...)); });
 }
 template <class T, class... A>
 void RegisterSingleName(tLogoTab* tab, const std::string& name, const A&... args) {
