@@ -9,6 +9,9 @@ PKGS=(cmake ninja-build g++ make pkg-config libgtest-dev libgmock-dev libbenchma
   libsphinxbase-dev pocketsphinx-en-us pocketsphinx-testdata libgstreamer1.0-dev
   libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-libav)
+# Media editing: GStreamer Editing Services (its library brings the nle and ges plugins) and the
+# "bad" plugins for the Windows Media muxer, AAC, the ID3 muxer and the devices' providers.
+PKGS+=(libges-1.0-dev gstreamer1.0-plugins-bad)
 # Text to speech (espeak-ng with its voices).
 PKGS+=(libespeak-ng-dev espeak-ng-data)
 # The web window's browser engine (Qt WebEngine).

@@ -29,7 +29,8 @@ if [ "$what" = all ] || [ "$what" = tsan ]; then
   # clicks them, the choosers whose forms the GUI thread runs while a process waits, the sliders
   # and text boxes that processes and the mouse change, the speech engine's worker and the
   # media control's waits for waves against the output's puller, the media player's graphs against
-  # GStreamer's streaming threads, and the network's processes against its engine in the GUI
+  # GStreamer's streaming threads, the timelines, exports and captures against the editing
+  # services' threads, and the network's processes against its engine in the GUI
   # thread, each in a process of its own as CTest runs them. (Not FluidSynth's: its SoundFont
   # loader runs OpenMP threads in a library
   # the sanitizer cannot see into.) Threads still running at one of these tests' end are
@@ -43,7 +44,7 @@ if [ "$what" = all ] || [ "$what" = tsan ]; then
   tsan="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/tests/sanitizers/tsan.supp"
   TSAN_OPTIONS="$tsan report_thread_leaks=0" \
     ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 600 \
-      -R 'Process|Lock|Critical|Pool|FreeList|GuiCall|LogoThread|ThreadState|SpeechRecognizer|AudioOutput|LogoButtons|Choosers|LogoSlider|TextBox|FontBar|GraphTest|PlayerControl|PlayerWindow|PlayButtons|NetTest\.|Espeak|MciEngineTest\.(PlayWait|AnotherFile)'
+      -R 'Process|Lock|Critical|Pool|FreeList|GuiCall|LogoThread|ThreadState|SpeechRecognizer|AudioOutput|LogoButtons|Choosers|LogoSlider|TextBox|FontBar|GraphTest|EditingTest|CaptureTest|DeviceTest|PlayerControl|PlayerWindow|PlayButtons|NetTest\.|Espeak|MciEngineTest\.(PlayWait|AnotherFile)'
   TSAN_OPTIONS="$tsan" \
     ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 600 -L window
 fi

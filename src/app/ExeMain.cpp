@@ -78,16 +78,18 @@ bool TexeMain::FormCreate() {
     const std::string param1 = gProgramArgs.size() > 1 ? gProgramArgs[1] : std::string();
     const std::string param2 = gProgramArgs.size() > 2 ? gProgramArgs[2] : std::string();
     if (!ParseWindowId(param1, id))
-      return RefuseHostedStart("\"" + EchoedText(param1) + "\" is not a window id");
+      return RefuseHostedStart("\"" + EchoedText(param1, tEchoedKind::utf8) +
+                               "\" is not a window id");
     if (!IsLiveX11Window(id)) return RefuseHostedStart("no window " + param1 + " to run in");
     if (param2.empty()) return RefuseHostedStart("no package or project file named");
     struct stat file;
     if (::stat(param2.c_str(), &file) != 0 || ::access(param2.c_str(), R_OK) != 0) {
       const std::string why = std::strerror(errno);
-      return RefuseHostedStart("cannot open " + EchoedText(param2) + ": " + why);
+      return RefuseHostedStart("cannot open " + EchoedText(param2, tEchoedKind::utf8) + ": " + why);
     }
     if (!S_ISREG(file.st_mode))
-      return RefuseHostedStart("cannot open " + EchoedText(param2) + ": not a file");
+      return RefuseHostedStart("cannot open " + EchoedText(param2, tEchoedKind::utf8) +
+                               ": not a file");
     // The host's window owns the run; the form itself stays hidden.
     hostWindow = QWindow::fromWinId(WId(id));
     QCoreApplication::postEvent(this, new TStartupStepEvent(0, int64_t(id)));

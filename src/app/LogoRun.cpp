@@ -22,6 +22,8 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any library starts: its caches and runtime files are the run's own.
+  KeepLibraryFilesPrivate();
   tRunnerOptions options;
   bool haveSource = false;
   for (int i = 1; i < argc; ++i) {

@@ -5,9 +5,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "app/ConsoleText.h"
 #include "app/ImageModule.h"
@@ -201,26 +205,53 @@ bool PrepareRunner(bool makeWorld) {
   return true;
 }
 
+namespace {
+
+// Ends the program with 124 when the time runs out before the run has ended. It watches from a
+// thread of its own, so a GUI thread held in a modal loop that never closes (a dialog, a menu)
+// or in a call that never returns ends within the bound all the same.
+class tRunWatchdog {
+ public:
+  explicit tRunWatchdog(double seconds) : state_(std::make_shared<tState>()) {
+    if (seconds <= 0) return;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(seconds * 1000));
+    std::thread([state = state_, deadline] {
+      std::unique_lock<std::mutex> guard(state->lock);
+      if (state->woken.wait_until(guard, deadline, [&] { return state->ended; })) return;
+      std::fflush(nullptr);
+      std::fputs("logo-run: time is up\n", stderr);
+      std::fflush(stderr);
+      RemovePrivateTempFolder();
+      std::_Exit(124);
+    }).detach();
+  }
+  // The run has ended: the time no longer counts.
+  ~tRunWatchdog() {
+    std::lock_guard<std::mutex> guard(state_->lock);
+    state_->ended = true;
+    state_->woken.notify_all();
+  }
+  tRunWatchdog(const tRunWatchdog&) = delete;
+  tRunWatchdog& operator=(const tRunWatchdog&) = delete;
+
+ private:
+  struct tState {
+    std::mutex lock;
+    std::condition_variable woken;
+    bool ended = false;
+  };
+  std::shared_ptr<tState> state_;
+};
+
+}  // namespace
+
 int WaitForRunEnd(double timeoutSeconds,
                   const std::function<void(const std::function<bool()>&)>& wait,
                   const std::function<bool()>& idle) {
-  using clock = std::chrono::steady_clock;
-  const auto deadline = clock::now() + std::chrono::milliseconds(int64_t(timeoutSeconds * 1000));
-  bool timedOut = false;
-  wait([&] {
-    if (timeoutSeconds > 0 && clock::now() >= deadline) {
-      timedOut = true;
-      return true;
-    }
-    return AllThreads().Count() == 0 && (!idle || idle());
-  });
+  tRunWatchdog watchdog(timeoutSeconds);
+  wait([&] { return AllThreads().Count() == 0 && (!idle || idle()); });
   std::fflush(nullptr);
-  if (timedOut) {
-    std::fputs("logo-run: time is up\n", stderr);
-    std::fflush(stderr);
-    RemovePrivateTempFolder();
-    std::_Exit(124);
-  }
   return gFailures.load() ? 1 : 0;
 }
 

@@ -57,8 +57,8 @@ void StartRunnerProcess(tlogoobject* object, std::function<void()> body);
 // every error reported as it comes.
 void LoadSourceAsProject(const std::string& text);
 // Waits (by wait, which runs until its condition holds) until every process has ended and
-// idle() holds; ends the program with 124 when the time runs out first. Answers 0, or 1 after
-// an error.
+// idle() holds; ends the program with 124 when the time runs out first, whatever the GUI
+// thread is doing then (a modal loop that never closes). Answers 0, or 1 after an error.
 int WaitForRunEnd(double timeoutSeconds,
                   const std::function<void(const std::function<bool()>&)>& wait,
                   const std::function<bool()>& idle = nullptr);

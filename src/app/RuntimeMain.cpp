@@ -27,11 +27,13 @@
 
 #include "app/ExeMain.h"
 #include "app/RuntimeServices.h"
+#include "app/ServiceWiring.h"
 #include "core/processes/Processes.h"
 #include "core/services/LogoDialogs.h"
 #include "core/services/TurtleServices.h"
 #include "platform/ModalDialogDriver.h"
 #include "platform/QtGuiCalls.h"
+#include "world/media/MediaCache.h"
 #include "world/project/Startup.h"
 #include "world/services/LogoNetServices.h"
 
@@ -129,6 +131,8 @@ void ScheduleScriptedEnd(TexeMain& form) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any library starts: its caches and runtime files are the run's own.
+  KeepLibraryFilesPrivate();
   // A run restarted for a project in another language names it before its run mode's line.
   const std::vector<std::string> args =
       ParseRestartArguments(std::vector<std::string>(argv, argv + argc));
@@ -136,8 +140,7 @@ int main(int argc, char** argv) {
 
   // The browser engine shares its drawing contexts with the windows; compiled shaders are not
   // kept on disk (the runtime writes no files).
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+  PrepareWindowedApplication();
   QApplication app(argc, argv);
   TQtGuiCalls guiCalls(&app);
   const char* noDialogs = std::getenv("LOGO_RUNTIME_NO_DIALOGS");

@@ -12,36 +12,23 @@
 
 #include "app/ConsoleText.h"
 #include "app/ExeMain.h"
-#include "controls/QtControls.h"
-#include "screens/TextBoxSprite.h"
+#include "app/ServiceWiring.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
 #include "core/services/ClipboardService.h"
-#include "core/services/ImageServices.h"
 #include "core/services/LogoDialogs.h"
 #include "core/streams/Streams.h"
 #include "media/MediaEngineSet.h"
 #include "media/player/MciVideo.h"
-#include "media/player/MediaPlayer.h"
 #include "media/voice/VoiceMenus.h"
-#include "net/LogoNetLayer.h"
 #include "platform/MessageForm.h"
 #include "platform/QtClipboard.h"
-#include "screens/Desktop.h"
 #include "screens/LwindowsServices.h"
-#include "turtles/LogoImageServices.h"
-#include "turtles/QtTurtleServices.h"
-#include "turtles/ScreenPictures.h"
 #include "world/media/MediaCache.h"
-#include "world/media/MediaModel.h"
 #include "world/project/Archive.h"
 #include "world/project/Startup.h"
 #include "world/services/ProgramServices.h"
-#include "world/services/WorldModel.h"
-#ifdef LOGO_HAVE_WEB
-#include "net/wwwWindowClass.h"
-#endif
 
 bool gRuntimeDialogs = true;
 
@@ -136,27 +123,13 @@ void InstallRuntimeServices() {
   // Never destroyed: threads abandoned at program end may still ask them.
   static tRuntimeServices* program = new tRuntimeServices;
   gProgramServices.Install(program);
-  gWorldServices.Install(&WorldModel());
   gDefaultCommander.Install(&gCommander);
-  InstallLogoWindowServices();
-  gMediaServices.Install(&MediaModel());
+  InstallWindowedServices(gRuntimeDialogs);
   InstallMediaEngines();
   RegisterMciVideoMaker(*ProgramMediaEngines().mciEngine);
-  gPlayerServices.Install(&MediaPlayerServices());
-  gDesktopServices.Install(&QtDesktop());
-  gControlServices.Install(&QtControls());
-  QtControls().SetDialogsShown(gRuntimeDialogs);
-  gTextBoxGraphics.Install(&ScreenTextBoxGraphics());
-  gTurtleServices.Install(&QtTurtleServices());
-  gLogoNetServices.Install(&LogoNetLayer());
   // The clipboard is the one place a program saves to: it is there before any project runs.
   gClipboardService.Install(&QtClipboard());
-  gImageServices.Install(&LogoImageServices());
-  gScreenPictureServices.Install(&LogoScreenPictureServices());
   InstallVoiceMenus();
-#ifdef LOGO_HAVE_WEB
-  gWebServices.Install(&QtWebServices());
-#endif
   if (gRuntimeDialogs) gDialogServices.Install(&QtDialogs());
 }
 

@@ -12,9 +12,10 @@ Icommander* RuntimeCommander();
 // Shows the message (a dialog, and standard error) and halts.
 [[noreturn]] void FatalStartupMessage(const std::string& text);
 
-// Installs every service of the program's wiring: the world model, the program's services,
-// the window layer (pages and panes), the turtle layer, the Qt clipboard, the image layer and,
-// unless gRuntimeDialogs is off, the Qt dialogs. First thing after the GUI thread is set up.
+// Installs every service of the program's wiring: the program's services and commander, what
+// logo-run's window mode shares (InstallWindowedServices), the media engines, the Qt clipboard,
+// the voice menus and, unless gRuntimeDialogs is off, the Qt dialogs. First thing after the GUI
+// thread is set up.
 void InstallRuntimeServices();
 
 // Unit initialisation before any form: processes, paths, the archive's directory.

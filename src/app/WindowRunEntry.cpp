@@ -18,17 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "app/ServiceWiring.h"
 #include "app/WindowClicks.h"
 #include "app/WindowRun.h"
-#include "controls/QtControls.h"
-#include "screens/TextBoxSprite.h"
 #include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
 #include "platform/ModalDialogDriver.h"
 #include "platform/QtGuiCalls.h"
 #include "platform/WindowMessages.h"
-#include "screens/Desktop.h"
 #include "screens/LogoPane.h"
 #include "screens/Lwindows.h"
 #include "screens/LwindowsServices.h"
@@ -37,14 +35,8 @@
 #include "screens/logowinkeys.h"
 #include "core/services/TurtleServices.h"
 #include "media/player/MediaGraph.h"
-#include "media/player/MediaPlayer.h"
-#include "net/LogoNetLayer.h"
-#include "turtles/LogoImageServices.h"
-#include "turtles/QtTurtleServices.h"
-#include "turtles/ScreenPictures.h"
 #include "world/project/Startup.h"
-#include "world/services/ControlServices.h"
-#include "world/services/DesktopServices.h"
+#include "world/services/LogoNetServices.h"
 #include "world/services/WindowServices.h"
 
 namespace {
@@ -248,9 +240,13 @@ void DriveDialog(QWidget* dialog, tDialogKeys& dialogKeys) {
   for (const tTypedKey& k : keys) {
     if (!guard || !guard->isVisible()) return;
     if (PressMnemonic(guard, k)) continue;
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus || focus->window() != guard) focus = guard->focusWidget();
-    if (!focus) focus = guard;
+    // A pop-up open (a submenu, a list) takes the keys, as it takes a keyboard's.
+    QWidget* focus = QApplication::activePopupWidget();
+    if (!focus) {
+      focus = QApplication::focusWidget();
+      if (!focus || focus->window() != guard) focus = guard->focusWidget();
+      if (!focus) focus = guard;
+    }
     QTest::sendKeyEvent(QTest::Press, focus, Qt::Key(k.key), k.text, k.modifiers);
     if (!guard || !guard->isVisible()) return;
     QTest::sendKeyEvent(QTest::Release, focus, Qt::Key(k.key), k.text, k.modifiers);
@@ -322,24 +318,19 @@ extern "C" __attribute__((visibility("default"))) int LogoRunWindowModule(
     }
   }
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  PrepareWindowedApplication();
   static int argc = 1;
   static char name[] = "logo-run";
   static char* argv[] = {name, nullptr};
   auto* app = new QApplication(argc, argv);  // never destroyed: processes may outlive main
   auto* guiCalls = new TQtGuiCalls(app);
   (void)guiCalls;
-  // The program's wiring, but for the clipboard (logo-run's own in memory) and the dialogs.
-  InstallLogoWindowServices();
-  gDesktopServices.Install(&QtDesktop());
-  gControlServices.Install(&QtControls());
-  gTextBoxGraphics.Install(&ScreenTextBoxGraphics());
-  gImageServices.Install(&LogoImageServices());
-  gScreenPictureServices.Install(&LogoScreenPictureServices());
-  gTurtleServices.Install(&QtTurtleServices());
-  gPlayerServices.Install(&MediaPlayerServices());
+  // The program's wiring, so the same classes, but for logo-run's own: the clipboard in memory,
+  // the media engines as a module, the message dialogs on standard error, no voice menus, and
+  // of the controls' dialogs only those the dialog driver can answer.
+  InstallWindowedServices(false);
   // --media null or none keeps the media files' sound off the device too.
   SetMediaGraphDeviceAllowed(options.media == "device");
-  gLogoNetServices.Install(&LogoNetLayer());
   InstallRunnerDefaultCommander();
   if (!PrepareRunner(false)) return 2;
   InitLogoUnits();

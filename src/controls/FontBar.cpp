@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr uint8_t kRowFontText = 13;
-constexpr uint8_t kRowColour = 14;
 
 // The changes handed to the processes that run them, by number.
 std::mutex gChangesLock;

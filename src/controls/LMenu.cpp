@@ -3,6 +3,7 @@
 #include <QAction>
 
 #include "platform/CodePage.h"
+#include "platform/ModalDialogDriver.h"
 
 namespace {
 
@@ -60,4 +61,8 @@ tmypopupmenu::tmypopupmenu(const std::vector<tMenuShape>& items) {
   AddItems(*this, items, actions_);
 }
 
-int32_t tmypopupmenu::Choose(const QPoint& at) { return NumberIn(actions_, exec(at)); }
+int32_t tmypopupmenu::Choose(const QPoint& at) {
+  // A run without a person drives the menu as it drives the dialogs, or it would wait forever.
+  DriveOnceShown(this);
+  return NumberIn(actions_, exec(at));
+}

@@ -20,18 +20,6 @@
 
 namespace {
 
-constexpr uint8_t kRowCaption = 21;
-constexpr uint8_t kRowStyle = 23;
-constexpr uint8_t kRowAllUp = 25;
-constexpr uint8_t kRowFlat = 26;
-constexpr uint8_t kRowGroup = 27;
-constexpr uint8_t kRowPicture = 28;
-constexpr uint8_t kRowFullPicture = 60;
-constexpr uint8_t kRowSwitch = 133;
-constexpr uint8_t kRowUseWho = 134;
-constexpr uint8_t kRowUserCanStop = 179;
-// A control never asks Qt for more.
-constexpr int32_t kMaxControlSide = 32767;
 
 // A flat or all-up value: a number counts as true when it is not 0, anything else as a boolean.
 bool FlagOf(tlogoobject* value, bool absent) {
@@ -42,10 +30,7 @@ bool FlagOf(tlogoobject* value, bool absent) {
 
 // The parameter object of the current object's button; erInitToolButton (88) without one.
 tLogoButtonsParams* CurrentButton() {
-  auto* params =
-      dynamic_cast<tLogoButtonsParams*>(GetWhoParams(ToolButtonVarCode(), erInitToolButton));
-  if (!params || !params->Control()) RaiseCode(erInitToolButton);
-  return params;
+  return GetWhoParamsWithControl<tLogoButtonsParams>(ToolButtonVarCode(), erInitToolButton);
 }
 
 // f(button) on the GUI thread with the current object's control.
@@ -277,7 +262,7 @@ tLogoButtonsParams* tlogobut::Params() { return dynamic_cast<tLogoButtonsParams*
 void tlogobut::ReadButtonParams(tButtonCreation& c) {
   c.parent = place ? place->ChildDestinationControl() : nullptr;
   InitialPosition(c.left, c.top);
-  InitialSize(c.width, c.height, 0, kMaxControlSide);
+  InitialSize(c.width, c.height);
   tRefHolder flat(TakeRowValue(kRowFlat));
   c.flat = FlagOf(flat.get(), false);
   TakeHandler(this, gBuiltinCodes.onPush, "onPush");

@@ -2,14 +2,14 @@
 // the model and the change events.
 #include "controls/LogoSlider.h"
 
-#include "controls/ControlCommands.h"
-
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 
+#include "controls/ControlCommands.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
@@ -25,43 +25,14 @@ int32_t Clamp64(int64_t v, int32_t low, int32_t high) {
   return int32_t(std::clamp<int64_t>(v, low, high));
 }
 
-// A polyline as the platform draws it: every point but the last; segments run along an axis.
-// For a vertical slider x and y are exchanged.
-void Polyline(QPainter& painter, const QColor& colour, bool vertical,
-              std::initializer_list<QPoint> points) {
-  const QPoint* prev = nullptr;
-  const size_t n = points.size();
-  size_t i = 0;
-  for (const QPoint& p : points) {
-    ++i;
-    if (prev) {
-      QPoint a = *prev, b = p;
-      if (i == n) {
-        // The last point is left out.
-        if (b.x() != a.x()) b.rx() += b.x() > a.x() ? -1 : 1;
-        else if (b.y() != a.y()) b.ry() += b.y() > a.y() ? -1 : 1;
-        else {
-          prev = &p;
-          continue;
-        }
-      }
-      if (vertical) {
-        a = a.transposed();
-        b = b.transposed();
-      }
-      painter.fillRect(QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
-                             QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y()))),
-                       colour);
-    }
-    prev = &p;
-  }
-}
-
-// A queued call to the slider on the GUI thread; the slider may be gone by then.
+// A call to the slider queued for the GUI thread; the slider may be gone by then, and then the
+// call does nothing.
 template <class F>
 void PostToSlider(TLogoSlider* slider, F&& f) {
   if (!slider) return;
-  QMetaObject::invokeMethod(slider, std::forward<F>(f), Qt::QueuedConnection);
+  PostToGuiThread([guard = QPointer<TLogoSlider>(slider), f = std::forward<F>(f)] {
+    if (guard) f(guard.data());
+  });
 }
 
 // The window control of a slider: its bridge is the slider's parameter object too.
@@ -83,15 +54,7 @@ tNameCode SliderVarCode() {
 }
 
 // ============================================================================================
-// Geometry and painting.
-
-QRect SliderThumbRect(const tSliderGeometry& g, int32_t low, int32_t high, int32_t position) {
-  const double s = high > low ? double(g.Travel()) / double(int64_t(high) - low) : 0.0;
-  const int64_t c64 = RoundHalfAway(double(int64_t(position) - low) * s + g.Border());
-  const int32_t c = Clamp64(c64, -32768, 32767);
-  const int32_t h = g.Half();
-  return g.vertical ? QRect(2, c, g.thumb, h + 1) : QRect(c, 2, h + 1, g.thumb);
-}
+// The value under the pointer.
 
 bool SliderPositionAt(const tSliderGeometry& g, int32_t low, int32_t high, int32_t p,
                       int32_t& position) {
@@ -106,28 +69,6 @@ bool SliderPositionAt(const tSliderGeometry& g, int32_t low, int32_t high, int32
 int32_t SliderPage(int32_t low, int32_t high) {
   const int64_t page = (int64_t(high) - low + 1) / 10;
   return int32_t(std::clamp<int64_t>(page, 1, INT32_MAX));
-}
-
-void PaintSliderGroove(QPainter& painter, const tSliderGeometry& g) {
-  const int32_t a = g.Half(), b2 = a / 2, c = b2 + 2, e = g.length - c;
-  const bool v = g.vertical;
-  Polyline(painter, Qt::gray, v, {{c, a + 2}, {c, a}, {e, a}});
-  Polyline(painter, Qt::white, v, {{c, a + 3}, {e, a + 3}, {e, a - 1}});
-  Polyline(painter, QColor(0xC0, 0xC0, 0xC0), v, {{b2 + 3, a + 2}, {e - 1, a + 2}, {e - 1, a}});
-  Polyline(painter, Qt::black, v, {{b2 + 3, a + 1}, {e - 1, a + 1}});
-}
-
-void PaintSliderThumb(QPainter& painter, const QRect& t, const QColor& face) {
-  // Rectangle fields as the platform has them: right and bottom one past the last pixel.
-  const int32_t left = t.left(), top = t.top(), right = t.left() + t.width(),
-                bottom = t.top() + t.height();
-  painter.fillRect(t, face);
-  painter.setPen(Qt::white);
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRect(QRect(left, top, t.width() - 1, t.height() - 1));
-  Polyline(painter, Qt::black, false, {{left, bottom}, {right, bottom}, {right, top - 1}});
-  Polyline(painter, Qt::gray, false,
-           {{left, bottom - 1}, {right - 1, bottom - 1}, {right - 1, top}});
 }
 
 // ============================================================================================
@@ -306,7 +247,7 @@ void tLogoSliderParams::Repaint() {
   // The process holds the interpreter lock, so the slider cannot go while this is posted;
   // the posted call finds the parameter object through the slider, gone or not.
   if (repaintPosted_.exchange(true)) return;
-  PostToSlider(Slider(), [s = Slider()] {
+  PostToSlider(Slider(), [](TLogoSlider* s) {
     if (tLogoSliderParams* p = s->Params()) p->repaintPosted_ = false;
     s->update();
   });
@@ -388,7 +329,7 @@ void tLogoSliderParams::ChangedNotice() {
     return;
   }
   if (!notices_.Matters(1)) return;
-  PostToSlider(Slider(), [s = Slider()] {
+  PostToSlider(Slider(), [](TLogoSlider* s) {
     if (tLogoSliderParams* p = s->Params()) p->ChangedNoticeNow();
   });
 }

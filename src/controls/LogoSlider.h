@@ -16,12 +16,13 @@
 #include <QColor>
 #include <QRect>
 #include <QWidget>
-#include <cstdint>
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 #include "controls/ChangeNotices.h"
 #include "core/support/LogoTypes.h"
+#include "media/lSlider.h"
 #include "world/objects/Container.h"
 
 class QPainter;
@@ -31,30 +32,15 @@ class tLogoSliderParams;
 tNameCode SliderVarCode();
 
 // ============================================================================================
-// Geometry and painting, free of any widget (the media player's slider can draw the same way).
-// L is the length along the groove, T the thumb length across it; h = T div 2, b = h div 2 + 2.
+// The value under the pointer; the geometry and the painting are the drawn slider's
+// (media/lSlider.h), which the two share.
 
-struct tSliderGeometry {
-  bool vertical = false;
-  int32_t length = 150;  // L
-  int32_t thumb = 18;    // T
-  int32_t Half() const { return thumb / 2; }
-  int32_t Border() const { return Half() / 2 + 2; }
-  // The thumb's travel, L - 2b - h; 0 or less leaves it no room.
-  int32_t Travel() const { return length - 2 * Border() - Half(); }
-};
-
-// The thumb's rectangle for the inner position in [low, high].
-QRect SliderThumbRect(const tSliderGeometry& g, int32_t low, int32_t high, int32_t position);
 // The inner position for a thumb start p along the groove; false when the slider leaves no
 // travel or has no range (the value stays).
 bool SliderPositionAt(const tSliderGeometry& g, int32_t low, int32_t high, int32_t p,
                       int32_t& position);
 // A page of the mouse's stepping: a tenth of the range, at least 1.
 int32_t SliderPage(int32_t low, int32_t high);
-// The groove and the thumb, with the face colour of the thumb.
-void PaintSliderGroove(QPainter& painter, const tSliderGeometry& g);
-void PaintSliderThumb(QPainter& painter, const QRect& thumb, const QColor& face);
 
 // ============================================================================================
 // The model.

@@ -16,21 +16,11 @@
 
 namespace {
 
-constexpr uint8_t kRowMin = 30;
-constexpr uint8_t kRowMax = 31;
-constexpr uint8_t kRowValue = 32;
-constexpr uint8_t kRowVertical = 33;
-constexpr uint8_t kRowColour = 121;
-constexpr uint8_t kRowThumbLength = 122;
-constexpr uint8_t kRowTransparent = 135;
 constexpr tColour kButtonFace = 0x8000000F;
-constexpr int32_t kMaxSide = 32767;
 
 // The parameter object of the current object's slider; erInitSlider (81) without one.
 tLogoSliderParams* CurrentSlider() {
-  auto* params = dynamic_cast<tLogoSliderParams*>(GetWhoParams(SliderVarCode(), erInitSlider));
-  if (!params || !params->Control()) RaiseCode(erInitSlider);
-  return params;
+  return GetWhoParamsWithControl<tLogoSliderParams>(SliderVarCode(), erInitSlider);
 }
 
 template <int32_t (tSliderModel::*Read)() const>
@@ -83,7 +73,7 @@ void GetThumb(void*, int32_t count) {
 void SetThumb(void*, int32_t count) {
   WithBoundInputs(count, 1, [](tlogoobject* v) -> tlogoobject* {
     if (!v) RaiseCode(erExpectNumber);
-    CurrentSlider()->SetThumbLength(v->AsIntegerInRange(0, kMaxSide));
+    CurrentSlider()->SetThumbLength(v->AsIntegerInRange(0, kMaxControlSide));
     return nullptr;
   });
 }
@@ -106,17 +96,17 @@ void SetColour(void*, int32_t count) {
 const std::vector<tControlProperty>& SliderProperties() {
   static const std::vector<tControlProperty> rows = {
       {kRowMin, &GetNumber<&tSliderModel::Min>, &SetPart<tLogoSliderParams::kMin>,
-       {kRowMin, kRowValue}},
+       {kRowMin, kRowValueSlider}},
       {kRowMax, &GetNumber<&tSliderModel::Max>, &SetPart<tLogoSliderParams::kMax>,
-       {kRowMax, kRowValue}},
-      {kRowValue, &GetNumber<&tSliderModel::Position>, &SetPart<tLogoSliderParams::kValue>,
-       {kRowValue}},
+       {kRowMax, kRowValueSlider}},
+      {kRowValueSlider, &GetNumber<&tSliderModel::Position>, &SetPart<tLogoSliderParams::kValue>,
+       {kRowValueSlider}},
       {kRowVertical, &GetFlag<&VerticalOf>, &SetFlag<&tLogoSliderParams::SetVertical>,
        {kRowVertical}},
-      {kRowColour, &GetColour, &SetColour, {kRowColour}},
+      {kRowBgColourSlider, &GetColour, &SetColour, {kRowBgColourSlider}},
       {kRowThumbLength, &GetThumb, &SetThumb, {kRowThumbLength}},
-      {kRowTransparent, &GetFlag<&TransparentOf>, &SetFlag<&tLogoSliderParams::SetTransparent>,
-       {kRowTransparent}},
+      {kRowTransparentSlider, &GetFlag<&TransparentOf>,
+       &SetFlag<&tLogoSliderParams::SetTransparent>, {kRowTransparentSlider}},
   };
   return rows;
 }
@@ -133,14 +123,14 @@ void tSlider::ReadCreationParams() {
   tSliderCreation c;
   c.parent = place ? place->ChildDestinationControl() : nullptr;
   InitialPosition(c.left, c.top);
-  InitialSize(c.width, c.height, 0, kMaxSide);
+  InitialSize(c.width, c.height);
   tRefHolder min(TakeRowValue(kRowMin));
   if (min.get()) c.min = min.get()->AsInteger();
   tRefHolder max(TakeRowValue(kRowMax));
   if (max.get()) c.max = max.get()->AsInteger();
   tRefHolder vertical(TakeRowValue(kRowVertical));
   c.vertical = vertical.get() && vertical.get()->AsBool();
-  tRefHolder colour(TakeRowValue(kRowColour));
+  tRefHolder colour(TakeRowValue(kRowBgColourSlider));
   c.colour = ResolveSystemColour(colour.get() ? colour.get()->AsColour() : kButtonFace) & 0xFFFFFF;
   TakeEventHandler(this, gBuiltinCodes.onChange, "onChange");
   TakeEventHandler(this, gBuiltinCodes.onChanged, "onChanged");
@@ -160,7 +150,7 @@ void tSliderPrototype::InitTable() {
   paramsToMove = tparamstomove::Create(
       ownVarTable,
       {kRowShown, kRowAPos, kRowPos, kRowSize, kRowWidth, kRowHeight, kRowMin, kRowMax,
-       kRowVertical, kRowColour},
+       kRowVertical, kRowBgColourSlider},
       {kRowHint});
 }
 

@@ -27,27 +27,11 @@
 
 namespace {
 
-constexpr uint8_t kRowValue = 11;
-constexpr uint8_t kRowRichText = 12;
-constexpr uint8_t kRowFontText = 13;
-constexpr uint8_t kRowColour = 14;
-constexpr uint8_t kRowBgColour = 15;
-constexpr uint8_t kRowEditing = 16;
-constexpr uint8_t kRowTransparent = 17;
-constexpr uint8_t kRowStayEditing = 18;
-constexpr uint8_t kRowSelection = 124;
-constexpr uint8_t kRowSelectedText = 125;
-constexpr uint8_t kRowShowToolbar = 153;
-constexpr uint8_t kRowGrowWithValue = 180;
-constexpr uint8_t kRowOneLine = 181;
-constexpr int32_t kMaxSide = 32767;
 
 
 // The parameter object of the current object's box; erInitText (80) without one.
 tLogoTextParams* CurrentBox() {
-  auto* params = dynamic_cast<tLogoTextParams*>(GetWhoParams(TextBoxVarCode(), erInitText));
-  if (!params || !params->Control()) RaiseCode(erInitText);
-  return params;
+  return GetWhoParamsWithControl<tLogoTextParams>(TextBoxVarCode(), erInitText);
 }
 
 // f(box) on the GUI thread.
@@ -246,7 +230,7 @@ const std::vector<tControlProperty>& TextProperties() {
       {kRowRichText, &GetRichText, &SetRichText, {kRowRichText, kRowValue}},
       {kRowFontText, &GetFont, &SetFont<false>, {kRowFontText, kRowRichText}},
       {kRowColour, &GetColour, &SetColour, {kRowColour, kRowRichText}},
-      {kRowBgColour, &GetBgColour, &SetBgColour, {kRowBgColour}},
+      {kRowBgColourText, &GetBgColour, &SetBgColour, {kRowBgColourText}},
       {kRowEditing, &GetFlag<&EditingOf>, &SetFlag<&SetEditingOf>, {kRowEditing, kRowShown}},
       {kRowTransparent, &GetFlag<&TransparentOf>, &SetFlag<&SetTransparentOf>, {kRowTransparent}},
       {kRowStayEditing, &GetFlag<&StayOf>, &SetFlag<&SetStayOf>, {kRowStayEditing}},
@@ -361,7 +345,7 @@ void ttext::ReadCreationParams() {
   tTextCreation c;
   c.parent = place ? place->ChildDestinationControl() : nullptr;
   InitialPosition(c.x, c.y);
-  InitialSize(c.width, c.height, 0, kMaxSide);
+  InitialSize(c.width, c.height);
   TakeEventHandler(this, gBuiltinCodes.onChange, "onChange");
   c.oneLine = FlagOr(kRowOneLine, false);
   c.growOnTyping = FlagOr(kRowGrowWithValue, true);

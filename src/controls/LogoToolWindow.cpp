@@ -25,10 +25,7 @@
 
 namespace {
 
-constexpr uint8_t kRowAlign = 161;
-constexpr uint8_t kRowOrder = 162;
 constexpr int32_t kDefaultWidth = 100, kDefaultHeight = 34;
-constexpr int32_t kMaxSide = 32767;
 constexpr double kTieStep = 0.0001;
 
 tNameCode gToolWindowCode = 0;
@@ -79,10 +76,7 @@ tmultiobject* CurrentObject() { return AsMultiObject(CurrentThreadState().curren
 
 // The parameter object of the current object's tool window; erInitToolWindow (89) without one.
 tToolWindowParams* CurrentToolWindow() {
-  auto* params =
-      dynamic_cast<tToolWindowParams*>(GetWhoParams(ToolWindowVarCode(), erInitToolWindow));
-  if (!params || !params->Control()) RaiseCode(erInitToolWindow);
-  return params;
+  return GetWhoParamsWithControl<tToolWindowParams>(ToolWindowVarCode(), erInitToolWindow);
 }
 
 template <class F>
@@ -346,7 +340,7 @@ void ttoolwindow::ReadCreationParams() {
   int32_t x = 0, y = 0;
   InitialPosition(x, y);
   int32_t width = kDefaultWidth, height = kDefaultHeight;
-  InitialSize(width, height, 0, kMaxSide);
+  InitialSize(width, height);
   tRefHolder order(TakeRowValue(kRowOrder));
   const int32_t n = order.get() ? order.get()->AsIntegerInRange(0, INT32_MAX) : 0;
   tRefHolder align(TakeRowValue(kRowAlign));

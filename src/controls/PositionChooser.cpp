@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "controls/Choosers.h"
+#include "controls/QtControls.h"
 #include "core/processes/GuiCall.h"
 #include "core/support/IntGeometry.h"
 #include "platform/ModalDialogDriver.h"
@@ -170,18 +171,14 @@ void TchSetPos::PointToValue(const QPoint& client, int& x, int& y) {
   y = RoundHalfAwayInt(ly);
 }
 
-namespace {
-QPointer<TchCommon> gOpenPicker;
-}
-
-int ChoosePosition(tLogoGrObject* page, bool brackets, bool doIt, bool writeIt,
-                   std::string& text) {
+int ChoosePosition(QPointer<TchCommon>& open, tLogoGrObject* page, bool brackets, bool doIt,
+                   bool writeIt, std::string& text) {
   (void)doIt;
   QWidget* target = page ? static_cast<QWidget*>(page->ChildHostControl()) : nullptr;
   // One picker at a time: a second one is cancelled at once.
-  if (!target || gOpenPicker) return 2;
+  if (!target || open) return 2;
   auto picker = std::make_unique<TchSetPos>(target, page);
-  gOpenPicker = picker.get();
+  open = picker.get();
   picker->show();
   picker->Tick();
   QEventLoop loop;
@@ -207,7 +204,8 @@ template <bool kBrackets>
 class chooserPosition : public tfunctionchooser {
  public:
   int32_t Choose() override {
-    return ChoosePosition(run_.page, kBrackets, run_.doIt, run_.writeIt, resultText_);
+    return ChoosePosition(QtControls().OpenPicker(), run_.page, kBrackets, run_.doIt, run_.writeIt,
+                          resultText_);
   }
 };
 

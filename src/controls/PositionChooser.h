@@ -70,7 +70,7 @@ class TchSetPos : public TchCommon {
 };
 
 // The picker over the page's screen (the params' control); 2 cancelled, else 1 with Write it
-// allowed, else 107; the point in text, in brackets with the flag. A picker already open, or
-// no screen, answers 2.
-int ChoosePosition(tLogoGrObject* page, bool brackets, bool doIt, bool writeIt,
-                   std::string& text);
+// allowed, else 107; the point in text, in brackets with the flag. The picker is open in open
+// while it runs; a picker already open there, or no screen, answers 2.
+int ChoosePosition(QPointer<TchCommon>& open, tLogoGrObject* page, bool brackets, bool doIt,
+                   bool writeIt, std::string& text);

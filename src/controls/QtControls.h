@@ -2,9 +2,12 @@
 // control classes ("ToolButton", "Button" and "ToolWindow") and the choosers; the text boxes
 // and sliders join here as they come.
 #pragma once
+#include <QPointer>
 #include <atomic>
 
 #include "world/services/ControlServices.h"
+
+class TchCommon;
 
 class TQtControls : public tControlServices {
  public:
@@ -35,8 +38,12 @@ class TQtControls : public tControlServices {
   // A stream into the text box the object is; nil for any other object.
   std::unique_ptr<TStream> TextBoxStream(tmultiobject* object) override;
 
+  // The position picker open now (one at a time), on the GUI thread.
+  QPointer<TchCommon>& OpenPicker() { return openPicker_; }
+
  private:
   std::atomic<bool> dialogs_{false};
+  QPointer<TchCommon> openPicker_;
 };
 
 // The one instance, for the program's wiring to install.

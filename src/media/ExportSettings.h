@@ -1,6 +1,6 @@
-// The settings of a media export: the format records and their presets. Nothing renders a
-// timeline into a file here (no graph is given an output), so only the records, the presets and
-// the rate helper are kept; the format records are what a media-details reader fills.
+// The settings of a media export: the output kind, the format records and their presets, and the
+// number (a bit rate or a quality). The export graph (media/player/ExportProfile.h) turns them
+// into an encoding profile; the format records are also what a media-details reader fills.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -24,7 +24,9 @@ struct tOutputSettings {
   bool bitRateMode = false;  // number is a bit rate (true) or a quality
   tAudioFormat audio;
   tVideoFormat video;
-  int32_t number = 0;
+  int32_t number = 0;  // 0: the encoders' own defaults
+  // The kinds "with advanced options" (8 and 9): the element factories the user chose, by name.
+  std::string videoCompressor, audioCompressor, multiplexer;
 };
 
 struct tVideoPreset {

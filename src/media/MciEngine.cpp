@@ -437,6 +437,11 @@ int32_t tMciEngine::Open(const tMciCommand& command, std::string& reply) {
   // The element only through the media cache, never a path the command makes up.
   const std::string path = GetMediaFile(command.device, false);
   if (path.empty()) return kMciFileNotFound;
+  return OpenElement(type, alias, path, reply);
+}
+
+int32_t tMciEngine::OpenElement(const std::string& type, const std::string& alias,
+                                const std::string& path, std::string& reply) {
   std::shared_ptr<tDevice> device;
   if (type == "waveaudio") {
     std::vector<float> samples = LoadSoundForOutput(path);
@@ -625,12 +630,14 @@ int32_t tMciEngine::PlayFile(const std::string& fileName, const std::string& dev
                              const tFinishedEvent& finished) {
   std::lock_guard<std::mutex> guard(lock_);
   const std::string alias = "QuorvinM" + std::to_string(nextFile_++);
-  tMciCommand open;
-  open.verb = "open";
-  open.device = fileName;
-  open.words = {"type", deviceType, "alias", alias};
+  const std::string type = Lower(deviceType);
+  if (type != "waveaudio" && type != "sequencer" && type != "mpegvideo") return kMciNoDeviceType;
+  if (type == "mpegvideo" && !videoMaker_) return kMciUnsupported;
+  if (Find(alias)) return kMciAliasInUse;
+  // The path is the media cache's answer already (an archive entry's copy, a file of the base
+  // folder): looked up again, a copy's own name would be found nowhere.
   std::string reply;
-  if (const int32_t code = Open(open, reply)) return code;
+  if (const int32_t code = OpenElement(type, alias, fileName, reply)) return code;
   std::shared_ptr<tDevice> device = Find(alias);
   device->fromFile = true;
   if (const int32_t code = device->Play(-1, -1, finished)) {

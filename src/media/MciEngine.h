@@ -124,6 +124,9 @@ class tMciEngine final : public tMciService {
 
  private:
   int32_t Open(const tMciCommand& command, std::string& reply);
+  // Opens the device of the type on a path the media cache answered, under the alias.
+  int32_t OpenElement(const std::string& type, const std::string& alias, const std::string& path,
+                      std::string& reply);
   int32_t Run(const tMciCommand& command, std::string& reply, bool notifyWindow);
   std::shared_ptr<tDevice> Find(const std::string& alias);
 

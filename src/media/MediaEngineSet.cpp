@@ -15,6 +15,7 @@ tMediaEngineSet& ProgramMediaEngines(bool devices) {
     engines->speech = new tEspeakEngine(ProgramAudioOutput());
     engines->mciEngine = new tMciEngine(ProgramAudioOutput(), SoundFontPlaces());
     engines->mci = engines->mciEngine;
+    BuildElementCatalogue(engines->catalogue);
     return engines;
   }();
   return *set;

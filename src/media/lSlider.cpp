@@ -3,9 +3,86 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
-#include <vector>
+#include <initializer_list>
 
 #include "core/values/LogoWord.h"
+
+// ============================================================================================
+// The shared geometry and painting.
+
+namespace {
+
+const QColor kGrooveGray(0x80, 0x80, 0x80);
+const QColor kGrooveSilver(0xC0, 0xC0, 0xC0);
+
+// A polyline as the platform draws it: every point but the last; segments run along an axis.
+// For a vertical slider x and y are exchanged.
+void Polyline(QPainter& painter, const QColor& colour, bool vertical,
+              std::initializer_list<QPoint> points) {
+  const QPoint* prev = nullptr;
+  const size_t n = points.size();
+  size_t i = 0;
+  for (const QPoint& p : points) {
+    ++i;
+    if (prev) {
+      QPoint a = *prev, b = p;
+      if (i == n) {
+        // The last point is left out.
+        if (b.x() != a.x())
+          b.rx() += b.x() > a.x() ? -1 : 1;
+        else if (b.y() != a.y())
+          b.ry() += b.y() > a.y() ? -1 : 1;
+        else {
+          prev = &p;
+          continue;
+        }
+      }
+      if (vertical) {
+        a = a.transposed();
+        b = b.transposed();
+      }
+      painter.fillRect(QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                             QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y()))),
+                       colour);
+    }
+    prev = &p;
+  }
+}
+
+}  // namespace
+
+QRect SliderThumbRect(const tSliderGeometry& g, int32_t low, int32_t high, int32_t position) {
+  const double s = high > low ? double(g.Travel()) / double(int64_t(high) - low) : 0.0;
+  const int64_t c64 = RoundHalfAway(double(int64_t(position) - low) * s + g.Border());
+  const int32_t c = int32_t(std::clamp<int64_t>(c64, -32768, 32767));
+  const int32_t h = g.Half();
+  return g.vertical ? QRect(2, c, g.thumb, h + 1) : QRect(c, 2, h + 1, g.thumb);
+}
+
+void PaintSliderGroove(QPainter& painter, const tSliderGeometry& g) {
+  const int32_t a = g.Half(), b2 = a / 2, c = b2 + 2, e = g.length - c;
+  const bool v = g.vertical;
+  Polyline(painter, kGrooveGray, v, {{c, a + 2}, {c, a}, {e, a}});
+  Polyline(painter, Qt::white, v, {{c, a + 3}, {e, a + 3}, {e, a - 1}});
+  Polyline(painter, kGrooveSilver, v, {{b2 + 3, a + 2}, {e - 1, a + 2}, {e - 1, a}});
+  Polyline(painter, Qt::black, v, {{b2 + 3, a + 1}, {e - 1, a + 1}});
+}
+
+void PaintSliderThumb(QPainter& painter, const QRect& t, const QColor& face) {
+  // Rectangle fields as the platform has them: right and bottom one past the last pixel.
+  const int32_t left = t.left(), top = t.top(), right = t.left() + t.width(),
+                bottom = t.top() + t.height();
+  painter.fillRect(t, face);
+  painter.setPen(Qt::white);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(QRect(left, top, t.width() - 1, t.height() - 1));
+  Polyline(painter, Qt::black, false, {{left, bottom}, {right, bottom}, {right, top - 1}});
+  Polyline(painter, kGrooveGray, false,
+           {{left, bottom - 1}, {right - 1, bottom - 1}, {right - 1, top}});
+}
+
+// ============================================================================================
+// The drawn slider.
 
 TlSlider::TlSlider(QWidget* owner, const QColor& colour, bool vertical, int32_t max, int32_t min,
                    int32_t left, int32_t top, int32_t width, int32_t height)
@@ -63,78 +140,45 @@ void TlSlider::Change() {
   if (OnChange) OnChange(*this);
 }
 
+tSliderGeometry TlSlider::Geometry() const {
+  tSliderGeometry g;
+  g.vertical = orientation_ != 0;
+  g.length = Length();
+  g.thumb = thumbLength_;
+  return g;
+}
+
 double TlSlider::Scale() const {
-  const int32_t h = thumbLength_ / 2;
-  const int32_t m = h / 2 + 2;
-  if (int64_t(max_) - min_ <= 0) return 0;
-  return double(Length() - 2 * m - h) / (double(max_) - min_);
+  const int32_t travel = Geometry().Travel();
+  if (int64_t(max_) - min_ <= 0 || travel <= 0) return 0;
+  return double(travel) / (double(max_) - min_);
 }
 
 int32_t TlSlider::ThumbPos() const {
-  const int32_t m = thumbLength_ / 2 / 2 + 2;
-  return int32_t(RoundHalfAway((double(position_) - min_) * Scale() + m));
+  const QRect r = SliderThumbRect(Geometry(), min_, max_, position_);
+  return orientation_ == 0 ? r.left() : r.top();
 }
 
 TlSlider::tEdges TlSlider::ThumbRect() const {
-  const int32_t p = ThumbPos();
-  const int32_t h = thumbLength_ / 2;
-  if (orientation_ == 0) return {p, 2, p + h + 1, thumbLength_ + 2};
-  return {2, p, thumbLength_ + 2, p + h + 1};
+  const QRect r = SliderThumbRect(Geometry(), min_, max_, position_);
+  return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
-
-namespace {
-
-// A polyline as the system's line drawing makes it: the last point is left out.
-void Polyline(QPainter& painter, std::vector<QPoint> points) {
-  if (points.size() < 2) return;
-  QPoint& end = points.back();
-  const QPoint& before = points[points.size() - 2];
-  end -= QPoint((end.x() > before.x()) - (end.x() < before.x()),
-                (end.y() > before.y()) - (end.y() < before.y()));
-  if (points.size() == 2 && end == before) return;
-  painter.drawPolyline(points.data(), int(points.size()));
-}
-
-}  // namespace
 
 void TlSlider::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing, false);
-  const bool vertical = orientation_ != 0;
-  // Painted as horizontal; a vertical slider exchanges x and y.
-  auto at = [vertical](int32_t x, int32_t y) { return vertical ? QPoint(y, x) : QPoint(x, y); };
   if (!transparent_) painter.fillRect(rect(), colour_);
-  const QColor face = palette().color(QPalette::Button);
-  const QColor gray(0x80, 0x80, 0x80), silver(0xC0, 0xC0, 0xC0);
-  const int32_t a = thumbLength_ / 2;
-  const int32_t b = a / 2;
-  const int32_t c = b + 2;
-  const int32_t e = Length() - c;
-  painter.setBrush(face);
-  painter.setPen(gray);
-  Polyline(painter, {at(c, a + 2), at(c, a), at(e, a)});
-  painter.setPen(Qt::white);
-  Polyline(painter, {at(c, a + 3), at(e, a + 3), at(e, a - 1)});
-  painter.setPen(silver);
-  Polyline(painter, {at(b + 3, a + 2), at(e - 1, a + 2), at(e - 1, a)});
-  painter.setPen(Qt::black);
-  Polyline(painter, {at(b + 3, a + 1), at(e - 1, a + 1)});
-  // The thumb, in the slider's own directions.
-  const tEdges t = ThumbRect();
-  painter.setPen(Qt::white);
-  painter.drawRect(t.left, t.top, t.right - t.left - 1, t.bottom - t.top - 1);
-  painter.setPen(Qt::black);
-  Polyline(painter, {QPoint(t.left, t.bottom), QPoint(t.right, t.bottom), QPoint(t.right, t.top - 1)});
-  painter.setPen(gray);
-  Polyline(painter,
-           {QPoint(t.left, t.bottom - 1), QPoint(t.right - 1, t.bottom - 1), QPoint(t.right - 1, t.top)});
+  const tSliderGeometry g = Geometry();
+  PaintSliderGroove(painter, g);
+  PaintSliderThumb(painter, SliderThumbRect(g, min_, max_, position_),
+                   palette().color(QPalette::Button));
 }
 
 void TlSlider::DragTo(int32_t along) {
   const double k = Scale();
   // No room for the thumb to move, or no range: it stays.
   if (k <= 0) return;
-  const int32_t m = thumbLength_ / 2 / 2 + 2;
+  const int32_t m = Geometry().Border();
   const double s = double(along) - (orientation_ == 0 ? grabX_ : grabY_);
   const int64_t position = RoundHalfAway((s - m) / k + min_);
   SetRange(int32_t(std::clamp<int64_t>(position, min_, max_)), min_, max_);

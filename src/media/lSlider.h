@@ -4,9 +4,37 @@
 // objects have a control of their own.
 #pragma once
 #include <QColor>
+#include <QRect>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+
+class QPainter;
+
+// ============================================================================================
+// The geometry and the painting both sliders have, this one and the control of the Logo
+// "Slider" objects, free of any widget. L is the length along the groove, T the thumb length
+// across it; h = T div 2, b = h div 2 + 2.
+
+struct tSliderGeometry {
+  bool vertical = false;
+  int32_t length = 150;  // L
+  int32_t thumb = 18;    // T
+  int32_t Half() const { return thumb / 2; }
+  int32_t Border() const { return Half() / 2 + 2; }
+  // The thumb's travel, L - 2b - h; 0 or less leaves it no room.
+  int32_t Travel() const { return length - 2 * Border() - Half(); }
+};
+
+// The thumb's rectangle for the position in [low, high]: h + 1 along the groove from
+// RoundHalfAway((position - low) x travel / (high - low) + b), T across from 2.
+QRect SliderThumbRect(const tSliderGeometry& g, int32_t low, int32_t high, int32_t position);
+// The sunken groove, and the raised thumb with its face colour.
+void PaintSliderGroove(QPainter& painter, const tSliderGeometry& g);
+void PaintSliderThumb(QPainter& painter, const QRect& thumb, const QColor& face);
+
+// ============================================================================================
+// The drawn slider.
 
 class TlSlider : public QWidget {
  public:
@@ -60,6 +88,7 @@ class TlSlider : public QWidget {
   // The thumb's scale: pixels per step, 0 when it has no room or no range.
   double Scale() const;
   int32_t Length() const { return orientation_ == 0 ? width() : height(); }
+  tSliderGeometry Geometry() const;
   void DragTo(int32_t along);
 
   QColor colour_;

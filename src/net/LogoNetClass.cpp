@@ -43,14 +43,6 @@ tNameCode NetVarCode() {
   return gNetVarCode;
 }
 
-enum : uint8_t {
-  kRowServer = 154,
-  kRowStyleNet = 158,
-  kRowPort = 159,
-  kRowRunEnabled = 169,
-  kRowNickName = 170,
-};
-
 const char* const kModeKeys[3] = {"no", "client", "server"};
 
 tLogoNetTexts NetTexts() {

@@ -22,21 +22,12 @@
 
 namespace {
 
-constexpr uint8_t kRowAddress = 138;
-constexpr uint8_t kRowMaximizedWeb = 139;
-constexpr uint8_t kRowStyleWeb = 140;
-constexpr uint8_t kRowCaptionWeb = 163;
-constexpr uint8_t kRowShowTitleBar = 164;
-// Sides of a web form: those of every control.
-constexpr int32_t kMaxWebSide = 32767;
 
 tNameCode gWebCode = 0;
 
 // The graphic object of the current object; erInitWeb (83) without one.
 TWWWParams& CurrentWeb() {
-  auto* params = dynamic_cast<TWWWParams*>(GetWhoParams(WebVarCode(), erInitWeb));
-  if (!params) RaiseCode(erInitWeb);
-  return *params;
+  return *GetWhoParamsOf<TWWWParams>(WebVarCode(), erInitWeb);
 }
 
 // Runs f(form) in the GUI thread while the current object's form lives.
@@ -180,7 +171,7 @@ class tLogoWWW : public tControlObject {
     int32_t x = 0, y = 0;
     InitialPosition(x, y);
     int32_t width = 0, height = 0;
-    InitialSize(width, height, 0, kMaxWebSide);
+    InitialSize(width, height);
     auto* params = new TWWWParams(this, parent, x, y, width, height, shownAtCreation);
     tRefHolder hold(params);
     ownVarTable->Make(WebVarCode(), params, 0);

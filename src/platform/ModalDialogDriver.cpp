@@ -1,6 +1,8 @@
 #include "platform/ModalDialogDriver.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QMenu>
 #include <QPointer>
 #include <QTimer>
 
@@ -17,12 +19,35 @@ void DriveModalDialog(QWidget* dialog) {
   if (auto driver = gDriver) driver(dialog);
 }
 
+void DriveOnceShown(QWidget* widget) {
+  if (!gDriver) return;
+  QPointer<QWidget> guard(widget);
+  QTimer::singleShot(0, widget, [guard] {
+    if (guard && guard->isVisible()) DriveModalDialog(guard);
+  });
+}
+
 int ExecDriven(QDialog& dialog) {
-  if (gDriver) {
-    QPointer<QDialog> guard(&dialog);
-    QTimer::singleShot(0, &dialog, [guard] {
-      if (guard && guard->isVisible()) DriveModalDialog(guard);
-    });
-  }
+  DriveOnceShown(&dialog);
   return dialog.exec();
+}
+
+namespace {
+
+// Cancelled whatever buttons it has: a message box of OK alone ignores Esc.
+void CloseAsCancelled(QWidget* widget) {
+  auto* dialog = qobject_cast<QDialog*>(widget);
+  if (dialog && dialog->isModal())
+    dialog->done(QDialog::Rejected);
+  else
+    widget->close();
+}
+
+}  // namespace
+
+void CloseModalDialogs() {
+  SetModalDialogDriver(&CloseAsCancelled);
+  while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->isVisible() && qobject_cast<QDialog*>(widget)) CloseAsCancelled(widget);
 }

@@ -19,9 +19,7 @@
 #include "world/prims/QueryPrims.h"
 
 tLogoScreenParams* CurrentScreenParams(errorConst error) {
-  auto* params = dynamic_cast<tLogoScreenParams*>(GetWhoParams(ScreenVarCode(), error));
-  if (!params) RaiseCode(error);
-  return params;
+  return GetWhoParamsOf<tLogoScreenParams>(ScreenVarCode(), error);
 }
 
 namespace {

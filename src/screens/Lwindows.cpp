@@ -38,9 +38,6 @@
 
 namespace {
 
-constexpr uint8_t kRowXCor = 2;
-constexpr uint8_t kRowYCor = 3;
-constexpr uint8_t kRowParentHandle = 59;
 
 tNameCode gWindowCode = 0;
 tWindowPrototype* gWindowClass = nullptr;
@@ -249,7 +246,7 @@ void tSplitwindow::ReadCreationParams() {
   // Position and size are the form's holder's to give: taken out, not applied.
   TakePair(kRowPos, kRowXCor, kRowYCor);
   TakePair(kRowSize, kRowWidth, kRowHeight);
-  tRefHolder caption(TakeRowValue(kRowCaption));
+  tRefHolder caption(TakeRowValue(kRowCaptionWindow));
   title = caption.get() ? caption.get()->DisplayText(false) : gApplicationTitle;
   auto* made = MakeWindowParams();
   tRefHolder hold(made);

@@ -24,10 +24,6 @@ class tLogoKeyboard;
 class tlogopage;
 class tSplitwindow;
 
-// The property row of a window's caption (caption_window), which creation reads and the class
-// answers.
-constexpr uint8_t kRowCaption = 20;
-
 // The window's voice menu goes to the form with this message, a page's with 1027.
 inline constexpr int32_t kWindowVoiceMenuMessage = 1028;
 

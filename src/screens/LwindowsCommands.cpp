@@ -33,18 +33,6 @@
 
 namespace {
 
-constexpr uint8_t kRowActivePage = 19;
-constexpr uint8_t kRowMainVoiceMenu = 62;
-constexpr uint8_t kRowWindowState = 66;
-constexpr uint8_t kRowPrompt = 129;
-constexpr uint8_t kRowReadlistPrompt = 130;
-constexpr uint8_t kRowBorderColour = 173;
-constexpr uint8_t kRowAcceptCommands = 174;
-constexpr uint8_t kRowAcceptKeyMenu = 175;
-constexpr uint8_t kRowAcceptVoiceMenu = 177;
-constexpr uint8_t kRowScreenState = 182;
-constexpr uint8_t kRowMainbarShown = 183;
-constexpr uint8_t kRowPaintbarShown = 184;
 // The system button-face colour a border without colour of its own shows.
 constexpr tColour kButtonFace = 0x8000000F;
 
@@ -64,8 +52,8 @@ tlogoobject* SetterInput(int32_t count) {
 
 // The window of the current object ("@window"); erInitWindow (85) without one.
 tSplitwindow* CurrentWindow() {
-  auto* params = dynamic_cast<tLogoWindowParams*>(GetWhoParams(WindowVarCode(), erInitWindow));
-  if (!params || !params->Window()) RaiseCode(erInitWindow);
+  tLogoWindowParams* params = GetWhoParamsOf<tLogoWindowParams>(WindowVarCode(), erInitWindow);
+  if (!params->Window()) RaiseCode(erInitWindow);
   return params->Window();
 }
 
@@ -96,7 +84,7 @@ void SetCaption(void*, int32_t count) {
   // The empty list makes the caption show the project's file name from now on; such a caption
   // is not written into the project (loaded, it would stay the file name it was).
   const bool automatic = value && value->IsList() && value->IsEmpty();
-  if (tTabDesc* entry = window->ownVarTable->Lookup(gPropertyRows[kRowCaption].mainCode))
+  if (tTabDesc* entry = window->ownVarTable->Lookup(gPropertyRows[kRowCaptionWindow].mainCode))
     entry->flags = uint8_t(automatic ? entry->flags | kDoNotSaveNow : entry->flags & ~kDoNotSaveNow);
   if (automatic) {
     window->autoCaption = true;
@@ -161,7 +149,7 @@ void IgnoreValue(void*, int32_t count) {
 }
 
 const tmultiobject::tRoutineProperty kClassProperties[] = {
-    {kRowCaption, &GetCaption, &SetCaption},
+    {kRowCaptionWindow, &GetCaption, &SetCaption},
     {kRowMainVoiceMenu, &GetMainVoiceMenu, &SetMainVoiceMenu},
     {kRowPrompt, &GetEmptyWord, &IgnoreValue},
     {kRowReadlistPrompt, &GetEmptyWord, &IgnoreValue},

@@ -154,7 +154,7 @@ void tLogoWindowServices::SetVoiceMenusPaused(bool paused) {
   };
   if (OnGuiThread()) return tell();
   // An engine that tells from a thread of its own does not wait for the GUI thread.
-  QMetaObject::invokeMethod(qApp, tell, Qt::QueuedConnection);
+  PostToGuiThread(tell);
 }
 
 tlogoobject* tLogoWindowServices::CreateMainWindow(const std::string& name,

@@ -179,6 +179,19 @@ QRect tgrScreen::InflatedRect(const tIntRect& r, int32_t penWidth) {
                QPoint(lim(int64_t{n.right} + d - 1), lim(int64_t{n.bottom} + d - 1)));
 }
 
+namespace {
+
+// On the GUI thread, where screens are made and destroyed: the screen of the link, if it is
+// still there.
+tgrScreen* ScreenOfLink(const std::weak_ptr<tScreenLink>& weak) {
+  const std::shared_ptr<tScreenLink> link = weak.lock();
+  if (!link) return nullptr;
+  std::lock_guard<std::recursive_mutex> guard(link->lock);
+  return link->screen;
+}
+
+}  // namespace
+
 void tgrScreen::InvalidateInflated(const tIntRect& r, int32_t penWidth) {
   PostUpdate(InflatedRect(r, penWidth));
 }
@@ -196,9 +209,11 @@ void tgrScreen::PostUpdate(const QRect& r) {
   if (updatePosted_) return;
   updatePosted_ = true;
   ++gQueuedUpdates;
-  // One queued call for everything asked until the GUI thread comes to it; dropped when the
-  // screen is gone by then.
-  QMetaObject::invokeMethod(this, [this] { FlushPendingUpdate(); }, Qt::QueuedConnection);
+  // One queued call for everything asked until the GUI thread comes to it; it does nothing
+  // when the screen is gone by then.
+  PostToGuiThread([link = std::weak_ptr<tScreenLink>(link_)] {
+    if (tgrScreen* screen = ScreenOfLink(link)) screen->FlushPendingUpdate();
+  });
 }
 
 void tgrScreen::FlushPendingUpdate() {
@@ -336,8 +351,9 @@ bool tgrScreen::PointerIn(const QRect& r) const {
 }
 
 void tgrScreen::PostUpdateHover() {
-  QMetaObject::invokeMethod(
-      this, [this] { UpdateHoverSprite(); }, Qt::QueuedConnection);
+  PostToGuiThread([link = std::weak_ptr<tScreenLink>(link_)] {
+    if (tgrScreen* screen = ScreenOfLink(link)) screen->UpdateHoverSprite();
+  });
 }
 
 void tgrScreen::HomeAllSprites(const std::shared_ptr<tScreenLink>& link) {

@@ -239,13 +239,10 @@ tToolShape WaitForTool(const std::shared_ptr<tScreenLink>& link, uint8_t mode, t
   if (!gesture) RaiseCode(erInitPane);
   if (tLogoEvent::WaitAny({&gesture->ended, stop}, -1) != 0) {
     // The GUI cancels the gesture when it comes to it; the stopped process goes at once.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [link, gesture] {
-          std::lock_guard<std::recursive_mutex> guard(link->lock);
-          if (link->screen && !gesture->ended.IsSet()) link->screen->CancelTool();
-        },
-        Qt::QueuedConnection);
+    PostToGuiThread([link, gesture] {
+      std::lock_guard<std::recursive_mutex> guard(link->lock);
+      if (link->screen && !gesture->ended.IsSet()) link->screen->CancelTool();
+    });
     throw eTerminateException(0);
   }
   return {gesture->start, gesture->current};

@@ -3,12 +3,14 @@
 #include <QLabel>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QThread>
 #include <QWindow>
 #include <chrono>
 
 #include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
 #include "core/services/TurtleServices.h"
+#include "platform/ModalDialogDriver.h"
 #include "world/objects/Container.h"
 #include "world/project/Startup.h"
 
@@ -120,12 +122,17 @@ uint32_t tLogoPluginWindow::WMHostClose(uint32_t wParam) {
   }
   // From now on nothing frees Logo objects; every process stops, and those holding the
   // interpreter lock are waited for, with a bound, while the GUI thread serves their calls.
+  // A dialog or menu a process waits for closes as cancelled, and so does one it asks for
+  // meanwhile. Asked inside a modal loop (a message box's), the process waiting for it goes on
+  // only once this returns: the form goes without the wait.
   gHostAskedToClose = true;
   AllThreads().StopOthers();
+  CloseModalDialogs();
+  const bool insideModalLoop = QThread::currentThread()->loopLevel() > 1;
   const auto until = std::chrono::steady_clock::now() + kCloseJoinBound;
-  GuiWaitUntil([&] {
-    return AllThreads().Count() == 0 || std::chrono::steady_clock::now() >= until;
-  });
+  if (!insideModalLoop)
+    GuiWaitUntil(
+        [&] { return AllThreads().Count() == 0 || std::chrono::steady_clock::now() >= until; });
   TurtleServices().StopShapeAnimation();
   // The form goes once the answer is out; hosted, the program ends with it.
   deleteLater();

@@ -155,9 +155,9 @@ tLogoImage* tLogoGraphic::CurrentFrameAsImage(const QRect& rect) const {
 }
 
 void tLogoGraphic::GetScale(long double& x, long double& y) {
-  if (!scaled_) scaleX_ = scaleY_ = 1;
-  x = scaleX_;
-  y = scaleY_;
+  // Read only: the animation thread reads the scale under its lock while a process asks.
+  x = scaled_ ? scaleX_ : 1;
+  y = scaled_ ? scaleY_ : 1;
 }
 
 bool tLogoGraphic::SetScale(long double x, long double y) {

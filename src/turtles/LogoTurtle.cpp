@@ -11,6 +11,7 @@
 
 #include "core/errors/Errors.h"
 #include "core/names/NameCodes.h"
+#include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
 #include "core/tables/InitLists.h"
@@ -498,36 +499,32 @@ void tLogoTurtleParams::SetScale(treal sx, treal sy) {
 void tLogoTurtleParams::ShapeBoundsChanged(const QRect& r) {
   // The animation thread: the bounds are applied on the GUI thread, to the sprite only while
   // its screen still lists it.
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app || !link_) return;
+  if (!QCoreApplication::instance() || !link_) return;
   std::weak_ptr<tScreenLink> weak = link_;
   const uint32_t number = creationNumber;
   tScreenSprite* self = this;
-  QMetaObject::invokeMethod(
-      app,
-      [weak, number, self, r] {
-        std::shared_ptr<tScreenLink> link = weak.lock();
-        if (!link) return;
-        std::lock_guard<std::recursive_mutex> guard(link->lock);
-        tgrScreen* screen = link->screen;
-        if (!screen) return;
-        screen->LockBitmap();
-        QRect old;
-        bool found = false;
-        {
-          tSpriteListLock sprites(screen->Sprites());
-          for (tScreenSprite* s : sprites.items)
-            if (s == self && s->creationNumber == number) {
-              old = s->bounds;
-              s->bounds = r;
-              found = s->shown;
-              break;
-            }
+  PostToGuiThread([weak, number, self, r] {
+    std::shared_ptr<tScreenLink> link = weak.lock();
+    if (!link) return;
+    std::lock_guard<std::recursive_mutex> guard(link->lock);
+    tgrScreen* screen = link->screen;
+    if (!screen) return;
+    screen->LockBitmap();
+    QRect old;
+    bool found = false;
+    {
+      tSpriteListLock sprites(screen->Sprites());
+      for (tScreenSprite* s : sprites.items)
+        if (s == self && s->creationNumber == number) {
+          old = s->bounds;
+          s->bounds = r;
+          found = s->shown;
+          break;
         }
-        screen->UnlockBitmap();
-        if (found) screen->PostUpdate(old.united(r));
-      },
-      Qt::QueuedConnection);
+    }
+    screen->UnlockBitmap();
+    if (found) screen->PostUpdate(old.united(r));
+  });
 }
 
 // ---------------------------------------------------------------- the events bridge

@@ -12,6 +12,9 @@
 //               load is stopped, so the next ask-first close goes through
 //   resize      the project's page is larger: the form, and with it the host, grows
 //   foreground  the host is the active window: the Logo window takes the keyboard focus
+//   message     a close while a message box waits for its user (queued, or shown): the close
+//               answers at once, the box goes unanswered, the procedure goes no further and
+//               the runtime ends
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -148,6 +151,7 @@ class tHost {
     return false;
   }
 
+  bool Exited() const { return exited_; }
   int ExitStatus() {
     Expect([&] { return exited_; }, "the runtime's end");
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
@@ -376,6 +380,24 @@ int main(int argc, char** argv) {
     host.Expect([&] { return host.logo_ != 0; }, "the announcement");
     host.Expect([&] { return host.Focus() == host.logo_; }, "the focus in the Logo window");
     Close(host);
+  } else if (scenario == "message-queued" || scenario == "message-shown") {
+    host.MakeWindow(100, 50);
+    host.StartRuntime(runtime, project);
+    host.Expect([&] { return host.logo_ != 0; }, "the announcement");
+    host.Expect([&] { return host.Printed("ready"); }, "the project");
+    // At once the box is still on its way to the GUI thread; a second later it shows.
+    if (scenario == "message-shown") {
+      int tick = 0;
+      host.WaitUntil([&] { return ++tick > 20; }, 1);
+    }
+    // Nothing waits for the box: the answer comes well inside the bound a close gives the
+    // processes (5 s).
+    const auto asked = std::chrono::steady_clock::now();
+    if (host.Ask("_LOGO_HOST_CLOSE", 0) != 0) Fail("a close was refused");
+    if (std::chrono::steady_clock::now() - asked > std::chrono::seconds(3))
+      Fail("the close waited for the message box");
+    host.Expect([&] { return host.Exited(); }, "the runtime's end", 3);
+    if (host.Printed("answered")) Fail("the procedure went on after the close");
   } else {
     Fail("no scenario " + scenario);
   }

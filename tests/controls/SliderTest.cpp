@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 
 #include "controls/LogoSlider.h"
+#include "media/lSlider.h"
+#include "tests/platform/QtTestApp.h"
 #include "tests/screens/ControlTestSupport.h"
 
 namespace {
@@ -53,6 +56,50 @@ TEST(SliderGeometry, ThumbAndValuesAlongTheGroove) {
   g.length = 150;
   ASSERT_TRUE(SliderPositionAt(g, INT32_MIN, INT32_MAX, 150, value));
   EXPECT_EQ(value, INT32_MAX);
+}
+
+// The media player's drawn slider and the Logo slider share one geometry and one painting:
+// at any size, thumb length, range and position the two give the same thumb and the same pixels.
+TEST(SliderGeometry, TheDrawnSliderAndTheControlAreOne) {
+  TestApplication();
+  struct tCase {
+    bool vertical;
+    int32_t length, thumb, min, max, position;
+  };
+  const tCase cases[] = {
+      {false, 150, 18, 0, 10, 0}, {false, 150, 18, 0, 10, 7},    {false, 150, 18, 0, 10, 10},
+      {true, 150, 18, 0, 10, 4},  {false, 97, 11, 3, 1000, 640}, {true, 61, 26, -5, 5, -5},
+      {false, 20, 18, 0, 10, 6},  {false, 150, 18, 4, 5, 5},
+  };
+  const QColor back(12, 34, 56);
+  for (const tCase& c : cases) {
+    const int32_t across = c.thumb + 5;
+    TlSlider drawn(nullptr, back, c.vertical, c.max, c.min, 0, 0, c.vertical ? across : c.length,
+                   c.vertical ? c.length : across);
+    drawn.SetThumbLength(c.thumb);
+    drawn.SetPosition(c.position);
+    tSliderGeometry g;
+    g.vertical = c.vertical;
+    g.length = c.length;
+    g.thumb = c.thumb;
+    const QRect thumb = SliderThumbRect(g, c.min, c.max, c.position);
+    const TlSlider::tEdges e = drawn.ThumbRect();
+    EXPECT_EQ(QRect(QPoint(e.left, e.top), QPoint(e.right - 1, e.bottom - 1)), thumb)
+        << c.length << " " << c.position;
+    QImage control(drawn.size(), QImage::Format_RGB32);
+    {
+      QPainter painter(&control);
+      painter.fillRect(control.rect(), back);
+      PaintSliderGroove(painter, g);
+      PaintSliderThumb(painter, thumb, drawn.palette().color(QPalette::Button));
+    }
+    const QImage shot = drawn.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shot.size(), control.size());
+    int differ = 0;
+    for (int y = 0; y < shot.height(); ++y)
+      for (int x = 0; x < shot.width(); ++x) differ += shot.pixel(x, y) != control.pixel(x, y);
+    EXPECT_EQ(differ, 0) << c.length << " x " << c.thumb << " at " << c.position;
+  }
 }
 
 TEST(SliderGeometry, APageIsATenthOfTheRangeAndAtLeastOne) {

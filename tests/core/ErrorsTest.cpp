@@ -3,6 +3,7 @@
 #include "core/errors/Errors.h"
 #include "core/names/LangUI.h"
 #include "core/names/NameCodes.h"
+#include "core/names/NameCompare.h"
 #include "core/services/LogoDialogs.h"
 #include "core/services/WorldServices.h"
 #include "core/values/LogoWord.h"
@@ -188,3 +189,39 @@ TEST(ErrorsTest, IdentifierNames) {
 }
 
 }  // namespace
+
+// Outside text echoed in a message: control bytes and the bytes its encoding calls invalid are
+// escaped, characters are kept whole, and the quote is cut after 200 bytes.
+TEST(ErrorsTest, EchoedTextEscapesControlAndInvalidBytes) {
+  struct Case {
+    std::string text;
+    tEchoedKind kind;
+    const char* expected;
+  };
+  const bool saved = gNoAnsiNames;
+  gNoAnsiNames = true;  // Windows-1252
+  const Case cases[] = {
+      {"a\tb\nc\rd\x01\x7f", tEchoedKind::logoText, "a\\tb\\nc\\rd\\x01\\x7f"},
+      // Windows-1252 leaves 0x81, 0x8D, 0x8F, 0x90 and 0x9D undefined; 0x9B and 0xE9 are letters.
+      {"\x81\x8d\x8f\x90\x9d", tEchoedKind::logoText, "\\x81\\x8d\\x8f\\x90\\x9d"},
+      {"\x9b\xe9", tEchoedKind::logoText, "\x9b\xe9"},
+      // UTF-8: whole printable sequences stay; a C1 control, a lone or cut sequence, an
+      // overlong form and a surrogate are bytes.
+      {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", tEchoedKind::utf8,
+       "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"},
+      {"\xc2\x9b\x9b\xc3", tEchoedKind::utf8, "\\xc2\\x9b\\x9b\\xc3"},
+      {"\xc0\xaf\xed\xa0\x80", tEchoedKind::utf8, "\\xc0\\xaf\\xed\\xa0\\x80"},
+      {"\x1b[2J", tEchoedKind::utf8, "\\x1b[2J"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EchoedText(c.text, c.kind), c.expected) << c.expected;
+  // Windows-1250 has other gaps: 0x83, 0x88 and 0x98 are undefined, 0x8D is a letter.
+  gNoAnsiNames = false;
+  EXPECT_EQ(EchoedText("\x83\x88\x98\x8d"), "\\x83\\x88\\x98\x8d");
+  gNoAnsiNames = saved;
+  // The cut: 200 bytes, a character never split.
+  EXPECT_EQ(EchoedText(std::string(250, 'a')), std::string(200, 'a') + "...");
+  EXPECT_EQ(EchoedText(std::string(199, 'a') + "\xc3\xa9", tEchoedKind::utf8),
+            std::string(199, 'a') + "...");
+  EXPECT_EQ(EchoedText(std::string(198, 'a') + "\xc3\xa9", tEchoedKind::utf8),
+            std::string(198, 'a') + "\xc3\xa9");
+}

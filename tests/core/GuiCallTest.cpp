@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -180,4 +181,62 @@ TEST(GuiCallTest, UnregisterRunsPendingCallsAndLaterCallsAreDirect) {
   std::thread::id directOn;
   CallInGuiThread([&] { directOn = std::this_thread::get_id(); });
   EXPECT_EQ(directOn, std::this_thread::get_id());
+}
+
+// A posted call returns at once; it runs later on the GUI thread, in order with the waited-for
+// calls, and is destroyed there; what it raises goes nowhere.
+TEST_F(GuiCallQueueTest, PostedCallsRunInOrderOnTheGuiThreadWithoutWaiting) {
+  std::atomic<bool> inside{false}, release{false};
+  std::vector<int> order;  // touched on the GUI thread only
+  std::thread::id postedOn;
+  std::atomic<bool> destroyedOnGui{false};
+  struct tNoteDestruction {
+    std::thread::id gui;
+    std::atomic<bool>* onGui;
+    ~tNoteDestruction() { *onGui = std::this_thread::get_id() == gui; }
+  };
+  // The GUI thread is held in another thread's call, so the posts wait in the queue.
+  std::thread holder([&] {
+    CallInGuiThread([&] {
+      inside = true;
+      while (!release.load()) std::this_thread::yield();
+      order.push_back(1);
+    });
+  });
+  while (!inside.load()) std::this_thread::yield();
+  PostToGuiThread([] { throw std::runtime_error("dropped"); });
+  auto note = std::make_shared<tNoteDestruction>(tNoteDestruction{guiId_, &destroyedOnGui});
+  PostToGuiThread([&, note] {
+    postedOn = std::this_thread::get_id();
+    order.push_back(2);
+  });
+  note.reset();
+  release = true;
+  CallInGuiThread([&] { order.push_back(3); });
+  holder.join();
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(postedOn, guiId_);
+  EXPECT_TRUE(destroyedOnGui.load());
+}
+
+TEST(GuiCallTest, WithoutGuiThreadPostsRunAtOnce) {
+  ASSERT_FALSE(GuiThreadRegistered());
+  int value = 0;
+  PostToGuiThread([&] { value = 1; });
+  EXPECT_EQ(value, 1);
+  PostToGuiThread([] { throw std::runtime_error("dropped"); });
+}
+
+// On the GUI thread a post waits for the next drain: it never runs inside its caller.
+TEST(GuiCallTest, APostOnTheGuiThreadWaitsForTheNextDrain) {
+  std::thread gui([] {
+    RegisterGuiThread();
+    int value = 0;
+    PostToGuiThread([&] { value = 1; });
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(DrainGuiCalls(), 1);
+    EXPECT_EQ(value, 1);
+    UnregisterGuiThread();
+  });
+  gui.join();
 }

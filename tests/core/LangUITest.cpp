@@ -130,6 +130,25 @@ TEST_F(LangUITest, TheProjectsLanguagePicksItsBlock) {
   }
 }
 
+// The picture formats' descriptions: every block words the metafiles with its own "meta"
+// compound, the enhanced ones with the same word in it.
+TEST_F(LangUITest, MetafilesAreNamedAsSuchInEveryBlock) {
+  tProjectLanguage world;
+  tScopedService scoped(gWorldServices, world);
+  for (const std::string& language : UIBlockNames()) {
+    ResetUIStrings();
+    world.language = language;
+    const std::string metafiles = GetUISectionString("GraphicFileFormats", "Metafiles");
+    const std::string enhanced = GetUISectionString("GraphicFileFormats", "EnhMetafiles");
+    EXPECT_EQ(metafiles.substr(0, 4), "Meta") << language << ": " << metafiles;
+    std::string lowered = metafiles;
+    lowered[0] = 'm';
+    EXPECT_TRUE(enhanced.find(metafiles) != std::string::npos ||
+                enhanced.find(lowered) != std::string::npos)
+        << language << ": " << enhanced;
+  }
+}
+
 TEST_F(LangUITest, LineBreakMarkersBecomeCrLf) {
   auto d = std::make_unique<TDTables>();
   std::string text = "[strings]\nx=a\xB6" "b\n";

@@ -1,7 +1,7 @@
 // The packer's reading of a project file (PackProjectEntry): an LGF project goes in as it is
 // once its text reads, a package, a damaged container or a text the loader would refuse (a
-// control byte) is refused with a message, and Logo text is wrapped into a container whose
-// text reads back as the file was.
+// control byte) is refused with a message that quotes the file's bytes only escaped, and Logo
+// text is wrapped into a container whose text reads back as the file was.
 #include <stdexcept>
 #include <string>
 
@@ -11,6 +11,34 @@
 #include "world/project/Lgf.h"
 #include "world/project/Packer.h"
 #include "world/project/ProjectLgf.h"
+
+namespace {
+
+// The quoted line of a refusal holds printable ASCII and whole UTF-8 sequences of printable
+// characters only: nothing of the file reaches the terminal as a control.
+bool QuoteIsPrintable(const std::string& message) {
+  const std::string opening = "(in the line \"";
+  const size_t from = message.find(opening);
+  if (from == std::string::npos) return true;
+  const std::string quote = message.substr(from + opening.size());
+  for (size_t i = 0; i < quote.size();) {
+    const unsigned char c = static_cast<unsigned char>(quote[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      ++i;
+      continue;
+    }
+    const size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    if (n == 0 || i + n > quote.size()) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(quote[i + k]) & 0xC0) != 0x80) return false;
+    // No C1 control (U+0080..U+009F).
+    if (c == 0xC2 && static_cast<unsigned char>(quote[i + 1]) < 0xA0) return false;
+    i += n;
+  }
+  return true;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   LoadLogoLanguage("english", false);
@@ -33,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // Text the loader would refuse is refused with the loader's error.
       FUZZ_CHECK(LooksLikeLgf(bytes) || bytes.compare(0, 3, "QVK") == 0 ||
                  message.find("cannot be loaded: error 60") != std::string::npos);
+      FUZZ_CHECK(QuoteIsPrintable(message));
       continue;
     }
     if (LooksLikeLgf(bytes)) {

@@ -8,6 +8,7 @@
 #include "core/processes/ThreadState.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
+#include "platform/QtGuiCalls.h"
 #include "screens/Screen.h"
 #include "tests/screens/ScreenTestSupport.h"
 
@@ -183,6 +184,8 @@ TEST_F(ScreenEventsFixture, FreeScreenObjectsDestroysEachOwnerOnce) {
 }
 
 TEST_F(ScreenEventsFixture, ProcessDrawingWhileTheGuiThreadPaints) {
+  // The drawing thread's updates reach this one through the GUI call queue.
+  TQtGuiCalls calls(TestApp());
   tEventParams params(60, 60);
   tgrScreen* s = params.Screen();
   s->SetReady(true);

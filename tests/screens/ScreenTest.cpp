@@ -5,6 +5,7 @@
 
 #include "core/processes/ThreadState.h"
 #include "core/values/LogoWord.h"
+#include "platform/QtGuiCalls.h"
 #include "screens/Screen.h"
 #include "tests/core/CoreTestSupport.h"
 #include "tests/screens/ScreenTestSupport.h"
@@ -241,6 +242,9 @@ TEST_F(ScreenFixture, DestroyingTheWindowFreesTheOwnerStillReferred) {
 }
 
 TEST_F(ScreenFixture, InvalidationFromAnotherThreadIsPaintedByTheGuiThread) {
+  // The other thread's update reaches this one through the GUI call queue, which Qt's events
+  // serve.
+  TQtGuiCalls calls(TestApp());
   auto params = Make(40, 30);
   tgrScreen* s = params->Screen();
   s->SetReady(true);

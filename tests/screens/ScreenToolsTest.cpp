@@ -306,7 +306,8 @@ TEST_F(ScreenToolsFixture, AStoppedWaiterEndsAndTheToolIsCancelled) {
   stop.Set();
   waiter.join();
   EXPECT_TRUE(terminated.load());
-  QCoreApplication::processEvents();
+  // The cancel comes through the GUI call queue.
+  GuiWaitUntil([&] { return screen->toolMode.load() == kToolNone; });
   EXPECT_EQ(screen->toolMode.load(), kToolNone);
 }
 

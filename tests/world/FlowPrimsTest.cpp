@@ -265,6 +265,31 @@ TEST_F(FlowPrimsProcessTest, AShortWaitEndsByItself) {
   EXPECT_TRUE(proctest::Signals().marks[1].IsSet());
 }
 
+// The depth in a temporary procedure's name is the nesting on the calling process: a second
+// process that calls apply while the first is inside it starts at depth 1 again, and its own
+// nested call takes depth 2 (with one count for all processes they would be 2 and 3).
+TEST_F(FlowPrimsProcessTest, EachProcessCountsItsOwnNestingOfTemporaryProcedures) {
+  auto interned = [](const char* name) {
+    tInterpreterLockGuard lock;
+    return FindNameCode(name) != 0;
+  };
+  ASSERT_FALSE(interned("apply.define1"));
+  ASSERT_FALSE(interned("apply.define3"));
+  tProcessRef first = Launch("first", "apply [[x] [mark 0 waitgate 0]] [1]");
+  ASSERT_TRUE(WaitMark(0));
+  tProcessRef second =
+      Launch("second", "apply [[x] [mark 1]] [1] apply [[x] [apply [[y] [mark 2]] [1]]] [1]");
+  ASSERT_TRUE(WaitEnded(second));
+  EXPECT_TRUE(proctest::Signals().marks[1].IsSet());
+  EXPECT_TRUE(proctest::Signals().marks[2].IsSet());
+  EXPECT_TRUE(interned("apply.define1"));
+  EXPECT_TRUE(interned("apply.define2"));
+  EXPECT_FALSE(interned("apply.define3"));
+  proctest::Signals().gates[0].Set();
+  ASSERT_TRUE(WaitEnded(first));
+  EXPECT_TRUE(commander_.Reports().empty());
+}
+
 }  // namespace
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -263,6 +263,39 @@ TEST_F(PackTest, InputsThatCannotBePackedLeaveNoOutput) {
   }
 }
 
+// Outside text in an error line reaches the terminal escaped: the junk bytes of a project, a
+// file name with an escape sequence in it. What stays is printable UTF-8; a long quote is cut.
+TEST_F(PackTest, OutsideTextInMessagesIsEscaped) {
+  // ESC [31m, a lone C1 control, its UTF-8 form, a valid e acute, an invalid byte.
+  const std::string head = "\x1b[31m\x9b \xc2\x9b \xc3\xa9 \xff ";
+  const std::string junk = head + std::string(300, 'z') + "\x01";
+  const std::string named = WriteFile("bad\x1b]0;title\x07.logo", junk);
+  EXPECT_EQ(Pack({"--package", "-o", Path("o"), named}), 1);
+  const std::string message = err_.str();
+  EXPECT_NE(message.find("bad\\x1b]0;title\\x07.logo cannot be loaded"), std::string::npos)
+      << message;
+  EXPECT_NE(message.find("(in the line \"\\x1b[31m\\x9b \\xc2\\x9b \xc3\xa9 \\xff zzz"),
+            std::string::npos)
+      << message;
+  // The line's quote is cut after its first 200 bytes.
+  EXPECT_NE(message.find(std::string(200 - head.size(), 'z') + "...\")"), std::string::npos)
+      << message;
+  for (size_t i = 0; i < message.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(message[i]);
+    EXPECT_TRUE((c >= 0x20 && c < 0x7F) || c == '\n' || (c == 0xC3 && message[i + 1] == '\xa9') ||
+                (c == 0xA9 && i > 0 && message[i - 1] == '\xc3'))
+        << "byte " << int(c) << " at " << i << " of " << message;
+  }
+  // Names from a foreign archive are listed escaped too.
+  const std::string renamed = Path("renamed.qvk");
+  ASSERT_EQ(Pack({"--package", "-o", renamed, WriteFile("demo.logo", kLogoText),
+                  std::string("clip\x1b[2J.wav=") + WriteFile("clip.wav", "RIFF")}),
+            0)
+      << err_.str();
+  ASSERT_EQ(Pack({"--list", renamed}), 0) << err_.str();
+  EXPECT_NE(out_.str().find("4\tclip\\x1b[2J.wav\n"), std::string::npos) << out_.str();
+}
+
 // A project file of its own: the container the program would carry, checked the same way, and
 // written alone.
 TEST_F(PackTest, AProjectFileIsTheContainerAlone) {

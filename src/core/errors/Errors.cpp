@@ -5,6 +5,7 @@
 
 #include "core/names/LangUI.h"
 #include "core/names/NameCodes.h"
+#include "core/names/NameCompare.h"
 #include "core/services/LogoDialogs.h"
 #include "core/services/WorldServices.h"
 #include "core/values/LogoList.h"
@@ -144,17 +145,69 @@ void eLogoException::SetErrorPlace(tNameCode place, tlogoobject* object, int32_t
   placeLine = line;
 }
 
-std::string EchoedText(const std::string& text) {
+namespace {
+
+// The bytes Windows-1252 and Windows-1250 leave without a character.
+bool UndefinedInCodePage(unsigned char c) {
+  if (gNoAnsiNames) return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
+  return c == 0x81 || c == 0x83 || c == 0x88 || c == 0x90 || c == 0x98;
+}
+
+// The length of the well-formed UTF-8 sequence of a printable character at i (no C1 control,
+// overlong form or surrogate); 0 when there is none.
+size_t PrintableUtf8At(const std::string& text, size_t i) {
+  const unsigned char c = static_cast<unsigned char>(text[i]);
+  size_t n = 0;
+  uint32_t code = 0;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+    code = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    code = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    code = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + n > text.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    const unsigned char t = static_cast<unsigned char>(text[i + k]);
+    if ((t & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (t & 0x3F);
+  }
+  static const uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < kSmallest[n] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return code < 0xA0 ? 0 : n;
+}
+
+}  // namespace
+
+std::string EchoedText(const std::string& text, tEchoedKind kind) {
   std::string out;
   const size_t n = std::min(text.size(), kEchoedTextLimit);
   out.reserve(n + 8);
-  for (size_t i = 0; i < n; ++i) {
+  static const char kHex[] = "0123456789abcdef";
+  size_t i = 0;
+  while (i < n) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != 0x7F) {
+    if (c >= 0x20 && c < 0x7F) {
       out += char(c);
+      ++i;
       continue;
     }
-    static const char kHex[] = "0123456789abcdef";
+    if (c >= 0x80) {
+      const size_t len =
+          kind == tEchoedKind::utf8 ? PrintableUtf8At(text, i) : (UndefinedInCodePage(c) ? 0 : 1);
+      // A character is kept whole or not at all, also at the cut.
+      if (len > 0 && i + len <= n) {
+        out.append(text, i, len);
+        i += len;
+        continue;
+      }
+      if (len > 0) break;
+    }
     switch (c) {
       case '\t': out += "\\t"; break;
       case '\n': out += "\\n"; break;
@@ -164,8 +217,9 @@ std::string EchoedText(const std::string& text) {
         out += kHex[c >> 4];
         out += kHex[c & 15];
     }
+    ++i;
   }
-  if (text.size() > n) out += "...";
+  if (text.size() > i) out += "...";
   return out;
 }
 

@@ -103,11 +103,16 @@ public:
 // "subject.procedure" and "subject.value" stand in for it.
 std::string ExpandPlaceholders(const eLogoException& e, const std::string& templ);
 
-// What a message echoes of a value or a name: its first kEchoedTextLimit bytes, then "..." when
-// there is more; control bytes are shown escaped ("\t", "\n", "\r", "\x01"), so a binary
-// file's bytes or a huge list never reach a message or a console line whole.
+// What a message echoes of outside text (a value, a name, a line of a file, a path): its first
+// kEchoedTextLimit bytes, then "..." when there is more; control bytes and invalid bytes are
+// shown escaped ("\t", "\n", "\r", "\x01"), so a binary file's bytes or a huge list never
+// reach a message or a console line whole. Logo text is in the code page in force, where the
+// bytes it leaves undefined are the invalid ones; text for the terminal (paths, arguments, what
+// the tools print) is UTF-8, where a byte outside a well-formed sequence of a printable
+// character is invalid (a C1 control's sequence too).
 constexpr size_t kEchoedTextLimit = 200;
-std::string EchoedText(const std::string& text);
+enum class tEchoedKind { logoText, utf8 };
+std::string EchoedText(const std::string& text, tEchoedKind kind = tEchoedKind::logoText);
 
 // Carries the value of "output" when it runs through its descriptor; one per thread, reused.
 class eOutputException : public std::exception {

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -14,6 +15,9 @@ struct tGuiCall {
   const std::function<void()>* routine;
   std::exception_ptr error;
   bool done = false;
+  // A posted call owns its routine and itself: nobody waits for it.
+  std::function<void()> owned;
+  bool posted = false;
 };
 
 struct tGuiQueue {
@@ -102,6 +106,30 @@ void CallInGuiThread(const std::function<void()>& routine) {
   if (call.error) std::rethrow_exception(call.error);
 }
 
+void PostToGuiThread(std::function<void()> routine) {
+  tGuiQueue& q = Queue();
+  auto call = std::make_unique<tGuiCall>();
+  call->owned = std::move(routine);
+  call->routine = &call->owned;
+  call->posted = true;
+  {
+    std::unique_lock<std::mutex> guard(q.lock);
+    // Posted from the GUI thread too it waits for the next drain: never inside its caller,
+    // whose locks it might take in another order.
+    if (!q.registered) {
+      guard.unlock();
+      try {
+        call->owned();
+      } catch (...) {
+      }
+      return;
+    }
+    q.calls.push_back(call.release());
+    q.work.notify_all();
+  }
+  if (tGuiEventLoop* loop = gEventLoop.load()) loop->CallQueued();
+}
+
 void RunInMainThread(void (*routine)(void* object), void* object) {
   CallInGuiThread([routine, object] { routine(object); });
 }
@@ -117,6 +145,11 @@ int DrainGuiCalls() {
     guard.unlock();
     RunCall(*call);
     ++ran;
+    if (call->posted) {
+      delete call;
+      guard.lock();
+      continue;
+    }
     guard.lock();
     call->done = true;
     q.done.notify_all();

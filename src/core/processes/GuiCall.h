@@ -22,6 +22,12 @@ void CallInGuiThread(const std::function<void()>& routine);
 // The form of the protected descriptors and window operations: routine(object); arguments
 // and results travel in fields of the object.
 void RunInMainThread(void (*routine)(void* object), void* object);
+// Queues routine() for the GUI thread and returns at once: for threads that must not wait for
+// it (the shape animation, a media graph's streaming threads, a notice a process leaves). It
+// runs in order with the other calls, on the GUI thread, and is destroyed there; what it
+// raises is dropped. Posted on the GUI thread it waits for the next drain too, never running
+// inside its caller; without a GUI thread registered it runs at once.
+void PostToGuiThread(std::function<void()> routine);
 
 // On the GUI thread: runs every queued call (also those queued while draining); answers how
 // many ran. Elsewhere: does nothing and answers 0.

@@ -166,6 +166,13 @@ void RegainLock(bool endIfStopped) {
     throw eTerminateException(0);
 }
 
+void EndIfStopped() {
+  tLogoprocess* process = tOwnProcess;
+  if (process && process->stopRequested.load(std::memory_order_acquire) &&
+      gInterpreterLock.OwnedByCurrentThread())
+    throw eTerminateException(0);
+}
+
 void YieldLock() {
   ReleaseLock(true);
   RegainLock(true);

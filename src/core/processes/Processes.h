@@ -92,6 +92,9 @@ void YieldLock();
 // early when the process is stopped; then raises eTerminateException if it was.
 // erInternWait0 (67) outside a Logo process.
 void SleepUnlocked(int32_t n);
+// After a wait that kept the lock (a dialog shown for the process): a process stopped
+// meanwhile ends here with eTerminateException, as at the end of any other wait.
+void EndIfStopped();
 
 // =============================================================================================
 // Events: manual reset, with timed waits and waits for the first of several.

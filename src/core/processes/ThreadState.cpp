@@ -252,6 +252,7 @@ void InitThreadState(tLogoprocess* process, tLogoLocaltab* locals, tLogoStack* s
   state.catchTags.clear();
   state.music = ProcessMusicState{};
   state.music.notInitialised = 1;
+  state.flowDepths = FlowDepths{};
   state.erasing = 0;
   state.erasedOwnObject = 0;
   state.erasedAddressee = 0;

@@ -91,6 +91,15 @@ struct ProcessMusicState {
   tLogoEvent* stopEvent = nullptr;
 };
 
+// How deeply apply, map, filter and generate nest on a thread; the flow primitives own their
+// meaning (a nested call names its temporary procedure by its depth).
+struct FlowDepths {
+  int32_t apply = 0;
+  int32_t map = 0;
+  int32_t filter = 0;
+  int32_t generate = 0;
+};
+
 struct ThreadState {
   // What the evaluator reads on every call comes first, in as few cache lines as may be.
   // Owned.
@@ -161,6 +170,7 @@ struct ThreadState {
   // The Logo window a process is associated with (processes made with that flag), else nil.
   tlogoobject* assocWindow = nullptr;
   ProcessMusicState music;
+  FlowDepths flowDepths;
   // 0 while the thread holds the interpreter lock; minus the nested releases otherwise.
   int32_t lockNesting = 0;
 

@@ -127,8 +127,241 @@ void ReaderCountItem(tReading& r) {
   if (r.itemCount == r.wantedItem) r.foundLine = r.line;
 }
 
+namespace {
+
+// What a scanning state makes of the character just read.
+enum class tScanStep : uint8_t {
+  kGoOn,       // the character is taken; read the next one
+  kEnd,        // the token ends (as a word) before the character
+  kEndNumber,  // the token ends as a number before the character
+  kPlain       // no number after all: the character is read as in a plain word
+};
+
+// One word token being scanned.
+struct tTokenScan {
+  tReaderSegment& s;
+  tScanState state;
+  uint8_t previous = 0;    // the character before the current one
+  uint8_t escapeCode = 0;  // the code a decimal escape collects
+};
+
+// A bar or a backslash switches state; the line-break marker stands for CR.
+inline bool SwitchOrMarker(tTokenScan& t, uint8_t c) {
+  if (c == '\\') {
+    t.state = ssEscape;
+  } else if (c == '|') {
+    t.state = ssBars;
+  } else if (c == kLineMarker) {
+    t.s.token += char(kCR);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+inline tScanStep PlainWordStep(tTokenScan& t, uint8_t c) {
+  if (IsDelimiter(c)) return tScanStep::kEnd;
+  if (!SwitchOrMarker(t, c)) ReaderAppendChar(t.s);
+  return tScanStep::kGoOn;
+}
+
+inline tScanStep EscapeStep(tTokenScan& t, uint8_t c) {
+  if (IsDigit(c)) {
+    t.escapeCode = uint8_t(c - '0');
+    t.state = ssDecimalEscape;
+  } else {
+    // Whatever it is, it stands as it is.
+    ReaderAppendChar(t.s);
+    t.state = ssPlainWord;
+  }
+  return tScanStep::kGoOn;
+}
+
+inline tScanStep QuotedStartStep(tTokenScan& t, uint8_t c) {
+  // The lone double quote is a word of its own.
+  if (c == kCR || c == ' ' || c == '[' || c == ']') return tScanStep::kEnd;
+  t.state = ssPlainWord;
+  if (!SwitchOrMarker(t, c)) ReaderAppendChar(t.s);
+  return tScanStep::kGoOn;
+}
+
+inline tScanStep OperatorOrSignStep(tTokenScan& t, uint8_t c) {
+  const uint8_t p = t.previous;
+  if ((p == '+' || p == '-') && IsDigit(c)) {
+    ReaderAppendChar(t.s);
+    t.state = ssIntegerPart;
+    return tScanStep::kGoOn;
+  }
+  // <> <= >= are one token; the character after them is the next token's.
+  if ((p == '<' && (c == '>' || c == '=')) || (p == '>' && c == '=')) {
+    ReaderAppendChar(t.s);
+    ReaderNextChar(t.s);
+  }
+  return tScanStep::kEnd;
+}
+
+// Digits stay; "." and the exponent letter move on where the state allows them; a delimiter
+// ends the number.
+inline tScanStep NumberStep(tTokenScan& t, uint8_t c, bool point, bool exponent) {
+  if (IsDigit(c)) {
+    ReaderAppendChar(t.s);
+    return tScanStep::kGoOn;
+  }
+  if (point && c == '.') {
+    ReaderAppendChar(t.s);
+    t.state = ssFraction;
+    return tScanStep::kGoOn;
+  }
+  if (exponent && (c == 'e' || c == 'E')) {
+    ReaderAppendChar(t.s);
+    t.state = ssExponentMark;
+    return tScanStep::kGoOn;
+  }
+  return IsDelimiter(c) ? tScanStep::kEndNumber : tScanStep::kPlain;
+}
+
+inline tScanStep ExponentMarkStep(tTokenScan& t, uint8_t c) {
+  if (c == '+' || c == '-') {
+    ReaderAppendChar(t.s);
+    t.state = ssExponentSign;
+    return tScanStep::kGoOn;
+  }
+  // A delimiter right after the mark ends a word, not a number.
+  if (!IsDigit(c)) return tScanStep::kPlain;
+  ReaderAppendChar(t.s);
+  t.state = ssExponentDigits;
+  return tScanStep::kGoOn;
+}
+
+inline tScanStep ExponentSignStep(tTokenScan& t, uint8_t c) {
+  if (!IsDigit(c)) return tScanStep::kPlain;
+  ReaderAppendChar(t.s);
+  t.state = ssExponentDigits;
+  return tScanStep::kGoOn;
+}
+
+inline tScanStep BarsStep(tTokenScan& t, uint8_t c) {
+  // Between bars everything is taken as it is, but the marker.
+  if (c == '|') {
+    t.state = ssPlainWord;
+  } else if (c == kLineMarker) {
+    t.s.token += char(kCR);
+  } else {
+    ReaderAppendChar(t.s);
+  }
+  return tScanStep::kGoOn;
+}
+
+inline tScanStep Step(tTokenScan& t, uint8_t c) {
+  switch (t.state) {
+    case ssEscape:
+      return EscapeStep(t, c);
+    case ssQuotedStart:
+      return QuotedStartStep(t, c);
+    case ssOperatorOrSign:
+      return OperatorOrSignStep(t, c);
+    case ssIntegerPart:
+      return NumberStep(t, c, true, true);
+    case ssFraction:
+      return NumberStep(t, c, false, true);
+    case ssExponentMark:
+      return ExponentMarkStep(t, c);
+    case ssExponentSign:
+      return ExponentSignStep(t, c);
+    case ssExponentDigits:
+      return NumberStep(t, c, false, false);
+    case ssBars:
+      return BarsStep(t, c);
+    case ssPlainWord:
+    case ssDecimalEscape:
+      break;
+  }
+  return tScanStep::kPlain;
+}
+
+// The states a token may end in at the end of the text and still be a number.
+inline bool NumberState(tScanState state) {
+  return state == ssIntegerPart || state == ssFraction || state == ssExponentDigits;
+}
+
+// A decimal escape takes its digits (a digit that would pass 255 is dropped) before anything
+// else sees them; true while it does. Its end puts the collected character in, and a "." right
+// after the digits is consumed.
+bool TakeEscapeDigit(tTokenScan& t, uint8_t& c) {
+  if (IsDigit(c)) {
+    const int code = t.escapeCode * 10 + (c - '0');
+    if (code <= 255) t.escapeCode = uint8_t(code);
+    return true;
+  }
+  t.s.token += char(t.escapeCode);
+  t.state = ssPlainWord;
+  if (c == '.') {
+    t.previous = c;
+    ReaderNextChar(t.s);
+    c = t.s.ch;
+  }
+  return false;
+}
+
+// The state a word token starts in, its first character taken; false when the character is an
+// operator that stands alone (the token is then complete).
+bool BeginWord(tReaderSegment& s, bool signAllowed, tScanState& state) {
+  const uint8_t c = s.ch;
+  if (c == '\\') {
+    state = ssEscape;
+  } else if (c == '|') {
+    state = ssBars;
+  } else if (c == '"') {
+    // The double quote stays part of the word.
+    ReaderAppendChar(s);
+    state = ssQuotedStart;
+  } else if (IsOperatorChar(c)) {
+    ReaderAppendChar(s);
+    if (c != '<' && c != '>' && !((c == '+' || c == '-') && signAllowed)) {
+      ReaderNextChar(s);
+      return false;
+    }
+    state = ssOperatorOrSign;
+  } else if (IsDigit(c)) {
+    ReaderAppendChar(s);
+    state = ssIntegerPart;
+  } else if (c == kLineMarker) {
+    s.token += char(kCR);
+    state = ssPlainWord;
+  } else {
+    ReaderAppendChar(s);
+    state = ssPlainWord;
+  }
+  return true;
+}
+
+// The rest of a word or number token, character by character through the states.
+void ScanWord(tReaderSegment& s, tScanState state) {
+  tTokenScan t{s, state};
+  for (;;) {
+    t.previous = s.ch;
+    ReaderNextChar(s);
+    uint8_t c = s.ch;
+    if (t.state == ssDecimalEscape && TakeEscapeDigit(t, c)) continue;
+    if (c == 0) {
+      if (NumberState(t.state)) s.kind = tTokenKind::tkNumber;
+      return;
+    }
+    tScanStep step = Step(t, c);
+    if (step == tScanStep::kPlain) {
+      t.state = ssPlainWord;
+      step = PlainWordStep(t, c);
+    }
+    if (step == tScanStep::kGoOn) continue;
+    if (step == tScanStep::kEndNumber) s.kind = tTokenKind::tkNumber;
+    return;
+  }
+}
+
+}  // namespace
+
 void ReadToken(tReaderSegment& s) {
-  bool signAllowed = s.ch == ' ' || s.newExpression;
+  const bool signAllowed = s.ch == ' ' || s.newExpression;
   s.newExpression = false;
   while (s.ch == ' ') ReaderNextChar(s);
   s.token.clear();
@@ -153,189 +386,9 @@ void ReadToken(tReaderSegment& s) {
     default:
       break;
   }
-
   s.kind = tTokenKind::tkWord;
   tScanState state;
-  uint8_t c = s.ch;
-  if (c == '\\') {
-    state = ssEscape;
-  } else if (c == '|') {
-    state = ssBars;
-  } else if (c == '"') {
-    ReaderAppendChar(s);
-    state = ssQuotedStart;
-  } else if (IsOperatorChar(c)) {
-    ReaderAppendChar(s);
-    if (c == '<' || c == '>' || ((c == '+' || c == '-') && signAllowed)) {
-      state = ssOperatorOrSign;
-    } else {
-      ReaderNextChar(s);
-      return;
-    }
-  } else if (IsDigit(c)) {
-    ReaderAppendChar(s);
-    state = ssIntegerPart;
-  } else if (c == kLineMarker) {
-    s.token += char(kCR);
-    state = ssPlainWord;
-  } else {
-    ReaderAppendChar(s);
-    state = ssPlainWord;
-  }
-
-  uint8_t previous = 0;
-  uint8_t escapeCode = 0;
-  for (;;) {
-    previous = s.ch;
-    ReaderNextChar(s);
-    c = s.ch;
-    if (state == ssDecimalEscape) {
-      if (IsDigit(c)) {
-        int code = escapeCode * 10 + (c - '0');
-        if (code <= 255) escapeCode = uint8_t(code);
-        continue;
-      }
-      s.token += char(escapeCode);
-      state = ssPlainWord;
-      if (c == '.') {
-        previous = c;
-        ReaderNextChar(s);
-        c = s.ch;
-      }
-    }
-    if (c == 0) {
-      if (state == ssIntegerPart || state == ssFraction || state == ssExponentDigits)
-        s.kind = tTokenKind::tkNumber;
-      return;
-    }
-
-    // Number states that meet a character of no number continue as a plain word.
-    switch (state) {
-      case ssEscape:
-        if (IsDigit(c)) {
-          escapeCode = uint8_t(c - '0');
-          state = ssDecimalEscape;
-        } else {
-          ReaderAppendChar(s);
-          state = ssPlainWord;
-        }
-        continue;
-      case ssQuotedStart:
-        if (c == kCR || c == ' ' || c == '[' || c == ']') return;
-        if (c == '|') {
-          state = ssBars;
-        } else if (c == '\\') {
-          state = ssEscape;
-        } else if (c == kLineMarker) {
-          s.token += char(kCR);
-          state = ssPlainWord;
-        } else {
-          ReaderAppendChar(s);
-          state = ssPlainWord;
-        }
-        continue;
-      case ssOperatorOrSign:
-        if ((previous == '+' || previous == '-') && IsDigit(c)) {
-          ReaderAppendChar(s);
-          state = ssIntegerPart;
-          continue;
-        }
-        if ((previous == '<' && (c == '>' || c == '=')) || (previous == '>' && c == '=')) {
-          ReaderAppendChar(s);
-          ReaderNextChar(s);
-        }
-        return;
-      case ssIntegerPart:
-        if (IsDigit(c)) {
-          ReaderAppendChar(s);
-          continue;
-        }
-        if (c == '.') {
-          ReaderAppendChar(s);
-          state = ssFraction;
-          continue;
-        }
-        if (c == 'e' || c == 'E') {
-          ReaderAppendChar(s);
-          state = ssExponentMark;
-          continue;
-        }
-        if (IsDelimiter(c)) {
-          s.kind = tTokenKind::tkNumber;
-          return;
-        }
-        break;
-      case ssFraction:
-        if (IsDigit(c)) {
-          ReaderAppendChar(s);
-          continue;
-        }
-        if (c == 'e' || c == 'E') {
-          ReaderAppendChar(s);
-          state = ssExponentMark;
-          continue;
-        }
-        if (IsDelimiter(c)) {
-          s.kind = tTokenKind::tkNumber;
-          return;
-        }
-        break;
-      case ssExponentMark:
-        if (c == '+' || c == '-') {
-          ReaderAppendChar(s);
-          state = ssExponentSign;
-          continue;
-        }
-        if (IsDigit(c)) {
-          ReaderAppendChar(s);
-          state = ssExponentDigits;
-          continue;
-        }
-        break;
-      case ssExponentSign:
-        if (IsDigit(c)) {
-          ReaderAppendChar(s);
-          state = ssExponentDigits;
-          continue;
-        }
-        break;
-      case ssExponentDigits:
-        if (IsDigit(c)) {
-          ReaderAppendChar(s);
-          continue;
-        }
-        if (IsDelimiter(c)) {
-          s.kind = tTokenKind::tkNumber;
-          return;
-        }
-        break;
-      case ssBars:
-        if (c == '|') {
-          state = ssPlainWord;
-        } else if (c == kLineMarker) {
-          s.token += char(kCR);
-        } else {
-          ReaderAppendChar(s);
-        }
-        continue;
-      case ssPlainWord:
-      case ssDecimalEscape:
-        break;
-    }
-
-    // The plain word.
-    state = ssPlainWord;
-    if (IsDelimiter(c)) return;
-    if (c == '\\') {
-      state = ssEscape;
-    } else if (c == '|') {
-      state = ssBars;
-    } else if (c == kLineMarker) {
-      s.token += char(kCR);
-    } else {
-      ReaderAppendChar(s);
-    }
-  }
+  if (BeginWord(s, signAllowed, state)) ScanWord(s, state);
 }
 
 void ReadItems(tReaderSegment& s) {

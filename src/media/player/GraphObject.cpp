@@ -5,6 +5,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/processes/GuiCall.h"
+
 // ============================================================================================
 // The video panel.
 
@@ -92,31 +94,47 @@ QRect TPlayerObject::LayoutRect(int32_t ownerWidth, int32_t ownerHeight, int32_t
 // ============================================================================================
 // The graph object.
 
-TGraphObject::TGraphObject(const std::string& fileName, TVideoPanel* owner)
+tMediaGraph::tNotify TGraphObject::NoticeRoute() {
+  // The graph's threads tell through the GUI call queue; a notice still queued when the object
+  // has gone finds its token expired.
+  std::weak_ptr<int> alive = alive_;
+  return [this, alive](tMediaGraph::tNotice notice) {
+    PostToGuiThread([this, alive, notice] {
+      if (alive.lock()) Notice(notice);
+    });
+  };
+}
+
+TGraphObject::TGraphObject(const std::string& fileName, TVideoPanel* owner, bool wantEffect,
+                           bool wantGrabber, const tGraphOptions& options)
     : fileName_(fileName) {
   if (!IsPlayableFile(fileName)) throw std::runtime_error("Cannot play file " + fileName);
   owner_ = owner;
-  notifier_ = new QObject;
-  QObject* notifier = notifier_;
+  tGraphOptions given = options;
+  given.wantEffect = wantEffect;
+  Build([&](tMediaGraph::tNotify notify) {
+    return tMediaGraph::FromFile(fileName, std::move(notify), given);
+  }, wantGrabber);
+}
+
+void TGraphObject::Build(const tBuilder& build, bool wantGrabber) {
   try {
-    graph_ = tMediaGraph::FromFile(fileName, [this, notifier](tMediaGraph::tNotice notice) {
-      QMetaObject::invokeMethod(notifier, [this, notice] { Notice(notice); },
-                                Qt::QueuedConnection);
-    });
+    graph_ = build(NoticeRoute());
   } catch (...) {
     // The object exists without graph.
     graph_.reset();
   }
   if (graph_ && HasVideo()) {
+    grabber_ = wantGrabber;
     ShowPicture();
     Layout();
   }
 }
 
 TGraphObject::~TGraphObject() {
-  // The graph's threads end first, then the notices still queued go with the notifier.
+  // The graph's threads end first, then the notices still queued find the token gone.
   graph_.reset();
-  delete notifier_;
+  alive_.reset();
 }
 
 void TGraphObject::Notice(tMediaGraph::tNotice notice) {
@@ -236,5 +254,9 @@ void TGraphObject::SetVolume(int32_t volume) {
 int64_t TGraphObject::GetFrameCount() { return graph_ ? graph_->Duration(tTimeFormat::frame) : 0; }
 
 void TGraphObject::HaltAtEnd() {
-  if (graph_) graph_->Pause();
+  if (!graph_) return;
+  if (graph_->IsExport())
+    exportError_ = graph_->FinishExport();
+  else
+    graph_->Pause();
 }

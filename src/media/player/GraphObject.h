@@ -1,7 +1,9 @@
 // The player objects over a media graph (MediaGraph.h): TPlayerObject, what a player of media
 // offers (state, positions in media time and in frames, the picture's place in its owner, the
-// events), and TGraphObject, one file played through a graph. The owner is a video panel, a
-// black widget that shows the graph's newest picture in the rectangle Layout gives it.
+// events), and TGraphObject, one file played through a graph, a timeline previewed, or a
+// timeline exported into a file. The owner is a video panel, a black widget that shows the
+// graph's newest picture in the rectangle Layout gives it. A graph object asked for them has
+// the effect filter in front of its picture and can copy its current picture out (the grabber).
 //
 // Everything runs on the GUI thread; the graph's notices reach it through the event queue,
 // never a nested loop. A graph object whose graph could not be built exists without graph and
@@ -15,8 +17,24 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "media/player/MediaGraph.h"
+#include "media/player/VideoObject.h"
+
+class tlogoobject;
+class tTimeline;
+
+// A picture as a block: the 40-byte bitmap header of a 32-bit picture from the top down
+// (negative height), then its pixels, blue, green, red and a padding byte each.
+struct tFrameBlock {
+  std::vector<uint8_t> bytes;  // empty: no picture
+};
+// The graph's current picture: the picture it holds, waiting at most waitMs for a first one.
+// GrabBitmap raises std::runtime_error "GrabBitmap failed" when there is none; GrabDIB never
+// raises and leaves the block empty.
+QImage GrabBitmap(tMediaGraph& graph, int32_t waitMs = 2000);
+void GrabDIB(tMediaGraph& graph, tFrameBlock& block, int32_t waitMs = 2000);
 
 // Black, with the picture drawn scaled into the video rectangle while the video is shown.
 class TVideoPanel : public QWidget {
@@ -38,15 +56,16 @@ class TVideoPanel : public QWidget {
   bool videoShown_ = false;
 };
 
-class TPlayerObject {
+class TPlayerObject : public tBaseVideoObject {
  public:
   using tEvent = std::function<void(TPlayerObject&)>;
   // The state changed (a stop, a pause, the end); Play starts; a seek moved the position.
   tEvent OnStateChange, OnPlay, OnPositionChange;
 
-  virtual ~TPlayerObject() = default;
-
-  virtual tMediaTime GetDuration() = 0;
+  tMediaTime GetDuration() override = 0;
+  // A player's duration is its media's.
+  bool CanSetDuration() override { return false; }
+  const char* ClassName() const override { return "TPlayerObject"; }
   // 0 stopped, 1 paused, 2 running (also while Play starts the graph).
   virtual int32_t GetState() = 0;
   virtual bool IsRunning() = 0;
@@ -70,6 +89,14 @@ class TPlayerObject {
   virtual void Pause() = 0;
   // When it moved, the position event.
   virtual void Seek(bool force, tMediaTime position) = 0;
+  // The effect filter's six parameters; nothing here.
+  virtual void SetEffectParams(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f);
+  // The current picture: a null image (an empty block) without grabber.
+  virtual QImage CaptureFrameBitmap() = 0;
+  virtual void CaptureFrameDIB(tFrameBlock& block) = 0;
+  // Writes the graph's description into the run's private folder under the name's file part;
+  // answers the path written, empty when nothing was.
+  virtual std::string SaveGraph(const std::string& fileName) = 0;
 
   // 0 Stop, 1 Pause, 2 Play to the end; anything else nothing.
   void SetState(int32_t state);
@@ -97,7 +124,15 @@ class TGraphObject : public TPlayerObject {
  public:
   // std::runtime_error "Cannot play file " + the name when it is not playable; else the object,
   // with a paused graph at the start or (building failed quietly) without graph.
-  TGraphObject(const std::string& fileName, TVideoPanel* owner);
+  TGraphObject(const std::string& fileName, TVideoPanel* owner, bool wantEffect = false,
+               bool wantGrabber = false, const tGraphOptions& options = {});
+  // The timeline previewed in the owner: a paused graph at its start, or (building failed)
+  // no graph. The timeline must outlive the object.
+  TGraphObject(tTimeline& timeline, TVideoPanel* owner, bool wantEffect = false,
+               bool wantGrabber = false, const tGraphOptions& options = {});
+  // The timeline exported into the output file when played; std::runtime_error naming the
+  // cause when the export cannot be built. The timeline must outlive the object.
+  TGraphObject(tTimeline& timeline, const std::string& output, const tOutputSettings& settings);
   ~TGraphObject() override;
   TGraphObject(const TGraphObject&) = delete;
   TGraphObject& operator=(const TGraphObject&) = delete;
@@ -119,14 +154,31 @@ class TGraphObject : public TPlayerObject {
   void Stop() override;
   void Pause() override;
   void Seek(bool force, tMediaTime position) override;
+  // The six go to the filter as a, b, c, d, f, e; a value outside its parameter's range raises
+  // std::runtime_error naming it. A graph not running draws its picture again.
+  void SetEffectParams(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f) override;
+  // A graph not running renders its current position's picture afresh first and is left as
+  // it was; "GrabBitmap failed" when no picture comes.
+  QImage CaptureFrameBitmap() override;
+  void CaptureFrameDIB(tFrameBlock& block) override;
+  // The current picture as an image value of the image layer (nil without grabber or picture).
+  // The caller holds the interpreter lock.
+  tlogoobject* CaptureFrameImage();
+  std::string SaveGraph(const std::string& fileName) override;
+  const char* ClassName() const override { return "TGraphObject"; }
 
   bool HasAudio();
   bool HasVideo();
   // Hundredths of a decibel, -10000 silence to 0 full.
   void SetVolume(int32_t volume);
   int64_t GetFrameCount();
-  // At the end of the media: the graph pauses, so its last picture stays. Failures raise.
+  // At the end of the media: the graph pauses, so its last picture stays; an export stops (and
+  // a failed one removes its file). Failures raise.
   void HaltAtEnd();
+  // An export: whether its file was written to the end, and why not.
+  bool IsExport() const { return graph_ && graph_->IsExport(); }
+  bool ExportCompleted() const { return graph_ && graph_->Completed(); }
+  const std::string& ExportError() const { return exportError_; }
 
   const std::string& FileName() const { return fileName_; }
   // Nil without graph.
@@ -135,11 +187,21 @@ class TGraphObject : public TPlayerObject {
  private:
   // A notice of the graph's streaming threads, now on this thread.
   void Notice(tMediaGraph::tNotice notice);
+  // What the graph's threads tell, routed to Notice through the event queue.
+  tMediaGraph::tNotify NoticeRoute();
+  // Builds the graph (a failure leaves none), shows its first picture, and keeps the grabber
+  // where there is a picture.
+  using tBuilder = std::function<std::unique_ptr<tMediaGraph>(tMediaGraph::tNotify)>;
+  void Build(const tBuilder& build, bool wantGrabber);
+  template <class Copy>
+  void Capture(Copy copy);
   void ShowPicture();
 
   std::string fileName_;
   std::unique_ptr<tMediaGraph> graph_;
-  // The queued notices are delivered to it; it goes after the graph, taking what is left.
-  QObject* notifier_ = nullptr;
+  // Lives as long as the object: the notices queued for the GUI thread hold it weakly.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   bool playRequest_ = false;
+  bool grabber_ = false;
+  std::string exportError_;
 };

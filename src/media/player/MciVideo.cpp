@@ -427,14 +427,17 @@ bool TPlayerWindow::OpenFile(const std::string& path) {
   video_->NaturalSize(naturalWidth_, naturalHeight_);
   start_ = video_->Position();
   length_ = video_->Length();
+  // GStreamer's threads tell through the GUI call queue; the window may be gone by then.
   QPointer<TPlayerWindow> self(this);
   video_->SetPictureSink([self] {
-    QMetaObject::invokeMethod(
-        qApp, [self] { if (self) self->NewPicture(); }, Qt::QueuedConnection);
+    PostToGuiThread([self] {
+      if (self) self->NewPicture();
+    });
   });
   video_->SetStateSink([self] {
-    QMetaObject::invokeMethod(
-        qApp, [self] { if (self) self->PlayStateChanged(); }, Qt::QueuedConnection);
+    PostToGuiThread([self] {
+      if (self) self->PlayStateChanged();
+    });
   });
   panel_->SetVideoShown(true);
   NewPicture();

@@ -1,8 +1,6 @@
 #include "media/player/MediaGraph.h"
 
 #include <gst/app/gstappsink.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <gst/gst.h>
 #include <gst/pbutils/pbutils.h>
 #include <gst/video/video.h>
@@ -14,6 +12,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "media/TextSourceName.h"
+#include "media/player/LogoElements.h"
+#include "media/player/Timeline.h"
 #include "platform/SoundServer.h"
 #include "world/media/MediaCache.h"
 
@@ -21,6 +22,7 @@ namespace {
 
 constexpr int64_t kBuildWait = 2 * GST_SECOND;
 constexpr int64_t kSeekWait = 200 * GST_MSECOND;
+constexpr int64_t kTimelineSeekWait = 2 * GST_SECOND;
 constexpr int64_t kDiscoverWait = 5 * GST_SECOND;
 // The playbin's flags we leave out: subtitles drawn into the picture and visualisations.
 constexpr guint kPlayFlagText = 0x4, kPlayFlagVis = 0x8;
@@ -72,22 +74,11 @@ int32_t GraphStateOf(GstState s) {
 
 bool InitMediaGraphs() {
   static const bool ready = [] {
-    // GStreamer keeps its plugin registry in the user's cache folder unless told otherwise.
-    const char* given = std::getenv("GST_REGISTRY");
-    if ((!given || !*given) && !SetEnvIntoPrivateTempFolder("GST_REGISTRY", "gst-registry.bin"))
-      return false;
-    // Its code compiler keeps its files in the session's runtime folder, else in the user's
-    // home. Without one, the session's usual folder is named where it exists (the sound
-    // server's socket is found there either way), else the private folder serves.
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || !*runtime) {
-      const std::string session = "/run/user/" + std::to_string(::getuid());
-      struct stat info {};
-      if (::stat(session.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-        ::setenv("XDG_RUNTIME_DIR", session.c_str(), 1);
-      else
-        SetEnvIntoPrivateTempFolder("XDG_RUNTIME_DIR");
-    }
+    // GStreamer keeps its plugin registry in the user's cache folder unless told otherwise,
+    // its code compiler its files in the session's runtime folder, else in the user's home.
+    KeepLibraryFilesPrivate();
+    const char* registry = std::getenv("GST_REGISTRY");
+    if (!registry || !*registry) return false;
     GError* error = nullptr;
     const bool ok = gst_init_check(nullptr, nullptr, &error);
     if (error) g_error_free(error);
@@ -115,6 +106,10 @@ int32_t StillImageIndex(const std::string& fileName) {
 
 tMediaDetails GetMediaDetails(const std::string& fileName) {
   tMediaDetails details;
+  if (IsTextSourceName(fileName)) {
+    details.videoStream = 0;
+    return details;
+  }
   if (!InitMediaGraphs()) return details;
   const std::string uri = FileUri(fileName);
   if (uri.empty()) return details;
@@ -168,9 +163,12 @@ struct tMediaGraph::tShared {
   tNotify notify;
   QImage picture;
   uint64_t serial = 0;
+  int64_t pictureAt = -1;     // the picture's stream time (ns), -1 unknown
+  int64_t pictureLength = 0;  // and how long it stands
   int32_t width = 0, height = 0;
   int32_t rateNum = 0, rateDen = 1;
   int32_t endNotices = 0;
+  std::string error;           // the first error's text
   bool atEnd = false;          // the media played to its end: the position is the duration
   bool picturePending = false;  // a picture notice is out
   bool endPending = false;      // an end notice is out
@@ -181,13 +179,14 @@ struct tMediaGraph::tShared {
     if (tell && notify) notify(notice);
   }
 
-  void Ended(bool eos) {
+  void Ended(bool eos, const char* why = nullptr) {
     started.load(std::memory_order_acquire);
     bool tell = false;
     {
       std::lock_guard<std::mutex> guard(lock);
       ++endNotices;
       if (eos) atEnd = true;
+      if (!eos && error.empty()) error = why && *why ? why : "the media graph failed";
       tell = !endPending;
       endPending = true;
     }
@@ -201,6 +200,14 @@ struct tMediaGraph::tShared {
     GstBuffer* buffer = gst_sample_get_buffer(sample);
     GstVideoInfo info;
     if (!caps || !buffer || !gst_video_info_from_caps(&info, caps)) return;
+    int64_t at = -1, length = 0;
+    if (GST_BUFFER_PTS_IS_VALID(buffer))
+      if (const GstSegment* segment = gst_sample_get_segment(sample)) {
+        const guint64 stream =
+            gst_segment_to_stream_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
+        if (GST_CLOCK_TIME_IS_VALID(stream)) at = int64_t(stream);
+      }
+    if (GST_BUFFER_DURATION_IS_VALID(buffer)) length = int64_t(GST_BUFFER_DURATION(buffer));
     GstVideoFrame frame;
     if (!gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) return;
     const int w = GST_VIDEO_FRAME_WIDTH(&frame), h = GST_VIDEO_FRAME_HEIGHT(&frame);
@@ -221,6 +228,8 @@ struct tMediaGraph::tShared {
     {
       std::lock_guard<std::mutex> guard(lock);
       picture = std::move(image);
+      pictureAt = at;
+      pictureLength = length;
       ++serial;
       width = w;
       height = h;
@@ -241,13 +250,20 @@ GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
     case GST_MESSAGE_EOS:
       shared->Ended(true);
       break;
-    case GST_MESSAGE_ERROR:
-      shared->Ended(false);
+    case GST_MESSAGE_ERROR: {
+      GError* error = nullptr;
+      gst_message_parse_error(message, &error, nullptr);
+      shared->Ended(false, error ? error->message : nullptr);
+      if (error) g_error_free(error);
       break;
+    }
     default:
       break;
   }
-  // Nobody reads the bus: every message is dropped here, so none piles up.
+  // Nobody reads the bus: every message is dropped here, so none piles up. A message dropped
+  // by the handler is the handler's to free; each holds its source, so one kept would keep
+  // the whole graph alive.
+  gst_message_unref(message);
   return GST_BUS_DROP;
 }
 
@@ -284,26 +300,17 @@ tMediaGraph::~tMediaGraph() {
     }
     gst_object_unref(pipeline_);
   }
+  // An export given up before its end leaves nothing half-written.
+  if (IsExport() && !completed_) ::unlink(output_.c_str());
+  if (!ownCopy_.empty()) ::unlink(ownCopy_.c_str());
   --live_;
 }
 
 int32_t tMediaGraph::LiveCount() { return live_.load(); }
 
-std::unique_ptr<tMediaGraph> tMediaGraph::FromFile(const std::string& fileName, tNotify notify) {
-  if (!InitMediaGraphs()) return nullptr;
-  const std::string uri = FileUri(fileName);
-  if (uri.empty()) return nullptr;
-  std::unique_ptr<tMediaGraph> graph(new tMediaGraph);
-  tShared* shared = graph->shared_.get();
-  shared->notify = std::move(notify);
-  GstElement* pipeline = gst_element_factory_make("playbin", nullptr);
-  if (!pipeline) return nullptr;
-  graph->pipeline_ = GST_ELEMENT(gst_object_ref_sink(pipeline));
-  g_object_set(pipeline, "uri", uri.c_str(), nullptr);
-  guint flags = 0;
-  g_object_get(pipeline, "flags", &flags, nullptr);
-  g_object_set(pipeline, "flags", flags & ~(kPlayFlagText | kPlayFlagVis), nullptr);
+void tMediaGraph::SetNotify(tNotify notify) { shared_->notify = std::move(notify); }
 
+GstElement* tMediaGraph::MakeVideoSink() {
   GstElement* video = gst_element_factory_make("appsink", nullptr);
   if (!video) return nullptr;
   GstCaps* caps = gst_caps_from_string("video/x-raw,format=BGRx");
@@ -315,10 +322,12 @@ std::unique_ptr<tMediaGraph> tMediaGraph::FromFile(const std::string& fileName, 
   GstAppSinkCallbacks callbacks{};
   callbacks.new_preroll = &OnPreroll;
   callbacks.new_sample = &OnSample;
-  gst_app_sink_set_callbacks(GST_APP_SINK(video), &callbacks, shared, nullptr);
-  g_object_set(pipeline, "video-sink", video, nullptr);
-  graph->videoSink_ = video;
+  gst_app_sink_set_callbacks(GST_APP_SINK(video), &callbacks, shared_.get(), nullptr);
+  videoSink_ = video;
+  return video;
+}
 
+GstElement* tMediaGraph::MakeAudioSink() {
   GstElement* audio = MediaGraphAudioToDevice() ? gst_element_factory_make("autoaudiosink", nullptr)
                                                 : nullptr;
   if (!audio) {
@@ -326,32 +335,117 @@ std::unique_ptr<tMediaGraph> tMediaGraph::FromFile(const std::string& fileName, 
     if (!audio) return nullptr;
     g_object_set(audio, "sync", TRUE, nullptr);
   }
-  g_object_set(pipeline, "audio-sink", audio, nullptr);
+  return audio;
+}
 
-  GstBus* bus = gst_element_get_bus(pipeline);
-  gst_bus_set_sync_handler(bus, &OnBusMessage, shared, nullptr);
+void tMediaGraph::WatchBus() {
+  GstBus* bus = gst_element_get_bus(pipeline_);
+  gst_bus_set_sync_handler(bus, &OnBusMessage, shared_.get(), nullptr);
   gst_object_unref(bus);
+  shared_->started.store(true, std::memory_order_release);
+}
 
-  shared->started.store(true, std::memory_order_release);
-  if (gst_element_set_state(pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
-    return nullptr;
+bool tMediaGraph::Start() {
+  WatchBus();
+  if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
+    return false;
   GstState state = GST_STATE_VOID_PENDING;
   const GstStateChangeReturn settled =
-      gst_element_get_state(pipeline, &state, nullptr, kBuildWait);
-  if (settled == GST_STATE_CHANGE_FAILURE || settled == GST_STATE_CHANGE_ASYNC) return nullptr;
+      gst_element_get_state(pipeline_, &state, nullptr, kBuildWait);
+  if (settled == GST_STATE_CHANGE_FAILURE || settled == GST_STATE_CHANGE_ASYNC) return false;
   {
     // Errors while building leave no notice behind for the graph that works.
-    std::lock_guard<std::mutex> guard(shared->lock);
-    if (shared->endNotices > 0) return nullptr;
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    if (shared_->endNotices > 0) return false;
   }
   gint64 duration = 0;
-  if (gst_element_query_duration(pipeline, GST_FORMAT_TIME, &duration) && duration > 0)
-    graph->knownDuration_ = duration;
+  if (gst_element_query_duration(pipeline_, GST_FORMAT_TIME, &duration) && duration > 0)
+    knownDuration_ = duration;
+  return true;
+}
+
+std::unique_ptr<tMediaGraph> tMediaGraph::FromFile(const std::string& fileName, tNotify notify,
+                                                   const tGraphOptions& options) {
+  TraceStep(options, "--------------- FileToGraph 1");
+  if (IsTextSourceName(fileName)) return FromTextSource(fileName, std::move(notify), options);
+  if (StillImageIndex(fileName) > 0) return FromStill(fileName, std::move(notify), options);
+  if (!InitMediaGraphs()) return nullptr;
+  const std::string uri = FileUri(fileName);
+  if (uri.empty()) return nullptr;
+  TraceStep(options, "FileToGraph 2");
+  std::unique_ptr<tMediaGraph> graph(new tMediaGraph);
+  graph->SetNotify(std::move(notify));
+  GstElement* pipeline = gst_element_factory_make("playbin", nullptr);
+  if (!pipeline) return nullptr;
+  graph->pipeline_ = GST_ELEMENT(gst_object_ref_sink(pipeline));
+  graph->playbin_ = true;
+  g_object_set(pipeline, "uri", uri.c_str(), nullptr);
+  guint flags = 0;
+  g_object_get(pipeline, "flags", &flags, nullptr);
+  g_object_set(pipeline, "flags", flags & ~(kPlayFlagText | kPlayFlagVis), nullptr);
+  TraceStep(options, "FileToGraph 3");
+
+  GstElement* video = graph->MakeVideoSink();
+  if (!video) return nullptr;
+  g_object_set(pipeline, "video-sink", video, nullptr);
+  TraceStep(options, "FileToGraph 4");
+  GstElement* audio = MakeAudioSink();
+  if (!audio) return nullptr;
+  g_object_set(pipeline, "audio-sink", audio, nullptr);
+  TraceStep(options, "FileToGraph 5");
+  if (options.wantEffect) {
+    GstElement* effect = MakeEffectBin(graph->effect_);
+    if (!effect) return nullptr;
+    g_object_set(pipeline, "video-filter", effect, nullptr);
+  }
+  TraceStep(options, "FileToGraph 6");
+  TraceStep(options, "FileToGraph 7");
+  if (!graph->Start()) return nullptr;
+  TraceStep(options, "FileToGraph 8");
   return graph;
 }
 
 void tMediaGraph::WaitSettled(int64_t timeoutNs) {
   gst_element_get_state(pipeline_, nullptr, nullptr, GstClockTime(timeoutNs));
+}
+
+void tMediaGraph::SeekTo(int64_t positionNs, int64_t stopNs, bool setStop) {
+  uint64_t before = 0;
+  {
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    before = shared_->serial;
+  }
+  gst_element_seek(pipeline_, 1.0, GST_FORMAT_TIME,
+                   GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
+                   positionNs, setStop ? GST_SEEK_TYPE_SET : GST_SEEK_TYPE_NONE, stopNs);
+  // A graph that has not settled meanwhile settles on its own.
+  WaitSettled(kSeekWait);
+  if (playbin_) return;
+  // The editing services seek on a thread of their own, after the graph has settled: the
+  // seek is done when the picture of its position came (or, without pictures, the position
+  // is there).
+  // A seek to where the picture already is may bring no new one: after a moment the picture
+  // there counts.
+  const gint64 start = g_get_monotonic_time();
+  const gint64 deadline = start + kTimelineSeekWait / GST_USECOND;
+  while (g_get_monotonic_time() < deadline) {
+    {
+      std::lock_guard<std::mutex> guard(shared_->lock);
+      const int64_t at = shared_->pictureAt;
+      const int64_t ends = at + std::max<int64_t>(shared_->pictureLength, 1);
+      const bool there =
+          at < 0 || (at <= positionNs + GST_MSECOND && positionNs < ends + GST_MSECOND);
+      const bool fresh = shared_->serial != before || g_get_monotonic_time() - start > 300000;
+      if (there && fresh) return;
+      if (shared_->width > 0) {
+        g_usleep(5000);
+        continue;
+      }
+    }
+    gint64 at = 0;
+    if (gst_element_query_position(pipeline_, GST_FORMAT_TIME, &at) && at == positionNs) return;
+    g_usleep(5000);
+  }
 }
 
 int32_t tMediaGraph::State() {
@@ -366,12 +460,9 @@ void tMediaGraph::Restart(bool run) {
     Fail("the graph cannot pause");
   WaitSettled(kBuildWait);
   stopped_ = false;
-  if (stoppedAt_ > 0) {
-    gst_element_seek(pipeline_, 1.0, GST_FORMAT_TIME,
-                     GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
-                     stoppedAt_, GST_SEEK_TYPE_NONE, -1);
-    WaitSettled(kSeekWait);
-  }
+  // A playbin starts afresh from its stop; the editing services keep the segments of their
+  // clips, so the stop is given again with the start.
+  if (stoppedAt_ > 0) SeekTo(stoppedAt_, playbin_ ? -1 : segmentStop_, !playbin_);
   if (run && gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
     Fail("the graph cannot run");
 }
@@ -406,11 +497,8 @@ void tMediaGraph::RunTo(tMediaTime stop) {
   if (stopNs != current && !stopped_) {
     const int64_t position = TimePosition();
     const bool toEnd = stopNs >= duration;
-    gst_element_seek(pipeline_, 1.0, GST_FORMAT_TIME,
-                     GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
-                     position, GST_SEEK_TYPE_SET, toEnd ? -1 : stopNs);
     segmentStop_ = toEnd ? -1 : stopNs;
-    WaitSettled(kSeekWait);
+    SeekTo(position, segmentStop_, true);
   } else if (stopNs != current) {
     segmentStop_ = stopNs >= duration ? -1 : stopNs;
   }
@@ -518,11 +606,7 @@ bool tMediaGraph::Seek(tTimeFormat format, bool force, int64_t target) {
     return true;
   }
   // The stop is given again: a forgotten one goes (-1 is the end).
-  gst_element_seek(pipeline_, 1.0, GST_FORMAT_TIME,
-                   GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), GST_SEEK_TYPE_SET,
-                   ns, GST_SEEK_TYPE_SET, segmentStop_);
-  // A graph that has not settled meanwhile settles on its own.
-  WaitSettled(kSeekWait);
+  SeekTo(ns, segmentStop_, true);
   return true;
 }
 
@@ -532,16 +616,17 @@ double tMediaGraph::VolumeFactor(int32_t volume) {
 }
 
 void tMediaGraph::SetVolume(int32_t volume) {
-  g_object_set(pipeline_, "volume", VolumeFactor(volume), nullptr);
+  if (playbin_) g_object_set(pipeline_, "volume", VolumeFactor(volume), nullptr);
 }
 
 double tMediaGraph::LinearVolume() {
-  gdouble v = 0;
-  g_object_get(pipeline_, "volume", &v, nullptr);
+  gdouble v = 1;
+  if (playbin_) g_object_get(pipeline_, "volume", &v, nullptr);
   return v;
 }
 
 bool tMediaGraph::HasAudio() {
+  if (!playbin_) return hasAudio_;
   gint n = 0;
   g_object_get(pipeline_, "n-audio", &n, nullptr);
   return n > 0;
@@ -570,4 +655,31 @@ void tMediaGraph::NoticeHandled(tNotice notice) {
   std::lock_guard<std::mutex> guard(shared_->lock);
   if (notice == kNewPicture) shared_->picturePending = false;
   if (notice == kEnded) shared_->endPending = false;
+}
+
+std::string tMediaGraph::TakeError() {
+  std::lock_guard<std::mutex> guard(shared_->lock);
+  std::string error;
+  error.swap(shared_->error);
+  return error;
+}
+
+std::string tMediaGraph::FinishExport() {
+  if (!IsExport() || completed_) return {};
+  bool ended = false;
+  {
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    ended = shared_->atEnd && shared_->error.empty();
+  }
+  std::string error = TakeError();
+  // Stopping closes the file; one that failed goes with it.
+  gst_element_set_state(pipeline_, GST_STATE_NULL);
+  stopped_ = true;
+  if (ended) {
+    completed_ = true;
+    stoppedAt_ = knownDuration_;
+    return {};
+  }
+  ::unlink(output_.c_str());
+  return error.empty() ? "the export ended before the end of the timeline" : error;
 }

@@ -1,7 +1,9 @@
 // Media graphs on GStreamer: one file played by a playbin whose pictures go into an appsink
 // (BGRx, one buffer kept, the rest dropped) and whose sound goes to the sound device, or to a
 // fakesink paced by the clock where there is none (LOGO_MEDIA_NULL_SINK=1, no sound server,
-// logo-run without --media device). Times are media times, 100 ns units, or frame numbers.
+// logo-run without --media device). A timeline (Timeline.h) plays the same way through the
+// editing services' pipeline, or renders into a file (an export graph, without pictures).
+// Times are media times, 100 ns units, or frame numbers.
 //
 // The graph is the engine of the media player (GraphObject.h) and of anything else that plays
 // a file into a picture: it knows nothing of widgets. Its calls are made one at a time: on the
@@ -11,7 +13,7 @@
 // and the end notices under that lock and call the notice routine, which must only queue work.
 //
 // Waits are bounded: building waits at most 2 s for the first picture (past it there is no
-// graph), a seek at most 200 ms for the new one, the discoverer 5 s.
+// graph), a seek at most 200 ms for the new one (a timeline's 2 s), the discoverer 5 s.
 #pragma once
 #include <QImage>
 #include <atomic>
@@ -21,13 +23,11 @@
 #include <mutex>
 #include <string>
 
-typedef struct _GstElement GstElement;
+#include "media/ExportSettings.h"
+#include "media/MediaTime.h"
 
-// A signed count of 100-nanosecond units; one second is 10,000,000.
-using tMediaTime = int64_t;
-constexpr tMediaTime kMediaTimeUnitsPerSecond = 10000000;
-// A stop time meaning the end of the media.
-constexpr tMediaTime kStopAtEnd = -3;
+typedef struct _GstElement GstElement;
+class tTimeline;
 
 enum class tTimeFormat : uint8_t { mediaTime, frame };
 
@@ -54,10 +54,33 @@ struct tMediaDetails {
   int32_t videoStream = -1;
   int32_t audioStream = -1;
 };
+// A text source name (TextSourceName.h) has a video stream 0 and no audio.
 tMediaDetails GetMediaDetails(const std::string& fileName);
 
 // A still image by its extension, else a file with a video or an audio stream.
 bool IsPlayableFile(const std::string& fileName);
+
+// How long a still picture plays when nothing says otherwise.
+constexpr tMediaTime kDefaultStillDuration = 5 * kMediaTimeUnitsPerSecond;
+
+// What a graph is built with besides its source.
+struct tGraphOptions {
+  // The effect filter (LogoElements.h) in front of the picture.
+  bool wantEffect = false;
+  // How long a still picture plays.
+  tMediaTime stillDuration = kDefaultStillDuration;
+  // Where the builders' step labels go (TraceStep); nowhere when unset.
+  std::function<void(const std::string&)> trace;
+};
+
+// The builders' trace: the label goes where the options send it.
+void TraceStep(const tGraphOptions& options, const std::string& label);
+
+// Runs connect with the floating-point exceptions masked (the previous state comes back after
+// it); an exception inside scraps what it made (scrap) and tries again, three attempts in all,
+// the third exception going on to the caller.
+void ConnectFrontEndWithRetry(const std::function<void()>& connect,
+                              const std::function<void()>& scrap, int32_t attempts = 3);
 
 class tMediaGraph {
  public:
@@ -68,8 +91,22 @@ class tMediaGraph {
   // The file (a path, never a URI) in a paused graph at its start, its first picture taken;
   // nil when nothing renders it or it does not settle within 2 s. notify may be called on any
   // thread from now on until the graph is destroyed; it is called once for each notice that
-  // is not taken yet.
-  static std::unique_ptr<tMediaGraph> FromFile(const std::string& fileName, tNotify notify);
+  // is not taken yet. A text source name plays its text, a still picture plays for the
+  // options' time, both through a timeline of their own.
+  static std::unique_ptr<tMediaGraph> FromFile(const std::string& fileName, tNotify notify,
+                                               const tGraphOptions& options = {});
+  // The timeline previewed (paused at its start, as FromFile), up to stop (kStopAtEnd: all of
+  // it). The timeline stays the caller's and must outlive the graph; it is in one graph at a
+  // time. Nil when it cannot be built; failures of the editing services raise.
+  static std::unique_ptr<tMediaGraph> FromTimeline(tTimeline& timeline, tNotify notify,
+                                                   const tGraphOptions& options,
+                                                   tMediaTime stop = kStopAtEnd);
+  // The timeline rendered into the output file, built but stopped, for the caller to run.
+  // Nil with the reason in error (the kind, an element not installed, the timeline). Running,
+  // it writes only that file, and removes it again when the export fails or is given up.
+  static std::unique_ptr<tMediaGraph> ForExport(tTimeline& timeline, const std::string& output,
+                                                const tOutputSettings& settings, tNotify notify,
+                                                std::string& error);
   ~tMediaGraph();
   tMediaGraph(const tMediaGraph&) = delete;
   tMediaGraph& operator=(const tMediaGraph&) = delete;
@@ -115,12 +152,41 @@ class tMediaGraph {
   // Graphs that exist (building ones included).
   static int32_t LiveCount();
 
+  // The effect filter, nil unless the options asked for it.
+  GstElement* Effect() const { return effect_; }
+  // The pipeline as GStreamer describes it (its DOT graph).
+  std::string Description();
+  // An export graph: its output file and whether it was written to its end.
+  bool IsExport() const { return !output_.empty(); }
+  const std::string& Output() const { return output_; }
+  bool Completed() const { return completed_; }
+  // At the end of an export: complete when the media ended without error; a failed one
+  // removes its file. Answers the error, empty when there was none.
+  std::string FinishExport();
+  // Whether the graph runs by a clock (an export with a group left out runs without).
+  bool HasClock();
+  // The first error the graph met, taken.
+  std::string TakeError();
+
   // What the graph shares with GStreamer's streaming threads.
   struct tShared;
 
  private:
   tMediaGraph();
+  // The pieces every builder shares: the picture's appsink and the sound's sink, and the
+  // pause and wait of the start. Start false: nothing to show.
+  void SetNotify(tNotify notify);
+  GstElement* MakeVideoSink();
+  static GstElement* MakeAudioSink();
+  void WatchBus();
+  bool Start();
+  static std::unique_ptr<tMediaGraph> FromTextSource(const std::string& name, tNotify notify,
+                                                     const tGraphOptions& options);
+  static std::unique_ptr<tMediaGraph> FromStill(const std::string& fileName, tNotify notify,
+                                                const tGraphOptions& options);
   void WaitSettled(int64_t timeoutNs);
+  // A flushing, accurate seek to the position (and the stop, when setStop) and the wait for it.
+  void SeekTo(int64_t positionNs, int64_t stopNs, bool setStop);
   void Restart(bool run);
   int64_t TimePosition();
   int64_t TimeDuration();
@@ -134,5 +200,12 @@ class tMediaGraph {
   int64_t stoppedAt_ = 0;         // ns
   int64_t segmentStop_ = -1;      // ns; -1: the end
   int64_t knownDuration_ = 0;     // ns, read once the graph settled
+  bool playbin_ = false;          // a playbin: its own volume and stream counts
+  bool hasAudio_ = false;         // otherwise: whether there is sound
+  GstElement* effect_ = nullptr;  // borrowed from the pipeline
+  std::unique_ptr<tTimeline> ownTimeline_;  // a text or still source's
+  std::string ownCopy_;           // a still's copy in the private folder
+  std::string output_;            // an export's file
+  bool completed_ = false;
   static std::atomic<int32_t> live_;
 };

@@ -24,25 +24,13 @@
 
 namespace {
 
-// The player's property rows.
-constexpr uint8_t kRowFileName = 136;
-constexpr uint8_t kRowShowButtons = 137;
-constexpr uint8_t kRowPosition = 156;
-constexpr uint8_t kRowPlayState = 157;
-constexpr uint8_t kRowCaption = 165;
-constexpr uint8_t kRowShowCaption = 166;
-constexpr uint8_t kRowMaximized = 167;
-constexpr uint8_t kRowStyle = 168;
 // The play state is never saved with the project.
 constexpr uint8_t kPlayStateFlags = 3;
 
-constexpr int32_t kMaxSide = 32767;
 
 // The current object's parameter object; erInitMedia (84) when it is no player.
 tPlayerParams* CurrentPlayer() {
-  auto* params = dynamic_cast<tPlayerParams*>(GetWhoParams(MediaPlayerVarCode(), erInitMedia));
-  if (!params || !params->control) RaiseCode(erInitMedia);
-  return params;
+  return GetWhoParamsWithControl<tPlayerParams>(MediaPlayerVarCode(), erInitMedia);
 }
 
 template <class F>
@@ -274,14 +262,14 @@ const tPlayerProperty kPlayerProperties[] = {
     {kRowShowButtons, &ShowButtonsGet, &ShowButtonsSet, 0},
     {kRowPosition, &PositionGet, &PositionSet, 0},
     {kRowPlayState, &PlayStateGet, &PlayStateSet, kPlayStateFlags},
-    {kRowCaption, &CaptionGet, &CaptionSet, 0},
+    {kRowCaptionMm, &CaptionGet, &CaptionSet, 0},
     {kRowShowCaption,
      &WindowFlagGet<&tLogoMediaPlayer::CaptionBar, &tLogoMediaPlayer::SetCaptionBar>,
      &WindowFlagSet<&tLogoMediaPlayer::CaptionBar, &tLogoMediaPlayer::SetCaptionBar>, 0},
     {kRowMaximized,
      &WindowFlagGet<&tLogoMediaPlayer::Maximized, &tLogoMediaPlayer::SetMaximized>,
      &WindowFlagSet<&tLogoMediaPlayer::Maximized, &tLogoMediaPlayer::SetMaximized>, 0},
-    {kRowStyle, &StyleGet, &StyleSet, 0},
+    {kRowStyleMm, &StyleGet, &StyleSet, 0},
 };
 
 }  // namespace
@@ -329,7 +317,7 @@ void tlogovideo::ReadCreationParams() {
   c.parent = place ? place->ChildDestinationControl() : nullptr;
   InitialPosition(c.left, c.top);
   // 0 for a side not given: it comes from the media.
-  InitialSize(c.width, c.height, 0, kMaxSide);
+  InitialSize(c.width, c.height);
   tRefHolder buttons(TakeRowValue(kRowShowButtons));
   c.showButtons = buttons.get() ? buttons.get()->AsBool() : true;
   tRefHolder file(TakeRowValue(kRowFileName));

@@ -4,11 +4,12 @@
 #include <sphinxbase/err.h>
 #include <sphinxbase/fsg_model.h>
 
-#include <QMetaObject>
 #include <QObject>
 #include <filesystem>
 #include <mutex>
 #include <optional>
+
+#include "core/processes/GuiCall.h"
 
 #ifndef LOGO_SPHINX_MODEL_DIR
 #define LOGO_SPHINX_MODEL_DIR "/usr/share/pocketsphinx/model"
@@ -350,7 +351,10 @@ void tSpeechRecognizer::Push(tWork work) {
 }
 
 void tSpeechRecognizer::Post(std::function<void()> routine) {
-  QMetaObject::invokeMethod(receiver_, std::move(routine), Qt::QueuedConnection);
+  // Through the GUI call queue, to the receiver's thread; nothing when it has gone by then.
+  PostToGuiThread([receiver = receiver_, routine = std::move(routine)] {
+    if (receiver) routine();
+  });
 }
 
 void tSpeechRecognizer::ThreadMain() {

@@ -7,6 +7,7 @@
 // model's phones fits the sound clearly better: then it was speech outside the phrases (a false
 // recognition), which the page's menu hears as its phrase 0.
 #pragma once
+#include <QPointer>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -69,7 +70,7 @@ class tSpeechRecognizer final : public tVoiceMenuRecognizer, private tVoiceAudio
 
   tSpeechModel model_;
   std::unique_ptr<tVoiceAudioInput> audio_;
-  QObject* receiver_;
+  QPointer<QObject> receiver_;  // made on the GUI thread; copied by the recogniser's
   tVoiceHeardRoutine heard_;
   std::atomic<bool> listening_{false};
 

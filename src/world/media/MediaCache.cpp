@@ -1,10 +1,12 @@
 #include "world/media/MediaCache.h"
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -31,13 +33,96 @@ std::mutex gCacheLock;
 std::vector<tCacheElement> gCache;
 uint64_t gFileNumber = 0;
 
-// The folder as a plain array, so the exit handlers never meet a destroyed string.
+// The folder as a plain array, so the exit and signal handlers never meet a destroyed string;
+// it counts only while ready is set.
 char gFolder[4096] = {};
+std::atomic<bool> gFolderReady{false};
 bool gHandlersSet = false;
 // The environment variables pointed into the folder (by SetEnvIntoPrivateTempFolder).
 const char* gFolderEnv[8] = {};
 
 void RemoveFolderAtExit() { RemovePrivateTempFolder(); }
+
+// What a signal handler may call: the entries under an open folder go, sub-folders a few levels
+// deep with them, by system calls alone (no allocation, no stdio).
+struct tDirEntry64 {
+  uint64_t inode;
+  int64_t offset;
+  unsigned short length;
+  unsigned char type;
+  char name[1];
+};
+
+void RemoveEntriesAt(int dir, int depth) {
+  // Passes until one removes nothing: removing while reading may skip an entry.
+  for (int pass = 0; pass < 8; ++pass) {
+    bool removed = false;
+    ::lseek(dir, 0, SEEK_SET);
+    alignas(8) char buffer[2048];
+    for (;;) {
+      const long n = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer);
+      if (n <= 0) break;
+      for (long at = 0; at < n;) {
+        const auto* entry = reinterpret_cast<const tDirEntry64*>(buffer + at);
+        at += entry->length;
+        const char* name = entry->name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        if (::unlinkat(dir, name, 0) == 0) {
+          removed = true;
+          continue;
+        }
+        if (errno != EISDIR || depth <= 0) continue;
+        const int sub = ::openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0) continue;
+        RemoveEntriesAt(sub, depth - 1);
+        ::close(sub);
+        if (::unlinkat(dir, name, AT_REMOVEDIR) == 0) removed = true;
+      }
+    }
+    if (!removed) break;
+  }
+}
+
+// Signal-safe: the folder and what is in it.
+void RemoveFolderNow() {
+  if (!gFolderReady.load()) return;
+  const int dir = ::open(gFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir >= 0) {
+    RemoveEntriesAt(dir, 4);
+    ::close(dir);
+  }
+  ::rmdir(gFolder);
+}
+
+// Ctrl+C, a hang-up or a polite kill: the folder goes, then the signal ends the program as it
+// would have without us (its default action, the status a shell sees).
+void RemoveFolderOnSignal(int signal) {
+  const int saved = errno;
+  RemoveFolderNow();
+  gFolderReady.store(false);
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  ::sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+  ::raise(signal);
+  errno = saved;
+}
+
+// Only where the signal would end the program anyway: one ignored (nohup) or handled by
+// someone else stays so.
+void RemoveFolderOnSignals() {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
+        (current.sa_flags & SA_SIGINFO))
+      continue;
+    struct sigaction action {};
+    action.sa_handler = &RemoveFolderOnSignal;
+    ::sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(signal, &action, nullptr);
+  }
+}
 
 std::string Lowered(std::string s) {
   for (char& c : s)
@@ -114,7 +199,7 @@ std::string CopyEntry(TStream& entry, const std::string& filePart) {
 }  // namespace
 
 std::string PrivateTempFolder() {
-  if (gFolder[0]) return gFolder;
+  if (gFolderReady.load()) return gFolder;
   const char* root = std::getenv("TMPDIR");
   std::string pattern = root && root[0] == '/' ? root : "/tmp";
   while (pattern.size() > 1 && pattern.back() == '/') pattern.pop_back();
@@ -125,19 +210,21 @@ std::string PrivateTempFolder() {
   // mkdtemp makes it 0700, owned by us alone.
   if (!::mkdtemp(name.data())) return std::string();
   std::snprintf(gFolder, sizeof gFolder, "%s/", name.data());
+  gFolderReady.store(true);
   if (!gHandlersSet) {
     gHandlersSet = true;
     std::atexit(RemoveFolderAtExit);
     std::at_quick_exit(RemoveFolderAtExit);
+    RemoveFolderOnSignals();
   }
   return gFolder;
 }
 
-bool SetEnvIntoPrivateTempFolder(const char* name, const std::string& file) {
+bool SetEnvIntoPrivateTempFolder(const char* name, const std::string& file, bool replace) {
   // The speech worker and the media graphs' set-up may both get here.
   std::lock_guard<std::mutex> guard(gCacheLock);
   const char* given = std::getenv(name);
-  if (given && *given) return false;
+  if (given && *given && !replace) return false;
   size_t slot = 0;
   while (slot < std::size(gFolderEnv) && gFolderEnv[slot] && std::strcmp(gFolderEnv[slot], name))
     ++slot;
@@ -148,6 +235,32 @@ bool SetEnvIntoPrivateTempFolder(const char* name, const std::string& file) {
   // The folder itself without its trailing "/".
   const std::string value = file.empty() ? folder.substr(0, folder.size() - 1) : folder + file;
   return ::setenv(name, value.c_str(), 1) == 0;
+}
+
+void KeepLibraryFilesPrivate() {
+  // Caches, whatever was named: fontconfig's, Mesa's and Qt's would otherwise go under the
+  // home, Mesa's into the home the password file names even when HOME says otherwise.
+  const std::string folder = PrivateTempFolder();
+  if (!folder.empty() && (::mkdir((folder + "cache").c_str(), 0700) == 0 || errno == EEXIST))
+    SetEnvIntoPrivateTempFolder("XDG_CACHE_HOME", "cache", true);
+  // Compiled shaders are not kept at all (both of Mesa's names for it).
+  ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+  ::setenv("MESA_GLSL_CACHE_DISABLE", "true", 1);
+  // GStreamer's plugin registry, unless one is named (the tests share one).
+  SetEnvIntoPrivateTempFolder("GST_REGISTRY", "gst-registry.bin");
+  // The session's runtime folder, where Qt, the sound client and GStreamer's code compiler
+  // keep their files: without one named, the session's usual folder where it is ours (the
+  // sound server's socket is found there), else the private folder, so Qt makes none of its
+  // own under the temporary folder.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && *runtime) return;
+  const std::string session = "/run/user/" + std::to_string(::getuid());
+  struct stat info {};
+  if (::stat(session.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+      (info.st_mode & 0777) == 0700)
+    ::setenv("XDG_RUNTIME_DIR", session.c_str(), 1);
+  else
+    SetEnvIntoPrivateTempFolder("XDG_RUNTIME_DIR");
 }
 
 void ReleasePrivateTempFolder() {
@@ -176,17 +289,9 @@ int CreatePrivateTempFile(const std::string& prefix, const std::string& extensio
 }
 
 void RemovePrivateTempFolder() {
-  if (!gFolder[0]) return;
-  if (DIR* dir = ::opendir(gFolder)) {
-    while (dirent* entry = ::readdir(dir)) {
-      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-      char path[sizeof gFolder + 256];
-      std::snprintf(path, sizeof path, "%s%s", gFolder, entry->d_name);
-      ::unlink(path);
-    }
-    ::closedir(dir);
-  }
-  ::rmdir(gFolder);
+  if (!gFolderReady.load()) return;
+  RemoveFolderNow();
+  gFolderReady.store(false);
   gFolder[0] = '\0';
   gFileNumber = 0;
 }

@@ -5,7 +5,8 @@
 //
 // The copies live in a folder of this run only (made on first use, mode 0700, files 0600,
 // created exclusively), named "Qvm", a number and the requested file's extension; the folder
-// and its files go at the program's end (exit, quick exit: bye and the end of the main form).
+// and everything in it go at the program's end (exit, quick exit: bye and the end of the main
+// form) and on SIGINT, SIGTERM and SIGHUP (by system calls alone, in the handler itself).
 #pragma once
 #include <string>
 
@@ -28,9 +29,17 @@ int CreatePrivateTempFile(const std::string& prefix, const std::string& extensio
 // Removes the private folder with everything in it (the program's end; tests). A later use
 // makes a new one.
 void RemovePrivateTempFolder();
-// Points an environment variable that is not set yet at the private folder, or at a file in it,
-// so a library keeps its runtime files there; false when the variable stays as it was.
-bool SetEnvIntoPrivateTempFolder(const char* name, const std::string& file = std::string());
+// Points an environment variable that is not set yet (with replace: whatever it says) at the
+// private folder, or at a file in it, so a library keeps its runtime files there; false when
+// the variable stays as it was.
+bool SetEnvIntoPrivateTempFolder(const char* name, const std::string& file = std::string(),
+                                 bool replace = false);
+// Before the libraries start (the programs' first step; the media graphs' set-up): what they
+// would keep on disk goes into the private folder or nowhere. The caches (XDG_CACHE_HOME:
+// fontconfig's, Mesa's, Qt's) are a folder in it whatever was named; Mesa's shader cache is
+// off; GStreamer's registry is a file in it unless one is named; without a session runtime
+// folder named, the session's usual one where it is ours, else the private folder.
+void KeepLibraryFilesPrivate();
 // Before the program replaces itself (exec runs no exit handler): the variables set into the
 // folder are unset again and the folder removed; the new run makes its own.
 void ReleasePrivateTempFolder();

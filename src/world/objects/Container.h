@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/errors/Errors.h"
 #include "core/tables/SaveText.h"
 #include "world/objects/GrObject.h"
 #include "world/objects/MultiObj.h"
@@ -23,6 +24,9 @@ inline constexpr int32_t kTurtleKind = 7;
 inline constexpr int32_t kPageKind = 9;
 inline constexpr int32_t kPaneKind = 11;
 inline constexpr int32_t kWindowKind = 29;
+// The longest side a control takes (the property size, creation lists): a typo never asks the
+// window system for a giant window.
+inline constexpr int32_t kMaxControlSide = 32767;
 
 class tControlObject : public tmultiobject {
  public:
@@ -51,7 +55,8 @@ class tControlObject : public tmultiobject {
   // sets both, then width and height of the creation list override each; without size, width
   // and height alone. What is not given keeps its value. erExpectList2 (13) for a size that is
   // no list of two items, erMinMax (26) for a side outside lo..hi.
-  void InitialSize(int32_t& width, int32_t& height, int32_t lo, int32_t hi);
+  void InitialSize(int32_t& width, int32_t& height, int32_t lo = 0,
+                   int32_t hi = kMaxControlSide);
 
   // The parameter object held in the object's own variable paramsCode, nil when none.
   tlogoobject* OwnParams();
@@ -181,9 +186,8 @@ extern std::mutex gGrObjectEventLock;
 class tLogoControlPrototype : public tControlObject {
  public:
   bool hintAlwaysShown = false;  // pages and panes: the hint window shows even for no hint
-  // The sides the property size accepts (erMinMax, 26, outside): a typo never asks for a giant
-  // window.
-  int32_t minSide = 0, maxSide = 32767;
+  // The sides the property size accepts (erMinMax, 26, outside).
+  int32_t minSide = 0, maxSide = kMaxControlSide;
   // The code of a drag step (one reference), made once with the kind: the GUI thread starts
   // drag steps and never makes a Logo value.
   tlogoobject* dragStepCode = nullptr;
@@ -235,6 +239,21 @@ void AssignActiveToolButton(tmultiobject* object);
 
 // The parameter object held in a variable of the current object; erNoVal becomes the error.
 tlogoobject* GetWhoParams(tNameCode variable, errorConst error);
+// The same as a parameter object of kind T; the error when it is of another kind. Every visible
+// kind's commands find their object so.
+template <class T>
+T* GetWhoParamsOf(tNameCode variable, errorConst error) {
+  auto* params = dynamic_cast<T*>(GetWhoParams(variable, error));
+  if (!params) RaiseCode(error);
+  return params;
+}
+// The same, with its window control: the error without one too.
+template <class T>
+T* GetWhoParamsWithControl(tNameCode variable, errorConst error) {
+  T* params = GetWhoParamsOf<T>(variable, error);
+  if (!params->Control()) RaiseCode(error);
+  return params;
+}
 // Its window control; a parameter object without one raises the error too.
 tWindowControl* GetWhoControl(tNameCode variable, errorConst error);
 // Sets the reference nil and ends the object, unless the host asked the runtime to close.

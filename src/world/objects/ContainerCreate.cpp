@@ -432,10 +432,7 @@ tlogoobject* GetWhoParams(tNameCode variable, errorConst error) {
 }
 
 tWindowControl* GetWhoControl(tNameCode variable, errorConst error) {
-  auto* params = dynamic_cast<tLogoGrObject*>(GetWhoParams(variable, error));
-  tWindowControl* control = params ? params->Control() : nullptr;
-  if (!control) RaiseCode(error);
-  return control;
+  return GetWhoParamsWithControl<tLogoGrObject>(variable, error)->Control();
 }
 
 std::string BuiltinClassName(const char* key) { return GetDictWord("class", key); }

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int32_t kRowDotName = 132;
-
 std::string MainWordText() { return GetDictWord("class", "main"); }
 
 // The key of the name pair of a ".new." line.

@@ -371,9 +371,7 @@ const tPrimEntry kCoordinateRoutines[] = {
 tLogoGrObject* CurrentParams(tmultiobject* cls) {
   auto* kind = dynamic_cast<tControlObject*>(cls);
   if (!kind || !kind->paramsCode) RaiseCode(erInitGraphic);
-  auto* params = dynamic_cast<tLogoGrObject*>(GetWhoParams(kind->paramsCode, erInitGraphic));
-  if (!params) RaiseCode(erInitGraphic);
-  return params;
+  return GetWhoParamsOf<tLogoGrObject>(kind->paramsCode, erInitGraphic);
 }
 
 tWindowControl* CurrentControl(tmultiobject* cls) {

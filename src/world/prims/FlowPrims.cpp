@@ -24,16 +24,12 @@
 
 namespace {
 
-// Nesting depths of the primitives that make temporary procedures; the depth is part of the
-// temporary name, so nested calls never share one.
-int32_t gApplyDepth = 0;
-int32_t gMapDepth = 0;
-int32_t gFilterDepth = 0;
-int32_t gGenerateDepth = 0;
-
 // The most temporary procedures a single generate makes; a bound on its answer too.
 constexpr int32_t kGenerateLimit = 10000;
 
+// The nesting depth of a primitive that makes temporary procedures, one per primitive and
+// thread (ThreadState::flowDepths): the depth is part of the temporary name, so nested calls
+// never share one, whatever other processes run meanwhile.
 class tDepthScope {
  public:
   explicit tDepthScope(int32_t& depth) : depth_(depth) { ++depth_; }
@@ -421,14 +417,15 @@ tlogoobject* Apply(void*, tLogoStack& stack, int32_t count, bool wantValue) {
   tPoppedInputs in(stack, count);
   if (count < 2) RaiseCode(erNotEnoughInputs);
   if (count > 2) RaiseCode(erTooManyInputs);
-  tDepthScope depth(gApplyDepth);
+  int32_t& level = State().flowDepths.apply;
+  tDepthScope depth(level);
   if (!IsProcForm(in[0])) RaiseValue(erExpectWord, in[0]);
   tLogoList* inputs = tLogoList::Cast(in[1]);
   if (!inputs) RaiseValue(erExpectList, in[1]);
   const std::vector<tlogoobject*> items = Items(inputs);
   const int32_t n = static_cast<int32_t>(items.size());
   tProcInput proc;
-  FindOrMake(proc, in[0], "apply", gApplyDepth, n, wantValue);
+  FindOrMake(proc, in[0], "apply", level, n, wantValue);
   CheckInputCount(proc, n);
   const int32_t height = stack.count;
   try {
@@ -466,7 +463,8 @@ tlogoobject* Element(tlogoobject* v, int32_t i, std::vector<tLogoList*>& cursors
 tlogoobject* Map(void*, tLogoStack& stack, int32_t count, bool wantValue) {
   tPoppedInputs in(stack, count);
   if (count < 2) RaiseCode(erNotEnoughInputs);
-  tDepthScope depth(gMapDepth);
+  int32_t& level = State().flowDepths.map;
+  tDepthScope depth(level);
   if (!IsProcForm(in[0])) RaiseValue(erExpectWord, in[0]);
   const size_t dataCount = in.size() - 1;
   int32_t length = -1;
@@ -478,7 +476,7 @@ tlogoobject* Map(void*, tLogoStack& stack, int32_t count, bool wantValue) {
       RaiseValue(erBadStructure, in[k]);
   }
   tProcInput proc;
-  FindOrMake(proc, in[0], "map", gMapDepth, static_cast<int32_t>(dataCount), wantValue);
+  FindOrMake(proc, in[0], "map", level, static_cast<int32_t>(dataCount), wantValue);
   CheckInputCount(proc, static_cast<int32_t>(dataCount));
   std::vector<tLogoList*> cursors(dataCount, nullptr);
   for (size_t k = 0; k < dataCount; ++k) cursors[k] = tLogoList::Cast(in[k + 1]);
@@ -503,12 +501,13 @@ tlogoobject* Map(void*, tLogoStack& stack, int32_t count, bool wantValue) {
 }
 
 tlogoobject* Filter(void*, tlogoobject* procInput, tlogoobject* data) {
-  tDepthScope depth(gFilterDepth);
+  int32_t& level = State().flowDepths.filter;
+  tDepthScope depth(level);
   tLogoList* list = tLogoList::Cast(data);
   if (!list) RaiseValue(erBadStructure, data);
   if (!IsProcForm(procInput)) RaiseValue(erExpectWord, procInput);
   tProcInput proc;
-  FindOrMake(proc, procInput, "filter", gFilterDepth, 1, true);
+  FindOrMake(proc, procInput, "filter", level, 1, true);
   CheckOneInput(proc);
   std::vector<tlogoobject*> kept;
   tLogoStack& stack = Stack();
@@ -526,7 +525,8 @@ tlogoobject* Filter(void*, tlogoobject* procInput, tlogoobject* data) {
 }
 
 tlogoobject* Generate(void*, tlogoobject* first, tlogoobject* stepInput, tlogoobject* start) {
-  tDepthScope depth(gGenerateDepth);
+  int32_t& level = State().flowDepths.generate;
+  tDepthScope depth(level);
   bool counted = false;
   int32_t remaining = 0;
   tProcInput condition;
@@ -536,14 +536,14 @@ tlogoobject* Generate(void*, tlogoobject* first, tlogoobject* stepInput, tlogoob
     if (remaining < 0) remaining = 0;
   } else {
     if (!IsProcForm(first)) RaiseValue(erExpectNumber, first);
-    FindOrMake(condition, first, "generate", gGenerateDepth, 1, true);
+    FindOrMake(condition, first, "generate", level, 1, true);
     CheckOneInput(condition);
   }
   tProcInput step;
   const bool stepping = !(stepInput && stepInput->IsList() && stepInput->IsEmpty());
   if (stepping) {
     if (!IsProcForm(stepInput)) RaiseValue(erExpectWord, stepInput);
-    FindOrMake(step, stepInput, "generate", gGenerateDepth, 1, true);
+    FindOrMake(step, stepInput, "generate", level, 1, true);
     CheckOneInput(step);
   }
   if (!start) RaiseCode(erWhatToDo);

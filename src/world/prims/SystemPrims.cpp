@@ -6,6 +6,7 @@
 #include "core/errors/Errors.h"
 #include "core/names/LangDict.h"
 #include "core/names/LangUI.h"
+#include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
 #include "core/services/ClipboardService.h"
 #include "core/services/LogoDialogs.h"
@@ -94,7 +95,9 @@ tlogoobject* DialogBox(void*, tLogoStack& stack, int32_t count) {
   if (in.size() == 3) flags = in.At(2)->AsInteger();
   if (in.size() >= 2) caption = in.At(1)->DisplayText(false);
   const std::string message = in.At(0)->DisplayText(false);
-  return NewLogoInt(MessageDlgLang(message, caption, uint8_t(flags & 0xFF)));
+  const int answer = MessageDlgLang(message, caption, uint8_t(flags & 0xFF));
+  EndIfStopped();
+  return NewLogoInt(answer);
 }
 
 tlogoobject* MessageBox(void*, tLogoStack& stack, int32_t count) {
@@ -103,6 +106,8 @@ tlogoobject* MessageBox(void*, tLogoStack& stack, int32_t count) {
   std::string caption = GetUIString("QuorvinCaption");
   if (in.size() >= 2) caption = in.At(1)->DisplayText(false);
   MessageDlgLang(in.At(0)->DisplayText(false), caption, 0);
+  // Stopped while the box was open (the program closing): the process goes no further.
+  EndIfStopped();
   return nullptr;
 }
 
@@ -117,6 +122,7 @@ std::string ReadDialogAnswer(tLogoStack& stack, int32_t count) {
   if (in.size() >= 2) caption = in.At(1)->DisplayText(false);
   if (in.size() >= 1) prompt = in.At(0)->DisplayText(false);
   if (!InputQueryLang(caption, prompt, value)) value.clear();
+  EndIfStopped();
   return value;
 }
 

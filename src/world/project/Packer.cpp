@@ -22,17 +22,21 @@
 namespace {
 [[noreturn]] void Fail(const std::string& message) { throw std::runtime_error(message); }
 
+// Outside text in a message for the terminal: file names, arguments, lines of a file.
+std::string Shown(const std::string& text) { return EchoedText(text, tEchoedKind::utf8); }
+
 std::string ReadWholeFile(const std::string& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) Fail("cannot read " + path + ": " + std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) Fail("cannot read " + path + ": not a regular file");
+  if (::stat(path.c_str(), &st) != 0)
+    Fail("cannot read " + Shown(path) + ": " + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) Fail("cannot read " + Shown(path) + ": not a regular file");
   // The archive's sizes are 32-bit.
-  if (uint64_t(st.st_size) > UINT32_MAX) Fail(path + " is too large for an archive");
+  if (uint64_t(st.st_size) > UINT32_MAX) Fail(Shown(path) + " is too large for an archive");
   std::ifstream f(path, std::ios::binary);
-  if (!f) Fail("cannot read " + path);
+  if (!f) Fail("cannot read " + Shown(path));
   std::string bytes(size_t(st.st_size), '\0');
   if (!bytes.empty() && !f.read(bytes.data(), std::streamsize(bytes.size())))
-    Fail("cannot read " + path);
+    Fail("cannot read " + Shown(path));
   return bytes;
 }
 
@@ -44,7 +48,7 @@ std::string BaseName(const std::string& path) {
 // The runtime's own bytes: a runtime that already carries an archive gives it up.
 std::string RuntimeBytes(const std::string& path) {
   std::string bytes = ReadWholeFile(path);
-  if (bytes.empty()) Fail(path + " is empty, not a runtime");
+  if (bytes.empty()) Fail(Shown(path) + " is empty, not a runtime");
   const int64_t start =
       ArchiveStart(reinterpret_cast<const uint8_t*>(bytes.data()), uint64_t(bytes.size()));
   if (start >= 0) bytes.resize(size_t(start));
@@ -56,19 +60,19 @@ void WriteOutput(const std::string& path, const std::string& head, const std::st
   const std::string temp = path + ".part";
   {
     std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-    if (!f) Fail("cannot write " + temp + ": " + std::strerror(errno));
+    if (!f) Fail("cannot write " + Shown(temp) + ": " + std::strerror(errno));
     f.write(head.data(), std::streamsize(head.size()));
     f.write(archive.data(), std::streamsize(archive.size()));
     f.close();
     if (!f) {
       std::remove(temp.c_str());
-      Fail("cannot write " + temp);
+      Fail("cannot write " + Shown(temp));
     }
   }
   if (::chmod(temp.c_str(), mode) != 0 || std::rename(temp.c_str(), path.c_str()) != 0) {
     const std::string why = std::strerror(errno);
     std::remove(temp.c_str());
-    Fail("cannot write " + path + ": " + why);
+    Fail("cannot write " + Shown(path) + ": " + why);
   }
 }
 // The project's text as the loader reads it: cut into statements with the dictionary of its
@@ -89,8 +93,8 @@ void CheckAsTheLoaderWould(const std::string& project, const std::string& text,
     if (e.value && e.value->IsWord()) line = e.value->AsText();
     e.SetValue(nullptr);
     e.ExpandMessage();
-    Fail(project + " cannot be loaded: error " + std::to_string(int(e.code)) + ": " + e.message +
-         (line.empty() ? std::string() : " (in the line \"" + EchoedText(line) + "\")"));
+    Fail(Shown(project) + " cannot be loaded: error " + std::to_string(int(e.code)) + ": " +
+         e.message + (line.empty() ? std::string() : " (in the line \"" + Shown(line) + "\")"));
   }
 }
 }  // namespace
@@ -124,7 +128,7 @@ bool ParsePackArguments(const std::vector<std::string>& args, tPackRequest& requ
     const std::string& a = args[i];
     auto value = [&](std::string& into) {
       if (i + 1 >= args.size() || args[i + 1].empty()) {
-        error = a + " needs a value";
+        error = Shown(a) + " needs a value";
         return false;
       }
       into = args[++i];
@@ -151,7 +155,7 @@ bool ParsePackArguments(const std::vector<std::string>& args, tPackRequest& requ
       positional.insert(positional.end(), args.begin() + long(i) + 1, args.end());
       break;
     } else if (!a.empty() && a[0] == '-') {
-      error = "unknown option " + a;
+      error = "unknown option " + Shown(a);
       return false;
     } else {
       positional.push_back(a);
@@ -181,27 +185,28 @@ bool ParsePackArguments(const std::vector<std::string>& args, tPackRequest& requ
 std::string PackProjectEntry(const std::string& fileBytes, const tPackRequest& request,
                              const tPackTextConverter& converter) {
   if (fileBytes.size() >= 5 && fileBytes.compare(0, 3, "QVK") == 0)
-    Fail(request.project + " is a package file, not a project");
+    Fail(Shown(request.project) + " is a package file, not a project");
   if (LooksLikeLgf(fileBytes)) {
     // A container goes in as it is, once it has shown a readable text chunk.
     tObjStream s(fileBytes.data(), fileBytes.size());
     std::string text;
     try {
-      if (CheckLgfHeader(s, lgfProject) == 0) Fail(request.project + ": unknown LGF version");
-      if (!ReadLgfText(s, 0, text)) Fail(request.project + " holds no project text");
+      if (CheckLgfHeader(s, lgfProject) == 0)
+        Fail(Shown(request.project) + ": unknown LGF version");
+      if (!ReadLgfText(s, 0, text)) Fail(Shown(request.project) + " holds no project text");
     } catch (const eLogoException& e) {
       if (e.code == erImageFileVersionPlugin)
-        Fail(request.project + " needs a newer runtime (LGF version " + fileBytes.substr(3, 2) +
-             ")");
-      Fail(request.project + " is a damaged LGF container");
+        Fail(Shown(request.project) + " needs a newer runtime (LGF version " +
+             Shown(fileBytes.substr(3, 2)) + ")");
+      Fail(Shown(request.project) + " is a damaged LGF container");
     }
     // The chunks as the loader walks them, then the text it would read.
     tProjectContainer container;
     try {
       if (!ReadProjectContainer(fileBytes, container, false) || !container.hasText)
-        Fail(request.project + " holds no project text the loader reads");
+        Fail(Shown(request.project) + " holds no project text the loader reads");
     } catch (const eLogoException&) {
-      Fail(request.project + " is a damaged LGF container");
+      Fail(Shown(request.project) + " is a damaged LGF container");
     }
     CheckAsTheLoaderWould(request.project, container.text, container.language);
     return fileBytes;
@@ -210,7 +215,8 @@ std::string PackProjectEntry(const std::string& fileBytes, const tPackRequest& r
   if (request.utf8) {
     if (!converter) Fail("--utf8: no code page conversion in this build");
     std::string out, error;
-    if (!converter(request.language, fileBytes, out, error)) Fail(request.project + ": " + error);
+    if (!converter(request.language, fileBytes, out, error))
+      Fail(Shown(request.project) + ": " + error);
     text = out;
   }
   CheckAsTheLoaderWould(request.project, text, request.language);
@@ -230,9 +236,9 @@ void RunPack(const tPackRequest& request, const tPackTextConverter& converter) {
     const size_t eq = m.find('=');
     std::string name = eq == std::string::npos ? BaseName(m) : m.substr(0, eq);
     const std::string file = eq == std::string::npos ? m : m.substr(eq + 1);
-    if (name.empty() || file.empty()) Fail("bad media argument " + m);
+    if (name.empty() || file.empty()) Fail("bad media argument " + Shown(m));
     for (const tArchiveEntry& e : entries)
-      if (SameArchiveName(e.name, name)) Fail("two entries named " + name);
+      if (SameArchiveName(e.name, name)) Fail("two entries named " + Shown(name));
     entries.push_back({name, ReadWholeFile(file)});
   }
   std::string archive;
@@ -260,11 +266,11 @@ bool ListArchive(const std::string& path, std::ostream& out, std::string& error)
   std::string why;
   if (!ParseArchiveDirectory(reinterpret_cast<const uint8_t*>(bytes.data()), uint64_t(bytes.size()),
                              entries, why)) {
-    error = path + " carries no valid archive (" + why + ")";
+    error = Shown(path) + " carries no valid archive (" + why + ")";
     return false;
   }
   if (bytes.compare(0, 5, kPackageMagic) == 0) out << "package file\n";
-  for (const tExeFilerec& e : entries) out << e.size << "\t" << e.name << "\n";
+  for (const tExeFilerec& e : entries) out << e.size << "\t" << Shown(e.name) << "\n";
   return true;
 }
 
@@ -296,6 +302,6 @@ int PackMain(const std::vector<std::string>& args, std::ostream& out, std::ostre
     err << "logo-pack: " << e.what() << "\n";
     return 1;
   }
-  out << "logo-pack: wrote " << request.output << "\n";
+  out << "logo-pack: wrote " << Shown(request.output) << "\n";
   return 0;
 }

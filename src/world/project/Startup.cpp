@@ -161,7 +161,8 @@ std::string StartupProjectName() {
 // Language and run flags.
 
 std::string LanguageNotAvailableText(const std::string& language) {
-  return "Language " + language + " not available";
+  // The language's name comes from the project's file.
+  return "Language " + EchoedText(language) + " not available";
 }
 
 bool StartupLoadLanguage(const std::string& projectName, std::string& language) {

@@ -76,9 +76,9 @@ class tMciService {
   // The device type that plays the file ("waveaudio", "sequencer" ...), empty when none.
   // Absent: empty.
   virtual std::string DeviceForFile(const std::string& fileName);
-  // Starts playing a media file of that device type; finished is set at its end, or when
-  // another file of its type or a stop ends it. Answers 0, or an error code when nothing
-  // started. Absent: kMciNoDevice.
+  // Starts playing a media file of that device type, on the path the media cache answered for
+  // it (not looked up again); finished is set at its end, or when another file of its type or
+  // a stop ends it. Answers 0, or an error code when nothing started. Absent: kMciNoDevice.
   virtual int32_t PlayFile(const std::string& fileName, const std::string& deviceType,
                            const tFinishedEvent& finished);
   // Closes the file PlayFile started with that event, stopping it when it still plays (its

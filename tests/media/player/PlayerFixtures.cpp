@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "media/player/ExportProfile.h"
 #include "media/player/MediaGraph.h"
 
 namespace playerfixtures {
@@ -28,15 +29,6 @@ bool RunToEnd(GstElement* pipeline, const std::function<void(GstElement*)>& feed
   return ok;
 }
 
-bool Launch(const std::string& description) {
-  GError* error = nullptr;
-  GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
-  if (error) g_error_free(error);
-  if (!pipeline) return false;
-  const bool ok = RunToEnd(pipeline);
-  gst_object_unref(pipeline);
-  return ok;
-}
 
 bool HasElement(const char* name) {
   GstElementFactory* f = gst_element_factory_find(name);
@@ -97,27 +89,6 @@ bool WriteGreyAvi(const std::string& path) {
   return ok;
 }
 
-// Debian 12's libav encoders hand out buffers without timestamps: they are put back, frame by
-// frame (no B-frames), before the muxer sees them.
-GstPadProbeReturn Restamp(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
-  auto* count = static_cast<int*>(data);
-  // From the start of the segment the encoder announced (it moves it past 0).
-  GstClockTime start = 0;
-  if (GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0)) {
-    const GstSegment* segment = nullptr;
-    gst_event_parse_segment(event, &segment);
-    start = segment->start;
-    gst_event_unref(event);
-  }
-  GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
-  GST_BUFFER_PTS(buffer) = GST_BUFFER_DTS(buffer) =
-      start + GstClockTime(*count) * 100 * GST_MSECOND;
-  GST_BUFFER_DURATION(buffer) = 100 * GST_MSECOND;
-  GST_PAD_PROBE_INFO_DATA(info) = buffer;
-  ++*count;
-  return GST_PAD_PROBE_OK;
-}
-
 bool WriteMp4(const std::string& path) {
   GError* error = nullptr;
   GstElement* pipeline = gst_parse_launch(
@@ -127,11 +98,9 @@ bool WriteMp4(const std::string& path) {
       &error);
   if (error) g_error_free(error);
   if (!pipeline) return false;
-  int count = 0;
+  // Debian 12's libav encoders hand out buffers without time stamps: the export's own mend.
   GstElement* encoder = gst_bin_get_by_name(GST_BIN(pipeline), "encoder");
-  GstPad* pad = gst_element_get_static_pad(encoder, "src");
-  gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, &Restamp, &count, nullptr);
-  gst_object_unref(pad);
+  RestoreEncoderStamps(encoder);
   gst_object_unref(encoder);
   const bool ok = RunToEnd(pipeline);
   gst_object_unref(pipeline);
@@ -146,6 +115,16 @@ bool WriteBytes(const std::string& path, size_t count) {
 }
 
 }  // namespace
+
+bool Launch(const std::string& description) {
+  GError* error = nullptr;
+  GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
+  if (error) g_error_free(error);
+  if (!pipeline) return false;
+  const bool ok = RunToEnd(pipeline);
+  gst_object_unref(pipeline);
+  return ok;
+}
 
 bool CanWriteMp4() {
   return InitMediaGraphs() && HasElement("avenc_mpeg4") && HasElement("mp4mux") &&

@@ -21,6 +21,8 @@ constexpr const char* kNoMedia = "clip.xyz";
 constexpr const char* kFakeJpeg = "clip.Jpeg";
 constexpr int kGreyFrames = 13;
 
+// Runs a launch line to its end; false on an error or after 30 s.
+bool Launch(const std::string& description);
 // Whether this machine can write (and so play) the MP4.
 bool CanWriteMp4();
 // Writes every file into the folder (which exists); false naming the one that failed.

@@ -9,12 +9,20 @@
 #include <functional>
 #include <string>
 
+#include "platform/QtGuiCalls.h"
 #include "tests/media/player/PlayerFixtures.h"
 #include "tests/platform/QtTestApp.h"
 
 namespace playertest {
 
-inline QApplication* App() { return TestApplication(); }
+// The application, with this thread as the GUI thread: the graphs' notices come to it
+// through the GUI call queue, which Qt's events serve.
+inline QApplication* App() {
+  QApplication* app = TestApplication();
+  static TQtGuiCalls* calls = new TQtGuiCalls(app);
+  (void)calls;
+  return app;
+}
 
 inline std::string Fixture(const char* name) {
   return std::string(LOGO_PLAYER_FIXTURES_DIR) + "/" + name;

@@ -14,6 +14,7 @@
 #include "media/player/MciVideo.h"
 #include "media/player/WindowFrame.h"
 #include "tests/media/player/PlayerTestSupport.h"
+#include "world/media/MediaCache.h"
 
 namespace {
 
@@ -414,7 +415,8 @@ TEST_F(PlayerWindowTest, AnMp3PlaysAndPlayFileWaitsForItsEnd) {
   EXPECT_EQ(Reply("play t wait"), "");
   EXPECT_EQ(Reply("status t mode"), "stopped");
   tFinishedEvent finished = NewFinishedEvent();
-  EXPECT_EQ(engine.PlayFile(playerfixtures::kMp3, "mpegvideo", finished), 0);
+  // playfile hands the engine the media cache's answer for the name.
+  EXPECT_EQ(engine.PlayFile(GetMediaFile(playerfixtures::kMp3), "mpegvideo", finished), 0);
   EXPECT_TRUE(finished->WaitFor(10000));
   engine.EndFile(finished);
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 
 #include "media/voice/VoiceMenus.h"
+#include "platform/QtGuiCalls.h"
 #include "tests/media/voice/VoiceTestSupport.h"
 #include "tests/screens/ScreenTestSupport.h"
 
@@ -15,7 +16,8 @@ namespace {
 
 class SpeechRecognizerTest : public ::testing::Test {
  protected:
-  void SetUp() override { TestApp(); }
+  // What the recogniser hears comes to this thread through the GUI call queue.
+  void SetUp() override { calls_ = std::make_unique<TQtGuiCalls>(TestApp()); }
 
   // A recogniser of the model, listening, with what it hears noted.
   bool Make(const tSpeechModel& model = UsEnglishModel()) {
@@ -38,6 +40,7 @@ class SpeechRecognizerTest : public ::testing::Test {
     return text;
   }
 
+  std::unique_ptr<TQtGuiCalls> calls_;  // goes last, after the recogniser
   QObject receiver_;
   tFedAudio* audio_ = nullptr;
   std::unique_ptr<tSpeechRecognizer> recognizer_;

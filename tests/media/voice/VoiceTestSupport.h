@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/processes/GuiCall.h"
 #include "media/voice/SpeechRecognizer.h"
 #include "media/voice/VoiceAudio.h"
 
@@ -63,8 +64,16 @@ class tFedAudio final : public tVoiceAudioInput {
   tVoiceAudioSink* sink_ = nullptr;
 };
 
-// Processes Qt's events until ready() holds, for at most a generous bound.
-inline bool WaitFor(const std::function<bool()>& ready) { return QTest::qWaitFor(ready, 60000); }
+// Processes Qt's events and the GUI call queue (what the recogniser heard comes through it)
+// until ready() holds, for at most a generous bound.
+inline bool WaitFor(const std::function<bool()>& ready) {
+  return QTest::qWaitFor(
+      [&] {
+        DrainGuiCalls();
+        return ready();
+      },
+      60000);
+}
 
 // Once the recogniser has decoded everything fed before and handed over what it heard.
 inline bool Settle(tSpeechRecognizer& recognizer) {

@@ -1,0 +1,16 @@
+// The one installer of the services above the world that the program and logo-run's window mode
+// share, so both have the same classes and the same window layer. What stays each caller's own:
+// the program's services (bye, the archive, the restart), the default commander, the clipboard,
+// the message dialogs, the media engines and the voice menus.
+#pragma once
+
+// Before the application object is made: what the browser engine asks of Qt (shared drawing
+// contexts, no shader cache on disk).
+void PrepareWindowedApplication();
+
+// Installs the world model and its music, the window layer (pages, panes, windows and the main
+// form's keyboard), the desktop, the controls and choosers (their dialogs shown or cancelled),
+// the text boxes' sprites, the turtle and image layers with the pages' pictures, the media
+// player, the network and, where the build has a browser engine, the web window. The classes
+// they make come at start-up (InitLogoUnits). After the application object, on the GUI thread.
+void InstallWindowedServices(bool dialogsShown);
