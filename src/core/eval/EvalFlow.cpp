@@ -118,18 +118,9 @@ bool MakeAfterValue(ThreadState& state, CodeCell*& pc, const CallTarget& target,
                     const CodeCell* nameCell) {
   tlogoobject* const name = nameCell->Value();
   tLogoStack& s = *state.valueStack;
-  tlogoobject* const value = static_cast<tlogoobject*>(s.items[s.count - 1]);
-  // A text not interned yet (and the empty one) takes the usual way, as do the values a
-  // binding stores as copies and a thread without the pools the old value may go back to.
-  const tNameCode code = static_cast<tLogoString*>(name)->CachedNameCode();
   state.callLevel = target.level;
-  if (value && value->refs == 1 && code != 0 && state.process) [[likely]] {
-    if (tlogoobject* const held = state.locals->MakeTakeOver(code, value)) [[likely]] {
-      --s.count;
-      ReleaseOnProcessLast(held);
-      return false;
-    }
-  }
+  if (MakeTakesOver(state, static_cast<tLogoString*>(name)->CachedNameCode())) [[likely]]
+    return false;
   tlogoobject* const taken = s.PopTake();
   s.Push(name);
   s.PushTaken(taken);

@@ -401,6 +401,24 @@ template <bool kTruth = false>
 
 // --- compiled control flow, shared by the walk and the plans ---
 
+// make with a quoted name: a value only the stack holds, on its top, goes to a binding of the
+// name that holds a value already, as make's own entry puts it there (the binding takes the
+// stack's reference, the old value is released). A text not interned yet (code 0, and the empty
+// one) takes the usual way, as do the values a binding stores as copies and a thread without
+// the pools the old value may go back to: false, nothing done.
+[[gnu::always_inline]] inline bool MakeTakesOver(ThreadState& state, tNameCode code) {
+  tLogoStack& s = *state.valueStack;
+  tlogoobject* const value = static_cast<tlogoobject*>(s.items[s.count - 1]);
+  if (value && value->refs == 1 && code != 0 && state.process) [[likely]] {
+    if (tlogoobject* const held = state.locals->MakeTakeOver(code, value)) [[likely]] {
+      --s.count;
+      ReleaseOnProcessLast(held);
+      return true;
+    }
+  }
+  return false;
+}
+
 // The literal list under the cursor when it is a whole input by itself; nil otherwise.
 inline tLogoList* LiteralListInput(const CodeCell* pc) {
   if (pc->kind != etConst || pc->shape != kShapeLoneConst) return nullptr;

@@ -75,13 +75,10 @@ struct tPlannedListGuard {
   if (gYieldRequest.load(std::memory_order_acquire) != 0 || state.depth > kMaxBlockDepth ||
       !PlanChecked(r) || state.tailDescriptor) [[unlikely]]
     return false;
-  if (leave.shape.controlkind == kControlOutput) {
-    value->AddRefOne();  // the slot's own
-    tlogoobject* const old = state.outputSlot;
-    state.outputSlot = value;
-    tlogoobject::Release(old);
-  }
-  state.stopFlag = 1;
+  if (leave.shape.controlkind == kControlOutput)
+    OutputAtHand(state, value);
+  else
+    state.stopFlag = 1;
   return true;
 }
 
@@ -399,8 +396,11 @@ template <uint8_t kOp, tPlanOp kA, tPlanOp kB, bool kAtHand>
 }
 
 // if whose condition compares two constants or variables (kNot: not of such a comparison) and
-// whose list is planned.
-template <uint8_t kOp, tPlanOp kA, tPlanOp kB, bool kNot>
+// whose list is planned. kLeaving: the list is one statement that leaves the procedure (output
+// of a constant or variable, or stop). Nothing runs inside such a list but that statement, so
+// its block's entry is the yield point and the depth limit alone; whenever either has work to
+// do, or the value is not at hand, the list runs as any planned list.
+template <uint8_t kOp, tPlanOp kA, tPlanOp kB, bool kNot, bool kLeaving>
 bool RunIfOf(tPlanRun& r, const tPlanNode& n) {
   ThreadState& state = r.state;
   if (!PlanChecked(r) || state.tailDescriptor) [[unlikely]]
@@ -412,28 +412,11 @@ bool RunIfOf(tPlanRun& r, const tPlanNode& n) {
   r.pc = n.end;
   state.callLevel = n.descLevel;
   if ((truth != 0) == kNot) return false;
-  return RunChosenPlanned(r, r.Node(n.list), n.desc);
-}
-
-// if as RunIfOf, whose list is one statement that leaves the procedure: output of a constant or
-// variable, or stop. Nothing runs inside the list but that statement, so its block's entry is
-// the yield point and the depth limit alone; whenever either has work to do, or the value is
-// not at hand, the list runs as any planned list.
-template <uint8_t kOp, tPlanOp kA, tPlanOp kB, bool kNot>
-bool RunIfLeaving(tPlanRun& r, const tPlanNode& n) {
-  ThreadState& state = r.state;
-  if (!PlanChecked(r) || state.tailDescriptor) [[unlikely]]
-    return RunIf(r, n);
-  const tPlanNode& input = r.Node(n.child);
-  const int truth = ComparisonTruth<kOp, kA, kB, kNot>(r, kNot ? r.Node(input.child) : input);
-  if (truth < 0) [[unlikely]]
-    return RunIf(r, n);
-  r.pc = n.end;
-  state.callLevel = n.descLevel;
-  if ((truth != 0) == kNot) return false;
   const tPlanNode& list = r.Node(n.list);
-  if (LeaveAtOnce(r, list)) [[likely]]
-    return true;
+  if constexpr (kLeaving) {
+    if (LeaveAtOnce(r, list)) [[likely]]
+      return true;
+  }
   return RunChosenPlanned(r, list, n.desc);
 }
 
@@ -443,46 +426,21 @@ bool RunOutputOf(tPlanRun& r, const tPlanNode& n) {
   if (!PlanChecked(r)) [[unlikely]]
     return RunStop(r, n);
   ThreadState& state = r.state;
-  tlogoobject* const value = LeafValue<kKind>(r, r.Node(n.child).cell);
-  value->AddRefOne();  // the slot's own
-  tlogoobject* const old = state.outputSlot;
-  state.outputSlot = value;
-  tlogoobject::Release(old);
-  state.stopFlag = 1;
+  OutputAtHand(state, LeafValue<kKind>(r, r.Node(n.child).cell));
   return true;
 }
 
-template <uint8_t kOp, tPlanOp kA, tPlanOp kB>
-struct tIfRoutine {
-  static void* Routine() {
-    if constexpr (kOp >= kFastLess && kOp <= kFastNotEqual)
-      return reinterpret_cast<void*>(&RunIfOf<kOp, kA, kB, false>);
-    return nullptr;
-  }
-};
-template <uint8_t kOp, tPlanOp kA, tPlanOp kB>
-struct tIfLeavingRoutine {
-  static void* Routine() {
-    if constexpr (kOp >= kFastLess && kOp <= kFastNotEqual)
-      return reinterpret_cast<void*>(&RunIfLeaving<kOp, kA, kB, false>);
-    return nullptr;
-  }
-};
-template <uint8_t kOp, tPlanOp kA, tPlanOp kB>
-struct tIfNotLeavingRoutine {
-  static void* Routine() {
-    if constexpr (kOp >= kFastLess && kOp <= kFastNotEqual)
-      return reinterpret_cast<void*>(&RunIfLeaving<kOp, kA, kB, true>);
-    return nullptr;
-  }
-};
-template <uint8_t kOp, tPlanOp kA, tPlanOp kB>
-struct tIfNotRoutine {
-  static void* Routine() {
-    if constexpr (kOp >= kFastLess && kOp <= kFastNotEqual)
-      return reinterpret_cast<void*>(&RunIfOf<kOp, kA, kB, true>);
-    return nullptr;
-  }
+// The routines of if for the comparisons alone.
+template <bool kLeaving, bool kNot>
+struct tIfRoutines {
+  template <uint8_t kOp, tPlanOp kA, tPlanOp kB>
+  struct Of {
+    static void* Routine() {
+      if constexpr (kOp >= kFastLess && kOp <= kFastNotEqual)
+        return reinterpret_cast<void*>(&RunIfOf<kOp, kA, kB, kNot, kLeaving>);
+      return nullptr;
+    }
+  };
 };
 
 bool IsComparison(uint8_t op) { return op >= kFastLess && op <= kFastNotEqual; }
@@ -507,14 +465,16 @@ void* IfRoutine(const tBlockPlan& plan, const tPlanNode& n) {
   if (!n.list) return nullptr;
   const bool leaving = LeavesAtOnce(plan, plan[n.list]);
   const tPlanNode& input = plan[n.child];
-  if (input.op == tPlanOp::kBinary && IsComparison(input.fastOp))
-    return leaving ? ByOperation<tIfLeavingRoutine>(input.fastOp, input.cell, input.cell + 2)
-                   : ByOperation<tIfRoutine>(input.fastOp, input.cell, input.cell + 2);
+  if (input.op == tPlanOp::kBinary && IsComparison(input.fastOp)) {
+    const CodeCell* const a = input.cell;
+    return leaving ? ByOperation<tIfRoutines<true, false>::Of>(input.fastOp, a, a + 2)
+                   : ByOperation<tIfRoutines<false, false>::Of>(input.fastOp, a, a + 2);
+  }
   if (input.op == tPlanOp::kCall && input.fastOp == kFastNot && input.count == 1) {
     const tPlanNode& c = plan[input.child];
     if (c.op == tPlanOp::kBinary && !c.parens && !c.next && IsComparison(c.fastOp))
-      return leaving ? ByOperation<tIfNotLeavingRoutine>(c.fastOp, c.cell, c.cell + 2)
-                     : ByOperation<tIfNotRoutine>(c.fastOp, c.cell, c.cell + 2);
+      return leaving ? ByOperation<tIfRoutines<true, true>::Of>(c.fastOp, c.cell, c.cell + 2)
+                     : ByOperation<tIfRoutines<false, true>::Of>(c.fastOp, c.cell, c.cell + 2);
   }
   return nullptr;
 }
@@ -547,17 +507,10 @@ bool RunMakeTakingOver(tPlanRun& r, const tPlanNode& n) {
   }
   if (!r.diverged) [[likely]] {
     r.pc = n.end;
-    tLogoStack& s = *state.valueStack;
-    tlogoobject* const value = static_cast<tlogoobject*>(s.items[s.count - 1]);
-    const tNameCode code = static_cast<tLogoString*>(n.cell[1].Value())->CachedNameCode();
     state.callLevel = n.descLevel;
-    if (value && value->refs == 1 && code != 0 && state.process) [[likely]] {
-      if (tlogoobject* const held = state.locals->MakeTakeOver(code, value)) [[likely]] {
-        --s.count;
-        ReleaseOnProcessLast(held);
-        return false;
-      }
-    }
+    if (MakeTakesOver(state, static_cast<tLogoString*>(n.cell[1].Value())->CachedNameCode()))
+        [[likely]]
+      return false;
   }
   r.verified = false;
   return MakeAfterValue(state, r.pc, CallTarget{n.desc, nullptr, n.descLevel}, n.cell + 1);

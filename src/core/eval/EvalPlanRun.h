@@ -143,6 +143,15 @@ void BinaryByRoutine(tPlanRun& r, const tPlanNode& n, tlogoobject* a, tlogoobjec
 void ValueCallAgain(tPlanRun& r, const tPlanNode& n, const CallTarget& target);
 bool StatementAgain(tPlanRun& r, const CallTarget& target);
 
+// output of a value at hand: the slot takes a reference of its own, the stop flag is set.
+[[gnu::always_inline]] inline void OutputAtHand(ThreadState& state, tlogoobject* value) {
+  value->AddRefOne();  // the slot's own
+  tlogoobject* const old = state.outputSlot;
+  state.outputSlot = value;
+  tlogoobject::Release(old);
+  state.stopFlag = 1;
+}
+
 // --- routines of the common shapes ---
 
 template <tPlanOp kKind>
