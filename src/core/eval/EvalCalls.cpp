@@ -1,6 +1,7 @@
 // The evaluator's calls: name resolution and variables off their fast paths, calls for a value,
 // the calls of statements and the pending tail calls.
 #include "core/eval/EvalInternal.h"
+#include "core/eval/UnknownNames.h"
 #include "core/services/WorldServices.h"
 
 namespace eval {
@@ -55,7 +56,7 @@ CallTarget ResolveCallSlow(ThreadState& state, CodeCell*& pc) {
       if (WorldServices().IsInstance(child))
         target.descriptor = LookupIn(child, gBuiltinCodes.defaultaction, target.level);
     }
-    if (!target.descriptor) throw eLogoException::CreateValueWord(erDoNotKnowHowTo, pc->Code());
+    if (!target.descriptor) RaiseUnknownName(base, pc->Code());
   }
   return target;
 }

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "core/eval/EvalInternal.h"
+#include "core/eval/UnknownNames.h"
 
 namespace eval {
 
@@ -59,12 +60,15 @@ namespace eval {
   throw eLogoException::CreateProcWord(erNotEnoughInputs, d->code);
 }
 
-// An error while an input of the call to d was read: the call is named as its owner.
-[[gnu::noinline]] void NameInputError(eLogoException& e, tProcDesc* d) {
+// An error while an input of the call to d was read: the call is named as its owner. at: the
+// cell the reading came to, when known.
+[[gnu::noinline]] void NameInputError(eLogoException& e, tProcDesc* d, const CodeCell* at) {
   if (e.code == erDidNotReport)
     e.SetErrorWord(d->code);
   else if (e.code == erWrongSequence)
     NameInputOwner(e, d->code);
+  else if (e.code == erDoNotKnowHowTo)
+    ExplainMissingQuote(e, d, at);
 }
 
 [[gnu::noinline]] void CallDidNotReport(ThreadState& state, tProcDesc* d) {

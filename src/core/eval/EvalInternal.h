@@ -95,8 +95,9 @@ void NameInputOwner(eLogoException& e, tNameCode code);
 // The output carrier reached a value call.
 [[noreturn]] void OutputInValueCall(eOutputException* carrier, tProcDesc* d);
 [[noreturn]] void RaiseNotEnoughInputs(tProcDesc* d);
-// An error while an input of the call to d was read.
-void NameInputError(eLogoException& e, tProcDesc* d);
+// An error while an input of the call to d was read. at: the cell the reading came to, when
+// known.
+void NameInputError(eLogoException& e, tProcDesc* d, const CodeCell* at = nullptr);
 // A value call that left no value: a pending tail call is abandoned first.
 [[noreturn]] void CallDidNotReport(ThreadState& state, tProcDesc* d);
 
@@ -341,7 +342,7 @@ template <bool kTruth = false>
       return CollectInputs(state, pc, d);
     return ReadFixedInputs(state, pc, d, 0);
   } catch (eLogoException& e) {
-    NameInputError(e, d);
+    NameInputError(e, d, pc);
     throw;
   }
 }

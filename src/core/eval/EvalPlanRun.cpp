@@ -207,7 +207,7 @@ void PushChain(tPlanRun& r, const tPlanNode& n) {
       }
     }
   } catch (eLogoException& e) {
-    NameInputError(e, d);
+    NameInputError(e, d, n.child ? r.Node(n.child).cell : nullptr);
     throw;
   }
   r.pc = n.end;

@@ -274,8 +274,8 @@ void InitLogoUnits() {
   WindowServices().RegisterWindowClasses();
   ControlServices().RegisterControlClasses();
   PlayerServices().RegisterMediaPlayerClass();
-  LogoNetServices().RegisterNetClass();
   WebServices().RegisterWebClass();
+  LogoNetServices().RegisterNetClass();
   TurtleServices().RegisterDrawingCommands();
   TurtleServices().StartShapeAnimation();
 }
