@@ -95,6 +95,16 @@ tCodeBlock* AllocCodeBlock(int32_t n);
 // FreeCodeBlock and CompileListForMode: core/values/CompiledForms.h (a value frees and makes
 // the block it caches).
 
+// One use of a block ends (a run, or a plan that holds it): a block its value dropped meanwhile
+// is freed by its last use.
+inline void EndBlockUse(tCodeBlock* block) {
+  if (--block->useCount <= 0 && block->orphaned) [[unlikely]] {
+    block->orphaned = 0;
+    block->useCount = 0;
+    FreeCodeBlock(block);
+  }
+}
+
 // Collects cells while a list compiles. Each cell is allocated on its own; DisposeItem frees a
 // raw cell without releasing its literal (the reference has moved into the block).
 class tElementCollection : public tOWLcollection {
