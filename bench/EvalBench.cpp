@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/names/LangDict.h"
+#include "core/prims/LogoListPrims.h"
+#include "core/prims/LogoWordPrims.h"
 #include "core/processes/LogoThread.h"
-#include "core/values/LogoListPrims.h"
-#include "core/values/LogoWordPrims.h"
 #include "tests/core/EvalTestSupport.h"
 #include "world/objects/MultiObj.h"
 #include "world/prims/MainObj.h"

@@ -5,9 +5,9 @@
 #include <QWidget>
 #include <string>
 
-#include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
 #include "core/eval/Evaluator.h"
+#include "core/support/GuiCall.h"
 #include "core/values/LogoWord.h"
 #include "screens/LogoPane.h"
 #include "tests/screens/PageTestSupport.h"

@@ -14,9 +14,9 @@
 
 #include "core/eval/Evaluator.h"
 #include "core/names/LangDict.h"
-#include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
 #include "core/services/ImageServices.h"
+#include "core/support/GuiCall.h"
 #include "screens/LogoPaneServices.h"
 #include "tests/screens/PageTestSupport.h"
 #include "turtles/LogoImageServices.h"

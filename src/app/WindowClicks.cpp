@@ -15,8 +15,8 @@
 
 #include "controls/LogoSlider.h"
 #include "core/errors/Errors.h"
-#include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
+#include "core/support/GuiCall.h"
 #include "screens/LogoPane.h"
 #include "screens/Lwindows.h"
 #include "screens/Screen.h"

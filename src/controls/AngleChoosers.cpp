@@ -8,8 +8,8 @@
 #include <cmath>
 
 #include "controls/Choosers.h"
-#include "core/eval/LogoStack.h"
 #include "core/support/IntGeometry.h"
+#include "core/values/LogoStack.h"
 #include "platform/CodePage.h"
 
 namespace {

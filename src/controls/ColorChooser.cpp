@@ -6,7 +6,7 @@
 #include "controls/ChooserKinds.h"
 #include "controls/Choosers.h"
 #include "core/errors/Errors.h"
-#include "core/eval/LogoStack.h"
+#include "core/values/LogoStack.h"
 #include "platform/Canvas.h"
 #include "platform/CodePage.h"
 #include "platform/ModalDialogDriver.h"

@@ -11,8 +11,8 @@
 
 #include "controls/AngleChoosers.h"
 #include "controls/Choosers.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/LangUI.h"
+#include "core/values/LogoStack.h"
 #include "platform/CodePage.h"
 #include "world/prims/LogoFont.h"
 

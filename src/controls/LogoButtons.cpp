@@ -8,8 +8,8 @@
 
 #include "controls/ControlsLayer.h"
 #include "core/names/NameCodes.h"
-#include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
+#include "core/support/GuiCall.h"
 #include "platform/CodePage.h"
 #include "world/services/WindowServices.h"
 

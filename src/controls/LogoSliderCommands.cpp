@@ -8,7 +8,7 @@
 #include "core/errors/Errors.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
-#include "core/processes/GuiCall.h"
+#include "core/support/GuiCall.h"
 #include "core/tables/InitLists.h"
 #include "core/tables/ObjectCommands.h"
 #include "core/values/LogoWord.h"

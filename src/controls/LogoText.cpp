@@ -21,7 +21,7 @@
 #include "controls/FontBar.h"
 #include "controls/RichText.h"
 #include "core/names/NameCodes.h"
-#include "core/processes/GuiCall.h"
+#include "core/support/GuiCall.h"
 #include "platform/QtWindowControl.h"
 #include "world/prims/OptionPrims.h"
 #include "world/project/Project.h"

@@ -9,7 +9,7 @@
 #include "controls/ChooserKinds.h"
 #include "controls/Choosers.h"
 #include "controls/PenChoosers.h"
-#include "core/eval/LogoStack.h"
+#include "core/values/LogoStack.h"
 #include "platform/Canvas.h"
 #include "platform/CodePage.h"
 

@@ -11,7 +11,7 @@
 
 #include "controls/Choosers.h"
 #include "controls/QtControls.h"
-#include "core/processes/GuiCall.h"
+#include "core/support/GuiCall.h"
 #include "core/support/IntGeometry.h"
 #include "platform/ModalDialogDriver.h"
 #include "world/objects/GrObject.h"

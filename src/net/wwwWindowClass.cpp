@@ -4,13 +4,13 @@
 #include <QWidget>
 
 #include "core/errors/Errors.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
-#include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
+#include "core/support/GuiCall.h"
 #include "core/tables/ObjectCommands.h"
 #include "core/tables/PrimTables.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "platform/CodePage.h"
 #include "platform/QtWindowControl.h"

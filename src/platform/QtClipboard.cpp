@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QMimeData>
 
-#include "core/processes/GuiCall.h"
+#include "core/support/GuiCall.h"
 #include "platform/CodePage.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <atomic>
 #include <functional>
 
-#include "core/processes/GuiCall.h"
+#include "core/support/GuiCall.h"
 
 class QApplication;
 class QSocketNotifier;

@@ -11,7 +11,7 @@
 #include <QUrl>
 #include <atomic>
 
-#include "core/processes/GuiCall.h"
+#include "core/support/GuiCall.h"
 #include "platform/CodePage.h"
 #include "platform/Joysticks.h"
 #include "screens/ScreenCursors.h"

@@ -5,15 +5,15 @@
 #include <algorithm>
 
 #include "core/errors/Errors.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
-#include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
 #include "core/services/TurtleServices.h"
+#include "core/support/GuiCall.h"
 #include "core/tables/InitLists.h"
 #include "core/tables/Locals.h"
 #include "core/values/LogoList.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "screens/Screen.h"
 #include "screens/ScreensLayer.h"

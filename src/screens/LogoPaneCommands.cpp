@@ -5,12 +5,12 @@
 #include <QRect>
 
 #include "core/errors/Errors.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/NameCodes.h"
 #include "core/support/LogoRandom.h"
 #include "core/tables/InitLists.h"
 #include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "screens/LogoPane.h"
 #include "screens/Screen.h"

@@ -3,7 +3,7 @@
 #include <QCursor>
 
 #include "core/errors/Errors.h"
-#include "core/processes/GuiCall.h"
+#include "core/support/GuiCall.h"
 #include "screens/LogoPane.h"
 #include "screens/Screen.h"
 #include "screens/ScreenPictureServices.h"

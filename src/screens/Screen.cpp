@@ -17,9 +17,9 @@
 
 #include "core/errors/Errors.h"
 #include "core/names/NameCodes.h"
-#include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
+#include "core/support/GuiCall.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
 #include "platform/CodePage.h"

@@ -9,7 +9,7 @@
 #include <numbers>
 
 #include "core/errors/Errors.h"
-#include "core/processes/GuiCall.h"
+#include "core/support/GuiCall.h"
 #include "core/support/IntGeometry.h"
 #include "platform/QtWindowControl.h"
 #include "screens/Screen.h"

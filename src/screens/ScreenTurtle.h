@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/prims/LogoListPrims.h"
 #include "core/support/IntGeometry.h"
-#include "core/values/LogoListPrims.h"
 #include "platform/Canvas.h"
 #include "screens/Screen.h"
 

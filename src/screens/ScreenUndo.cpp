@@ -2,7 +2,7 @@
 #include <QPainter>
 
 #include "core/errors/Errors.h"
-#include "core/processes/GuiCall.h"
+#include "core/support/GuiCall.h"
 #include "screens/Screen.h"
 #include "screens/ScreenTools.h"
 #include "screens/ScreensLayer.h"

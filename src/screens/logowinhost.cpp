@@ -7,9 +7,9 @@
 #include <QWindow>
 #include <chrono>
 
-#include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
 #include "core/services/TurtleServices.h"
+#include "core/support/GuiCall.h"
 #include "platform/ModalDialogDriver.h"
 #include "world/objects/Container.h"
 #include "world/project/Startup.h"

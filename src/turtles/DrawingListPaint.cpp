@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/errors/Errors.h"
-#include "core/values/LogoListPrims.h"
+#include "core/prims/LogoListPrims.h"
 #include "core/values/LogoWord.h"
 #include "platform/Canvas.h"
 #include "turtles/DrawingListPicture.h"

@@ -4,9 +4,9 @@
 
 #include "core/errors/Errors.h"
 #include "core/eval/Evaluator.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/LangUI.h"
 #include "core/values/LogoList.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "platform/Canvas.h"
 #include "turtles/TurtlesLayer.h"

@@ -11,9 +11,9 @@
 
 #include "core/errors/Errors.h"
 #include "core/names/NameCodes.h"
-#include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
+#include "core/support/GuiCall.h"
 #include "core/tables/InitLists.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"

@@ -18,8 +18,8 @@
 #include <memory>
 #include <string>
 
+#include "core/prims/LogoListPrims.h"
 #include "core/support/IntGeometry.h"
-#include "core/values/LogoListPrims.h"
 #include "screens/Screen.h"
 #include "screens/ScreenTurtle.h"
 #include "turtles/LogoGraphic.h"

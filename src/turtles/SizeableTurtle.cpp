@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "core/errors/Errors.h"
-#include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
+#include "core/support/GuiCall.h"
 #include "core/values/LogoObject.h"
 #include "platform/Canvas.h"
 #include "screens/ScreenCursors.h"

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "core/errors/Errors.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/ThreadState.h"
@@ -13,6 +12,7 @@
 #include "core/tables/ObjectCommands.h"
 #include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "screens/LogoPane.h"
 #include "screens/ScreenReaders.h"

@@ -9,7 +9,7 @@
 
 #include "controls/LogoButtons.h"
 #include "controls/LogoToolWindow.h"
-#include "core/processes/GuiCall.h"
+#include "core/support/GuiCall.h"
 #include "tests/screens/ControlTestSupport.h"
 #include "turtles/LogoImageServices.h"
 #include "turtles/QtTurtleServices.h"

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/errors/ErrorPrims.h"
+#include "core/prims/ErrorPrims.h"
 #include "core/processes/CriticalSections.h"
 #include "core/tables/PrimTables.h"
 #include "tests/core/EvalTestSupport.h"

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/errors/Errors.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/LangDictTab.h"
 #include "core/names/NameCodes.h"
@@ -14,6 +13,7 @@
 #include "core/services/LogoDialogs.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/NameTables.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "tests/core/CoreTestSupport.h"
 

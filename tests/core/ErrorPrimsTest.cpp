@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/errors/ErrorPrims.h"
 #include "core/names/NameCompare.h"
+#include "core/prims/ErrorPrims.h"
 #include "core/tables/PrimTables.h"
 #include "tests/core/EvalTestSupport.h"
 #include "tests/core/ProcessTestSupport.h"

@@ -16,7 +16,6 @@
 #include "core/eval/CodeBlock.h"
 #include "core/eval/Evaluator.h"
 #include "core/eval/LogoProc.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/ThreadState.h"
@@ -24,6 +23,7 @@
 #include "core/tables/Locals.h"
 #include "core/tables/NameTables.h"
 #include "core/values/LogoList.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 
 namespace evaltest {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "core/prims/LogoWordPrims.h"
 #include "core/processes/LogoThread.h"
 #include "core/services/WorldServices.h"
 #include "core/tables/ObjectCommands.h"
 #include "core/values/LogoWord.h"
-#include "core/values/LogoWordPrims.h"
 #include "tests/core/EvalTestSupport.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/errors/Errors.h"
-#include "core/processes/GuiCall.h"
+#include "core/support/GuiCall.h"
 
 namespace {
 

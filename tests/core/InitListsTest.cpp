@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/errors/Errors.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/LangDictTab.h"
 #include "core/names/NameCodes.h"
@@ -18,6 +17,7 @@
 #include "core/tables/Locals.h"
 #include "core/tables/ObjectCommands.h"
 #include "core/values/LogoList.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 
 namespace {

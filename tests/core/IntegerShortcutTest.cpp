@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "core/eval/IntegerShortcut.h"
-#include "core/eval/LogoStack.h"
 #include "core/processes/ThreadState.h"
+#include "core/tables/IntegerShortcut.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 
 namespace {

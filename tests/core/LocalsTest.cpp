@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/errors/Errors.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/ThreadState.h"
 #include "core/tables/Locals.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "tests/core/CoreTestSupport.h"
 

@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/processes/GuiCall.h"
 #include "core/services/LogoDialogs.h"
+#include "core/support/GuiCall.h"
 
 namespace {
 

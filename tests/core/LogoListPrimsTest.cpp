@@ -9,11 +9,11 @@
 
 #include "core/errors/Errors.h"
 #include "core/names/NameCodes.h"
+#include "core/prims/LogoListPrims.h"
 #include "core/services/ImageServices.h"
 #include "core/services/TurtleServices.h"
 #include "core/tables/NameTables.h"
 #include "core/values/LogoList.h"
-#include "core/values/LogoListPrims.h"
 #include "core/values/LogoWord.h"
 #include "tests/core/CoreTestSupport.h"
 #include "tests/core/EvalTestSupport.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/errors/Errors.h"
-#include "core/eval/LogoStack.h"
+#include "core/values/LogoStack.h"
 
 namespace {
 

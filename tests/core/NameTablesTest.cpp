@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/errors/Errors.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/LangDictTab.h"
 #include "core/names/LangUI.h"
@@ -17,6 +16,7 @@
 #include "core/tables/NameTables.h"
 #include "core/tables/SaveText.h"
 #include "core/values/LogoList.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "tests/core/CoreTestSupport.h"
 

@@ -10,13 +10,13 @@
 
 #include "core/errors/Errors.h"
 #include "core/eval/CodeBlock.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/NameCodes.h"
-#include "core/processes/GuiCall.h"
 #include "core/processes/ThreadState.h"
 #include "core/services/WorldServices.h"
+#include "core/support/GuiCall.h"
 #include "core/tables/Locals.h"
 #include "core/tables/ObjectCommands.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "tests/core/EvalTestSupport.h"
 

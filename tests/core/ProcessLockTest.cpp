@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/eval/Evaluator.h"
-#include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
+#include "core/support/GuiCall.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
 #include "core/services/CoreWindowServices.h"
 #include "core/services/WorldServices.h"
+#include "core/support/GuiCall.h"
 #include "tests/core/EvalTestSupport.h"
 #include "tests/core/ThreadCount.h"
 

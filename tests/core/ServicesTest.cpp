@@ -11,7 +11,7 @@
 #include "core/errors/Errors.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
-#include "core/processes/GuiCall.h"
+#include "core/prims/LogoListPrims.h"
 #include "core/processes/ThreadState.h"
 #include "core/services/ClipboardService.h"
 #include "core/services/CoreWindowServices.h"
@@ -20,8 +20,8 @@
 #include "core/services/MediaServices.h"
 #include "core/services/TurtleServices.h"
 #include "core/services/WorldServices.h"
+#include "core/support/GuiCall.h"
 #include "core/values/LogoList.h"
-#include "core/values/LogoListPrims.h"
 #include "core/values/LogoWord.h"
 #include "tests/core/CoreTestSupport.h"
 

@@ -3,11 +3,11 @@
 #include <thread>
 
 #include "core/errors/Errors.h"
-#include "core/eval/LogoStack.h"
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
 #include "core/services/WorldServices.h"
 #include "core/tables/Locals.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 
 namespace {

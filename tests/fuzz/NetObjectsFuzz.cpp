@@ -5,9 +5,9 @@
 #include <string>
 
 #include "core/errors/Errors.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/processes/ThreadState.h"
+#include "core/values/LogoStack.h"
 #include "net/base/LogoNetObjects.h"
 #include "tests/fuzz/FuzzSupport.h"
 

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <thread>
 
-#include "core/processes/GuiCall.h"
 #include "core/services/LogoDialogs.h"
+#include "core/support/GuiCall.h"
 #include "platform/QtGuiCalls.h"
 #include "tests/platform/QtTestApp.h"
 

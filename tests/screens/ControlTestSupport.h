@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
+#include "core/support/GuiCall.h"
 #include "platform/QtGuiCalls.h"
 #include "platform/QtWindowControl.h"
 #include "screens/Desktop.h"

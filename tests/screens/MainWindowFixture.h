@@ -8,8 +8,8 @@
 #include <QWidget>
 #include <chrono>
 
-#include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
+#include "core/support/GuiCall.h"
 #include "platform/WindowMessages.h"
 #include "screens/LogoPane.h"
 #include "screens/Lwindows.h"

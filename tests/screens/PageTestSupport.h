@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/eval/LogoStack.h"
+#include "core/values/LogoStack.h"
 #include "screens/LogoPane.h"
 #include "screens/LogoPaneServices.h"
 #include "screens/Screen.h"

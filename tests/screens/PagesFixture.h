@@ -8,8 +8,8 @@
 
 #include <QWidget>
 
-#include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
+#include "core/support/GuiCall.h"
 #include "tests/screens/PageTestSupport.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/world/MainWorldTestSupport.h"

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "core/errors/Errors.h"
-#include "core/processes/GuiCall.h"
+#include "core/support/GuiCall.h"
 #include "screens/Screen.h"
 #include "screens/ScreenTools.h"
 #include "tests/screens/ScreenTestSupport.h"

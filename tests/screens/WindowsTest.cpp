@@ -11,8 +11,8 @@
 #include <chrono>
 #include <thread>
 
-#include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
+#include "core/support/GuiCall.h"
 #include "platform/WindowMessages.h"
 #include "screens/LogoPane.h"
 #include "screens/Lwindows.h"

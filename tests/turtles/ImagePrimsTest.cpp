@@ -1,10 +1,10 @@
 // The image table's primitives where the strict option changes them, and the edge cases of
 // positions and ranges that a scenario cannot set up.
-#include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/processes/ThreadState.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/NameTables.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "tests/turtles/TurtlesTestSupport.h"
 #include "turtles/TurtlesLayer.h"

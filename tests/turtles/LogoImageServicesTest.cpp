@@ -1,7 +1,7 @@
 // The image layer as the world reaches it.
 #include "turtles/LogoImageServices.h"
 
-#include "core/eval/LogoStack.h"
+#include "core/values/LogoStack.h"
 #include "tests/turtles/TurtlesTestSupport.h"
 #include "turtles/PictureFormats.h"
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "core/eval/LogoStack.h"
 #include "core/tables/SaveText.h"
+#include "core/values/LogoStack.h"
 #include "tests/turtles/TurtlesTestSupport.h"
 #include "turtles/Dib.h"
 #include "world/project/Lgf.h"

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
+#include "core/support/GuiCall.h"
 #include "net/wwwWindow.h"
 #include "net/wwwWindowClass.h"
 #include "platform/QtGuiCalls.h"

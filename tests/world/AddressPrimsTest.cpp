@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "core/errors/ErrorPrims.h"
+#include "core/prims/ErrorPrims.h"
+#include "core/prims/LogoListPrims.h"
+#include "core/prims/LogoWordPrims.h"
 #include "core/services/TurtleServices.h"
-#include "core/values/LogoListPrims.h"
-#include "core/values/LogoWordPrims.h"
 #include "tests/world/MainWorldTestSupport.h"
 #include "tests/world/RecordingWindowLayer.h"
 #include "world/prims/AddressPrims.h"

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "core/prims/LogoListPrims.h"
+#include "core/prims/LogoWordPrims.h"
 #include "core/services/ImageServices.h"
 #include "core/tables/PrimTables.h"
-#include "core/values/LogoListPrims.h"
-#include "core/values/LogoWordPrims.h"
 #include "tests/world/MainWorldTestSupport.h"
 #include "world/prims/ClockPrims.h"
 #include "world/prims/Environment.h"

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "core/names/LangDict.h"
-#include "core/values/LogoListPrims.h"
-#include "core/values/LogoWordPrims.h"
+#include "core/prims/LogoListPrims.h"
+#include "core/prims/LogoWordPrims.h"
 #include "tests/world/MainWorldTestSupport.h"
 #include "tests/world/RecordingWindowLayer.h"
 #include "world/prims/Colours.h"

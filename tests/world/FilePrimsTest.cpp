@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "core/names/NameCodes.h"
+#include "core/prims/LogoWordPrims.h"
 #include "core/services/LogoDialogs.h"
 #include "core/services/MemoryClipboard.h"
 #include "core/streams/BlockStream.h"
 #include "core/streams/Streams.h"
-#include "core/values/LogoWordPrims.h"
 #include "tests/world/MainWorldTestSupport.h"
 #include "world/prims/Environment.h"
 #include "world/prims/FilePrims.h"

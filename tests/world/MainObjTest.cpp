@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "core/errors/ErrorPrims.h"
 #include "core/names/LangDict.h"
 #include "core/names/LangDictTab.h"
+#include "core/prims/ErrorPrims.h"
+#include "core/prims/LogoListPrims.h"
+#include "core/prims/LogoWordPrims.h"
 #include "core/streams/Resources.h"
 #include "core/tables/PrimTables.h"
-#include "core/values/LogoListPrims.h"
-#include "core/values/LogoWordPrims.h"
 #include "tests/world/MainWorldTestSupport.h"
 #include "world/prims/MainObj.h"
 

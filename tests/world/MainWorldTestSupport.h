@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/values/LogoWordPrims.h"
+#include "core/prims/LogoWordPrims.h"
 #include "tests/world/WorldTestSupport.h"
 #include "world/prims/MainObj.h"
 #include "world/services/WorldModel.h"

@@ -1,11 +1,11 @@
 #include <string>
 #include <vector>
 
+#include "core/prims/LogoListPrims.h"
+#include "core/prims/LogoWordPrims.h"
 #include "core/services/LogoDialogs.h"
 #include "core/tables/SaveText.h"
-#include "core/values/LogoListPrims.h"
 #include "core/values/LogoListPrimsBuild.h"
-#include "core/values/LogoWordPrims.h"
 #include "tests/world/MainWorldTestSupport.h"
 #include "world/prims/FilePrims.h"
 #include "world/prims/MainObj.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/prims/LogoListPrims.h"
+#include "core/prims/LogoWordPrims.h"
 #include "core/tables/SaveText.h"
-#include "core/values/LogoListPrims.h"
-#include "core/values/LogoWordPrims.h"
 #include "tests/world/MainWorldTestSupport.h"
 #include "tests/world/RecordingWindowLayer.h"
 #include "world/prims/FilePrims.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/names/LangDictTab.h"
+#include "core/prims/LogoWordPrims.h"
 #include "core/tables/InitLists.h"
 #include "core/tables/SaveText.h"
-#include "core/values/LogoWordPrims.h"
 #include "tests/core/EvalTestSupport.h"
 #include "world/objects/Container.h"
 #include "world/objects/MultiObj.h"

@@ -10,31 +10,14 @@
 
 #include "core/support/Collect.h"
 #include "core/support/LogoTypes.h"
+#include "core/tables/ElementTypes.h"
+#include "core/values/CompiledForms.h"
 
 class tlogoobject;
 class tLogoList;
 class tProcDesc;
 class tLogoVarDesc;
 struct tBlockPlan;
-
-// Kinds of cells (8-bit). etFun and etIfFun double as a descriptor's funtype; etUnOp is never
-// made by the compiler (the evaluator rewrites an etAddOp in operand position to it).
-enum ElementTypes : uint8_t {
-  etFun = 0,
-  etIfFun = 1,
-  etRelOp = 2,
-  etUnOp = 3,
-  etAddOp = 4,
-  etMulOp = 5,
-  etUnknownOp = 6,
-  etLpar = 7,
-  etRpar = 8,
-  etVariable = 9,
-  etConst = 10,
-  etEnd = 11,
-  etObjectPrefixFun = 12,
-  etUsualPrefix = 13,
-};
 
 // Compile modes.
 constexpr uint8_t kCompileLine = 0;       // the value is one instruction line
@@ -109,9 +92,9 @@ using CodeBlock = tCodeBlock;
 // A block with room for n cells and cellCount n; cells zeroed (kind etFun, datum 0).
 tCodeBlock* AllocCodeBlock(int32_t n);
 
-// Releases the value of every etConst cell and frees the block; nil is allowed. Callers set
-// their pointer nil afterwards. A block that is running is freed when its run ends.
-void FreeCodeBlock(tCodeBlock* block);
+// FreeCodeBlock and CompileListForMode: core/values/CompiledForms.h (a value frees and makes
+// the block it caches).
+
 // One use of a block ends (a run, or a plan that holds it): a block its value dropped meanwhile
 // is freed by its last use.
 inline void EndBlockUse(tCodeBlock* block) {
@@ -121,11 +104,6 @@ inline void EndBlockUse(tCodeBlock* block) {
     FreeCodeBlock(block);
   }
 }
-
-// Builds the block of a list for a compile mode (the list caches what it answers): mode 0 one
-// line, 2 a body of lines, 3 the two-cell case block; any other mode nil.
-tCodeBlock* CompileListForMode(tLogoList* list, uint8_t mode);
-
 
 // Collects cells while a list compiles. Each cell is allocated on its own; DisposeItem frees a
 // raw cell without releasing its literal (the reference has moved into the block).

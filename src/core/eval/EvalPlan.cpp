@@ -5,9 +5,9 @@
 #include <new>
 #include <vector>
 
-#include "core/eval/IntegerShortcut.h"
-#include "core/processes/ThreadState.h"
+#include "core/support/ThreadRecord.h"
 #include "core/tables/Descriptors.h"
+#include "core/tables/IntegerShortcut.h"
 #include "core/tables/NameTables.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoObject.h"

@@ -8,14 +8,14 @@
 #include "core/eval/CodeBlock.h"
 #include "core/eval/Evaluator.h"
 #include "core/eval/LogoProcCall.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/names/NameCompare.h"
-#include "core/processes/ThreadState.h"
 #include "core/tables/Locals.h"
 #include "core/tables/NameTables.h"
+#include "core/tables/ThreadContext.h"
 #include "core/values/LogoList.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 
 namespace {

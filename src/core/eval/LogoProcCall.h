@@ -3,10 +3,10 @@
 #pragma once
 #include "core/eval/CodeBlock.h"
 #include "core/eval/LogoProc.h"
-#include "core/eval/LogoStack.h"
-#include "core/processes/ThreadState.h"
+#include "core/support/ThreadRecord.h"
 #include "core/tables/Locals.h"
 #include "core/values/LogoList.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 
 template <bool kTail, bool kPlanned, class RunBody>

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "core/errors/ErrorPrims.h"
 #include "core/errors/Errors.h"
 #include "core/eval/CodeBlock.h"
 #include "core/names/LangDict.h"
 #include "core/names/LangDictTab.h"
+#include "core/names/LowerText.h"
 #include "core/names/NameCodes.h"
 #include "core/services/WorldServices.h"
 #include "core/tables/Descriptors.h"

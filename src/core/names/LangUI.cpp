@@ -5,9 +5,9 @@
 
 #include "core/names/LangDict.h"
 #include "core/names/LangDictTab.h"
-#include "core/processes/ThreadState.h"
 #include "core/services/WorldServices.h"
 #include "core/streams/Resources.h"
+#include "core/support/ThreadRecord.h"
 
 TDTables* gUIDictionary = nullptr;
 bool gUILoaded = false;

@@ -1,17 +1,17 @@
 // The process list and the launchers that turn an object's event into a process.
 #include <algorithm>
 
-#include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/names/NameCompare.h"
-#include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
 #include "core/services/CoreWindowServices.h"
 #include "core/services/WorldServices.h"
+#include "core/support/GuiCall.h"
 #include "core/tables/Locals.h"
 #include "core/values/LogoList.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 
 tallthreads& AllThreads() {

@@ -9,10 +9,10 @@
 
 #include "core/eval/Evaluator.h"
 #include "core/names/NameCodes.h"
-#include "core/processes/GuiCall.h"
 #include "core/services/CoreWindowServices.h"
 #include "core/services/MediaServices.h"
 #include "core/services/WorldServices.h"
+#include "core/support/GuiCall.h"
 #include "core/tables/Locals.h"
 
 constinit tInterpreterLock gInterpreterLock;

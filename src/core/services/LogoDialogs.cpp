@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/processes/GuiCall.h"
+#include "core/support/GuiCall.h"
 
 constinit tServiceSlot<tDialogServices> gDialogServices;
 std::string gApplicationTitle = "Logo";

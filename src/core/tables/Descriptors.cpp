@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "core/errors/Errors.h"
-#include "core/eval/IntegerShortcut.h"
 #include "core/names/NameCodes.h"
+#include "core/tables/IntegerShortcut.h"
 #include "core/tables/NameTables.h"
 #include "core/values/LogoWord.h"
 

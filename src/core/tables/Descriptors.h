@@ -14,10 +14,10 @@
 #include <string>
 #include <type_traits>
 
-#include "core/eval/LogoStack.h"
-#include "core/processes/ThreadState.h"
 #include "core/support/LogoTypes.h"
+#include "core/tables/ThreadContext.h"
 #include "core/values/LogoObject.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 
 class TStream;

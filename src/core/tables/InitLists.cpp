@@ -1,17 +1,17 @@
 #include "core/tables/InitLists.h"
 
 #include "core/errors/Errors.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/names/NameCompare.h"
-#include "core/processes/ThreadState.h"
 #include "core/services/WorldServices.h"
+#include "core/support/ThreadRecord.h"
 #include "core/tables/Locals.h"
 #include "core/tables/NameTables.h"
 #include "core/tables/ObjectCommands.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoObject.h"
+#include "core/values/LogoStack.h"
 
 std::vector<PendingProperty> gPendingProperties;
 

@@ -5,8 +5,8 @@
 #include <new>
 
 #include "core/errors/Errors.h"
-#include "core/eval/LogoStack.h"
-#include "core/processes/ThreadState.h"
+#include "core/support/ThreadRecord.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 
 tLogoGlobalVarTab* gGlobalVarTab = nullptr;

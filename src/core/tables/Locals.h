@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <typeinfo>
 
-#include "core/eval/LogoStack.h"
-#include "core/processes/ThreadState.h"
+#include "core/support/ThreadRecord.h"
 #include "core/tables/NameTables.h"
+#include "core/values/LogoStack.h"
 
 // The world's global variables, behind every local table; installed by the world (tests
 // install their own). While nil, reading a name no procedure binds raises erNoVal and

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "core/errors/Errors.h"
-#include "core/eval/CodeBlock.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/NameCodes.h"
-#include "core/processes/GuiCall.h"
-#include "core/processes/ThreadState.h"
 #include "core/services/WorldServices.h"
+#include "core/support/GuiCall.h"
+#include "core/tables/ElementTypes.h"
+#include "core/tables/ThreadContext.h"
+#include "core/values/LogoStack.h"
 
 namespace {
 

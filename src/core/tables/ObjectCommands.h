@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/eval/LogoStack.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/NameTables.h"
+#include "core/values/LogoStack.h"
 
 // ============================================================================================
 // Output and stop through their descriptors (apply, group calls, native code). In statement

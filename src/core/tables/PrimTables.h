@@ -17,9 +17,9 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/eval/CodeBlock.h"
 #include "core/support/LogoTypes.h"
 #include "core/tables/Descriptors.h"
+#include "core/tables/ElementTypes.h"
 
 class tLogoTab;
 

@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "core/errors/Errors.h"
-#include "core/eval/CodeBlock.h"
-#include "core/eval/Evaluator.h"
-#include "core/eval/LogoStack.h"
-#include "core/processes/ThreadState.h"
-#include "core/values/LogoListPrims.h"
+#include "core/support/ThreadRecord.h"
+#include "core/values/CompiledForms.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "core/values/ValueBlocks.h"
 #include "core/values/ValueBounds.h"
@@ -421,22 +419,6 @@ tCodeBlock* tLogoList::Compile(uint8_t mode) {
     gCodeSlots[codeSlot].modeTag = uint32_t(mode) + 1;
   }
   return block;
-}
-
-void tLogoList::ForEach(tlogoobject* name, tlogoobject* instructions) {
-  tRefHolder holdSelf(this), holdName(name), holdInstructions(instructions);
-  if (IsEmpty()) return;
-  if (!name) RaiseCode(erExpectWord);
-  tNameCode nameCode = name->NameCode();
-  LoopBegin(nameCode);
-  try {
-    for (tLogoList* c = this; c; c = c->rest)
-      if (!LoopStep(c->first, instructions)) break;
-  } catch (...) {
-    LoopEnd();
-    throw;
-  }
-  LoopEnd();
 }
 
 // ---------------------------------------------------------------- accessors

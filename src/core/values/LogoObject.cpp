@@ -5,9 +5,8 @@
 #include <unordered_map>
 
 #include "core/errors/Errors.h"
-#include "core/processes/ThreadState.h"
 #include "core/services/WorldServices.h"
-#include "core/tables/NameTables.h"
+#include "core/support/ThreadRecord.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
 
@@ -78,11 +77,6 @@ bool TheapObject::RefillRefs() {
     gSpilledValues.fetch_sub(1, std::memory_order_relaxed);
   }
   return refs >= 1;
-}
-
-tTabledObject::~tTabledObject() {
-  // An object's own table goes with it; a shared table belongs to nobody.
-  if (table && !table->shared) delete table;
 }
 
 tlogoobject* tlogoobject::Copy() { RaiseValue(erUnexpected, this); }

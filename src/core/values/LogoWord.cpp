@@ -1,4 +1,5 @@
-// Word values: construction, readings, conversions, comparisons, source forms and loops.
+// Word values: construction, readings, conversions, comparisons and source forms (their
+// foreach: prims/ValueLoops.cpp).
 #include "core/values/LogoWord.h"
 
 #include <climits>
@@ -11,14 +12,13 @@
 #include <vector>
 
 #include "core/errors/Errors.h"
-#include "core/eval/CodeBlock.h"
-#include "core/eval/Evaluator.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/names/NameCompare.h"
 #include "core/support/LogoRandom.h"
+#include "core/values/CompiledForms.h"
 #include "core/values/LogoList.h"
+#include "core/values/LogoStack.h"
 #include "core/values/ValueBounds.h"
 
 
@@ -235,25 +235,6 @@ tCodeBlock* tLogoWord::Compile(uint8_t mode) {
   e.code = taken ? taken : block;
   e.codeMode = mode;
   return e.code;
-}
-
-void tLogoWord::ForEach(tlogoobject* name, tlogoobject* instructions) {
-  tRefHolder holdName(name);
-  tRefHolder holdInstructions(instructions);
-  if (!name) RaiseCode(erExpectWord);
-  const std::string t = AsText();  // the body may change what holds this word
-  if (t.empty()) return;
-  LoopBegin(name->NameCode());
-  try {
-    for (char c : t) {
-      tRefHolder item(NewLogoChar(c));
-      if (!LoopStep(item.get(), instructions)) break;
-    }
-  } catch (...) {
-    LoopEnd();
-    throw;
-  }
-  LoopEnd();
 }
 
 bool tLogoWord::Less(tlogoobject*) { RaiseValue(erUnexpected, this); }

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <type_traits>
 
-#include "core/processes/ThreadState.h"
 #include "core/support/LogoTypes.h"
+#include "core/support/ThreadRecord.h"
 #include "core/values/LogoObject.h"
 #include "core/values/ValueBlocks.h"
 

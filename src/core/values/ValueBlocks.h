@@ -4,8 +4,8 @@
 #pragma once
 #include <cstddef>
 
-#include "core/processes/ThreadState.h"
 #include "core/support/BlockArena.h"
+#include "core/support/ThreadRecord.h"
 
 // Whether the calling thread is a Logo process thread, as OnProcessThread answers, without
 // making a thread record where none exists yet (such a thread is no process thread).

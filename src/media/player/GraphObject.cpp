@@ -5,7 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "core/processes/GuiCall.h"
+#include "core/support/GuiCall.h"
 
 // ============================================================================================
 // The video panel.

@@ -10,8 +10,8 @@
 #include <stdexcept>
 
 #include "core/names/NameCompare.h"
-#include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
+#include "core/support/GuiCall.h"
 #include "media/player/GraphObject.h"
 #include "media/player/WindowFrame.h"
 

@@ -11,8 +11,8 @@
 #include <stdexcept>
 
 #include "core/names/NameCodes.h"
-#include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
+#include "core/support/GuiCall.h"
 #include "media/lSlider.h"
 #include "media/player/GraphObject.h"
 #include "media/player/PlayButtons.h"

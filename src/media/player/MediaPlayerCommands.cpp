@@ -7,7 +7,6 @@
 #include <cmath>
 
 #include "core/errors/Errors.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/names/NameCompare.h"
@@ -16,6 +15,7 @@
 #include "core/tables/ObjectCommands.h"
 #include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "media/player/MediaGraph.h"
 #include "media/player/MediaPlayer.h"

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <optional>
 
-#include "core/processes/GuiCall.h"
+#include "core/support/GuiCall.h"
 
 #ifndef LOGO_SPHINX_MODEL_DIR
 #define LOGO_SPHINX_MODEL_DIR "/usr/share/pocketsphinx/model"

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "core/prims/LogoListPrims.h"
 #include "core/support/IntGeometry.h"
-#include "core/values/LogoListPrims.h"
 #include "world/prims/LogoFont.h"
 
 class Canvas;

@@ -4,9 +4,9 @@
 #include <mutex>
 
 #include "core/errors/Errors.h"
-#include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
+#include "core/support/GuiCall.h"
 #include "world/media/Sound.h"
 #include "world/services/MediaEngines.h"
 #include "world/services/ProgramServices.h"

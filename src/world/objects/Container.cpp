@@ -6,15 +6,15 @@
 #include <memory>
 
 #include "core/errors/Errors.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
+#include "core/prims/LogoListPrims.h"
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
 #include "core/tables/InitLists.h"
 #include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
-#include "core/values/LogoListPrims.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "world/prims/QueryPrims.h"
 #include "world/services/WindowServices.h"

@@ -8,15 +8,15 @@
 #include <algorithm>
 
 #include "core/errors/Errors.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/NameCodes.h"
-#include "core/processes/GuiCall.h"
 #include "core/processes/ThreadState.h"
+#include "core/support/GuiCall.h"
 #include "core/tables/InitLists.h"
 #include "core/tables/ObjectCommands.h"
 #include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoListPrimsBuild.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "world/objects/Container.h"
 

@@ -6,8 +6,8 @@
 #include <mutex>
 
 #include "core/names/NameCodes.h"
-#include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
+#include "core/support/GuiCall.h"
 #include "core/values/LogoWord.h"
 #include "world/objects/Container.h"
 #include "world/project/Project.h"

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "core/errors/Errors.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/ThreadState.h"
@@ -12,6 +11,7 @@
 #include "core/tables/NameTables.h"
 #include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "world/objects/MultiObj.h"
 #include "world/prims/Colours.h"

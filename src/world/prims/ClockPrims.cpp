@@ -7,7 +7,6 @@
 
 #include "core/errors/Errors.h"
 #include "core/eval/CodeBlock.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/NameCodes.h"
 #include "core/names/NameCompare.h"
 #include "core/processes/Processes.h"
@@ -18,6 +17,7 @@
 #include "core/tables/NameTables.h"
 #include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "world/prims/Environment.h"
 #include "world/prims/MainObj.h"

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/prims/LogoListPrims.h"
 #include "core/support/LogoTypes.h"
-#include "core/values/LogoListPrims.h"
 
 class TStream;
 class tlogoobject;

@@ -1,9 +1,9 @@
 #include "world/prims/KeyPrims.h"
 
 #include "core/errors/Errors.h"
-#include "core/eval/LogoStack.h"
 #include "core/processes/Processes.h"
 #include "core/tables/PrimTables.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "world/prims/FilePrims.h"
 #include "world/prims/MainObj.h"

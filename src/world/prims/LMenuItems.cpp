@@ -4,8 +4,8 @@
 
 #include "core/errors/Errors.h"
 #include "core/names/LangDict.h"
+#include "core/prims/LogoListPrims.h"
 #include "core/values/LogoList.h"
-#include "core/values/LogoListPrims.h"
 #include "core/values/LogoObject.h"
 
 tMenuItem::tMenuItem(tMenuItem&& other) noexcept

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/errors/Errors.h"
-#include "core/values/LogoListPrims.h"
+#include "core/prims/LogoListPrims.h"
 #include "core/values/LogoListPrimsBuild.h"
 #include "core/values/LogoWord.h"
 

@@ -6,12 +6,11 @@
 #include <cstring>
 #include <memory>
 
-#include "core/errors/ErrorPrims.h"
 #include "core/errors/Errors.h"
 #include "core/eval/CodeBlock.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
+#include "core/prims/ErrorPrims.h"
 #include "core/processes/CriticalSections.h"
 #include "core/processes/ThreadState.h"
 #include "core/tables/Descriptors.h"
@@ -20,6 +19,7 @@
 #include "core/tables/ObjectCommands.h"
 #include "core/tables/PrimTables.h"
 #include "core/tables/SaveText.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "world/prims/AddressPrims.h"
 #include "world/prims/ChooserPrims.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/errors/Errors.h"
-#include "core/eval/LogoStack.h"
 #include "core/values/LogoObject.h"
+#include "core/values/LogoStack.h"
 
 class tPoppedInputs {
  public:

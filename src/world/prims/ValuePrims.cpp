@@ -5,8 +5,8 @@
 
 #include "core/errors/Errors.h"
 #include "core/eval/CodeBlock.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/NameCodes.h"
+#include "core/prims/LogoListPrims.h"
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
 #include "core/services/ImageServices.h"
@@ -17,7 +17,7 @@
 #include "core/tables/ObjectCommands.h"
 #include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
-#include "core/values/LogoListPrims.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "world/objects/MultiObj.h"
 

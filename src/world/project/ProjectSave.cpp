@@ -5,7 +5,6 @@
 
 #include "core/errors/Errors.h"
 #include "core/eval/CodeBlock.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/ThreadState.h"
@@ -13,6 +12,7 @@
 #include "core/tables/NameTables.h"
 #include "core/tables/SaveText.h"
 #include "core/values/LogoList.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 #include "world/objects/Container.h"
 #include "world/prims/Environment.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/processes/GuiCall.h"
+#include "core/support/GuiCall.h"
 #include "media/voice/SpeechRecognizer.h"
 #include "media/voice/VoiceAudio.h"
 

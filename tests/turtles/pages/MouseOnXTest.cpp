@@ -13,7 +13,7 @@
 #include <QWindow>
 
 #include "controls/LogoButtons.h"
-#include "core/processes/GuiCall.h"
+#include "core/support/GuiCall.h"
 #include "screens/ScreenPictureServices.h"
 #include "tests/turtles/pages/TurtleFixture.h"
 #include "turtles/LogoImageServices.h"

@@ -5,10 +5,10 @@
 #include "core/eval/CodeBlock.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
+#include "core/prims/LogoWordPrims.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/NameTables.h"
 #include "core/values/LogoWord.h"
-#include "core/values/LogoWordPrims.h"
 
 namespace {
 

@@ -1,4 +1,6 @@
-// The answers of absent neighbours: the window layer's core part, images, turtles, media.
+// The answers of absent neighbours (the window layer's core part, images, turtles, media) and
+// their slots. Those that raise name the primitive in the error, so they are defined with the
+// errors, above the service interfaces that the names and values include.
 #include "core/errors/Errors.h"
 #include "core/names/LangDict.h"
 #include "core/services/CoreWindowServices.h"

@@ -6,15 +6,15 @@
 
 #include "core/errors/Errors.h"
 #include "core/eval/Evaluator.h"
-#include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
+#include "core/prims/LogoListPrims.h"
 #include "core/services/TurtleServices.h"
 #include "core/support/LogoRandom.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/NameTables.h"
-#include "core/values/LogoListPrims.h"
 #include "core/values/LogoListPrimsBuild.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 
 

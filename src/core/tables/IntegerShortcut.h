@@ -5,10 +5,10 @@
 #pragma once
 #include <cstdint>
 
-#include "core/eval/LogoStack.h"
-#include "core/processes/ThreadState.h"
+#include "core/support/ThreadRecord.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/NameTables.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 
 // A result value as NewLogoInt and NewLogoBool make it, for a caller that knows whether it

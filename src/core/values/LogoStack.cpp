@@ -1,4 +1,4 @@
-#include "core/eval/LogoStack.h"
+#include "core/values/LogoStack.h"
 
 #include <climits>
 #include <cstring>

@@ -1,5 +1,5 @@
 // List primitives: selectors, builders, searches, sorting, templates, and the list table.
-#include "core/values/LogoListPrims.h"
+#include "core/prims/LogoListPrims.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "core/processes/GuiCall.h"
+#include "core/support/GuiCall.h"
 
 #include <atomic>
 #include <chrono>

@@ -6,14 +6,12 @@
 #include <exception>
 #include <string>
 
+#include "core/names/LowerText.h"
+
 class tlogoobject;
 class tPrimRegistrar;
 class eLogoException;
 struct ThreadState;
-
-// Small letters of the code page in force (Windows-1252 while names compare without the
-// folding table, else Windows-1250), by our own table; every other byte stays.
-std::string LowerLogoText(const std::string& text);
 
 // A catch or throw tag: the input's text (a non-word is an error) in small letters.
 std::string CatchTagText(tlogoobject* tag);

@@ -1,7 +1,7 @@
 // Arithmetic and mathematics of the word classes: 32-bit integers that continue in 80-bit
 // reals when a result does not fit, reals checked after every operation.
-#include "core/values/LogoWordPrims.h"
-#include "core/values/LogoListPrims.h"
+#include "core/prims/LogoListPrims.h"
+#include "core/prims/LogoWordPrims.h"
 
 #include <cmath>
 #include <cstdint>
@@ -9,9 +9,9 @@
 
 #include "core/errors/Errors.h"
 #include "core/eval/Evaluator.h"
-#include "core/eval/LogoStack.h"
 #include "core/support/LogoRandom.h"
 #include "core/values/LogoList.h"
+#include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 
 

@@ -5,10 +5,10 @@
 
 #include "core/errors/Errors.h"
 #include "core/names/NameCompare.h"
+#include "core/prims/LogoWordPrims.h"
 #include "core/support/LogoRandom.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
-#include "core/values/LogoWordPrims.h"
 #include "core/values/ValueBounds.h"
 
 namespace {

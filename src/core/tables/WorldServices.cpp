@@ -1,3 +1,6 @@
+// The absent world's answers (services/WorldServices.h) and its slot. The absent procedure lookup
+// reads an object's own table, so they are defined with the tables; the values, names and
+// errors that call the service know only its interface.
 #include "core/services/WorldServices.h"
 
 #include "core/errors/Errors.h"
