@@ -24,6 +24,7 @@
 #include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
+#include "core/support/WorldState.h"
 #include "core/services/MemoryClipboard.h"
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWordPrims.h"
@@ -156,6 +157,7 @@ namespace {
 // The name codes, the value classes' tables, the calling thread as the one that stands in for
 // the GUI thread, and the process unit.
 void PrepareWorldUnits() {
+  if (!CurrentThreadState().world) CurrentThreadState().world = &ProgramWorld();
   RebuildNameCodes();
   RegisterWordPrimitives();
   RegisterListPrimitives();

@@ -6,6 +6,7 @@
 #include "core/errors/Errors.h"
 #include "core/eval/LogoStack.h"
 #include "core/processes/Processes.h"
+#include "core/support/WorldState.h"
 #include "core/services/WorldServices.h"
 #include "core/tables/Locals.h"
 #include "core/values/LogoObject.h"
@@ -288,3 +289,16 @@ void DoneThreadState() {
   state.catchTags.clear();
   state.catchTags.shrink_to_fit();
 }
+
+// --- the thread's world ---
+
+tWorldState& CurrentWorld() {
+  tWorldState* world = CurrentThreadState().world;
+  return world ? *world : ProgramWorld();
+}
+
+tWorldBinding::tWorldBinding(tWorldState& world) : before_(CurrentThreadState().world) {
+  CurrentThreadState().world = &world;
+}
+
+tWorldBinding::~tWorldBinding() { CurrentThreadState().world = before_; }

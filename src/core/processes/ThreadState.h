@@ -21,6 +21,7 @@ class tLogoLocaltab;
 class tLogoStack;
 class tProcDesc;
 class eOutputException;
+class tWorldState;
 
 // Objects addressed at once by group commands. One allocation: the header, then count
 // pointers; an entry becomes nil when its object is destroyed. The holder owns it.
@@ -176,6 +177,10 @@ struct ThreadState {
 
   // Set by user-interface lookups whose entry exists (tells an empty entry from a missing one).
   bool uiStringFound = false;
+
+  // The world this thread works in (core/support/WorldState.h); nil: the program's. Copied
+  // from the creator by every thread the runtime starts; InitThreadState leaves it.
+  tWorldState* world = nullptr;
 };
 
 // The calling thread's record: one thread-local read on the hot path, created on first use.

@@ -11,6 +11,7 @@
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/ThreadState.h"
+#include "core/support/WorldState.h"
 #include "core/services/ImageServices.h"
 #include "core/services/MediaServices.h"
 #include "core/services/TurtleServices.h"
@@ -255,6 +256,8 @@ class tRegisteringFlags {
 }  // namespace
 
 void InitLogoUnits() {
+  // The GUI thread's one pointer to its world; a test may have bound a world of its own.
+  if (!CurrentThreadState().world) CurrentThreadState().world = &ProgramWorld();
   tRegisteringFlags flags;
   RebuildNameCodes();
   ControlServices().InitChoosers();

@@ -7,6 +7,7 @@
 #include "core/errors/Errors.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/Processes.h"
+#include "core/processes/ThreadState.h"
 #include "core/services/LogoDialogs.h"
 #include "core/streams/Streams.h"
 #include "core/values/LogoWord.h"
@@ -160,7 +161,8 @@ int tProgramServices::WaitForEvents(const std::vector<tLogoEvent*>& events, int6
 }
 
 void tProgramServices::RunLater(int32_t ms, std::function<void()> routine) {
-  std::thread([ms, routine = std::move(routine)] {
+  std::thread([ms, routine = std::move(routine), world = CurrentThreadState().world] {
+    CurrentThreadState().world = world;
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     routine();
   }).detach();
