@@ -100,7 +100,7 @@ bool TexeMain::FormCreate() {
   const QString title = program.exists() ? program.completeBaseName() : QString();
   QApplication::setApplicationDisplayName(QString());
   QApplication::setApplicationName(title);
-  gApplicationTitle = title.toStdString();
+  ApplicationTitle() = title.toStdString();
   setWindowTitle(title);
   show();
   QCoreApplication::postEvent(this, new TStartupStepEvent(0, 0));

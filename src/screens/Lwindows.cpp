@@ -247,7 +247,7 @@ void tSplitwindow::ReadCreationParams() {
   TakePair(kRowPos, kRowXCor, kRowYCor);
   TakePair(kRowSize, kRowWidth, kRowHeight);
   tRefHolder caption(TakeRowValue(kRowCaptionWindow));
-  title = caption.get() ? caption.get()->DisplayText(false) : gApplicationTitle;
+  title = caption.get() ? caption.get()->DisplayText(false) : ApplicationTitle();
   auto* made = MakeWindowParams();
   tRefHolder hold(made);
   ownVarTable->Make(WindowVarCode(), made, 0);

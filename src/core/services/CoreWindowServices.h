@@ -34,5 +34,5 @@ class tCoreWindowServices {
   virtual void MainWindowForget(tlogoobject* object);
 };
 
-extern constinit tServiceSlot<tCoreWindowServices> gCoreWindowServices;
+inline constexpr tWorldServiceSlot<tCoreWindowServices, kPartCoreWindowServices> gCoreWindowServices{};
 inline tCoreWindowServices& CoreWindowServices() { return gCoreWindowServices.Get(); }

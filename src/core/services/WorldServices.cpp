@@ -4,7 +4,6 @@
 #include "core/tables/NameTables.h"
 #include "core/values/LogoList.h"
 
-constinit tServiceSlot<tWorldServices> gWorldServices;
 
 namespace {
 // The 16 palette colours as RRGGBB.

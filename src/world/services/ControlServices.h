@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/services/Service.h"
+#include "world/WorldParts.h"
 #include "core/support/LogoTypes.h"
 
 class TStream;
@@ -74,5 +75,5 @@ class tControlServices {
   virtual const tMenuItem* ShowPopupMenu(const tMenuModel& menu, int32_t x, int32_t y);
 };
 
-extern constinit tServiceSlot<tControlServices> gControlServices;
+inline constexpr tWorldServiceSlot<tControlServices, kPartControlServices> gControlServices{};
 inline tControlServices& ControlServices() { return gControlServices.Get(); }

@@ -1,3 +1,2 @@
 #include "world/services/LogoNetServices.h"
 
-constinit tServiceSlot<tLogoNetServices> gLogoNetServices;

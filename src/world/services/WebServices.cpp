@@ -1,5 +1,4 @@
 #include "world/services/WebServices.h"
 
-constinit tServiceSlot<tWebServices> gWebServices;
 
 void tWebServices::RegisterWebClass() {}

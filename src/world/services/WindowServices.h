@@ -12,6 +12,7 @@
 #include "core/services/CoreWindowServices.h"
 #include "core/support/LogoTypes.h"
 #include "world/prims/Environment.h"
+#include "world/WorldParts.h"
 
 class tcontainerobject;
 class tmultiobject;
@@ -106,7 +107,7 @@ class tWindowServices : public tCoreWindowServices {
   virtual void RegisterWindowClasses();
 };
 
-extern constinit tServiceSlot<tWindowServices> gWindowServices;
+inline constexpr tWorldServiceSlot<tWindowServices, kPartWindowServices> gWindowServices{};
 inline tWindowServices& WindowServices() { return gWindowServices.Get(); }
 
 // Installs the window layer in the world and the core (nil: absent). Answers what the world

@@ -22,9 +22,6 @@
 #include "world/services/ProgramServices.h"
 #include "world/services/WindowServices.h"
 
-constinit tServiceSlot<tWindowServices> gWindowServices;
-constinit tServiceSlot<tControlServices> gControlServices;
-constinit tServiceSlot<tProgramServices> gProgramServices;
 
 tWindowServices* InstallWindowServices(tWindowServices* services) {
   gCoreWindowServices.Install(services);
@@ -170,7 +167,6 @@ void tProgramServices::RunLater(int32_t ms, std::function<void()> routine) {
 
 // --- the keyboard ---
 
-constinit tServiceSlot<tKeyboardServices> gKeyboardServices;
 
 bool tKeyboardServices::KeyAvailable() { return false; }
 void tKeyboardServices::PopKey() {}

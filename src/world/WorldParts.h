@@ -1,0 +1,22 @@
+// Where the world's parts sit in a world context (core/support/WorldState.h): each unit of the
+// world that keeps state has one id here and defines its part beside its code.
+#pragma once
+#include "core/support/WorldState.h"
+
+enum tWorldPartId : uint8_t {
+  // The world's service slots (world/services/).
+  kPartLogoNetServices = kFirstWorldPart,
+  kPartMidiOut,
+  kPartWavePlayer,
+  kPartMciService,
+  kPartSpeechEngine,
+  kPartDesktopServices,
+  kPartPlayerServices,
+  kPartWebServices,
+  kPartKeyboardServices,
+  kPartWindowServices,
+  kPartControlServices,
+  kPartProgramServices,
+  kWorldPartEnd,
+};
+static_assert(kWorldPartEnd <= kFirstLayerPart);
