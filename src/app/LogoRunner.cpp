@@ -132,13 +132,13 @@ tLoadExtras LineModeExtras() {
 void LoadSourceAsProject(const std::string& text) {
   const tLoadExtras extras = LineModeExtras();
   Guarded([&] {
-    LoadLogoText(dynamic_cast<tMainLogoObject*>(gMainObject), text, std::string(), &extras);
+    LoadLogoText(dynamic_cast<tMainLogoObject*>(ObjectModel().mainObject), text, std::string(), &extras);
   });
 }
 
 void LoadSourceIntoWorld(const std::string& text) {
   LoadSourceAsProject(text);
-  tmultiobject* world = AsMultiObject(gMainObject);
+  tmultiobject* world = AsMultiObject(ObjectModel().mainObject);
   tNameCode startup = InternName("startup");
   if (world && world->table && world->table->Lookup(startup)) Guarded([&] { RunText("startup"); });
 }
@@ -264,7 +264,7 @@ int RunLogoSource(const tRunnerOptions& options) {
   {
     tInterpreterLockGuard lock;
     const std::string source = options.source;
-    StartRunnerProcess(gMainObject, [source] { LoadSourceIntoWorld(source); });
+    StartRunnerProcess(ObjectModel().mainObject, [source] { LoadSourceIntoWorld(source); });
   }
   // The process ends here; the world is not taken down (as at program end).
   return WaitForRunEnd(options.timeoutSeconds, [](const std::function<bool()>& ready) {

@@ -307,7 +307,7 @@ namespace {
 tControlObject* CreationClass(tmultiobject* from, tlogoobject* classWord) {
   if (!classWord) RaiseCode(erExpectWord);
   tmultiobject* cls = (classWord->IsList() && classWord->IsEmpty())
-                          ? gMainObject
+                          ? ObjectModel().mainObject
                           : from->FindObject(ClassNameCode(classWord));
   return dynamic_cast<tControlObject*>(cls);
 }
@@ -749,7 +749,7 @@ void RegisterWindowClasses() {
   WindowVarCode();
   tLogoStack& stack = CurrentValueStack();
   gWindowClass = CreateObjectOf<tWindowPrototype>(stack, GetDictWord("class", "window"), 0);
-  gWindowPrototype = gWindowClass;
+  ObjectModel().windowPrototype = gWindowClass;
   gPluginWindowClass = CreateObjectOf<tPluginWindowPrototype>(stack, "pluginwindow", 0);
 }
 
@@ -759,7 +759,7 @@ void RegisterWindowClasses() {
 void UpdateAutoCaption() {
   tSplitwindow* window = MainLogoWindow();
   if (!window || !window->autoCaption) return;
-  tlogoobject* file = gMainObject ? gMainObject->LookupVarValue(gBuiltinCodes.fileName) : nullptr;
+  tlogoobject* file = ObjectModel().mainObject ? ObjectModel().mainObject->LookupVarValue(gBuiltinCodes.fileName) : nullptr;
   const std::string text =
       FormatUIString("QuorvinCaptionFile", file ? file->DisplayText(false) : std::string());
   WithForm(window, [&](TLogoWinCtl* form) { form->setWindowTitle(ToUnicode(text)); });

@@ -214,7 +214,7 @@ tLogoImage* TakeImageAtPoint(tgrScreen& screen, tIntPoint point, tlogoobject* ex
 
 tlogoobject* tLogoScreenPictureServices::BackgroundPicture(tLogoScreenParams& params,
                                                            tlogoobject* owner) {
-  auto* world = dynamic_cast<tMainLogoObject*>(gMainObject);
+  auto* world = dynamic_cast<tMainLogoObject*>(ObjectModel().mainObject);
   auto* object = dynamic_cast<tmultiobject*>(owner);
   if (world && world->saveImages && object) {
     tlogoobject* keep = object->LookupVarValue(gBuiltinCodes.savePicture);

@@ -17,6 +17,9 @@ enum tWorldPartId : uint8_t {
   kPartWindowServices,
   kPartControlServices,
   kPartProgramServices,
+  // The object model (world/objects/).
+  kPartObjectModel,
+  kPartContainers,
   kWorldPartEnd,
 };
 static_assert(kWorldPartEnd <= kFirstLayerPart);

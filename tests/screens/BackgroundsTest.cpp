@@ -192,7 +192,7 @@ TEST_F(BackgroundsTest, ThePropertyIsEmptyWhileAProjectIsSavedWithoutItsBackgrou
   tlogopage* page = NewPage("p1");
   tmultiobject* cls = Obj("page");
   ASSERT_NE(cls, nullptr);
-  auto* world = dynamic_cast<tMainLogoObject*>(gMainObject);
+  auto* world = dynamic_cast<tMainLogoObject*>(ObjectModel().mainObject);
   auto picture = [&] {
     tRefHolder v(LogoScreenPictureServices().BackgroundPicture(*ScreenParamsOf(page), page));
     return v.get()->IsImage() ? std::string("image") : v.get()->DisplayText(true);

@@ -36,9 +36,9 @@ class tBumpPrototype : public tLogoControlPrototype {
 
 tmultiobject* MakeClass(const std::string& name) {
   tLogoStack& stack = CurrentValueStack();
-  stack.Push(gMainObject);
+  stack.Push(ObjectModel().mainObject);
   auto* cls = CreateObjectOf<tBumpPrototype>(stack, name, 1);
-  dynamic_cast<tcontainerobject*>(gMainObject)->RegisterName(name, cls, 0);
+  dynamic_cast<tcontainerobject*>(ObjectModel().mainObject)->RegisterName(name, cls, 0);
   return cls;
 }
 

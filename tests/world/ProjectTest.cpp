@@ -251,7 +251,7 @@ TEST_F(ProjectTest, AnErrorEndsTheLoadAndRestoresItsState) {
   EXPECT_EQ(Load("make \"a 1\r\n\r\nnosuchthing\r\n\r\nmake \"b 2\r\n"), erDoNotKnowHowTo);
   EXPECT_EQ(Eval(":a"), "1");
   EXPECT_EQ(Run("print :b"), erNoVal);
-  EXPECT_EQ(gNumberingBase, nullptr);
+  EXPECT_EQ(ObjectModel().numberingBase, nullptr);
   EXPECT_EQ(gProjectLoadDepth, 0);
   EXPECT_EQ(world_->loadImages, nullptr);
   EXPECT_TRUE(gPendingProperties.empty());
@@ -269,9 +269,9 @@ TEST_F(ProjectTest, AStatementErrorCanBeReportedAndTheLoadGoesOn) {
 }
 
 TEST_F(ProjectTest, TheSystemsOwnTextUsesLanguageNeutralWords) {
-  gSystemMode = true;
+  Containers().systemMode = true;
   const int error = Load("\xB7make \"t 3\r\n");
-  gSystemMode = false;
+  Containers().systemMode = false;
   ASSERT_EQ(error, -1);
   EXPECT_EQ(Eval(":t"), "3");
 }
@@ -598,7 +598,7 @@ TEST_F(ProjectTest, AResetEmptiesTheWorldButKeepsItsPrimitives) {
   EXPECT_EQ(Obj("Temp"), nullptr);
   EXPECT_EQ(world_->table->Lookup(InternName("mine")), nullptr);
   EXPECT_EQ(Eval("3 + 4"), "7");
-  EXPECT_FALSE(gSystemMode);
+  EXPECT_FALSE(Containers().systemMode);
   EXPECT_FALSE(gWorldResetting);
   EXPECT_EQ(CurrentThreadState().currentObject, world_);
 }

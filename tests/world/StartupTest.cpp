@@ -348,9 +348,9 @@ class tRecordingNeighbours : public tImageServices,
   void RegisterWindowClasses() override { order.push_back("windows"); }
   void RegisterControlClasses() override { order.push_back("controls"); }
   void RegisterDrawingCommands() override {
-    order.push_back(gMainObject ? "drawing+world" : "drawing");
+    order.push_back(ObjectModel().mainObject ? "drawing+world" : "drawing");
     // The flags are set while the registrations run.
-    if (gStartupRegistering && gStartingUp && gSystemMode) order.push_back("flags");
+    if (gStartupRegistering && gStartingUp && Containers().systemMode) order.push_back("flags");
   }
   void StartShapeAnimation() override { order.push_back("animation"); }
 };
@@ -397,7 +397,7 @@ class StartupWorldTest : public StartupTest {
   }
   static void ReplaceLoadProject() {
     for (tNameCode c : GetRegistrationCodes("loadproject"))
-      gMainObject->table->Replace(new evaltest::tTestPrim(c, etFun, 0, 1, &RecordLoadProject));
+      ObjectModel().mainObject->table->Replace(new evaltest::tTestPrim(c, etFun, 0, 1, &RecordLoadProject));
   }
 };
 
@@ -413,10 +413,10 @@ TEST_F(StartupWorldTest, TheRegistrationsRunInTheirOrderAroundTheWorld) {
   EXPECT_EQ(neighbours.order, expected);
   EXPECT_FALSE(gStartupRegistering);
   EXPECT_FALSE(gStartingUp);
-  EXPECT_FALSE(gSystemMode);
-  ASSERT_NE(gMainObject, nullptr);
+  EXPECT_FALSE(Containers().systemMode);
+  ASSERT_NE(ObjectModel().mainObject, nullptr);
   EXPECT_EQ(CurrentThreadState().process, nullptr);  // the GUI thread's own state
-  EXPECT_NE(gMainObject->table->Lookup(GetRegistrationCodes("bye").front()), nullptr);
+  EXPECT_NE(ObjectModel().mainObject->table->Lookup(GetRegistrationCodes("bye").front()), nullptr);
 }
 
 TEST_F(StartupWorldTest, WithoutSpeechNoEnginesAreMade) {
@@ -430,8 +430,8 @@ TEST_F(StartupWorldTest, WithoutSpeechNoEnginesAreMade) {
 TEST_F(StartupWorldTest, WithoutAWindowLayerTheWorldIsTheMainWindow) {
   InitLogoUnits();
   tInterpreterLockGuard lock;
-  EXPECT_EQ(CreateMainWindowObject(0x400001), gMainObject);
-  EXPECT_EQ(gMainWindowObject, gMainObject);
+  EXPECT_EQ(CreateMainWindowObject(0x400001), ObjectModel().mainObject);
+  EXPECT_EQ(gMainWindowObject, ObjectModel().mainObject);
 }
 
 TEST_F(StartupWorldTest, TheWindowLayerMakesTheMainWindowWithTheParentHandle) {
@@ -448,7 +448,7 @@ TEST_F(StartupWorldTest, TheWindowLayerMakesTheMainWindowWithTheParentHandle) {
   InitLogoUnits();
   tScopedWindowServices installed(windows);
   tInterpreterLockGuard lock;
-  EXPECT_EQ(CreateMainWindowObject(0x400001), gMainObject);
+  EXPECT_EQ(CreateMainWindowObject(0x400001), ObjectModel().mainObject);
   EXPECT_EQ(windows.name, GetDictWord("class", "mainwindow"));
   EXPECT_EQ(windows.parent, 0x400001);
 }

@@ -191,7 +191,7 @@ class tObjectsCheck {
     const tNameCode code = FindNameCode(name);
     // Never interned: nobody has that name.
     if (!code) return true;
-    for (tmultiobject* m : {trust_.receiver, AsMultiObject(gMainObject)}) {
+    for (tmultiobject* m : {trust_.receiver, AsMultiObject(ObjectModel().mainObject)}) {
       if (!m) continue;
       int32_t level = 0;
       try {

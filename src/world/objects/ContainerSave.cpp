@@ -22,7 +22,7 @@ std::string NameKey(int32_t level) {
 std::string PlacePrefix(tmultiobject* where, int32_t level) {
   if (!where || level != 0) return std::string();
   if (where->saveNumber != 0) return "#" + IntToText(where->saveNumber);
-  if (where == gMainObject) return MainWordText();
+  if (where == ObjectModel().mainObject) return MainWordText();
   return std::string();
 }
 
@@ -40,7 +40,7 @@ void tmultiobject::SaveToStream(TStream& stream, int32_t level) {
   const std::string q = QuoteWord(name);
   std::string line;
   bool newLine = false;
-  if (cls && cls == gMainObject) {
+  if (cls && cls == ObjectModel().mainObject) {
     if (isInstance) {
       line = GetDictName(".new.") + " \"" + MainWordText() + " [" + NameKey(level) + " " + q;
       newLine = true;

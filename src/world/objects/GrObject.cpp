@@ -331,7 +331,7 @@ void tLogoGrObject::MouseMoveEvent(const tMouseInput& in) {
 void tLogoGrObject::MouseUpEvent(const tMouseInput& in) {
   enum { kEndTracking, kRemembered, kStart } what;
   {
-    std::lock_guard<std::mutex> guard(gGrObjectEventLock);
+    std::lock_guard<std::mutex> guard(Containers().grObjectEventLock);
     if (moving || resizing) {
       what = kEndTracking;
     } else if (busy) {
@@ -355,7 +355,7 @@ void tLogoGrObject::MouseUpEvent(const tMouseInput& in) {
 void tLogoGrObject::Crossing(bool& pendingThis, bool& pendingOther, tNameCode event) {
   bool start = false;
   {
-    std::lock_guard<std::mutex> guard(gGrObjectEventLock);
+    std::lock_guard<std::mutex> guard(Containers().grObjectEventLock);
     if (!busy) {
       busy = start = true;
     } else if (pendingOther) {
@@ -380,7 +380,7 @@ void tLogoGrObject::EventDone() {
   enum { kNothing, kDragStep, kUp, kEnter, kLeave } replay = kNothing;
   tMouseInput up;
   {
-    std::lock_guard<std::mutex> guard(gGrObjectEventLock);
+    std::lock_guard<std::mutex> guard(Containers().grObjectEventLock);
     busy = false;
     if (autoDragPending && dragMissed_) {
       // The step for the moves that came meanwhile; a mouse-up that came too waits for it.

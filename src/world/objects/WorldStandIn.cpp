@@ -27,8 +27,6 @@ tlogoobject* WorldCreate(void*) {
 
 tlogoobject* WorldNothing(void*) { return nullptr; }
 
-tLogoGlobalVarTab* gPreviousGlobals = nullptr;
-
 const tPrimEntry kStandInPrims[] = {
     {0, "create", Fixed<&WorldCreate>},
     {0, "destroy", Fixed<&WorldNothing>},
@@ -125,8 +123,8 @@ tWorldStandIn* CreateWorldStandIn() {
   if (!state.valueStack) RaiseCode(erUnexpected);
   const std::string name = GetCodeName(MainClassCode());
   tWorldStandIn* world = CreateObjectOf<tWorldStandIn>(*state.valueStack, name, -1);
-  SetRef(gMainObject, world);
-  gPreviousGlobals = gGlobalVarTab;
+  SetRef(ObjectModel().mainObject, world);
+  ObjectModel().previousGlobals = gGlobalVarTab;
   gGlobalVarTab = world->globalVars;
   gSaveWorld = world;
   return world;
@@ -134,7 +132,7 @@ tWorldStandIn* CreateWorldStandIn() {
 
 void DestroyWorldStandIn() {
   ThreadState& state = CurrentThreadState();
-  tmultiobject* world = gMainObject;
+  tmultiobject* world = ObjectModel().mainObject;
   // The world stays the current object while everything ends, so no addressee restored
   // during the end is nil.
   state.currentObject = world;
@@ -143,19 +141,19 @@ void DestroyWorldStandIn() {
     FreeObject(world, false, ignored);
   }
   FreeAllObjects();
-  tmultiobject* active = gActiveToolButton;
-  gActiveToolButton = nullptr;
+  tmultiobject* active = ObjectModel().activeToolButton;
+  ObjectModel().activeToolButton = nullptr;
   tlogoobject::Release(active);
   if (dynamic_cast<tWorldStandIn*>(gSaveWorld) == world) gSaveWorld = nullptr;
-  gGlobalVarTab = gPreviousGlobals;
-  gPreviousGlobals = nullptr;
+  gGlobalVarTab = ObjectModel().previousGlobals;
+  ObjectModel().previousGlobals = nullptr;
   state.currentObject = nullptr;
   state.lastObject = nullptr;
-  gNumberingBase = nullptr;
-  gNumberingShift = 0;
-  gOuterNumberingBases.clear();
-  gObjectNameCounter = 1;
-  gMainObject = nullptr;
+  ObjectModel().numberingBase = nullptr;
+  ObjectModel().numberingShift = 0;
+  ObjectModel().outerNumberingBases.clear();
+  ObjectModel().objectNameCounter = 1;
+  ObjectModel().mainObject = nullptr;
   tlogoobject::Release(world);
   SweepEndedObjects();
 }

@@ -43,9 +43,9 @@ tLogoTab* AskTableHeldBy(tmultiobject* holder) {
 // The group calls that serve an empty ask list: those of the Turtle class prototype.
 tLogoTab* TurtleGroupCalls() {
   tmultiobject* turtle = AsMultiObject(TurtleServices().TurtleClass());
-  if (!turtle && gMainObject) {
+  if (!turtle && ObjectModel().mainObject) {
     const tNameCode code = GetDictWordCode("class", "turtle");
-    if (code) turtle = gMainObject->LookupChild(code);
+    if (code) turtle = ObjectModel().mainObject->LookupChild(code);
   }
   return AskTableHeldBy(turtle);
 }

@@ -241,7 +241,7 @@ tlogoobject* Option(void*, tlogoobject* input) {
     case opTimeUnit:
       return NewLogoInt(UnitsPerSecond(gTimeUnit));
     case opState:
-      return NewLogoInt(386 + (gSystemMode ? 8 : 0) + (gStartingUp ? 16 : 0));
+      return NewLogoInt(386 + (Containers().systemMode ? 8 : 0) + (gStartingUp ? 16 : 0));
     case opOctaves:
       return NewLogoInt(GetComposerOctaves());
     case opStrict:

@@ -407,7 +407,7 @@ namespace {
 
 tMainLogoObject* WorldOf(void* w) {
   auto* world = dynamic_cast<tMainLogoObject*>(static_cast<tlogoobject*>(w));
-  if (!world) world = dynamic_cast<tMainLogoObject*>(gMainObject);
+  if (!world) world = dynamic_cast<tMainLogoObject*>(ObjectModel().mainObject);
   if (!world) RaiseCode(erUnexpected);
   return world;
 }

@@ -302,13 +302,13 @@ void RunStatement(const tCutStatement& st) {
     if (!prefix.empty() && prefix.back() == '\'') prefix.pop_back();
     tmultiobject* object =
         prefix.empty() ? AsMultiObject(CurrentThreadState().currentObject) : ResolvePath(prefix);
-    if (!object) object = gMainObject;
+    if (!object) object = ObjectModel().mainObject;
     if (!object) RaiseCode(erUnexpected);
     DefineFromText(object, st.definitionText, false);
     return;
   }
   std::string text = st.text;
-  if (gSystemMode) text = TranslateDotWords(text);
+  if (Containers().systemMode) text = TranslateDotWords(text);
   tRefHolder list(tLogoList::CreateFromText(text, false));
   // A statement is a top level: output there is out of place, stop ends the statement.
   ThreadState& state = CurrentThreadState();
@@ -366,12 +366,12 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
                     bool clearChanged, bool recordFolder, const std::string& path,
                     const tLoadExtras* extras) {
   // A top-level load numbers "#n" from the last object before it.
-  const bool nested = gNumberingBase != nullptr;
+  const bool nested = ObjectModel().numberingBase != nullptr;
   tmultiobject* mark = nullptr;
   if (!nested) {
-    mark = gLastObject;
-    gNumberingBase = mark;
-    gNumberingShift = 0;
+    mark = ObjectModel().lastObject;
+    ObjectModel().numberingBase = mark;
+    ObjectModel().numberingShift = 0;
   }
   tRefHolder markHold(mark);
   // A nested load of a container numbers the objects its own text makes from a base of its
@@ -389,11 +389,11 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
       world->loadImages = savedImages;
       tlogoobject::Release(mine);
     }
-    if (!nested) gNumberingBase = nullptr;
+    if (!nested) ObjectModel().numberingBase = nullptr;
     if (ownNumbering) {
-      gNumberingBase = gOuterNumberingBases.back().base;
-      gNumberingShift = gOuterNumberingBases.back().shift;
-      gOuterNumberingBases.pop_back();
+      ObjectModel().numberingBase = ObjectModel().outerNumberingBases.back().base;
+      ObjectModel().numberingShift = ObjectModel().outerNumberingBases.back().shift;
+      ObjectModel().outerNumberingBases.pop_back();
     }
     ownNumbering = false;
   };
@@ -411,19 +411,19 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
     std::string text = ReadAll(stream);
     tProjectContainer container;
     const bool isContainer = ReadProjectContainer(text, container, false);
-    if (!gSystemMode && isContainer && !container.language.empty() &&
+    if (!Containers().systemMode && isContainer && !container.language.empty() &&
         !IsCurrentLanguage(container.language))
       throw eLogoException::CreateValueText(erUnsupportedLanguage, container.language);
-    if (!gSystemMode && recordFolder) gProjectDir = FolderOf(path);
+    if (!Containers().systemMode && recordFolder) gProjectDir = FolderOf(path);
     if (isContainer) {
       // A nested load reads a container too: its bytes read as text would only fail. Its
       // "#n" then count from where it begins, as the text was written for.
       if (!container.hasText) throw eLogoException::CreateValueText(erQuorvinProject, path);
       text = container.text;
       if (nested) {
-        gOuterNumberingBases.push_back({gNumberingBase, gNumberingShift});
-        gNumberingBase = gLastObject;
-        gNumberingShift = 0;
+        ObjectModel().outerNumberingBases.push_back({ObjectModel().numberingBase, ObjectModel().numberingShift});
+        ObjectModel().numberingBase = ObjectModel().lastObject;
+        ObjectModel().numberingShift = 0;
         ownNumbering = true;
       }
       if (world && !container.images.empty()) {
@@ -464,7 +464,7 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
   }
   // The base has moved when its object ended meanwhile; the objects after it are the
   // load's.
-  tRefHolder finalBase(nested ? nullptr : gNumberingBase);
+  tRefHolder finalBase(nested ? nullptr : ObjectModel().numberingBase);
   restore();
   if (!nested) AfterTopLevelLoad(static_cast<tmultiobject*>(finalBase.get()), clearChanged);
 }

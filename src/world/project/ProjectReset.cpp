@@ -190,10 +190,10 @@ void RestartWorld(tMainLogoObject* world) {
   windows.ShowLoadingBanner(!gProjectToLoad.empty());
   world->cursorSetByProject = 0;
   windows.SetBusyCursor(true);
-  gSystemMode = true;
+  Containers().systemMode = true;
   gWorldResetting = true;
   auto finish = [&] {
-    gSystemMode = false;
+    Containers().systemMode = false;
     gWorldResetting = false;
     gHostProjectFile.clear();
     windows.HideLoadingBanner();
@@ -215,7 +215,7 @@ void RestartWorld(tMainLogoObject* world) {
       tWhoScope windowScope(window);
       LoadLanguageFile(world, "*Langapp.bin");
       gProjectDir.clear();
-      gSystemMode = false;
+      Containers().systemMode = false;
       gProjectChanged = 0;
       // Then the project, and its start-up procedure when asked for.
       if (!gProjectToLoad.empty()) {
@@ -304,5 +304,5 @@ void LoadProject(tMainLogoObject* world, tlogoobject* input) {
 
 void RestartFromCleaning(const std::string& projectName) {
   gProjectToLoad = projectName;
-  RestartWorld(dynamic_cast<tMainLogoObject*>(gMainObject));
+  RestartWorld(dynamic_cast<tMainLogoObject*>(ObjectModel().mainObject));
 }

@@ -47,16 +47,16 @@ struct tSaveScope {
   tMainLogoObject* world;
   std::vector<tmultiobject*> marked;
   std::vector<tmultiobject*>* outer;
-  explicit tSaveScope(tMainLogoObject* w) : world(w), outer(gMarkedForSave) {
+  explicit tSaveScope(tMainLogoObject* w) : world(w), outer(ObjectModel().markedForSave) {
     SetRef(world->saveImages, static_cast<tlogoobject*>(new tLogoList()));
-    gMarkedForSave = &marked;
+    ObjectModel().markedForSave = &marked;
   }
   ~tSaveScope() {
     for (tmultiobject* o : marked) {
       o->saveMark = false;
       o->saveNumber = 0;
     }
-    gMarkedForSave = outer;
+    ObjectModel().markedForSave = outer;
     tlogoobject* images = world->saveImages;
     world->saveImages = nullptr;
     tlogoobject::Release(images);
@@ -68,7 +68,7 @@ struct tSaveScope {
 };
 
 void SetSavePicture(const char* classKey, bool on) {
-  tcontainerobject* world = dynamic_cast<tcontainerobject*>(gMainObject);
+  tcontainerobject* world = dynamic_cast<tcontainerobject*>(ObjectModel().mainObject);
   if (!world) return;
   tmultiobject* cls = world->LookupChild(InternName(GetDictWord("class", classKey)));
   if (cls) cls->DefineVar(InternName(GetDictWord("name", "savePicture")), tLogoBool::Create(on));
@@ -80,7 +80,7 @@ std::vector<std::string> MarkSelection(tlogoobject* what, std::vector<tmultiobje
   std::vector<std::string> variables;
   if (!what || (what->IsList() && what->IsEmpty())) {
     tmultiobject* current = AsMultiObject(CurrentThreadState().currentObject);
-    if (!current) current = gMainObject;
+    if (!current) current = ObjectModel().mainObject;
     current->FindObject(MainClassCode())->MarkForSave();
     return variables;
   }

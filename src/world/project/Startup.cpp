@@ -249,8 +249,8 @@ namespace {
 // Sets the three flags for the registration and clears them on every way out.
 class tRegisteringFlags {
  public:
-  tRegisteringFlags() { gStartupRegistering = gStartingUp = gSystemMode = true; }
-  ~tRegisteringFlags() { gStartupRegistering = gStartingUp = gSystemMode = false; }
+  tRegisteringFlags() { gStartupRegistering = gStartingUp = Containers().systemMode = true; }
+  ~tRegisteringFlags() { gStartupRegistering = gStartingUp = Containers().systemMode = false; }
 };
 
 }  // namespace
@@ -288,10 +288,10 @@ tlogoobject* CreateMainWindowObject(int64_t parentHandle) {
   tlogoobject* window = WindowServices().CreateMainWindow(name, parentHandle);
   if (!window) {
     // Without the window layer the world itself is the object of "@main".
-    gMainWindowObject = gMainObject;
+    gMainWindowObject = ObjectModel().mainObject;
     return gMainWindowObject;
   }
-  auto* world = dynamic_cast<tcontainerobject*>(gMainObject);
+  auto* world = dynamic_cast<tcontainerobject*>(ObjectModel().mainObject);
   auto* object = dynamic_cast<tmultiobject*>(window);
   if (world && object) world->RegisterName(name, object, 0);
   gMainWindowObject = window;
@@ -315,7 +315,7 @@ tLogoList* MakeMainProcessCode(const std::string& projectName, bool startup) {
 
 tProcessRef StartMainProcess(const std::string& projectName, Icommander* commander) {
   tRefHolder code(MakeMainProcessCode(projectName, !gRestart.restarted || gRestart.startup));
-  tlogoobject* object = gMainWindowObject ? gMainWindowObject : gMainObject;
+  tlogoobject* object = gMainWindowObject ? gMainWindowObject : ObjectModel().mainObject;
   return tLogoprocess::Create({.name = "@main",
                                .kind = ipInitialLoad,
                                .commander = commander,

@@ -113,7 +113,7 @@ extern bool gStartingUp;
 
 // The registration routine: name codes, choosers, the GUI thread's state, the world, the value
 // tables, images, the turtle class, panes, windows, the network class, the drawing commands,
-// then the shape animation. Sets and clears gStartupRegistering, gStartingUp and gSystemMode
+// then the shape animation. Sets and clears gStartupRegistering, gStartingUp and Containers().systemMode
 // around it. Call on the GUI thread.
 void InitLogoUnits();
 

@@ -51,7 +51,7 @@ class tWindowServices : public tCoreWindowServices {
                              std::vector<std::string> phrases);
   // On the GUI thread: starts the process that clears the active tool button. Absent: nothing.
   virtual void StartClearToolButton(tmultiobject* button);
-  // The world keeps the active tool button (gActiveToolButton); a window layer may answer for
+  // The world keeps the active tool button (ObjectModel().activeToolButton); a window layer may answer for
   // its own. Absent: the world's.
   tlogoobject* ActiveToolButton() override;
   void SetActiveToolButton(tlogoobject* button) override;

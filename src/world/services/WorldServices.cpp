@@ -49,7 +49,7 @@ tColour tWindowServices::SystemColour(int32_t index) { return ClassicSystemColou
 void tWindowServices::KeyMenuTable(tmultiobject*, const tKeyMenuTable*) {}
 void tWindowServices::VoiceMenuPost(tcontainerobject*, int32_t, std::vector<std::string>) {}
 void tWindowServices::StartClearToolButton(tmultiobject*) {}
-tlogoobject* tWindowServices::ActiveToolButton() { return gActiveToolButton; }
+tlogoobject* tWindowServices::ActiveToolButton() { return ObjectModel().activeToolButton; }
 void tWindowServices::SetActiveToolButton(tlogoobject* button) {
   ::SetActiveToolButton(AsMultiObject(button));
 }
