@@ -101,8 +101,8 @@ class tRunnerProcess : public tLogoprocess {
 void InstallRunnerServices(const std::string& media) {
   if (media != "none") {
     InstallLazyMediaEngines(media != "null");
-    gSpeechEnabled = 1;
-    gSpeechEngines[1] = 1;
+    StartupState().speechEnabled = 1;
+    StartupState().speechEngines[1] = 1;
   }
   gWorldServices.Install(&WorldModel());
   gMediaServices.Install(&MediaModel());
@@ -198,7 +198,7 @@ bool PrepareRunner(bool makeWorld) {
   try {
     tMainLogoObject* world = CreateMainObject();
     CurrentThreadState().currentObject = world;
-    if (gSpeechEnabled) MediaServices().CreateSpeechEngines();
+    if (StartupState().speechEnabled) MediaServices().CreateSpeechEngines();
   } catch (eLogoException& e) {
     e.ExpandMessage();
     std::cerr << "logo-run: the world cannot be made: " << e.message << "\n";

@@ -58,7 +58,7 @@ class tRuntimeServices final : public tProgramServices {
   void Bye() override {
     CallInGuiThread([] {
       TexeMain* form = TexeMain::Instance();
-      if (!gExeMode || !form) return;
+      if (!gProgram.exeMode || !form) return;
       QMetaObject::invokeMethod(
           form, [form] { form->close(); }, Qt::QueuedConnection);
     });
@@ -83,7 +83,7 @@ class tRuntimeServices final : public tProgramServices {
   }
   std::string ProgramPath() override {
     const std::string path = ExecutablePath();
-    return path.empty() && !gProgramArgs.empty() ? gProgramArgs[0] : path;
+    return path.empty() && !gProgram.programArgs.empty() ? gProgram.programArgs[0] : path;
   }
 
  private:
@@ -136,11 +136,11 @@ void InstallRuntimeServices() {
 void InitProgramUnits() {
   InitProcesses();
   const std::string program = ExecutablePath();
-  if (gExeMode)
-    SetExePath(program.empty() ? gProgramArgs[0] : program);
+  if (gProgram.exeMode)
+    SetExePath(program.empty() ? gProgram.programArgs[0] : program);
   else
-    SetExePath(gProgramArgs.size() > 2 ? gProgramArgs[2] : std::string());
-  gArchiveCarrier = ArchiveCarrierFile(ProgramFilePath());
+    SetExePath(gProgram.programArgs.size() > 2 ? gProgram.programArgs[2] : std::string());
+  ArchiveState().archiveCarrier = ArchiveCarrierFile(ProgramFilePath());
   EnsureArchiveScanned();
 }
 

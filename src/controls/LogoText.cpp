@@ -499,7 +499,7 @@ bool tlogotext::Stamp() {
 
 void tlogotext::OnChange() {
   if (settingText_ || creating_) return;
-  gProjectChanged = 1;
+  ProjectLoader().projectChanged = 1;
   if (oneLine_) FitOneLineHeight();
   if (isHidden()) Render();
   if (bridge_) Params()->ChangeNotices().Notice(0);

@@ -20,6 +20,10 @@ enum tWorldPartId : uint8_t {
   // The object model (world/objects/).
   kPartObjectModel,
   kPartContainers,
+  // Projects, the archive, the start-up (world/project/).
+  kPartProjectLoader,
+  kPartArchive,
+  kPartStartup,
   kWorldPartEnd,
 };
 static_assert(kWorldPartEnd <= kFirstLayerPart);

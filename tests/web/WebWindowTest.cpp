@@ -162,7 +162,7 @@ class WebWindowTest : public MainWorldTest {
     WaitFor([] { return AllThreads().Count() == 0; });
     ReapEndedProcesses();
     MainWorldTest::TearDown();
-    gMainWindowObject = nullptr;
+    StartupState().mainWindowObject = nullptr;
     gKeyboardServices.Install(keyboardBefore_);
     InstallWindowServices(before_);
     gInterpreterLock.LeaveAll();

@@ -34,14 +34,14 @@ class MediaPrimsTest : public MainWorldTest {
     gExeDir = base_ + "/";
     ResetMusicForTests();
     fakes_ = std::make_unique<tFakeNeighbours>();
-    gSpeechEngines[1] = 1;
+    StartupState().speechEngines[1] = 1;
     CreateSpeechEngines();
   }
   void TearDown() override {
     MainWorldTest::TearDown();
     fakes_.reset();
     ResetMusicForTests();
-    gSpeechEngines[1] = 0;
+    StartupState().speechEngines[1] = 0;
     gSpeechEngineKind = 0;
     gSoundOption = 1;
     gExeDir = savedExeDir_;

@@ -56,7 +56,7 @@ class ProjectTest : public MainWorldTest {
   void TearDown() override {
     clipboard_.reset();
     MainWorldTest::TearDown();
-    gProjectToLoad.clear();
+    ProjectLoader().projectToLoad.clear();
     gProjectDir.clear();
   }
   // A project in the language "testlang" on the clipboard, its dictionary in a folder of its
@@ -255,7 +255,7 @@ TEST_F(ProjectTest, AnErrorEndsTheLoadAndRestoresItsState) {
   EXPECT_EQ(gProjectLoadDepth, 0);
   EXPECT_EQ(world_->loadImages, nullptr);
   EXPECT_TRUE(gPendingProperties.empty());
-  EXPECT_EQ(gLastLoadStatement, "nosuchthing");
+  EXPECT_EQ(ProjectLoader().lastLoadStatement, "nosuchthing");
 }
 
 TEST_F(ProjectTest, AStatementErrorCanBeReportedAndTheLoadGoesOn) {
@@ -569,9 +569,9 @@ TEST_F(ProjectTest, RoundTripThroughTheClipboardAfterAReset) {
   const std::string before = ProjectText(world_, nullptr, false);
   Ok("remprop \"colours \"sky");
 
-  gProjectToLoad = "clipboard";
+  ProjectLoader().projectToLoad = "clipboard";
   RestartWorld(world_);
-  gProjectToLoad.clear();
+  ProjectLoader().projectToLoad.clear();
 
   EXPECT_EQ(Eval(":count"), "3");
   EXPECT_EQ(Eval(":words"), "a [b c] d");
@@ -599,7 +599,7 @@ TEST_F(ProjectTest, AResetEmptiesTheWorldButKeepsItsPrimitives) {
   EXPECT_EQ(world_->table->Lookup(InternName("mine")), nullptr);
   EXPECT_EQ(Eval("3 + 4"), "7");
   EXPECT_FALSE(Containers().systemMode);
-  EXPECT_FALSE(gWorldResetting);
+  EXPECT_FALSE(ProjectLoader().worldResetting);
   EXPECT_EQ(CurrentThreadState().currentObject, world_);
 }
 
@@ -682,23 +682,23 @@ TEST_F(ProjectTest, AnotherLanguageRestartsTheRuntimeThroughTheProgram) {
   tRestartingProgram program;
   auto installed = std::make_unique<tScopedService<tProgramServices>>(gProgramServices, program);
   const std::vector<std::string>& gRestartRecord = program.args;
-  gRestartSwitches.clear();
+  ProjectLoader().restartSwitches.clear();
   EXPECT_THROW(loadproject("clipboard"), eTerminateException);
   const std::string pid = IntToText(int32_t(getpid()));
   EXPECT_EQ(gRestartRecord,
             (std::vector<std::string>{"logo", "--restart-after", pid, "clipboard", "/XM", "--"}));
   // The parameters of the run follow, so the new run has its run mode.
-  const std::vector<std::string> programArgs = gProgramArgs;
-  gProgramArgs = {"logo", "0x400001", "/tmp/p.qvk"};
+  const std::vector<std::string> programArgs = gProgram.programArgs;
+  gProgram.programArgs = {"logo", "0x400001", "/tmp/p.qvk"};
   EXPECT_THROW(loadproject("clipboard [erased]"), eTerminateException);
   EXPECT_EQ(gRestartRecord,
             (std::vector<std::string>{"logo", "--restart-after", pid, "clipboard", "/L", "/XM",
                                       "--", "0x400001", "/tmp/p.qvk"}));
-  gProgramArgs = programArgs;
+  gProgram.programArgs = programArgs;
   // The running world keeps its own language.
   EXPECT_TRUE(IsCurrentLanguage("english"));
   installed.reset();
-  gRestartSwitches.clear();
+  ProjectLoader().restartSwitches.clear();
   gExeDir = exeDir;
   // A language that is nowhere.
   clipboard_->Service().SetFormats(
@@ -720,18 +720,18 @@ TEST_F(ProjectTest, RestartArgumentsCarryTheProject) {
   // The new run reads them back: the project, no start-up procedure, the run mode's line.
   EXPECT_EQ(ParseRestartArguments(args),
             (std::vector<std::string>{"/usr/bin/logo", "123", "host.qvk"}));
-  EXPECT_TRUE(gRestart.restarted);
-  EXPECT_EQ(gRestart.project, "my project.qvp");
-  EXPECT_FALSE(gRestart.startup);
+  EXPECT_TRUE(gProgram.restart.restarted);
+  EXPECT_EQ(gProgram.restart.project, "my project.qvp");
+  EXPECT_FALSE(gProgram.restart.startup);
   EXPECT_EQ(ParseRestartArguments(RestartArguments("logo", 7, "a.lgf", " /XM", {})),
             (std::vector<std::string>{"logo"}));
-  EXPECT_TRUE(gRestart.startup);
+  EXPECT_TRUE(gProgram.restart.startup);
   // Other command lines are the run mode's own, and no restart.
   for (const std::vector<std::string>& other :
        {std::vector<std::string>{"logo"}, {"logo", "123", "p.qvk"},
         {"logo", "--restart-after", "7", "a.lgf"}, {"logo", "--restart-after", "7", "", "--"}}) {
     EXPECT_EQ(ParseRestartArguments(other), other);
-    EXPECT_FALSE(gRestart.restarted);
+    EXPECT_FALSE(gProgram.restart.restarted);
   }
 }
 
@@ -742,13 +742,13 @@ TEST_F(ProjectTest, ARestartedRunNeverRestartsAgain) {
   ProjectInTestLanguage("project_language_again/");
   tRestartingProgram program;
   tScopedService<tProgramServices> installed(gProgramServices, program);
-  gRestartSwitches.clear();
+  ProjectLoader().restartSwitches.clear();
   tRefHolder name(tLogoString::Create("clipboard"));
   // Restarted for this project, or for another one.
   for (const char* restartedFor : {"clipboard", "other.lgf"}) {
     SCOPED_TRACE(restartedFor);
     ParseRestartArguments({"logo", "--restart-after", "1", restartedFor, "--"});
-    ASSERT_TRUE(gRestart.restarted);
+    ASSERT_TRUE(gProgram.restart.restarted);
     try {
       LoadProject(world_, name.get());
       ADD_FAILURE() << "no error";
@@ -761,7 +761,7 @@ TEST_F(ProjectTest, ARestartedRunNeverRestartsAgain) {
   ParseRestartArguments({"logo"});
   EXPECT_THROW(LoadProject(world_, name.get()), eTerminateException);
   EXPECT_FALSE(program.args.empty());
-  gRestartSwitches.clear();
+  ProjectLoader().restartSwitches.clear();
   gExeDir = exeDir;
 }
 

@@ -65,14 +65,14 @@ class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override { gProgramServices.Install(&program_); }
   void TearDown() override {
-    gExeMode = gPackageMode = 0;
-    gHostProjectFile.clear();
-    gProgramArgs.clear();
-    gSpeechEnabled = 0;
-    gVoiceMenuEngines[0] = gVoiceMenuEngines[1] = 0;
-    gSpeechEngines[0] = gSpeechEngines[1] = 0;
+    gProgram.exeMode = gProgram.packageMode = 0;
+    gProgram.hostProjectFile.clear();
+    gProgram.programArgs.clear();
+    StartupState().speechEnabled = 0;
+    StartupState().voiceMenuEngines[0] = StartupState().voiceMenuEngines[1] = 0;
+    StartupState().speechEngines[0] = StartupState().speechEngines[1] = 0;
     gProgramServices.Install(nullptr);
-    gProgramFileVersion = nullptr;
+    gProgram.programFileVersion = nullptr;
   }
   tStartupProgram program_;
 };
@@ -83,8 +83,8 @@ TEST_F(StartupTest, FewerThanTwoParametersIsStandAlone) {
     tRunModeResult r = TestRunMode(args);
     EXPECT_EQ(r.mode, tRunMode::standalone) << args.size();
     EXPECT_FALSE(r.newerPackage);
-    EXPECT_EQ(gExeMode, 1);
-    EXPECT_EQ(gPackageMode, 0);
+    EXPECT_EQ(gProgram.exeMode, 1);
+    EXPECT_EQ(gProgram.packageMode, 0);
     EXPECT_EQ(CurrentRunMode(), tRunMode::standalone);
   }
 }
@@ -110,8 +110,8 @@ TEST_F(StartupTest, TheSecondParametersFirstBytesChooseTheHostedMode) {
     tRunModeResult r = TestRunMode({"prog", "0x400001", file.path});
     EXPECT_EQ(r.mode, c.mode) << c.bytes;
     EXPECT_EQ(r.newerPackage, c.newer) << c.bytes;
-    EXPECT_EQ(gExeMode, 0) << c.bytes;
-    EXPECT_EQ(gPackageMode, c.mode == tRunMode::hostedPackage ? 1 : 0) << c.bytes;
+    EXPECT_EQ(gProgram.exeMode, 0) << c.bytes;
+    EXPECT_EQ(gProgram.packageMode, c.mode == tRunMode::hostedPackage ? 1 : 0) << c.bytes;
   }
 }
 
@@ -165,13 +165,13 @@ TEST_F(StartupTest, WindowIdsAreDecimalOrHexAndNeverZero) {
 TEST_F(StartupTest, TheProjectNameFollowsTheRunMode) {
   TestRunMode({"prog"});
   EXPECT_EQ(StartupProjectName(), "?project.qvp");
-  EXPECT_EQ(gHostProjectFile, "");
+  EXPECT_EQ(gProgram.hostProjectFile, "");
   EXPECT_EQ(ArchiveCarrierFile("/opt/prog"), "/opt/prog");
 
   tTempFile project("LGF04");
   TestRunMode({"prog", "5", project.path});
   EXPECT_EQ(StartupProjectName(), project.path);
-  EXPECT_EQ(gHostProjectFile, project.path);
+  EXPECT_EQ(gProgram.hostProjectFile, project.path);
   EXPECT_EQ(ArchiveCarrierFile("/opt/prog"), "");
 }
 
@@ -180,7 +180,7 @@ TEST_F(StartupTest, ThePackageModeScansThePackageAgainAndLoadsItsProjectEntry) {
   TestRunMode({"prog", "5", package.path});
   EXPECT_EQ(StartupProjectName(), "?project.qvp");
   EXPECT_EQ(program_.scanned, package.path);
-  EXPECT_EQ(gHostProjectFile, "");
+  EXPECT_EQ(gProgram.hostProjectFile, "");
   EXPECT_EQ(ArchiveCarrierFile("/opt/prog"), package.path);
 }
 
@@ -291,39 +291,39 @@ TEST_F(StartupTest, TheSpeechByteOfTheRunFlagsDecides) {
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const tCase& c = cases[i];
-    gExeMode = c.exeMode;
+    gProgram.exeMode = c.exeMode;
     program_.flagsPresent = c.present;
     program_.flags = c.bytes;
-    gVoiceMenuEngines[0] = gVoiceMenuEngines[1] = gSpeechEngines[0] = gSpeechEngines[1] = 0;
+    StartupState().voiceMenuEngines[0] = StartupState().voiceMenuEngines[1] = StartupState().speechEngines[0] = StartupState().speechEngines[1] = 0;
     ReadStartupRunFlags();
-    EXPECT_EQ(gSpeechEnabled, c.speech) << i;
+    EXPECT_EQ(StartupState().speechEnabled, c.speech) << i;
     const uint8_t on = c.speech ? 1 : 0;
-    EXPECT_EQ(gVoiceMenuEngines[0], on) << i;
-    EXPECT_EQ(gVoiceMenuEngines[1], on) << i;
-    EXPECT_EQ(gSpeechEngines[0], on) << i;
-    EXPECT_EQ(gSpeechEngines[1], on) << i;
+    EXPECT_EQ(StartupState().voiceMenuEngines[0], on) << i;
+    EXPECT_EQ(StartupState().voiceMenuEngines[1], on) << i;
+    EXPECT_EQ(StartupState().speechEngines[0], on) << i;
+    EXPECT_EQ(StartupState().speechEngines[1], on) << i;
   }
 }
 
 TEST_F(StartupTest, AnUnreadableRunFlagsEntryIsIgnored) {
   program_.flagsThrow = true;
-  gExeMode = 1;
+  gProgram.exeMode = 1;
   EXPECT_NO_THROW(ReadStartupRunFlags());
-  EXPECT_EQ(gSpeechEnabled, 1);
+  EXPECT_EQ(StartupState().speechEnabled, 1);
   // Without an archive (the absent program's answer) the run mode decides.
   gProgramServices.Install(nullptr);
-  gExeMode = 0;
-  gSpeechEngines[0] = gSpeechEngines[1] = 0;
+  gProgram.exeMode = 0;
+  StartupState().speechEngines[0] = StartupState().speechEngines[1] = 0;
   ReadStartupRunFlags();
-  EXPECT_EQ(gSpeechEnabled, 0);
-  EXPECT_EQ(gSpeechEngines[0], 0);
+  EXPECT_EQ(StartupState().speechEnabled, 0);
+  EXPECT_EQ(StartupState().speechEngines[0], 0);
 }
 
 TEST_F(StartupTest, TheVersionIsOnePointFiveWithoutAFileVersion) {
   EXPECT_EQ(GetProgramVersion(), "1.5");
   static const uint16_t version[4] = {2, 0, 0, 380};
   EXPECT_EQ(FormatFileVersion(version), "2.0.0.380");
-  gProgramFileVersion = version;
+  gProgram.programFileVersion = version;
   EXPECT_EQ(GetProgramVersion(), "2.0.0.380");
   static const uint16_t widest[4] = {65535, 1, 65535, 0};
   EXPECT_EQ(FormatFileVersion(widest), "65535.1.65535.0");
@@ -350,7 +350,7 @@ class tRecordingNeighbours : public tImageServices,
   void RegisterDrawingCommands() override {
     order.push_back(ObjectModel().mainObject ? "drawing+world" : "drawing");
     // The flags are set while the registrations run.
-    if (gStartupRegistering && gStartingUp && Containers().systemMode) order.push_back("flags");
+    if (gStartupRegistering && StartupState().startingUp && Containers().systemMode) order.push_back("flags");
   }
   void StartShapeAnimation() override { order.push_back("animation"); }
 };
@@ -388,7 +388,7 @@ class StartupWorldTest : public StartupTest {
   void TearDown() override {
     {
       tInterpreterLockGuard lock;
-      gMainWindowObject = nullptr;
+      StartupState().mainWindowObject = nullptr;
       DestroyMainObject();
     }
     DoneThreadState();
@@ -404,7 +404,7 @@ class StartupWorldTest : public StartupTest {
 TEST_F(StartupWorldTest, TheRegistrationsRunInTheirOrderAroundTheWorld) {
   tRecordingNeighbours neighbours;
   tNeighboursInstalled installed(neighbours);
-  gSpeechEnabled = 1;
+  StartupState().speechEnabled = 1;
   InitLogoUnits();
   const std::vector<std::string> expected = {"choosers", "speech",   "images",
                                              "turtle",   "panes",    "windows",
@@ -412,7 +412,7 @@ TEST_F(StartupWorldTest, TheRegistrationsRunInTheirOrderAroundTheWorld) {
                                              "animation"};
   EXPECT_EQ(neighbours.order, expected);
   EXPECT_FALSE(gStartupRegistering);
-  EXPECT_FALSE(gStartingUp);
+  EXPECT_FALSE(StartupState().startingUp);
   EXPECT_FALSE(Containers().systemMode);
   ASSERT_NE(ObjectModel().mainObject, nullptr);
   EXPECT_EQ(CurrentThreadState().process, nullptr);  // the GUI thread's own state
@@ -422,7 +422,7 @@ TEST_F(StartupWorldTest, TheRegistrationsRunInTheirOrderAroundTheWorld) {
 TEST_F(StartupWorldTest, WithoutSpeechNoEnginesAreMade) {
   tRecordingNeighbours neighbours;
   tNeighboursInstalled installed(neighbours);
-  gSpeechEnabled = 0;
+  StartupState().speechEnabled = 0;
   InitLogoUnits();
   EXPECT_EQ(std::count(neighbours.order.begin(), neighbours.order.end(), "speech"), 0);
 }
@@ -431,7 +431,7 @@ TEST_F(StartupWorldTest, WithoutAWindowLayerTheWorldIsTheMainWindow) {
   InitLogoUnits();
   tInterpreterLockGuard lock;
   EXPECT_EQ(CreateMainWindowObject(0x400001), ObjectModel().mainObject);
-  EXPECT_EQ(gMainWindowObject, ObjectModel().mainObject);
+  EXPECT_EQ(StartupState().mainWindowObject, ObjectModel().mainObject);
 }
 
 TEST_F(StartupWorldTest, TheWindowLayerMakesTheMainWindowWithTheParentHandle) {

@@ -192,7 +192,7 @@ std::string CopyEntry(TStream& entry, const std::string& filePart) {
 }
 
 [[noreturn]] void RaiseNotFound(const std::string& filePart) {
-  throw eLogoException::CreateValueText(gExeMode ? erNoEmbeddedFileEXE : erNoEmbeddedFilePlugin,
+  throw eLogoException::CreateValueText(gProgram.exeMode ? erNoEmbeddedFileEXE : erNoEmbeddedFilePlugin,
                                         filePart);
 }
 

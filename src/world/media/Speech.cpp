@@ -33,7 +33,7 @@ tVoiceMenuPause& SpeechRelays() {
 
 void CreateSpeechEngines() {
   gSpeechEngineKind = 0;
-  if (gSpeechEngines[1] && SpeechEngine().Create(SpeechRelays())) gSpeechEngineKind = kOurEngine;
+  if (StartupState().speechEngines[1] && SpeechEngine().Create(SpeechRelays())) gSpeechEngineKind = kOurEngine;
 }
 
 bool SetVoiceByName(const std::string& name) {

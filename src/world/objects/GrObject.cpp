@@ -228,14 +228,14 @@ void tLogoGrObject::MouseDownEvent(const tMouseInput& in) {
   }
   if (in.button == kRightButton && (in.shift & kShiftHeld)) {
     if (movable.load() && !IsFrozen()) {
-      gProjectChanged = 1;
+      ProjectLoader().projectChanged = 1;
       BeginTracking(moving, &in, kMoveCursor, true);
       return;
     }
   } else if (in.button == kRightButton && (in.shift & kCtrlHeld)) {
     const tControlBounds b = GetBounds();
     if (resizable.load() && !IsFrozen() && InGrip(b.width, b.height, in.x, in.y)) {
-      gProjectChanged = 1;
+      ProjectLoader().projectChanged = 1;
       resizing = true;
       trackingMark_ = true;
       CaptureMouse();

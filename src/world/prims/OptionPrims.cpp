@@ -241,7 +241,7 @@ tlogoobject* Option(void*, tlogoobject* input) {
     case opTimeUnit:
       return NewLogoInt(UnitsPerSecond(gTimeUnit));
     case opState:
-      return NewLogoInt(386 + (Containers().systemMode ? 8 : 0) + (gStartingUp ? 16 : 0));
+      return NewLogoInt(386 + (Containers().systemMode ? 8 : 0) + (StartupState().startingUp ? 16 : 0));
     case opOctaves:
       return NewLogoInt(GetComposerOctaves());
     case opStrict:
@@ -272,7 +272,7 @@ tlogoobject* Option(void*, tlogoobject* input) {
 tlogoobject* Changed(void*) { return NewLogoBool(false); }
 
 tlogoobject* SetChanged(void*, tlogoobject* flag) {
-  gProjectChanged = flag->AsBool() ? 1 : 0;
+  ProjectLoader().projectChanged = flag->AsBool() ? 1 : 0;
   return nullptr;
 }
 

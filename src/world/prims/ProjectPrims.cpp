@@ -247,7 +247,7 @@ tlogoobject* Save(void* w, tLogoStack& stack, int32_t count) {
   tTakenInputs in(stack, count);
   if (count > 2) RaiseCode(erTooManyInputs);
   SaveProject(World(w), in[0], count == 2 ? in[1] : nullptr, nullptr, count == 1, true, false);
-  if (count == 1) gProjectChanged = 0;
+  if (count == 1) ProjectLoader().projectChanged = 0;
   return nullptr;
 }
 

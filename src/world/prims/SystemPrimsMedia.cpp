@@ -219,7 +219,7 @@ tlogoobject* MciNotifyList() { return gMciNotifyList; }
 
 void RunMciNotifyList() {
   // Without the window layer the world itself, as for "@main".
-  tlogoobject* window = gMainWindowObject ? gMainWindowObject : ObjectModel().mainObject;
+  tlogoobject* window = StartupState().mainWindowObject ? StartupState().mainWindowObject : ObjectModel().mainObject;
   if (!window) return;
   tGuiStart start;
   start.resolve = &ResolveMciNotify;

@@ -33,11 +33,6 @@
 #include "world/project/Startup.h"
 #include "world/services/WindowServices.h"
 
-std::string gLastLoadStatement;
-bool gWorldResetting = false;
-bool gRunStartupAfterLoad = false;
-std::string gProjectToLoad;
-std::string gRestartSwitches;
 
 // =============================================================================================
 // Statements.
@@ -330,7 +325,7 @@ void ShowVerbose(const std::string& statement) {
 
 // Runs the onLoad events of the objects after the mark, then the page events.
 void AfterTopLevelLoad(tmultiobject* mark, bool clearChanged) {
-  if (clearChanged) gProjectChanged = 0;
+  if (clearChanged) ProjectLoader().projectChanged = 0;
   struct tHeld {
     std::vector<tmultiobject*> objects;
     ~tHeld() {
@@ -350,9 +345,9 @@ void AfterTopLevelLoad(tmultiobject* mark, bool clearChanged) {
     if (o->Alive()) o->RunEventNow(onLoad);
   tWindowServices& windows = WindowServices();
   // The changed flag is the same after the notice as before.
-  const uint8_t changed = gProjectChanged;
+  const uint8_t changed = ProjectLoader().projectChanged;
   windows.NotifyPageListChanged();
-  gProjectChanged = changed;
+  ProjectLoader().projectChanged = changed;
   if (tmultiobject* page = windows.CurrentPage()) {
     const tNameCode onShowPage = gBuiltinCodes.onShowPage ? gBuiltinCodes.onShowPage
                                                           : InternName(GetDictName("onShowPage"));
@@ -440,7 +435,7 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
       const bool lineMode = extras && extras->lineMode;
       Cut(text, lineMode, [&](const tCutStatement& st) {
         if (verbose && !st.text.empty()) ShowVerbose(st.text);
-        gLastLoadStatement = st.text;
+        ProjectLoader().lastLoadStatement = st.text;
         if (!IsRunnableStatement(st.text)) return;
         if (extras && extras->statementError) {
           try {
@@ -525,7 +520,7 @@ std::unique_ptr<TStream> OpenNamedStream(const std::string& name) {
   }
   try {
     // The host's project file is read from disk by its full name.
-    if (!gHostProjectFile.empty() && name == gHostProjectFile)
+    if (!gProgram.hostProjectFile.empty() && name == gProgram.hostProjectFile)
       return std::make_unique<TFileStream>(name);
     // Then the appended archive's entry, then the file of that folder.
     const size_t cut = name.find_last_of('/');

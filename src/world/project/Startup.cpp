@@ -35,40 +35,32 @@
 #include "world/services/WebServices.h"
 #include "world/services/WindowServices.h"
 
-uint8_t gExeMode = 0;
-uint8_t gPackageMode = 0;
-std::string gHostProjectFile;
-std::vector<std::string> gProgramArgs;
+tProgramRun gProgram;
+
 
 const char kNewerPluginMessage[] =
     "The file seems to need a newer version of Quorvin Logo Plugin than you already have";
 const char kPluginErrorCaption[] = "Plugin error";
 
-uint8_t gSpeechEnabled = 0;
-uint8_t gVoiceMenuEngines[2] = {0, 0};
-uint8_t gSpeechEngines[2] = {0, 0};
 
-bool gStartingUp = false;
-tlogoobject* gMainWindowObject = nullptr;
-const uint16_t* gProgramFileVersion = nullptr;
 
 // ============================================================================================
 // Run mode.
 
 tRunModeResult TestRunMode(const std::vector<std::string>& args) {
-  gProgramArgs = args;
+  gProgram.programArgs = args;
   tRunModeResult result;
   const size_t params = args.empty() ? 0 : args.size() - 1;
-  gExeMode = params < 2 ? 1 : 0;
-  gPackageMode = 0;
-  if (gExeMode) return result;
+  gProgram.exeMode = params < 2 ? 1 : 0;
+  gProgram.packageMode = 0;
+  if (gProgram.exeMode) return result;
   result.mode = tRunMode::hostedProject;
   std::ifstream file(args[2], std::ios::binary);
   char head[5] = {};
   if (!file || !file.read(head, 5) || file.gcount() != 5) return result;
   if (std::string(head, 3) != std::string(kPackageMagic, 3)) return result;
   if (std::string(head + 3, 2) == std::string(kPackageMagic + 3, 2)) {
-    gPackageMode = 1;
+    gProgram.packageMode = 1;
     result.mode = tRunMode::hostedPackage;
   } else {
     result.newerPackage = true;
@@ -77,26 +69,25 @@ tRunModeResult TestRunMode(const std::vector<std::string>& args) {
 }
 
 const char kRestartAfterSwitch[] = "--restart-after";
-tRestartRequest gRestart;
 
 std::vector<std::string> ParseRestartArguments(const std::vector<std::string>& args) {
-  gRestart = tRestartRequest();
+  gProgram.restart = tRestartRequest();
   if (args.size() < 4 || args[1] != kRestartAfterSwitch) return args;
   size_t end = 4;
   while (end < args.size() && args[end] != "--") ++end;
   if (end == args.size() || args[3].empty()) return args;
-  gRestart.restarted = true;
-  gRestart.project = args[3];
+  gProgram.restart.restarted = true;
+  gProgram.restart.project = args[3];
   for (size_t i = 4; i < end; ++i)
-    if (args[i] == "/L" || args[i] == "/l") gRestart.startup = false;
+    if (args[i] == "/L" || args[i] == "/l") gProgram.restart.startup = false;
   std::vector<std::string> mode = {args[0]};
   mode.insert(mode.end(), args.begin() + long(end) + 1, args.end());
   return mode;
 }
 
 tRunMode CurrentRunMode() {
-  if (gExeMode) return tRunMode::standalone;
-  return gPackageMode ? tRunMode::hostedPackage : tRunMode::hostedProject;
+  if (gProgram.exeMode) return tRunMode::standalone;
+  return gProgram.packageMode ? tRunMode::hostedPackage : tRunMode::hostedProject;
 }
 
 bool ParseWindowId(const std::string& text, uint64_t& id) {
@@ -133,7 +124,7 @@ std::string ArchiveCarrierFile(const std::string& programFile) {
     case tRunMode::standalone:
       return programFile;
     case tRunMode::hostedPackage:
-      return gProgramArgs.size() > 2 ? gProgramArgs[2] : std::string();
+      return gProgram.programArgs.size() > 2 ? gProgram.programArgs[2] : std::string();
     case tRunMode::hostedProject:
       break;
   }
@@ -147,15 +138,15 @@ std::string StartupProjectName() {
       name = kProjectEntryName;
       break;
     case tRunMode::hostedPackage:
-      ProgramServices().ScanPackage(gProgramArgs[2]);
+      ProgramServices().ScanPackage(gProgram.programArgs[2]);
       name = kProjectEntryName;
       break;
     case tRunMode::hostedProject:
-      gHostProjectFile = gProgramArgs.size() > 2 ? gProgramArgs[2] : std::string();
-      name = gHostProjectFile;
+      gProgram.hostProjectFile = gProgram.programArgs.size() > 2 ? gProgram.programArgs[2] : std::string();
+      name = gProgram.hostProjectFile;
       break;
   }
-  return gRestart.restarted ? gRestart.project : name;
+  return gProgram.restart.restarted ? gProgram.restart.project : name;
 }
 
 // ============================================================================================
@@ -185,7 +176,7 @@ bool ReadProjectLanguage(const std::string& fileName, std::string& language) {
   // A restarted run's project is opened as loadproject opens it (it may be an archive entry
   // of a folder's name, or the clipboard).
   std::unique_ptr<TStream> stream =
-      gRestart.restarted && fileName == gRestart.project ? OpenNamedStream(fileName)
+      gProgram.restart.restarted && fileName == gProgram.restart.project ? OpenNamedStream(fileName)
                                                          : OpenArchiveEntry(fileName);
   if (!stream && !IsArchiveOnlyName(fileName)) stream = std::make_unique<TFileStream>(fileName);
   if (!stream) return false;
@@ -210,7 +201,7 @@ bool LoadProjectLanguage(const std::string& fileName, bool& switched, std::strin
 
 std::string StartupProjectLanguage() {
   const std::string file = CurrentRunMode() != tRunMode::hostedProject ? kProjectEntryName
-                           : gProgramArgs.size() > 2                   ? gProgramArgs[2]
+                           : gProgram.programArgs.size() > 2                   ? gProgram.programArgs[2]
                                                                        : std::string();
   std::string language;
   try {
@@ -223,21 +214,21 @@ std::string StartupProjectLanguage() {
 
 bool ApplyRunFlags(const std::string& bytes) {
   if (bytes.size() <= size_t(kRunFlagSpeechOffset)) return false;
-  gSpeechEnabled = uint8_t(bytes[kRunFlagSpeechOffset]);
+  StartupState().speechEnabled = uint8_t(bytes[kRunFlagSpeechOffset]);
   return true;
 }
 
 void ReadStartupRunFlags() {
-  gSpeechEnabled = gExeMode;
+  StartupState().speechEnabled = gProgram.exeMode;
   std::string bytes;
   try {
     if (ProgramServices().ReadArchiveEntry(kRunFlagsEntryName, bytes)) ApplyRunFlags(bytes);
   } catch (...) {
     // A missing or unreadable entry keeps the default.
   }
-  if (gSpeechEnabled) {
-    gVoiceMenuEngines[0] = gVoiceMenuEngines[1] = 1;
-    gSpeechEngines[0] = gSpeechEngines[1] = 1;
+  if (StartupState().speechEnabled) {
+    StartupState().voiceMenuEngines[0] = StartupState().voiceMenuEngines[1] = 1;
+    StartupState().speechEngines[0] = StartupState().speechEngines[1] = 1;
   }
 }
 
@@ -249,8 +240,8 @@ namespace {
 // Sets the three flags for the registration and clears them on every way out.
 class tRegisteringFlags {
  public:
-  tRegisteringFlags() { gStartupRegistering = gStartingUp = Containers().systemMode = true; }
-  ~tRegisteringFlags() { gStartupRegistering = gStartingUp = Containers().systemMode = false; }
+  tRegisteringFlags() { gStartupRegistering = StartupState().startingUp = Containers().systemMode = true; }
+  ~tRegisteringFlags() { gStartupRegistering = StartupState().startingUp = Containers().systemMode = false; }
 };
 
 }  // namespace
@@ -267,7 +258,7 @@ void InitLogoUnits() {
     tInterpreterLockGuard lock;
     tMainLogoObject* world = CreateMainObject();
     CurrentThreadState().currentObject = world;
-    if (gSpeechEnabled) MediaServices().CreateSpeechEngines();
+    if (StartupState().speechEnabled) MediaServices().CreateSpeechEngines();
     RegisterWordPrimitives();
     RegisterListPrimitives();
   }
@@ -288,13 +279,13 @@ tlogoobject* CreateMainWindowObject(int64_t parentHandle) {
   tlogoobject* window = WindowServices().CreateMainWindow(name, parentHandle);
   if (!window) {
     // Without the window layer the world itself is the object of "@main".
-    gMainWindowObject = ObjectModel().mainObject;
-    return gMainWindowObject;
+    StartupState().mainWindowObject = ObjectModel().mainObject;
+    return StartupState().mainWindowObject;
   }
   auto* world = dynamic_cast<tcontainerobject*>(ObjectModel().mainObject);
   auto* object = dynamic_cast<tmultiobject*>(window);
   if (world && object) world->RegisterName(name, object, 0);
-  gMainWindowObject = window;
+  StartupState().mainWindowObject = window;
   return window;
 }
 
@@ -314,8 +305,8 @@ tLogoList* MakeMainProcessCode(const std::string& projectName, bool startup) {
 }
 
 tProcessRef StartMainProcess(const std::string& projectName, Icommander* commander) {
-  tRefHolder code(MakeMainProcessCode(projectName, !gRestart.restarted || gRestart.startup));
-  tlogoobject* object = gMainWindowObject ? gMainWindowObject : ObjectModel().mainObject;
+  tRefHolder code(MakeMainProcessCode(projectName, !gProgram.restart.restarted || gProgram.restart.startup));
+  tlogoobject* object = StartupState().mainWindowObject ? StartupState().mainWindowObject : ObjectModel().mainObject;
   return tLogoprocess::Create({.name = "@main",
                                .kind = ipInitialLoad,
                                .commander = commander,
@@ -336,5 +327,5 @@ std::string FormatFileVersion(const uint16_t parts[4]) {
 }
 
 std::string GetProgramVersion() {
-  return gProgramFileVersion ? FormatFileVersion(gProgramFileVersion) : std::string("1.5");
+  return gProgram.programFileVersion ? FormatFileVersion(gProgram.programFileVersion) : std::string("1.5");
 }

@@ -73,7 +73,7 @@ void tWindowServices::ResetPaintCount() {}
 void tWindowServices::EndFloatingPicture(bool) {}
 
 tlogoobject* tWindowServices::CreateMainWindow(const std::string&, int64_t) { return nullptr; }
-tmultiobject* tWindowServices::MainWindow() { return AsMultiObject(gMainWindowObject); }
+tmultiobject* tWindowServices::MainWindow() { return AsMultiObject(StartupState().mainWindowObject); }
 tmultiobject* tWindowServices::CurrentPage() { return nullptr; }
 void tWindowServices::NotifyPageListChanged() {}
 void tWindowServices::FitMainWindowToPages() {}
@@ -128,7 +128,7 @@ void tProgramServices::ScanPackage(const std::string&) {}
 bool tProgramServices::RestartSelf(const std::vector<std::string>&) { return false; }
 
 std::string tProgramServices::ProgramPath() {
-  return gProgramArgs.empty() ? std::string("logo") : gProgramArgs[0];
+  return gProgram.programArgs.empty() ? std::string("logo") : gProgram.programArgs[0];
 }
 
 uint32_t tProgramServices::TickCount() { return static_cast<uint32_t>(MonotonicMs()); }
