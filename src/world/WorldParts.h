@@ -24,6 +24,14 @@ enum tWorldPartId : uint8_t {
   kPartProjectLoader,
   kPartArchive,
   kPartStartup,
+  // Music, the media cache, speech (world/media/).
+  kPartMusic,
+  kPartMediaCache,
+  kPartSpeech,
+  // The primitives' own (world/prims/).
+  kPartAddressPrims,
+  kPartClockPrims,
+  kPartSystemPrimsMedia,
   kWorldPartEnd,
 };
 static_assert(kWorldPartEnd <= kFirstLayerPart);

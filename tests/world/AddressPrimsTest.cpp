@@ -229,9 +229,9 @@ TEST_F(AddressPrimsTest, AskAsReporterKeepsItsValueAndShowTimeSetsTheFlag) {
   EXPECT_EQ(Eval("ask [b1 b2] [who]"), "b1 b2");
   EXPECT_EQ(CurrentThreadState().currentObject, world_);
   Ok("showTime \"true");
-  EXPECT_TRUE(gShowTime);
+  EXPECT_TRUE(AddressPrimsState().showTime);
   Ok("showTime \"false");
-  EXPECT_FALSE(gShowTime);
+  EXPECT_FALSE(AddressPrimsState().showTime);
   EXPECT_EQ(Run("showTime 5"), erNotBool);
 }
 

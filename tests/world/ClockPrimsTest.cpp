@@ -39,7 +39,7 @@ class ClockPrimsTest : public MainWorldTest {
     gEllapseUnit = 0;
     gTimeUnit = 0;
     gThresholdY2k = 10;
-    gIntl = tIntlSettings();
+    ClockPrimsState().intl = tIntlSettings();
   }
 };
 
@@ -133,15 +133,15 @@ TEST_F(ClockPrimsTest, TimeWordErrors) {
 }
 
 TEST_F(ClockPrimsTest, TwelveHourClockFormats) {
-  gIntl.iTime = 0;
-  gIntl.s1159 = "AM";
-  gIntl.s2359 = "PM";
+  ClockPrimsState().intl.iTime = 0;
+  ClockPrimsState().intl.s1159 = "AM";
+  ClockPrimsState().intl.s2359 = "PM";
   EXPECT_EQ(DefaultTimeFormat(3, 0), "hh:mm:ss 'AM'");
   EXPECT_EQ(DefaultTimeFormat(2, 12), "hh:mm 'PM'");
   EXPECT_EQ(Eval("(timeWord [] [])"), "[hh:mm:ss 'AM'] [hh:mm:ss 'PM']");
   EXPECT_EQ(Eval("(timeWord [] [13 5 7])"), "01:05:07 PM");
   EXPECT_EQ(Eval("(timeWord [] [0 5])"), "12:05 AM");
-  gIntl.iTLZero = 0;
+  ClockPrimsState().intl.iTLZero = 0;
   EXPECT_EQ(DefaultTimeFormat(4, 0), "h:m:s.x 'AM'");
 }
 

@@ -42,7 +42,7 @@ class MediaPrimsTest : public MainWorldTest {
     fakes_.reset();
     ResetMusicForTests();
     StartupState().speechEngines[1] = 0;
-    gSpeechEngineKind = 0;
+    SpeechState().speechEngineKind = 0;
     gSoundOption = 1;
     gExeDir = savedExeDir_;
     std::error_code ec;
@@ -137,7 +137,7 @@ TEST_F(MediaPrimsTest, PlayfileErrors) {
 }
 
 TEST_F(MediaPrimsTest, SetvoiceChoosesAmongTheEnginesVoices) {
-  ASSERT_EQ(gSpeechEngineKind, 2);
+  ASSERT_EQ(SpeechState().speechEngineKind, 2);
   Ok("setvoice \"|[SAPI5]: B|");
   EXPECT_EQ(Join(Log().Starting("voice")), "voice B\n");
   Ok("setvoice \"Anna");
@@ -168,7 +168,7 @@ TEST_F(MediaPrimsTest, TheVoiceChooserShowsTheVoicesAndAnswersTheChoicePlain) {
 TEST_F(MediaPrimsTest, WithoutAnEngineThereIsNoVoice) {
   fakes_->speech.exists = false;
   CreateSpeechEngines();
-  EXPECT_EQ(gSpeechEngineKind, 0);
+  EXPECT_EQ(SpeechState().speechEngineKind, 0);
   EXPECT_EQ(Run("setvoice \"B"), erBadValue);
   Ok("say \"hello");
   EXPECT_TRUE(Log().Starting("say").empty());

@@ -23,7 +23,6 @@
 #include "world/objects/MultiObj.h"
 #include "world/services/WindowServices.h"
 
-bool gShowTime = false;
 
 namespace {
 
@@ -220,7 +219,7 @@ tlogoobject* PeekParam(void*, tlogoobject* name, tlogoobject* deflt) {
 tlogoobject* ShowTime(void*, tlogoobject* flag) {
   if (!flag) RaiseCode(erNotBool);
   if (!flag->IsBool()) RaiseValue(erNotBool, flag);
-  gShowTime = flag->AsBool();
+  AddressPrimsState().showTime = flag->AsBool();
   return nullptr;
 }
 

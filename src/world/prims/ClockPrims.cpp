@@ -274,15 +274,15 @@ tlogoobject* DateWord(void*, tLogoStack& stack, int32_t count) {
     }
   }
   // The format.
-  std::string format = gIntl.sLongDate;
+  std::string format = ClockPrimsState().intl.sLongDate;
   if (in.size() >= 1) {
     tlogoobject* f = Present(in[0]);
     if (f->IsWord()) {
       const std::string text = f->AsText();
-      format = IsBlank(text) ? gIntl.sShortDate : text;
+      format = IsBlank(text) ? ClockPrimsState().intl.sShortDate : text;
     } else if (f->IsList()) {
       const std::string text = f->DisplayText(false);
-      format = IsBlank(text) ? gIntl.sLongDate : text;
+      format = IsBlank(text) ? ClockPrimsState().intl.sLongDate : text;
     } else {
       RaiseValue(erBadStructure, f);
     }
@@ -351,7 +351,7 @@ tlogoobject* TimeWord(void*, tLogoStack& stack, int32_t count) {
   if (!haveTime) {
     if (form == tForm::given) return tLogoString::Create(format);
     const int32_t fieldsShown = form == tForm::shortForm ? 4 : 3;
-    if (gIntl.iTime == 1) return tLogoString::Create(DefaultTimeFormat(fieldsShown, 0));
+    if (ClockPrimsState().intl.iTime == 1) return tLogoString::Create(DefaultTimeFormat(fieldsShown, 0));
     tLogoList* pair =
         tLogoList::CreateCell(OneItemList(DefaultTimeFormat(fieldsShown, 12)), nullptr);
     return tLogoList::CreateCell(OneItemList(DefaultTimeFormat(fieldsShown, 0)), pair);

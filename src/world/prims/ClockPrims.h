@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "world/WorldParts.h"
 #include "world/services/ProgramServices.h"
 
 class tLogoTab;
@@ -30,7 +31,11 @@ struct tIntlSettings {
   std::string s1159;
   std::string s2359;
 };
-extern tIntlSettings gIntl;
+struct tClockPrimsState : tStatePart {
+  tIntlSettings intl;
+};
+
+inline tClockPrimsState& ClockPrimsState() { return WorldPart<tClockPrimsState>(kPartClockPrims); }
 
 // The date formatted with a system date format (d, dd, ddd, dddd, m ... mmmm, yy, yyyy,
 // quoted text), letters compared without regard to case.

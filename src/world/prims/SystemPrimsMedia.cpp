@@ -19,10 +19,15 @@
 #include "world/objects/MultiObj.h"
 #include "world/services/MediaEngines.h"
 #include "world/services/WindowServices.h"
+#include "world/WorldParts.h"
 
 namespace {
 
-tlogoobject* gMciNotifyList = nullptr;  // one reference
+struct tSystemPrimsMediaState : tStatePart {
+  tlogoobject* mciNotifyList = nullptr;  // one reference
+};
+
+tSystemPrimsMediaState& MediaPrimsState() { return WorldPart<tSystemPrimsMediaState>(kPartSystemPrimsMedia); }
 
 // --- mci ---
 
@@ -31,7 +36,7 @@ tlogoobject* Mci(void*, tLogoStack& stack, int32_t count) {
   in.CountBetween(1, 2);
   const bool notify = in.size() == 2;
   // The notify list is in place before the command can fail.
-  if (notify) SetRef(gMciNotifyList, in.At(1));
+  if (notify) SetRef(MediaPrimsState().mciNotifyList, in.At(1));
   const std::string command = in.At(0)->DisplayText(false);
   std::string reply;
   const int32_t code =
@@ -53,7 +58,7 @@ tlogoobject* Mci(void*, tLogoStack& stack, int32_t count) {
 // then, none when it was never given.
 tlogoobject* ResolveMciNotify(tlogoobject*, uint32_t, std::string& name) {
   name = "@mci";
-  return gMciNotifyList;
+  return MediaPrimsState().mciNotifyList;
 }
 
 void MciNotifyDone(void*, void*) {}
@@ -215,7 +220,7 @@ const tPrimEntry kSystemMediaPrims[] = {
 
 }  // namespace
 
-tlogoobject* MciNotifyList() { return gMciNotifyList; }
+tlogoobject* MciNotifyList() { return MediaPrimsState().mciNotifyList; }
 
 void RunMciNotifyList() {
   // Without the window layer the world itself, as for "@main".

@@ -203,7 +203,7 @@ TEST_F(VoiceMenusTest, WhileTheComputerSpeaksTheMenusDoNotListen) {
   Hear(GoForward());
   EXPECT_EQ(Eval(":heard"), "1");
   StartupState().speechEngines[1] = 0;
-  gSpeechEngineKind = 0;
+  SpeechState().speechEngineKind = 0;
 }
 
 class VoiceMenusRetryTest : public VoiceMenusTest {
