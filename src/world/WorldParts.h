@@ -34,4 +34,4 @@ enum tWorldPartId : uint8_t {
   kPartSystemPrimsMedia,
   kWorldPartEnd,
 };
-static_assert(kWorldPartEnd <= kFirstLayerPart);
+static_assert(int(kWorldPartEnd) <= int(kFirstLayerPart));
