@@ -34,6 +34,10 @@ enum tCorePartId : uint8_t {
   kPartTurtleServices,
   kPartMediaServices,
   kPartWorldServices,
+  // The processes (core/processes/).
+  kPartProcessList,
+  kPartEndedProcesses,
+  kPartCriticalSections,
   kFirstWorldPart = 24,
   kFirstLayerPart = 56,
   kStatePartCount = 72,
