@@ -73,10 +73,10 @@ bool RefuseHostedStart(const std::string& why) {
 
 bool TexeMain::FormCreate() {
   childWindow = nullptr;
-  if (!gProgram.exeMode) {
+  if (!gProgramRun.exeMode) {
     uint64_t id = 0;
-    const std::string param1 = gProgram.programArgs.size() > 1 ? gProgram.programArgs[1] : std::string();
-    const std::string param2 = gProgram.programArgs.size() > 2 ? gProgram.programArgs[2] : std::string();
+    const std::string param1 = gProgramRun.programArgs.size() > 1 ? gProgramRun.programArgs[1] : std::string();
+    const std::string param2 = gProgramRun.programArgs.size() > 2 ? gProgramRun.programArgs[2] : std::string();
     if (!ParseWindowId(param1, id))
       return RefuseHostedStart("\"" + EchoedText(param1, tEchoedKind::utf8) +
                                "\" is not a window id");
@@ -96,7 +96,7 @@ bool TexeMain::FormCreate() {
     return true;
   }
   const QFileInfo program(
-      QString::fromLocal8Bit(gProgram.programArgs.empty() ? "" : gProgram.programArgs[0].c_str()));
+      QString::fromLocal8Bit(gProgramRun.programArgs.empty() ? "" : gProgramRun.programArgs[0].c_str()));
   const QString title = program.exists() ? program.completeBaseName() : QString();
   QApplication::setApplicationDisplayName(QString());
   QApplication::setApplicationName(title);
@@ -123,7 +123,7 @@ bool TexeMain::event(QEvent* e) {
 
 void TexeMain::WMStartup(int step, int64_t host) {
   if (step == 0) {
-    if (gProgram.exeMode) {
+    if (gProgramRun.exeMode) {
       // Without a window manager a maximised window keeps its size; take the screen's.
       if (QScreen* s = screen()) setGeometry(s->availableGeometry());
       showMaximized();
@@ -156,7 +156,7 @@ void TexeMain::StartupStep1(int64_t host) {
 void TexeMain::WMChildWindow(QWidget* child) {
   childWindow = child;
   if (!child) return;
-  if (gProgram.exeMode) {
+  if (gProgramRun.exeMode) {
     child->setParent(this);
     FitChild();
     child->show();
@@ -175,7 +175,7 @@ void TexeMain::resizeEvent(QResizeEvent* e) {
 
 void TexeMain::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
-  if (e->type() != QEvent::WindowStateChange || placementAdjusted || !gProgram.exeMode) return;
+  if (e->type() != QEvent::WindowStateChange || placementAdjusted || !gProgramRun.exeMode) return;
   auto* change = static_cast<QWindowStateChangeEvent*>(e);
   // Restored from maximised for the first time: the main window's preferred size plus the
   // frame, inside the screen.
@@ -197,7 +197,7 @@ void TexeMain::changeEvent(QEvent* e) {
 }
 
 void TexeMain::closeEvent(QCloseEvent* e) {
-  if (gProgram.exeMode) childWindow = nullptr;
+  if (gProgramRun.exeMode) childWindow = nullptr;
   QWidget::closeEvent(e);
   QCoreApplication::quit();
 }

@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
   }
   InitProgramUnits();
   // Hosted, the form never shows; the run ends when the host closes it.
-  if (!gProgram.exeMode) app.setQuitOnLastWindowClosed(false);
+  if (!gProgramRun.exeMode) app.setQuitOnLastWindowClosed(false);
 
   TexeMain form;
   if (!form.FormCreate()) {

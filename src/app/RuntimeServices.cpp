@@ -58,7 +58,7 @@ class tRuntimeServices final : public tProgramServices {
   void Bye() override {
     CallInGuiThread([] {
       TexeMain* form = TexeMain::Instance();
-      if (!gProgram.exeMode || !form) return;
+      if (!gProgramRun.exeMode || !form) return;
       QMetaObject::invokeMethod(
           form, [form] { form->close(); }, Qt::QueuedConnection);
     });
@@ -83,7 +83,7 @@ class tRuntimeServices final : public tProgramServices {
   }
   std::string ProgramPath() override {
     const std::string path = ExecutablePath();
-    return path.empty() && !gProgram.programArgs.empty() ? gProgram.programArgs[0] : path;
+    return path.empty() && !gProgramRun.programArgs.empty() ? gProgramRun.programArgs[0] : path;
   }
 
  private:
@@ -136,10 +136,10 @@ void InstallRuntimeServices() {
 void InitProgramUnits() {
   InitProcesses();
   const std::string program = ExecutablePath();
-  if (gProgram.exeMode)
-    SetExePath(program.empty() ? gProgram.programArgs[0] : program);
+  if (gProgramRun.exeMode)
+    SetExePath(program.empty() ? gProgramRun.programArgs[0] : program);
   else
-    SetExePath(gProgram.programArgs.size() > 2 ? gProgram.programArgs[2] : std::string());
+    SetExePath(gProgramRun.programArgs.size() > 2 ? gProgramRun.programArgs[2] : std::string());
   ArchiveState().archiveCarrier = ArchiveCarrierFile(ProgramFilePath());
   EnsureArchiveScanned();
 }

@@ -146,7 +146,7 @@ tLogoWindowParams::tLogoWindowParams(tSplitwindow* window, const std::string& ti
     QWidget* holder = parentHandle ? QWidget::find(WId(parentHandle)) : nullptr;
     // Hosted, the parent is a window of another program, which the form embeds itself in.
     TLogoWinCtl* form =
-        !holder && parentHandle && !gProgram.exeMode
+        !holder && parentHandle && !gProgramRun.exeMode
             ? new tLogoPluginWindow(ToUnicode(title), this, keyboard_, uint32_t(parentHandle))
             : new TLogoWinCtl(ToUnicode(title), this, keyboard_, holder);
     form_ = form;
@@ -201,7 +201,7 @@ void tLogoWindowParams::FormDestroyed(TLogoWinCtl* form) {
   // program.
   // Leaving the loop directly: a quit would first try to close the windows, this form among
   // them while it is being destroyed, and stay in the loop when one remains shown.
-  if (!gProgram.exeMode && held_)
+  if (!gProgramRun.exeMode && held_)
     QMetaObject::invokeMethod(
         qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
@@ -572,7 +572,7 @@ void tSplitwindow::GetNeededWindowSize(int32_t& width, int32_t& height, bool cou
 }
 
 void tSplitwindow::FitWindowToPages() {
-  if (gProgram.exeMode) return;
+  if (gProgramRun.exeMode) return;
   int32_t w = 0, h = 0;
   GetNeededWindowSize(w, h, false);
   // The pages fill the centring panel; without a page nothing needs a size and the window

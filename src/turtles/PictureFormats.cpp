@@ -103,7 +103,7 @@ size_t FilePartStart(const std::string& name) {
 }
 
 [[noreturn]] void RaiseNotFound(const std::string& filePart) {
-  throw eLogoException::CreateValueText(gProgram.exeMode ? erNoEmbeddedFileEXE : erNoEmbeddedFilePlugin,
+  throw eLogoException::CreateValueText(gProgramRun.exeMode ? erNoEmbeddedFileEXE : erNoEmbeddedFilePlugin,
                                    filePart);
 }
 

@@ -86,6 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   ResetArchive();
   ArchiveState().archiveCarrier.clear();
-  gProgram.programArgs.clear();
+  gProgramRun.programArgs.clear();
   return 0;
 }

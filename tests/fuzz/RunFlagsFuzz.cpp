@@ -36,15 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The same bytes as the entry of an archive read by the start-up.
   tEntryProgram program(bytes);
   tScopedService<tProgramServices> installed(gProgramServices, program);
-  gProgram.exeMode = size & 1;
+  gProgramRun.exeMode = size & 1;
   ReadStartupRunFlags();
-  const uint8_t speech = applied ? data[kRunFlagSpeechOffset] : gProgram.exeMode;
+  const uint8_t speech = applied ? data[kRunFlagSpeechOffset] : gProgramRun.exeMode;
   FUZZ_CHECK(StartupState().speechEnabled == speech);
   if (speech) FUZZ_CHECK(StartupState().speechEngines[0] == 1 && StartupState().voiceMenuEngines[1] == 1);
   StartupState().speechEngines[0] = StartupState().speechEngines[1] = StartupState().voiceMenuEngines[0] = StartupState().voiceMenuEngines[1] = 0;
 
   for (bool on : {false, true}) FUZZ_CHECK(ApplyRunFlags(MakeRunFlags(on)) && StartupState().speechEnabled == on);
   StartupState().speechEnabled = 0;
-  gProgram.exeMode = 0;
+  gProgramRun.exeMode = 0;
   return 0;
 }

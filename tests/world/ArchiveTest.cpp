@@ -377,8 +377,8 @@ TEST_F(ArchiveTest, AFatalScanShowsItsMessageInTheDefaultTexts) {
     EXPECT_FALSE(f.message.empty());
   }
   EXPECT_FALSE(program.caption.empty());
-  gProgram.exeMode = 0;
-  gProgram.programArgs.clear();
+  gProgramRun.exeMode = 0;
+  gProgramRun.programArgs.clear();
   ResetUIStrings();
 }
 

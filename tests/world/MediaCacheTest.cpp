@@ -29,7 +29,7 @@ class MediaCacheTest : public ArchiveTest {
     RemovePrivateTempFolder();
     ClearMediaCache();
     savedExeDir_ = gExeDir;
-    savedMode_ = gProgram.exeMode;
+    savedMode_ = gProgramRun.exeMode;
     const char* tmp = std::getenv("TMPDIR");
     savedTmp_ = tmp ? tmp : "";
     hadTmp_ = tmp != nullptr;
@@ -37,7 +37,7 @@ class MediaCacheTest : public ArchiveTest {
     fs::create_directories(Path("base"));
     setenv("TMPDIR", Path("tmp").c_str(), 1);
     gExeDir = Path("base") + "/";
-    gProgram.exeMode = 1;
+    gProgramRun.exeMode = 1;
     WriteFile("base/beside.wav", "beside");
     WriteFile("base/both.wav", "from the base folder");
     WriteFile("prog", "program bytes" + BuildArchive({{"?project.qvp", "P"},
@@ -52,7 +52,7 @@ class MediaCacheTest : public ArchiveTest {
     ClearMediaCache();
     RemovePrivateTempFolder();
     gExeDir = savedExeDir_;
-    gProgram.exeMode = savedMode_;
+    gProgramRun.exeMode = savedMode_;
     if (hadTmp_)
       setenv("TMPDIR", savedTmp_.c_str(), 1);
     else
@@ -117,7 +117,7 @@ TEST_F(MediaCacheTest, ACopyDeletedMeanwhileIsCopiedAgain) {
 
 TEST_F(MediaCacheTest, AFileThatIsNowhere) {
   EXPECT_EQ(ErrorOf("nosuch.wav"), erNoEmbeddedFileEXE);
-  gProgram.exeMode = 0;
+  gProgramRun.exeMode = 0;
   EXPECT_EQ(ErrorOf("nosuch.wav"), erNoEmbeddedFilePlugin);
   EXPECT_EQ(GetMediaFile("nosuch.wav", false), "");
   // A name of the archive's own kind never names a file on disk, nor does a folder.

@@ -688,13 +688,13 @@ TEST_F(ProjectTest, AnotherLanguageRestartsTheRuntimeThroughTheProgram) {
   EXPECT_EQ(gRestartRecord,
             (std::vector<std::string>{"logo", "--restart-after", pid, "clipboard", "/XM", "--"}));
   // The parameters of the run follow, so the new run has its run mode.
-  const std::vector<std::string> programArgs = gProgram.programArgs;
-  gProgram.programArgs = {"logo", "0x400001", "/tmp/p.qvk"};
+  const std::vector<std::string> programArgs = gProgramRun.programArgs;
+  gProgramRun.programArgs = {"logo", "0x400001", "/tmp/p.qvk"};
   EXPECT_THROW(loadproject("clipboard [erased]"), eTerminateException);
   EXPECT_EQ(gRestartRecord,
             (std::vector<std::string>{"logo", "--restart-after", pid, "clipboard", "/L", "/XM",
                                       "--", "0x400001", "/tmp/p.qvk"}));
-  gProgram.programArgs = programArgs;
+  gProgramRun.programArgs = programArgs;
   // The running world keeps its own language.
   EXPECT_TRUE(IsCurrentLanguage("english"));
   installed.reset();
@@ -720,18 +720,18 @@ TEST_F(ProjectTest, RestartArgumentsCarryTheProject) {
   // The new run reads them back: the project, no start-up procedure, the run mode's line.
   EXPECT_EQ(ParseRestartArguments(args),
             (std::vector<std::string>{"/usr/bin/logo", "123", "host.qvk"}));
-  EXPECT_TRUE(gProgram.restart.restarted);
-  EXPECT_EQ(gProgram.restart.project, "my project.qvp");
-  EXPECT_FALSE(gProgram.restart.startup);
+  EXPECT_TRUE(gProgramRun.restart.restarted);
+  EXPECT_EQ(gProgramRun.restart.project, "my project.qvp");
+  EXPECT_FALSE(gProgramRun.restart.startup);
   EXPECT_EQ(ParseRestartArguments(RestartArguments("logo", 7, "a.lgf", " /XM", {})),
             (std::vector<std::string>{"logo"}));
-  EXPECT_TRUE(gProgram.restart.startup);
+  EXPECT_TRUE(gProgramRun.restart.startup);
   // Other command lines are the run mode's own, and no restart.
   for (const std::vector<std::string>& other :
        {std::vector<std::string>{"logo"}, {"logo", "123", "p.qvk"},
         {"logo", "--restart-after", "7", "a.lgf"}, {"logo", "--restart-after", "7", "", "--"}}) {
     EXPECT_EQ(ParseRestartArguments(other), other);
-    EXPECT_FALSE(gProgram.restart.restarted);
+    EXPECT_FALSE(gProgramRun.restart.restarted);
   }
 }
 
@@ -748,7 +748,7 @@ TEST_F(ProjectTest, ARestartedRunNeverRestartsAgain) {
   for (const char* restartedFor : {"clipboard", "other.lgf"}) {
     SCOPED_TRACE(restartedFor);
     ParseRestartArguments({"logo", "--restart-after", "1", restartedFor, "--"});
-    ASSERT_TRUE(gProgram.restart.restarted);
+    ASSERT_TRUE(gProgramRun.restart.restarted);
     try {
       LoadProject(world_, name.get());
       ADD_FAILURE() << "no error";

@@ -65,14 +65,14 @@ class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override { gProgramServices.Install(&program_); }
   void TearDown() override {
-    gProgram.exeMode = gProgram.packageMode = 0;
-    gProgram.hostProjectFile.clear();
-    gProgram.programArgs.clear();
+    gProgramRun.exeMode = gProgramRun.packageMode = 0;
+    gProgramRun.hostProjectFile.clear();
+    gProgramRun.programArgs.clear();
     StartupState().speechEnabled = 0;
     StartupState().voiceMenuEngines[0] = StartupState().voiceMenuEngines[1] = 0;
     StartupState().speechEngines[0] = StartupState().speechEngines[1] = 0;
     gProgramServices.Install(nullptr);
-    gProgram.programFileVersion = nullptr;
+    gProgramRun.programFileVersion = nullptr;
   }
   tStartupProgram program_;
 };
@@ -83,8 +83,8 @@ TEST_F(StartupTest, FewerThanTwoParametersIsStandAlone) {
     tRunModeResult r = TestRunMode(args);
     EXPECT_EQ(r.mode, tRunMode::standalone) << args.size();
     EXPECT_FALSE(r.newerPackage);
-    EXPECT_EQ(gProgram.exeMode, 1);
-    EXPECT_EQ(gProgram.packageMode, 0);
+    EXPECT_EQ(gProgramRun.exeMode, 1);
+    EXPECT_EQ(gProgramRun.packageMode, 0);
     EXPECT_EQ(CurrentRunMode(), tRunMode::standalone);
   }
 }
@@ -110,8 +110,8 @@ TEST_F(StartupTest, TheSecondParametersFirstBytesChooseTheHostedMode) {
     tRunModeResult r = TestRunMode({"prog", "0x400001", file.path});
     EXPECT_EQ(r.mode, c.mode) << c.bytes;
     EXPECT_EQ(r.newerPackage, c.newer) << c.bytes;
-    EXPECT_EQ(gProgram.exeMode, 0) << c.bytes;
-    EXPECT_EQ(gProgram.packageMode, c.mode == tRunMode::hostedPackage ? 1 : 0) << c.bytes;
+    EXPECT_EQ(gProgramRun.exeMode, 0) << c.bytes;
+    EXPECT_EQ(gProgramRun.packageMode, c.mode == tRunMode::hostedPackage ? 1 : 0) << c.bytes;
   }
 }
 
@@ -165,13 +165,13 @@ TEST_F(StartupTest, WindowIdsAreDecimalOrHexAndNeverZero) {
 TEST_F(StartupTest, TheProjectNameFollowsTheRunMode) {
   TestRunMode({"prog"});
   EXPECT_EQ(StartupProjectName(), "?project.qvp");
-  EXPECT_EQ(gProgram.hostProjectFile, "");
+  EXPECT_EQ(gProgramRun.hostProjectFile, "");
   EXPECT_EQ(ArchiveCarrierFile("/opt/prog"), "/opt/prog");
 
   tTempFile project("LGF04");
   TestRunMode({"prog", "5", project.path});
   EXPECT_EQ(StartupProjectName(), project.path);
-  EXPECT_EQ(gProgram.hostProjectFile, project.path);
+  EXPECT_EQ(gProgramRun.hostProjectFile, project.path);
   EXPECT_EQ(ArchiveCarrierFile("/opt/prog"), "");
 }
 
@@ -180,7 +180,7 @@ TEST_F(StartupTest, ThePackageModeScansThePackageAgainAndLoadsItsProjectEntry) {
   TestRunMode({"prog", "5", package.path});
   EXPECT_EQ(StartupProjectName(), "?project.qvp");
   EXPECT_EQ(program_.scanned, package.path);
-  EXPECT_EQ(gProgram.hostProjectFile, "");
+  EXPECT_EQ(gProgramRun.hostProjectFile, "");
   EXPECT_EQ(ArchiveCarrierFile("/opt/prog"), package.path);
 }
 
@@ -291,7 +291,7 @@ TEST_F(StartupTest, TheSpeechByteOfTheRunFlagsDecides) {
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const tCase& c = cases[i];
-    gProgram.exeMode = c.exeMode;
+    gProgramRun.exeMode = c.exeMode;
     program_.flagsPresent = c.present;
     program_.flags = c.bytes;
     StartupState().voiceMenuEngines[0] = StartupState().voiceMenuEngines[1] = StartupState().speechEngines[0] = StartupState().speechEngines[1] = 0;
@@ -307,12 +307,12 @@ TEST_F(StartupTest, TheSpeechByteOfTheRunFlagsDecides) {
 
 TEST_F(StartupTest, AnUnreadableRunFlagsEntryIsIgnored) {
   program_.flagsThrow = true;
-  gProgram.exeMode = 1;
+  gProgramRun.exeMode = 1;
   EXPECT_NO_THROW(ReadStartupRunFlags());
   EXPECT_EQ(StartupState().speechEnabled, 1);
   // Without an archive (the absent program's answer) the run mode decides.
   gProgramServices.Install(nullptr);
-  gProgram.exeMode = 0;
+  gProgramRun.exeMode = 0;
   StartupState().speechEngines[0] = StartupState().speechEngines[1] = 0;
   ReadStartupRunFlags();
   EXPECT_EQ(StartupState().speechEnabled, 0);
@@ -323,7 +323,7 @@ TEST_F(StartupTest, TheVersionIsOnePointFiveWithoutAFileVersion) {
   EXPECT_EQ(GetProgramVersion(), "1.5");
   static const uint16_t version[4] = {2, 0, 0, 380};
   EXPECT_EQ(FormatFileVersion(version), "2.0.0.380");
-  gProgram.programFileVersion = version;
+  gProgramRun.programFileVersion = version;
   EXPECT_EQ(GetProgramVersion(), "2.0.0.380");
   static const uint16_t widest[4] = {65535, 1, 65535, 0};
   EXPECT_EQ(FormatFileVersion(widest), "65535.1.65535.0");

@@ -172,11 +172,11 @@ TEST_F(WorldServicesTest, WithoutTheProgramThereIsNoArchiveAndNoRestart) {
   EXPECT_EQ(bytes, "kept");
   program.ScanPackage("/nonexistent.qvk");
   EXPECT_FALSE(program.RestartSelf({"logo"}));
-  gProgram.programArgs.clear();
+  gProgramRun.programArgs.clear();
   EXPECT_EQ(program.ProgramPath(), "logo");
-  gProgram.programArgs = {"/opt/logo-runtime", "5"};
+  gProgramRun.programArgs = {"/opt/logo-runtime", "5"};
   EXPECT_EQ(program.ProgramPath(), "/opt/logo-runtime");
-  gProgram.programArgs.clear();
+  gProgramRun.programArgs.clear();
 }
 
 TEST_F(WorldServicesTest, WithoutTheProgramTheClocksAreTheSystems) {

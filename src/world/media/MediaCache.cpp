@@ -202,7 +202,7 @@ std::string CopyEntry(TStream& entry, const std::string& filePart) {
 }
 
 [[noreturn]] void RaiseNotFound(const std::string& filePart) {
-  throw eLogoException::CreateValueText(gProgram.exeMode ? erNoEmbeddedFileEXE : erNoEmbeddedFilePlugin,
+  throw eLogoException::CreateValueText(gProgramRun.exeMode ? erNoEmbeddedFileEXE : erNoEmbeddedFilePlugin,
                                         filePart);
 }
 

@@ -520,7 +520,7 @@ std::unique_ptr<TStream> OpenNamedStream(const std::string& name) {
   }
   try {
     // The host's project file is read from disk by its full name.
-    if (!gProgram.hostProjectFile.empty() && name == gProgram.hostProjectFile)
+    if (!gProgramRun.hostProjectFile.empty() && name == gProgramRun.hostProjectFile)
       return std::make_unique<TFileStream>(name);
     // Then the appended archive's entry, then the file of that folder.
     const size_t cut = name.find_last_of('/');

@@ -193,7 +193,7 @@ void RestartWorld(tMainLogoObject* world) {
   auto finish = [&] {
     Containers().systemMode = false;
     ProjectLoader().worldResetting = false;
-    gProgram.hostProjectFile.clear();
+    gProgramRun.hostProjectFile.clear();
     windows.HideLoadingBanner();
     windows.StartupFinished();
     if (!world->cursorSetByProject) windows.SetBusyCursor(false);
@@ -271,16 +271,16 @@ void LoadProject(tMainLogoObject* world, tlogoobject* input) {
       // A run is restarted at most once: a restarted run that meets another language (its
       // own project, should it not have started in its language, or any project after it)
       // refuses, so two projects that load each other can never restart for ever.
-      if (gProgram.restart.restarted) throw eLogoException::CreateValueText(erSwitchLanguage, language);
+      if (gProgramRun.restart.restarted) throw eLogoException::CreateValueText(erSwitchLanguage, language);
       if (!(options & kLoadStartup)) ProjectLoader().restartSwitches += " /L";
       // The resolved name: the new run has no project folder yet to search.
       const std::vector<std::string> args =
           RestartArguments(ProgramServices().ProgramPath(), int64_t(getpid()), path,
                            ProjectLoader().restartSwitches + " /XM",
-                           std::vector<std::string>(gProgram.programArgs.size() > 1
-                                                        ? gProgram.programArgs.begin() + 1
-                                                        : gProgram.programArgs.end(),
-                                                    gProgram.programArgs.end()));
+                           std::vector<std::string>(gProgramRun.programArgs.size() > 1
+                                                        ? gProgramRun.programArgs.begin() + 1
+                                                        : gProgramRun.programArgs.end(),
+                                                    gProgramRun.programArgs.end()));
       if (!ProgramServices().RestartSelf(args))
         throw eLogoException::CreateValueText(erSwitchLanguage, language);
       throw eTerminateException();

@@ -35,7 +35,7 @@
 #include "world/services/WebServices.h"
 #include "world/services/WindowServices.h"
 
-tProgramRun gProgram;
+tProgramRun gProgramRun;
 
 
 const char kNewerPluginMessage[] =
@@ -48,19 +48,19 @@ const char kPluginErrorCaption[] = "Plugin error";
 // Run mode.
 
 tRunModeResult TestRunMode(const std::vector<std::string>& args) {
-  gProgram.programArgs = args;
+  gProgramRun.programArgs = args;
   tRunModeResult result;
   const size_t params = args.empty() ? 0 : args.size() - 1;
-  gProgram.exeMode = params < 2 ? 1 : 0;
-  gProgram.packageMode = 0;
-  if (gProgram.exeMode) return result;
+  gProgramRun.exeMode = params < 2 ? 1 : 0;
+  gProgramRun.packageMode = 0;
+  if (gProgramRun.exeMode) return result;
   result.mode = tRunMode::hostedProject;
   std::ifstream file(args[2], std::ios::binary);
   char head[5] = {};
   if (!file || !file.read(head, 5) || file.gcount() != 5) return result;
   if (std::string(head, 3) != std::string(kPackageMagic, 3)) return result;
   if (std::string(head + 3, 2) == std::string(kPackageMagic + 3, 2)) {
-    gProgram.packageMode = 1;
+    gProgramRun.packageMode = 1;
     result.mode = tRunMode::hostedPackage;
   } else {
     result.newerPackage = true;
@@ -71,23 +71,23 @@ tRunModeResult TestRunMode(const std::vector<std::string>& args) {
 const char kRestartAfterSwitch[] = "--restart-after";
 
 std::vector<std::string> ParseRestartArguments(const std::vector<std::string>& args) {
-  gProgram.restart = tRestartRequest();
+  gProgramRun.restart = tRestartRequest();
   if (args.size() < 4 || args[1] != kRestartAfterSwitch) return args;
   size_t end = 4;
   while (end < args.size() && args[end] != "--") ++end;
   if (end == args.size() || args[3].empty()) return args;
-  gProgram.restart.restarted = true;
-  gProgram.restart.project = args[3];
+  gProgramRun.restart.restarted = true;
+  gProgramRun.restart.project = args[3];
   for (size_t i = 4; i < end; ++i)
-    if (args[i] == "/L" || args[i] == "/l") gProgram.restart.startup = false;
+    if (args[i] == "/L" || args[i] == "/l") gProgramRun.restart.startup = false;
   std::vector<std::string> mode = {args[0]};
   mode.insert(mode.end(), args.begin() + long(end) + 1, args.end());
   return mode;
 }
 
 tRunMode CurrentRunMode() {
-  if (gProgram.exeMode) return tRunMode::standalone;
-  return gProgram.packageMode ? tRunMode::hostedPackage : tRunMode::hostedProject;
+  if (gProgramRun.exeMode) return tRunMode::standalone;
+  return gProgramRun.packageMode ? tRunMode::hostedPackage : tRunMode::hostedProject;
 }
 
 bool ParseWindowId(const std::string& text, uint64_t& id) {
@@ -124,7 +124,7 @@ std::string ArchiveCarrierFile(const std::string& programFile) {
     case tRunMode::standalone:
       return programFile;
     case tRunMode::hostedPackage:
-      return gProgram.programArgs.size() > 2 ? gProgram.programArgs[2] : std::string();
+      return gProgramRun.programArgs.size() > 2 ? gProgramRun.programArgs[2] : std::string();
     case tRunMode::hostedProject:
       break;
   }
@@ -138,15 +138,15 @@ std::string StartupProjectName() {
       name = kProjectEntryName;
       break;
     case tRunMode::hostedPackage:
-      ProgramServices().ScanPackage(gProgram.programArgs[2]);
+      ProgramServices().ScanPackage(gProgramRun.programArgs[2]);
       name = kProjectEntryName;
       break;
     case tRunMode::hostedProject:
-      gProgram.hostProjectFile = gProgram.programArgs.size() > 2 ? gProgram.programArgs[2] : std::string();
-      name = gProgram.hostProjectFile;
+      gProgramRun.hostProjectFile = gProgramRun.programArgs.size() > 2 ? gProgramRun.programArgs[2] : std::string();
+      name = gProgramRun.hostProjectFile;
       break;
   }
-  return gProgram.restart.restarted ? gProgram.restart.project : name;
+  return gProgramRun.restart.restarted ? gProgramRun.restart.project : name;
 }
 
 // ============================================================================================
@@ -176,7 +176,7 @@ bool ReadProjectLanguage(const std::string& fileName, std::string& language) {
   // A restarted run's project is opened as loadproject opens it (it may be an archive entry
   // of a folder's name, or the clipboard).
   std::unique_ptr<TStream> stream =
-      gProgram.restart.restarted && fileName == gProgram.restart.project ? OpenNamedStream(fileName)
+      gProgramRun.restart.restarted && fileName == gProgramRun.restart.project ? OpenNamedStream(fileName)
                                                          : OpenArchiveEntry(fileName);
   if (!stream && !IsArchiveOnlyName(fileName)) stream = std::make_unique<TFileStream>(fileName);
   if (!stream) return false;
@@ -201,7 +201,7 @@ bool LoadProjectLanguage(const std::string& fileName, bool& switched, std::strin
 
 std::string StartupProjectLanguage() {
   const std::string file = CurrentRunMode() != tRunMode::hostedProject ? kProjectEntryName
-                           : gProgram.programArgs.size() > 2                   ? gProgram.programArgs[2]
+                           : gProgramRun.programArgs.size() > 2                   ? gProgramRun.programArgs[2]
                                                                        : std::string();
   std::string language;
   try {
@@ -219,7 +219,7 @@ bool ApplyRunFlags(const std::string& bytes) {
 }
 
 void ReadStartupRunFlags() {
-  StartupState().speechEnabled = gProgram.exeMode;
+  StartupState().speechEnabled = gProgramRun.exeMode;
   std::string bytes;
   try {
     if (ProgramServices().ReadArchiveEntry(kRunFlagsEntryName, bytes)) ApplyRunFlags(bytes);
@@ -305,7 +305,7 @@ tLogoList* MakeMainProcessCode(const std::string& projectName, bool startup) {
 }
 
 tProcessRef StartMainProcess(const std::string& projectName, Icommander* commander) {
-  tRefHolder code(MakeMainProcessCode(projectName, !gProgram.restart.restarted || gProgram.restart.startup));
+  tRefHolder code(MakeMainProcessCode(projectName, !gProgramRun.restart.restarted || gProgramRun.restart.startup));
   tlogoobject* object = StartupState().mainWindowObject ? StartupState().mainWindowObject : ObjectModel().mainObject;
   return tLogoprocess::Create({.name = "@main",
                                .kind = ipInitialLoad,
@@ -327,5 +327,5 @@ std::string FormatFileVersion(const uint16_t parts[4]) {
 }
 
 std::string GetProgramVersion() {
-  return gProgram.programFileVersion ? FormatFileVersion(gProgram.programFileVersion) : std::string("1.5");
+  return gProgramRun.programFileVersion ? FormatFileVersion(gProgramRun.programFileVersion) : std::string("1.5");
 }

@@ -32,8 +32,8 @@ struct tRunModeResult {
   bool newerPackage = false;
 };
 
-// The run-mode test over the whole command line (args[0] the program): sets gProgram.programArgs,
-// gProgram.exeMode and gProgram.packageMode. A file that cannot be opened or read counts as a project.
+// The run-mode test over the whole command line (args[0] the program): sets gProgramRun.programArgs,
+// gProgramRun.exeMode and gProgramRun.packageMode. A file that cannot be opened or read counts as a project.
 tRunModeResult TestRunMode(const std::vector<std::string>& args);
 
 // A run started again by loadproject for a project in another language (RestartArguments in
@@ -60,10 +60,10 @@ struct tProgramRun {
   tRestartRequest restart;
   const uint16_t* programFileVersion = nullptr;  // the program file's version; nil: none
 };
-extern tProgramRun gProgram;
-// Reads such a command line into gProgram.restart and answers the command line of its run mode: the
+extern tProgramRun gProgramRun;
+// Reads such a command line into gProgramRun.restart and answers the command line of its run mode: the
 // program, then the parameters after "--". Any other command line is answered as it is, and
-// gProgram.restart is left clear.
+// gProgramRun.restart is left clear.
 std::vector<std::string> ParseRestartArguments(const std::vector<std::string>& args);
 tRunMode CurrentRunMode();
 
@@ -76,7 +76,7 @@ bool ParseWindowId(const std::string& text, uint64_t& id);
 std::string ArchiveCarrierFile(const std::string& programFile);
 
 // Step 1's project name: stand-alone and package "?project.qvp", hosted project parameter 2
-// (which also becomes gProgram.hostProjectFile); a restarted run's project in every mode.
+// (which also becomes gProgramRun.hostProjectFile); a restarted run's project in every mode.
 std::string StartupProjectName();
 
 // ============================================================================================
@@ -102,7 +102,7 @@ std::string StartupProjectLanguage();
 
 // The start-up's state in a world.
 struct tStartupState : tStatePart {
-  // Speech: starts as gProgram.exeMode, then the run flags' byte 13.
+  // Speech: starts as gProgramRun.exeMode, then the run flags' byte 13.
   uint8_t speechEnabled = 0;
   uint8_t voiceMenuEngines[2] = {0, 0};  // voice-command menus of the first and second interface
   uint8_t speechEngines[2] = {0, 0};  // speech engines of the first and second interface
@@ -145,7 +145,7 @@ tProcessRef StartMainProcess(const std::string& projectName, Icommander* command
 // ============================================================================================
 // Small pieces of the same family.
 
-// "1.5" unless the program carries a file version (gProgram.programFileVersion), then its four
+// "1.5" unless the program carries a file version (gProgramRun.programFileVersion), then its four
 // parts.
 std::string GetProgramVersion();
 std::string FormatFileVersion(const uint16_t parts[4]);

@@ -128,7 +128,7 @@ void tProgramServices::ScanPackage(const std::string&) {}
 bool tProgramServices::RestartSelf(const std::vector<std::string>&) { return false; }
 
 std::string tProgramServices::ProgramPath() {
-  return gProgram.programArgs.empty() ? std::string("logo") : gProgram.programArgs[0];
+  return gProgramRun.programArgs.empty() ? std::string("logo") : gProgramRun.programArgs[0];
 }
 
 uint32_t tProgramServices::TickCount() { return static_cast<uint32_t>(MonotonicMs()); }
