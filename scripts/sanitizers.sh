@@ -10,13 +10,16 @@ jobs=${LOGO_JOBS:-$(nproc)}
 root=$PWD
 
 if [ "$what" = all ] || [ "$what" = asan ]; then
+  # Leaks are reported (those of Qt's own libraries are suppressed); undefined behaviour aborts.
+  # The build runs instrumented tools too (the demo's chime and film are written by them), so it
+  # runs under the same options as the tests.
+  export ASAN_OPTIONS=detect_leaks=1
+  export LSAN_OPTIONS=suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0
+  export UBSAN_OPTIONS=print_stacktrace=1
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOGO_ASAN=ON > /dev/null
   cmake --build build-asan -j "$jobs"
-  # Leaks are reported (those of Qt's own libraries are suppressed); undefined behaviour aborts.
-  ASAN_OPTIONS=detect_leaks=1 \
-  LSAN_OPTIONS=suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0 \
-  UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900
+  unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 fi
 
 if [ "$what" = all ] || [ "$what" = tsan ]; then

@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QRect>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -70,6 +71,11 @@ bool Perform(const tPointerPath& path, std::string& why) {
   QWindow* window = NativeWindowOf(path.widget, press);
   if (!window) {
     why = "it is in no window";
+    return false;
+  }
+  // The window's own edge is its border; past it the window system would not deliver.
+  if (!QRect(QPoint(1, 1), window->size() - QSize(1, 1)).contains(press)) {
+    why = "it is outside the window";
     return false;
   }
   const QPoint offset = press - path.press;

@@ -11,7 +11,9 @@ trap 'rm -rf "$work"' EXIT
 set -m
 failed=0
 for signal in INT TERM HUP; do
-  rm -rf "$work/tmp" "$work/home" "$work/run"
+  # The last round's output goes too: the wait below must not find its "copied" before the
+  # new program has truncated the file.
+  rm -rf "$work/tmp" "$work/home" "$work/run" "$work/out"
   mkdir "$work/tmp" "$work/home" "$work/run"
   chmod 700 "$work/run"
   TMPDIR="$work/tmp" HOME="$work/home" XDG_RUNTIME_DIR="$work/run" LOGO_RUNTIME_QUIT_AFTER=60 \

@@ -85,13 +85,13 @@ TEST(ErrorsTest, MessagesWordedForTheirSituation) {
   eLogoException atEnd = eLogoException::CreateVariant(erWrongSequence, "endInput", nullptr);
   atEnd.procName = "+";
   const Case cases[] = {
-      {emptyName, "A : must be followed by the name of a variable"},
-      {named, "size has no value"},
-      {eLogoException(erUnexpected), "Unexpected error"},
-      {unused, "You don't say what to do with 6, which random outputs"},
-      {atEnd, "The instructions end where + needs an input"},
+      {emptyName, "A : must be followed by the name of a variable."},
+      {named, "size has no value."},
+      {eLogoException(erUnexpected), "Unexpected error."},
+      {unused, "You don't say what to do with 6, which random outputs."},
+      {atEnd, "The instructions end where + needs an input."},
       // A wording the dictionary lacks is the identifier's own.
-      {eLogoException::CreateVariant(erDiv0, "nosuch", nullptr), "This instruction: division by zero"},
+      {eLogoException::CreateVariant(erDiv0, "nosuch", nullptr), "This instruction: division by zero."},
   };
   for (const Case& c : cases) {
     eLogoException e = c.e;

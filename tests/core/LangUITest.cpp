@@ -112,13 +112,13 @@ TEST_F(LangUITest, TheProjectsLanguagePicksItsBlock) {
     const char* prefix;
   };
   const tCase cases[] = {
-      {"slovak", "#p: delenie nulou", ""},
-      {"SLOVAK", "#p: delenie nulou", ""},  // block names compare in capitals
-      {"czech", "#p: d\xEClen\xED nulou", ""},
-      {"portuguese", "#p: divis\xE3o por zero", "Portuguese"},  // the third block's bitmaps
-      {"portugues_brasil", "#p: divis\xE3o por zero", ""},
-      {"klingon", "#p: division by zero", ""},  // no block of its own: the English one
-      {"", "#p: division by zero", ""},
+      {"slovak", "#p: delenie nulou.", ""},
+      {"SLOVAK", "#p: delenie nulou.", ""},  // block names compare in capitals
+      {"czech", "#p: d\xEClen\xED nulou.", ""},
+      {"portuguese", "#p: divis\xE3o por zero.", "Portuguese"},  // the third block's bitmaps
+      {"portugues_brasil", "#p: divis\xE3o por zero.", ""},
+      {"klingon", "#p: division by zero.", ""},  // no block of its own: the English one
+      {"", "#p: division by zero.", ""},
   };
   tProjectLanguage world;
   tScopedService scoped(gWorldServices, world);

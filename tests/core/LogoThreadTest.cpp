@@ -8,9 +8,10 @@
 
 namespace {
 
-// Recursion that needs far more than a default 8 MB stack.
+// Recursion that needs far more than a default 8 MB stack: frames of 4 KB, so 100 MB of them
+// stay within the call depth ThreadSanitizer follows (its shadow stack holds 65536 calls).
 int Deep(int n) {
-  volatile char pad[1024];
+  volatile char pad[4096];
   pad[0] = static_cast<char>(n);
   if (n == 0) return pad[0];
   return Deep(n - 1) + 1 + (pad[0] & 0);
@@ -42,8 +43,8 @@ TEST(LogoThreadTest, StackHasRequestedSize) {
 TEST(LogoThreadTest, DeepRecursionFitsInLargeStack) {
   int result = 0;
   // About 100 MB of frames.
-  RunOnLogoThread([&] { result = Deep(100000); });
-  EXPECT_EQ(result, 100000);
+  RunOnLogoThread([&] { result = Deep(25000); });
+  EXPECT_EQ(result, 25000);
 }
 
 TEST(LogoThreadTest, ExceptionIsKeptAndRaisedAgain) {

@@ -620,11 +620,11 @@ TEST_F(WordPrimsTest, AWordPastTheBoundIsRefused) {
   EXPECT_EQ(e.numberA, int32_t(kMaxWordBytes));
   e.procName = "lput";
   e.ExpandMessage();
-  EXPECT_EQ(e.message, "lput would make a word longer than 134217728 characters");
+  EXPECT_EQ(e.message, "lput would make a word longer than 134217728 characters.");
   e = ExpectError([] { RaiseListTooLong(); }, erNumTooBig);
   e.procName = "se";
   e.ExpandMessage();
-  EXPECT_EQ(e.message, "se would make a list longer than 16777216 items");
+  EXPECT_EQ(e.message, "se would make a list longer than 16777216 items.");
 }
 
 }  // namespace

@@ -239,7 +239,7 @@ TEST_F(PackTest, InputsThatCannotBePackedLeaveNoOutput) {
        "cannot be loaded: error 60"},
       {"LGF text with a control byte",
        {"--package", "-o", Path("o"), WriteFile("ctl.lgf", controlText)},
-       "error 60: This is not a valid Quorvin Logo project (in the line \"print\\x01 2\")"},
+       "error 60: This is not a valid Quorvin Logo project (in the line \"print\\x01 2\")."},
       {"package as project",
        {"--package", "-o", Path("o"), WriteFile("p.qvk", "QVK01xxxx")},
        "is a package file"},

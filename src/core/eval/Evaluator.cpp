@@ -13,6 +13,7 @@
 #include "core/eval/LogoProc.h"
 #include "core/eval/LogoProcCall.h"
 #include "core/eval/LogoStack.h"
+#include "core/eval/UnknownNames.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/ThreadState.h"
 #include "core/services/WorldServices.h"
@@ -248,7 +249,7 @@ CallTarget ResolveCallSlow(ThreadState& state, CodeCell*& pc) {
       if (WorldServices().IsInstance(child))
         target.descriptor = LookupIn(child, gBuiltinCodes.defaultaction, target.level);
     }
-    if (!target.descriptor) throw eLogoException::CreateValueWord(erDoNotKnowHowTo, pc->Code());
+    if (!target.descriptor) RaiseUnknownName(base, pc->Code());
   }
   return target;
 }
@@ -624,12 +625,16 @@ template <bool kTruth = false>
   return true;
 }
 
-// An error while an input of the call to d was read: the call is named as its owner.
-[[gnu::noinline]] void NameInputError(eLogoException& e, tProcDesc* d) {
+// An error while an input of the call to d was read: the call is named as its owner. at: the
+// cell the reading came to, when known.
+[[gnu::noinline]] void NameInputError(eLogoException& e, tProcDesc* d,
+                                      const CodeCell* at = nullptr) {
   if (e.code == erDidNotReport)
     e.SetErrorWord(d->code);
   else if (e.code == erWrongSequence)
     NameInputOwner(e, d->code);
+  else if (e.code == erDoNotKnowHowTo)
+    ExplainMissingQuote(e, d, at);
 }
 
 // Reads one input of a call to d, pushing its value.
@@ -680,7 +685,7 @@ template <bool kTruth = false>
       return CollectInputs(state, pc, d);
     return ReadFixedInputs(state, pc, d, 0);
   } catch (eLogoException& e) {
-    NameInputError(e, d);
+    NameInputError(e, d, pc);
     throw;
   }
 }
@@ -1326,7 +1331,7 @@ void PushChain(tPlanRun& r, const tPlanNode& n) {
       }
     }
   } catch (eLogoException& e) {
-    NameInputError(e, d);
+    NameInputError(e, d, n.child ? r.Node(n.child).cell : nullptr);
     throw;
   }
   r.pc = n.end;

@@ -148,6 +148,18 @@ bool FindLogoEntry(const std::string& section, const std::string& key, std::stri
   return false;
 }
 
+void ForEachLogoSectionEntry(
+    const std::string& section,
+    const std::function<void(const std::string& key, const std::string& value)>& visit) {
+  if (!gLogoDictionary) return;
+  const std::string wanted = DictLower(section);
+  for (int32_t i = 0; i < gLogoDictionary->SectionCount(); ++i) {
+    const TDTable& table = gLogoDictionary->Section(i);
+    if (DictLower(table.Name()) != wanted) continue;
+    for (int32_t k = 0; k < table.Count(); ++k) visit(table.Pair(k).key, table.Pair(k).value);
+  }
+}
+
 std::string getStr(const std::string& section, const std::string& key, bool warn) {
   std::string value;
   if (!FindLogoEntry(section, key, value) && warn)

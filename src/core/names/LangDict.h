@@ -2,6 +2,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <functional>
 #include <vector>
 
 #include "core/support/LogoTypes.h"
@@ -27,6 +28,11 @@ std::string getStr(const std::string& section, const std::string& key, bool warn
 // section.key without any message; false when missing. Ends the program like getStr when no
 // dictionary is loaded.
 bool FindLogoEntry(const std::string& section, const std::string& key, std::string& value);
+// visit(key, value) for every entry of a section of the loaded dictionary, in key order;
+// nothing without a dictionary or a section of that name.
+void ForEachLogoSectionEntry(
+    const std::string& section,
+    const std::function<void(const std::string& key, const std::string& value)>& visit);
 // The main word of an entry's text: up to its first blank.
 std::string MainWord(const std::string& text);
 std::string GetDictEntry(const std::string& key);

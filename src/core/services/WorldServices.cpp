@@ -32,6 +32,10 @@ tProcDesc* tWorldServices::LookupProc(tlogoobject* object, tNameCode code, int32
 }
 
 tLogoTab* tWorldServices::ProcTable(tlogoobject* object) { return object ? object->Table() : nullptr; }
+std::vector<tLogoTab*> tWorldServices::CallableTables(tlogoobject* object) {
+  tLogoTab* own = ProcTable(object);
+  return own ? std::vector<tLogoTab*>{own} : std::vector<tLogoTab*>{};
+}
 
 tLogoVarTab* tWorldServices::ClassVarTable(tlogoobject*) { return nullptr; }
 

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/services/Service.h"
 #include "core/support/LogoTypes.h"
@@ -34,6 +35,9 @@ class tWorldServices {
   virtual tProcDesc* LookupProc(tlogoobject* object, tNameCode code, int32_t& foundPlace);
   // The object's own procedure table (the commands an ask object forwards). Absent: its table.
   virtual tLogoTab* ProcTable(tlogoobject* object);
+  // Every procedure table the object's calls search (its own and its classes'), for listing
+  // the names it knows. Absent: its own table.
+  virtual std::vector<tLogoTab*> CallableTables(tlogoobject* object);
   // The own variable table of the object's class, nil when it has none. Absent: nil.
   virtual tLogoVarTab* ClassVarTable(tlogoobject* object);
 

@@ -77,6 +77,7 @@ class tSphinxDecoder {
 
   ~tSphinxDecoder() {
     Drop();
+    ForgetPhoneSegments();
     ps_free(ps_);
     cmd_ln_free_r(config_);
   }
@@ -191,6 +192,15 @@ class tSphinxDecoder {
       sum += acoustic;
     }
     return sum;
+  }
+
+  // The loop of phones keeps the segments of its last utterance until the next one and frees
+  // none when the decoder goes: an empty utterance leaves it none to keep.
+  void ForgetPhoneSegments() {
+    if (!phoneLoop_ || ps_set_search(ps_, kPhoneLoop) < 0 || ps_start_utt(ps_) < 0) return;
+    ps_end_utt(ps_);
+    for (ps_seg_t* seg = ps_seg_iter(ps_); seg; seg = ps_seg_next(seg)) {
+    }
   }
 
   // Whether the utterance is speech outside the phrases: the loop of phones fits it clearly

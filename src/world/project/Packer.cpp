@@ -93,8 +93,15 @@ void CheckAsTheLoaderWould(const std::string& project, const std::string& text,
     if (e.value && e.value->IsWord()) line = e.value->AsText();
     e.SetValue(nullptr);
     e.ExpandMessage();
+    std::string message = e.message;
+    if (!line.empty()) {
+      // The line goes inside the message's sentence, before its full stop.
+      const bool stop = !message.empty() && message.back() == '.';
+      if (stop) message.pop_back();
+      message += " (in the line \"" + Shown(line) + "\")" + (stop ? "." : "");
+    }
     Fail(Shown(project) + " cannot be loaded: error " + std::to_string(int(e.code)) + ": " +
-         e.message + (line.empty() ? std::string() : " (in the line \"" + Shown(line) + "\")"));
+         message);
   }
 }
 }  // namespace

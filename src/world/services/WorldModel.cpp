@@ -36,6 +36,10 @@ class tWorldModel final : public tWorldServices {
     if (auto* o = AsMultiObject(object)) return o->table;
     return tWorldServices::ProcTable(object);
   }
+  std::vector<tLogoTab*> CallableTables(tlogoobject* object) override {
+    if (auto* o = AsMultiObject(object)) return o->flatProcTables;
+    return tWorldServices::CallableTables(object);
+  }
   tLogoVarTab* ClassVarTable(tlogoobject* object) override {
     if (auto* o = AsMultiObject(object)) {
       tmultiobject* cls = o->MyParent();
