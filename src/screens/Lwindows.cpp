@@ -53,7 +53,7 @@ tNameCode EventCode(tNameCode code, const char* key) {
   return code ? code : InternName(GetDictName(key));
 }
 
-bool Loading() { return gProjectLoadDepth > 0; }
+bool Loading() { return ValueOptions().projectLoadDepth > 0; }
 
 // The GUI side follows the main window (the form keys and dialogs look for).
 void TellFormOfMainWindow(tSplitwindow* window) {

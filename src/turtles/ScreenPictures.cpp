@@ -62,7 +62,7 @@ void DrawInto(QImage& target, const tRect64& clip, const tRect64& r, const tLogo
   }
 }
 
-bool WhileLoading() { return gProjectLoadDepth > 0; }
+bool WhileLoading() { return ValueOptions().projectLoadDepth > 0; }
 
 // The screen of the params for a scope; erInitPane (86) once the GUI has destroyed it.
 class tUsedScreen {

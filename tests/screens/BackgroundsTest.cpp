@@ -156,10 +156,10 @@ TEST_F(BackgroundsTest, EmptyValuesAreIgnoredOnlyWhileAProjectLoads) {
   NewPage("p1");
   EXPECT_EQ(AskRun("p1", "setbgPicture []"), erExpectImage);
   EXPECT_EQ(AskRun("p1", "loadbgpicture []"), erExpectImage);
-  ++gProjectLoadDepth;
+  ++ValueOptions().projectLoadDepth;
   EXPECT_EQ(AskRun("p1", "setbgPicture []"), -1);
   EXPECT_EQ(AskRun("p1", "loadbgpicture \"||"), -1);
-  --gProjectLoadDepth;
+  --ValueOptions().projectLoadDepth;
   EXPECT_EQ(ScreenOf(Obj("p1"))->size(), QSize(796, 499));
 }
 

@@ -31,7 +31,7 @@ using worldtest::Lines;
 void RunProjectText(const std::string& text) {
   ObjectModel().numberingBase = ObjectModel().lastObject;
   ObjectModel().numberingShift = 0;
-  ++gProjectLoadDepth;
+  ++ValueOptions().projectLoadDepth;
   std::string statement;
   try {
     for (const std::string& line : Lines(text)) {
@@ -44,11 +44,11 @@ void RunProjectText(const std::string& text) {
     }
     if (!statement.empty()) RunText(statement);
   } catch (...) {
-    --gProjectLoadDepth;
+    --ValueOptions().projectLoadDepth;
     ObjectModel().numberingBase = nullptr;
     throw;
   }
-  --gProjectLoadDepth;
+  --ValueOptions().projectLoadDepth;
   ObjectModel().numberingBase = nullptr;
 }
 

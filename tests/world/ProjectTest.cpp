@@ -252,7 +252,7 @@ TEST_F(ProjectTest, AnErrorEndsTheLoadAndRestoresItsState) {
   EXPECT_EQ(Eval(":a"), "1");
   EXPECT_EQ(Run("print :b"), erNoVal);
   EXPECT_EQ(ObjectModel().numberingBase, nullptr);
-  EXPECT_EQ(gProjectLoadDepth, 0);
+  EXPECT_EQ(ValueOptions().projectLoadDepth, 0);
   EXPECT_EQ(world_->loadImages, nullptr);
   EXPECT_TRUE(gPendingProperties.empty());
   EXPECT_EQ(ProjectLoader().lastLoadStatement, "nosuchthing");

@@ -38,6 +38,16 @@ enum tCorePartId : uint8_t {
   kPartProcessList,
   kPartEndedProcesses,
   kPartCriticalSections,
+  // Names, dictionaries and language (core/names/).
+  kPartNameCodes,
+  kPartNameCompare,
+  kPartLogoDictionary,
+  kPartUIDictionary,
+  // Tables, epochs and the saving of text (core/tables/).
+  kPartTables,
+  kPartGlobalVariables,
+  // The options the values read (core/values/).
+  kPartValueOptions,
   kFirstWorldPart = 24,
   kFirstLayerPart = 56,
   kStatePartCount = 72,

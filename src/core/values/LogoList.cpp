@@ -16,8 +16,6 @@
 #include "core/values/ValueBlocks.h"
 #include "core/values/ValueBounds.h"
 
-uint8_t gStrictness = 0;
-int32_t gProjectLoadDepth = 0;
 
 constinit int32_t gListPoolCount = kListPoolSize;
 uint64_t gListCellsAllocatedOutside = 0;
@@ -443,7 +441,7 @@ void tLogoList::ForEach(tlogoobject* name, tlogoobject* instructions) {
 
 tlogoobject* ListFirst(tLogoList* list) {
   if (list->IsEmpty()) {
-    if (gStrictness > 0) RaiseValue(erEmptyList, list);
+    if (ValueOptions().strictness > 0) RaiseValue(erEmptyList, list);
     return new tLogoList();
   }
   return list->first;
@@ -451,7 +449,7 @@ tlogoobject* ListFirst(tLogoList* list) {
 
 tLogoList* ListButFirst(tLogoList* list) {
   if (list->IsEmpty()) {
-    if (gStrictness > 0) RaiseValue(erEmptyList, list);
+    if (ValueOptions().strictness > 0) RaiseValue(erEmptyList, list);
     return new tLogoList();
   }
   return list->rest ? list->rest : new tLogoList();

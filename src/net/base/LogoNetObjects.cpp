@@ -290,8 +290,8 @@ class tObjectsCheck {
 // The loader reads statements as a load does: a list left open closes at the end.
 class tLoadDepth {
  public:
-  tLoadDepth() { ++gProjectLoadDepth; }
-  ~tLoadDepth() { --gProjectLoadDepth; }
+  tLoadDepth() { ++ValueOptions().projectLoadDepth; }
+  ~tLoadDepth() { --ValueOptions().projectLoadDepth; }
 };
 
 }  // namespace

@@ -178,7 +178,7 @@ void SetOne(int option, tlogoobject* value) {
       gTimeUnit = UnitCode(value);
       break;
     case opStrict:
-      gStrictness = uint8_t(value->AsIntegerInRange(0, 2));
+      ValueOptions().strictness = uint8_t(value->AsIntegerInRange(0, 2));
       break;
     case opOctaves:
       SetComposerOctaves(value->AsIntegerInRange(1, 4));
@@ -245,7 +245,7 @@ tlogoobject* Option(void*, tlogoobject* input) {
     case opOctaves:
       return NewLogoInt(GetComposerOctaves());
     case opStrict:
-      return NewLogoInt(gStrictness);
+      return NewLogoInt(ValueOptions().strictness);
     case opVersion:
       return NewLogoString(DictLower(GetCurrentLanguage()));
     case opHomePage:

@@ -376,7 +376,7 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
   if (world) world->loadImages = nullptr;
   bool depthTaken = false;
   auto restore = [&] {
-    if (depthTaken) --gProjectLoadDepth;
+    if (depthTaken) --ValueOptions().projectLoadDepth;
     depthTaken = false;
     ClearPendingProperties();
     if (world) {
@@ -430,7 +430,7 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
     }
     if (!text.empty()) {
       // The statements run in turn; under a statement-error handler an error ends only its own.
-      ++gProjectLoadDepth;
+      ++ValueOptions().projectLoadDepth;
       depthTaken = true;
       const bool lineMode = extras && extras->lineMode;
       Cut(text, lineMode, [&](const tCutStatement& st) {
