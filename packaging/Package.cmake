@@ -12,6 +12,10 @@ set(LOGO_LIBDIR lib/logo-runtime)
 install(TARGETS logo-runtime logo-pack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS logo-run RUNTIME DESTINATION ${LOGO_LIBDIR})
 install(TARGETS logo-run-images logo-run-media logo-run-window LIBRARY DESTINATION ${LOGO_LIBDIR})
+# The web window's browser, which logo-run's window mode loads with its first web window.
+if(TARGET logo-run-web)
+  install(TARGETS logo-run-web LIBRARY DESTINATION ${LOGO_LIBDIR})
+endif()
 file(RELATIVE_PATH LOGO_RUN_LINK /${CMAKE_INSTALL_BINDIR} /${LOGO_LIBDIR}/logo-run)
 install(CODE "
   file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")

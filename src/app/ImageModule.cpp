@@ -1,8 +1,5 @@
 #include "app/ImageModule.h"
 
-#include <dlfcn.h>
-
-#include <cstdio>
 #include <mutex>
 #include <string>
 
@@ -67,13 +64,8 @@ class tLazyImageServices final : public tImageServices {
   }
 
   static tImageServices* Load() {
-    std::string why;
-    void* module = OpenRunnerModule(kModuleName, why);
-    if (!module) {
-      std::fprintf(stderr, "logo-run: no images: %s\n", why.c_str());
-      return nullptr;
-    }
-    auto entry = reinterpret_cast<tImageServices* (*)()>(dlsym(module, "LogoRunImageModule"));
+    auto entry = reinterpret_cast<tImageServices* (*)()>(
+        RunnerModuleEntry(kModuleName, "LogoRunImageModule", "images"));
     return entry ? entry() : nullptr;
   }
 

@@ -1,9 +1,6 @@
 #include "app/MediaModule.h"
 
-#include <dlfcn.h>
-
 #include <atomic>
-#include <cstdio>
 #include <mutex>
 #include <string>
 
@@ -31,14 +28,8 @@ class tMediaModule {
 
  private:
   tMediaEngineSet* Load() const {
-    std::string why;
-    void* module = OpenRunnerModule(kModuleName, why);
-    if (!module) {
-      std::fprintf(stderr, "logo-run: no sound: %s\n", why.c_str());
-      return nullptr;
-    }
-    auto entry =
-        reinterpret_cast<tMediaEngineSet* (*)(bool)>(dlsym(module, "LogoRunMediaModule"));
+    auto entry = reinterpret_cast<tMediaEngineSet* (*)(bool)>(
+        RunnerModuleEntry(kModuleName, "LogoRunMediaModule", "sound"));
     return entry ? entry(devices_) : nullptr;
   }
   const bool devices_;

@@ -1,7 +1,7 @@
-// The modules logo-run carries beside itself (images, window mode, media): opened from the
-// folder of logo-run's own file.
+// The modules logo-run carries beside itself (images, window mode, media, the web window's
+// browser): opened from the folder of logo-run's own file.
 #pragma once
-#include <string>
 
-// The module's handle, or nil with the loader's reason in why.
-void* OpenRunnerModule(const char* fileName, std::string& why);
+// Opens the module and answers its entry of that name, or nil once it said why on standard error
+// ("logo-run: no <what>: <reason>").
+void* RunnerModuleEntry(const char* fileName, const char* entryName, const char* what);

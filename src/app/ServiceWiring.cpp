@@ -17,6 +17,11 @@
 #include "world/services/WorldModel.h"
 #ifdef LOGO_HAVE_WEB
 #include "net/wwwWindowClass.h"
+#ifdef LOGO_WEB_MODULE
+#include "app/WebModule.h"
+#else
+#include "net/wwwWindow.h"
+#endif
 #endif
 
 void PrepareWindowedApplication() {
@@ -39,5 +44,11 @@ void InstallWindowedServices(bool dialogsShown) {
   gLogoNetServices.Install(&LogoNetLayer());
 #ifdef LOGO_HAVE_WEB
   gWebServices.Install(&QtWebServices());
+  // The program carries the browser; logo-run's window mode loads it with its first web window.
+#ifdef LOGO_WEB_MODULE
+  gWebForms.Install(NewLazyWebForms());
+#else
+  gWebForms.Install(NewBrowserWebForms());
+#endif
 #endif
 }

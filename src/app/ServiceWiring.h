@@ -11,6 +11,7 @@ void PrepareWindowedApplication();
 // Installs the world model and its music, the window layer (pages, panes, windows and the main
 // form's keyboard), the desktop, the controls and choosers (their dialogs shown or cancelled),
 // the text boxes' sprites, the turtle and image layers with the pages' pictures, the media
-// player, the network and, where the build has a browser engine, the web window. The classes
+// player, the network and, where the build has a browser engine, the web window (its forms
+// linked in, or in logo-run's window mode loaded at the first one, app/WebModule.h). The classes
 // they make come at start-up (InitLogoUnits). After the application object, on the GUI thread.
 void InstallWindowedServices(bool dialogsShown);

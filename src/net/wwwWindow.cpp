@@ -16,8 +16,6 @@
 #include <QWebEngineView>
 #include <algorithm>
 
-#include "core/names/NameCodes.h"
-#include "net/wwwWindowClass.h"
 #include "platform/QtWindowControl.h"
 #include "screens/OwnerEnd.h"
 
@@ -110,9 +108,11 @@ QWebEngineProfile* WebProfile() {
 
 // ============================================================================================
 
-Twww_Window::Twww_Window(QWidget* parent, int left, int top, int width, int height,
-                         uint64_t ownerSerial)
-    : TLangForm(parent, {"Twww_Window", "TLangForm"}), ownerSerial_(ownerSerial) {
+Twww_Window::Twww_Window(const tWebFormPlace& place)
+    : TLangForm(place.parent, {"Twww_Window", "TLangForm"}),
+      ownerSerial_(place.ownerSerial),
+      browserEvent_(place.browserEvent) {
+  QWidget* parent = place.parent;
   setObjectName("www_Window");
   // A child of the page, without border or title bar until the project asks for them; without
   // a page, a window of its own above the others.
@@ -128,8 +128,9 @@ Twww_Window::Twww_Window(QWidget* parent, int left, int top, int width, int heig
   connect(view_, &QWebEngineView::loadStarted, this, [this] { BrowserEvent(false); });
   connect(view_, &QWebEngineView::loadFinished, this, [this](bool) { BrowserEvent(true); });
   connect(view_, &QWebEngineView::titleChanged, this, [this](const QString& t) { title_ = t; });
-  resize(width > 0 ? width : kWebFormWidth, height > 0 ? height : kWebFormHeight);
-  move(left, top);
+  resize(place.width > 0 ? place.width : kWebFormWidth,
+         place.height > 0 ? place.height : kWebFormHeight);
+  move(place.left, place.top);
   LayOut();
   Localise();
   setWindowTitle(QString());
@@ -145,9 +146,9 @@ Twww_Window::~Twww_Window() {
   if (ownerSerial_) StartOwnerEnd(ownerSerial_, "@freeweb");
 }
 
-TWWWParams* Twww_Window::Params() const {
+tLogoGrObject* Twww_Window::Bridge() const {
   tQtWindowControl* control = control_.data();
-  return control ? dynamic_cast<TWWWParams*>(control->Bridge()) : nullptr;
+  return control ? control->Bridge() : nullptr;
 }
 
 // --------------------------------------------------------------------------- style
@@ -302,7 +303,7 @@ void Twww_Window::changeEvent(QEvent* e) {
 // --------------------------------------------------------------------------- the mouse
 
 void Twww_Window::PassToBridge(QMouseEvent* e, int kind) {
-  TWWWParams* bridge = Params();
+  tLogoGrObject* bridge = Bridge();
   if (!bridge) return;
   tMouseInput in = tQtWindowControl::MouseInput(*e);
   switch (kind) {
@@ -394,12 +395,12 @@ void Twww_Window::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void Twww_Window::enterEvent(QEnterEvent* e) {
   TLangForm::enterEvent(e);
-  if (TWWWParams* bridge = Params()) bridge->MouseEnterEvent();
+  if (tLogoGrObject* bridge = Bridge()) bridge->MouseEnterEvent();
 }
 
 void Twww_Window::leaveEvent(QEvent* e) {
   TLangForm::leaveEvent(e);
-  if (TWWWParams* bridge = Params()) bridge->MouseLeaveEvent();
+  if (tLogoGrObject* bridge = Bridge()) bridge->MouseLeaveEvent();
 }
 
 // --------------------------------------------------------------------------- the browser
@@ -425,7 +426,19 @@ void Twww_Window::Home() {
 }
 
 void Twww_Window::BrowserEvent(bool complete) {
-  if (destroying_) return;
-  if (TWWWParams* params = Params())
-    params->BrowserEvent(complete ? gBuiltinCodes.onComplete : gBuiltinCodes.onBegin);
+  if (destroying_ || !browserEvent_) return;
+  if (tLogoGrObject* bridge = Bridge()) browserEvent_(bridge, complete);
 }
+
+// ============================================================================================
+
+namespace {
+
+class tBrowserWebForms final : public tWebForms {
+ public:
+  tWebForm* MakeForm(const tWebFormPlace& place) override { return new Twww_Window(place); }
+};
+
+}  // namespace
+
+tWebForms* NewBrowserWebForms() { return new tBrowserWebForms; }

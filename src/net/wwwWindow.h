@@ -14,15 +14,14 @@
 #include <QRect>
 #include <QString>
 #include <QUrl>
-
-#include "platform/QtWindowControl.h"
 #include <cstdint>
 
+#include "net/WebForm.h"
 #include "platform/LangForm.h"
+#include "platform/QtWindowControl.h"
 
 class QWebEngineProfile;
 class QWebEngineView;
-class TWWWParams;
 
 // The window-style bits of the form, in the numbering of the original's window styles.
 inline constexpr uint32_t kWebStyleChild = 0x40000000;
@@ -44,49 +43,43 @@ bool WebUrlAllowed(const QUrl& url, bool mainFrame);
 // downloads. Made on first use.
 QWebEngineProfile* WebProfile();
 
-class Twww_Window : public TLangForm {
+// A maker of forms on Qt WebEngine, the caller's to keep: the program installs one, logo-run's
+// web module hands one out.
+tWebForms* NewBrowserWebForms();
+
+class Twww_Window : public TLangForm, public tWebForm {
   Q_OBJECT
  public:
-  // parent: the page's screen (nil: a window of its own that stays on top). Sides of 0 keep
-  // the design size. ownerSerial: the Logo object to end when the GUI destroys the form.
-  Twww_Window(QWidget* parent, int left, int top, int width, int height, uint64_t ownerSerial);
+  // Hidden, at the place's position and size, a child of its parent (nil: a window of its own
+  // that stays on top).
+  explicit Twww_Window(const tWebFormPlace& place);
   ~Twww_Window() override;
 
-  // The control the events bridge reaches the form through; the bridge is asked anew for
-  // every event, so an object that ended gets none.
-  void SetControl(tQtWindowControl* control) { control_ = control; }
-  // The bridge while the object's events may reach it, else nil.
-  TWWWParams* Params() const;
-  // The Logo object ended first: the form no longer ends it.
-  void ForgetOwner() { ownerSerial_ = 0; }
+  QWidget* Widget() override { return this; }
+  void SetControl(tQtWindowControl* control) override { control_ = control; }
+  void ForgetOwner() override { ownerSerial_ = 0; }
 
   // --- the style bits and their Logo forms ---
   uint32_t Style() const { return style_; }
-  // 2 with a sizing frame, else 1 with a border, else 0.
-  int32_t StyleNumber() const;
+  int32_t StyleNumber() const override;
   // 0 no border, 1 a border, 2 a sizing frame; a title bar stays.
-  void SetStyleNumber(int32_t style);
-  bool TitleBarShown() const { return (style_ & kWebStyleCaption) == kWebStyleCaption; }
-  void SetTitleBarShown(bool shown);
-
-  // Maximised, the form fills its parent; restored, it takes its former geometry again.
-  bool Maximized() const { return maximized_; }
-  void SetMaximized(bool maximized);
-  void Maximize() { SetMaximized(true); }
-  void Restore() { SetMaximized(false); }
+  void SetStyleNumber(int32_t style) override;
+  bool TitleBarShown() const override {
+    return (style_ & kWebStyleCaption) == kWebStyleCaption;
+  }
+  void SetTitleBarShown(bool shown) override;
+  bool Maximized() const override { return maximized_; }
+  void SetMaximized(bool maximized) override;
+  QString Caption() const override { return windowTitle(); }
+  void SetCaption(const QString& caption) override { setWindowTitle(caption); }
 
   // --- the browser ---
-  // Goes to the address: an address the browser may not go to changes nothing (false).
-  bool Navigate(const QString& address);
-  // The browser's current location ("" before any).
-  QString Location() const;
-  QString Caption() const { return windowTitle(); }
-  // The last title the document reported ("" until one).
-  QString Title() const { return title_; }
-  void Back();
-  void Forward();
-  // The first address the project gave.
-  void Home();
+  bool Navigate(const QString& address) override;
+  QString Location() const override;
+  QString Title() const override { return title_; }
+  void Back() override;
+  void Forward() override;
+  void Home() override;
   QWebEngineView* Browser() const { return view_; }
 
   // The client area of the browser inside the frame and the title bar.
@@ -115,10 +108,13 @@ class Twww_Window : public TLangForm {
   void LayOut();
   // The right button on the frame: the events bridge moves or resizes the form.
   void PassToBridge(QMouseEvent* event, int kind);
+  // The bridge while the object's events may reach it, else nil.
+  tLogoGrObject* Bridge() const;
   void BrowserEvent(bool complete);
 
   QPointer<tQtWindowControl> control_;
   uint64_t ownerSerial_;
+  void (*browserEvent_)(tLogoGrObject* bridge, bool complete);
   QWebEngineView* view_ = nullptr;
   uint32_t style_ = kWebStyleChild | kWebStyleClipSiblings;
   bool maximized_ = false;

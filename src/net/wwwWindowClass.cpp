@@ -12,7 +12,6 @@
 #include "core/tables/ObjectCommands.h"
 #include "core/tables/PrimTables.h"
 #include "core/values/LogoWord.h"
-#include "net/wwwWindow.h"
 #include "platform/CodePage.h"
 #include "platform/QtWindowControl.h"
 #include "screens/OwnerEnd.h"
@@ -35,7 +34,7 @@ template <class F>
 void InForm(F&& f) {
   TWWWParams& params = CurrentWeb();
   CallInGuiThread([&] {
-    if (Twww_Window* form = params.Form()) f(*form);
+    if (tWebForm* form = params.Form()) f(*form);
   });
 }
 
@@ -56,11 +55,11 @@ void Setter(int32_t count, F&& f) {
 // --- properties ---
 
 // address and caption_web: a text of the form.
-template <QString (Twww_Window::*Get)() const>
+template <QString (tWebForm::*Get)() const>
 void GetText(void*, int32_t count) {
   Getter(count, [] {
     QString text;
-    InForm([&](Twww_Window& form) { text = (form.*Get)(); });
+    InForm([&](tWebForm& form) { text = (form.*Get)(); });
     return tLogoString::Create(FromUnicode(text));
   });
 }
@@ -78,33 +77,33 @@ void SetAddress(void*, int32_t count) {
     if (url.isEmpty() && ToUnicode(text).compare("about:blank", Qt::CaseInsensitive) == 0)
       url = QStringLiteral("about:blank");
     bool went = !url.isEmpty();
-    if (went) InForm([&](Twww_Window& form) { went = form.Navigate(url); });
+    if (went) InForm([&](tWebForm& form) { went = form.Navigate(url); });
     if (!went) throw eLogoException::CreateValueNumbers(erOpenDoc, v, kAddressRefused, 0);
   });
 }
 
 // maximized_web and showTitleBar: a truth value of the form.
-template <bool (Twww_Window::*Get)() const>
+template <bool (tWebForm::*Get)() const>
 void GetFlag(void*, int32_t count) {
   Getter(count, [] {
     bool on = false;
-    InForm([&](Twww_Window& form) { on = (form.*Get)(); });
+    InForm([&](tWebForm& form) { on = (form.*Get)(); });
     return NewLogoBool(on);
   });
 }
 
-template <void (Twww_Window::*Set)(bool)>
+template <void (tWebForm::*Set)(bool)>
 void SetFlag(void*, int32_t count) {
   Setter(count, [](tlogoobject* v) {
     const bool on = v->AsBool();
-    InForm([&](Twww_Window& form) { (form.*Set)(on); });
+    InForm([&](tWebForm& form) { (form.*Set)(on); });
   });
 }
 
 void GetStyle(void*, int32_t count) {
   Getter(count, [] {
     int32_t style = 0;
-    InForm([&](Twww_Window& form) { style = form.StyleNumber(); });
+    InForm([&](tWebForm& form) { style = form.StyleNumber(); });
     return NewLogoInt(style);
   });
 }
@@ -112,47 +111,47 @@ void GetStyle(void*, int32_t count) {
 void SetStyle(void*, int32_t count) {
   Setter(count, [](tlogoobject* v) {
     const int32_t style = v->AsIntegerInRange(0, 2);
-    InForm([&](Twww_Window& form) { form.SetStyleNumber(style); });
+    InForm([&](tWebForm& form) { form.SetStyleNumber(style); });
   });
 }
 
 void SetCaption(void*, int32_t count) {
   Setter(count, [](tlogoobject* v) {
     const QString caption = ToUnicode(v->DisplayText(false));
-    InForm([&](Twww_Window& form) { form.setWindowTitle(caption); });
+    InForm([&](tWebForm& form) { form.SetCaption(caption); });
   });
 }
 
 const tmultiobject::tRoutineProperty kWebProperties[] = {
-    {kRowAddress, &GetText<&Twww_Window::Location>, &SetAddress},
-    {kRowMaximizedWeb, &GetFlag<&Twww_Window::Maximized>, &SetFlag<&Twww_Window::SetMaximized>},
+    {kRowAddress, &GetText<&tWebForm::Location>, &SetAddress},
+    {kRowMaximizedWeb, &GetFlag<&tWebForm::Maximized>, &SetFlag<&tWebForm::SetMaximized>},
     {kRowStyleWeb, &GetStyle, &SetStyle},
-    {kRowCaptionWeb, &GetText<&Twww_Window::Caption>, &SetCaption},
-    {kRowShowTitleBar, &GetFlag<&Twww_Window::TitleBarShown>,
-     &SetFlag<&Twww_Window::SetTitleBarShown>},
+    {kRowCaptionWeb, &GetText<&tWebForm::Caption>, &SetCaption},
+    {kRowShowTitleBar, &GetFlag<&tWebForm::TitleBarShown>,
+     &SetFlag<&tWebForm::SetTitleBarShown>},
 };
 
 // --- commands ---
 
 tlogoobject* Title(void*) {
   QString title;
-  InForm([&](Twww_Window& form) { title = form.Title(); });
+  InForm([&](tWebForm& form) { title = form.Title(); });
   return tLogoString::Create(FromUnicode(title));
 }
 
-template <void (Twww_Window::*Method)()>
+template <void (tWebForm::*Method)()>
 tlogoobject* FormCommand(void*) {
-  InForm([](Twww_Window& form) { (form.*Method)(); });
+  InForm([](tWebForm& form) { (form.*Method)(); });
   return nullptr;
 }
 
 const tPrimEntry kWebCommands[] = {
     {0, "title", Fixed<&Title>},
-    {0, "maximize_web", Fixed<&FormCommand<&Twww_Window::Maximize>>},
-    {0, "restore_web", Fixed<&FormCommand<&Twww_Window::Restore>>},
-    {0, "forward_web", Fixed<&FormCommand<&Twww_Window::Forward>>},
-    {0, "back_web", Fixed<&FormCommand<&Twww_Window::Back>>},
-    {0, "home_web", Fixed<&FormCommand<&Twww_Window::Home>>},
+    {0, "maximize_web", Fixed<&FormCommand<&tWebForm::Maximize>>},
+    {0, "restore_web", Fixed<&FormCommand<&tWebForm::Restore>>},
+    {0, "forward_web", Fixed<&FormCommand<&tWebForm::Forward>>},
+    {0, "back_web", Fixed<&FormCommand<&tWebForm::Back>>},
+    {0, "home_web", Fixed<&FormCommand<&tWebForm::Home>>},
 };
 
 // --- the classes ---
@@ -206,6 +205,12 @@ class tQtWebServices final : public tWebServices {
 
 void NoEventDone(void*, void*) {}
 
+// GUI thread: the form's download began or completed.
+void FormBrowserEvent(tLogoGrObject* bridge, bool complete) {
+  if (auto* params = dynamic_cast<TWWWParams*>(bridge))
+    params->BrowserEvent(complete ? gBuiltinCodes.onComplete : gBuiltinCodes.onBegin);
+}
+
 }  // namespace
 
 tNameCode WebVarCode() {
@@ -217,7 +222,8 @@ tNameCode WebVarCode() {
 // The graphic object.
 
 struct TWWWParams::tMade {
-  Twww_Window* form = nullptr;
+  tWebForm* form = nullptr;
+  QWidget* widget = nullptr;
   tWindowControl* control = nullptr;
   uint64_t serial = 0;
 };
@@ -228,18 +234,34 @@ TWWWParams::TWWWParams(tmultiobject* object, QWidget* parent, int32_t left, int3
         tMade made;
         made.serial = RegisterOwnerEnd(object);
         CallInGuiThread([&] {
-          auto* form = new Twww_Window(parent, left, top, width, height, made.serial);
+          tWebForm* form = WebForms().MakeForm({.parent = parent,
+                                                .left = left,
+                                                .top = top,
+                                                .width = width,
+                                                .height = height,
+                                                .ownerSerial = made.serial,
+                                                .browserEvent = &FormBrowserEvent});
+          if (!form) return;
           // The form routes its own mouse events (frame, title bar, crossings) to the bridge.
-          auto* control = new tQtWindowControl(form, tQtWindowControl::kTrackingEnds);
+          made.widget = form->Widget();
+          auto* control = new tQtWindowControl(made.widget, tQtWindowControl::kTrackingEnds);
           form->SetControl(control);
           made.form = form;
           made.control = control;
         });
+        if (!made.form) {
+          // No browser engine: the object cannot be a web window.
+          WithdrawOwnerEnd(made.serial);
+          RaiseCode(erInitWeb);
+        }
         return made;
       }()) {}
 
 TWWWParams::TWWWParams(tmultiobject* object, bool visible, const tMade& made)
-    : tLogoGrObject(made.control, visible, object), form_(made.form), ownerSerial_(made.serial) {}
+    : tLogoGrObject(made.control, visible, object),
+      widget_(made.widget),
+      form_(made.form),
+      ownerSerial_(made.serial) {}
 
 TWWWParams::~TWWWParams() {
   // The object ends first: the form's end no longer ends it.
@@ -247,7 +269,7 @@ TWWWParams::~TWWWParams() {
   ownerSerial_ = 0;
   try {
     CallInGuiThread([this] {
-      if (Twww_Window* form = form_.data()) form->ForgetOwner();
+      if (tWebForm* form = Form()) form->ForgetOwner();
     });
   } catch (...) {
   }
@@ -267,6 +289,10 @@ void TWWWParams::BrowserEvent(tNameCode event) {
 }
 
 // ============================================================================================
+
+constinit tServiceSlot<tWebForms> gWebForms;
+
+tWebForm* tWebForms::MakeForm(const tWebFormPlace&) { return nullptr; }
 
 void RegisterWebClass() {
   WebVarCode();

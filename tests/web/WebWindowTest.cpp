@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -145,6 +146,7 @@ class WebWindowTest : public MainWorldTest {
     gInterpreterLock.Enter();
     before_ = InstallWindowServices(&LogoWindowServices());
     keyboardBefore_ = gKeyboardServices.Install(&MainFormKeyboard());
+    formsBefore_ = gWebForms.Install(forms_.get());
     std::lock_guard<std::mutex> guard(gNotesLock);
     gNotes.clear();
   }
@@ -164,6 +166,7 @@ class WebWindowTest : public MainWorldTest {
     MainWorldTest::TearDown();
     StartupState().mainWindowObject = nullptr;
     gKeyboardServices.Install(keyboardBefore_);
+    gWebForms.Install(formsBefore_);
     InstallWindowServices(before_);
     gInterpreterLock.LeaveAll();
     delete holder_;
@@ -201,7 +204,7 @@ class WebWindowTest : public MainWorldTest {
   Twww_Window* Form() {
     tmultiobject* w1 = main_->currentPage->LookupChild(InternName("w1"));
     auto* params = w1 ? dynamic_cast<TWWWParams*>(w1->GetVarOrNil(WebVarCode())) : nullptr;
-    return params ? params->Form() : nullptr;
+    return params ? dynamic_cast<Twww_Window*>(params->Form()) : nullptr;
   }
   // Goes to the address and waits for the download's end.
   void Visit(const std::string& address) {
@@ -229,6 +232,9 @@ class WebWindowTest : public MainWorldTest {
   TQtGuiCalls* calls_ = nullptr;
   tWindowServices* before_ = nullptr;
   tKeyboardServices* keyboardBefore_ = nullptr;
+  // The forms on the browser engine, as the program installs them.
+  std::unique_ptr<tWebForms> forms_{NewBrowserWebForms()};
+  tWebForms* formsBefore_ = nullptr;
   tHolder* holder_ = nullptr;
   tSplitwindow* main_ = nullptr;
 };
@@ -358,6 +364,18 @@ TEST_F(WebWindowTest, TheClassRefusesWhatIsNoWebWindowAndStylesOutOfRange) {
   EXPECT_EQ(RunInWindow("ask \"w1 [setstyle_web 3]"), int(erMinMax));
   EXPECT_EQ(InWeb("style_web"), "0");
   EXPECT_EQ(RunInWindow("new \"web [name w3 size [300]]"), int(erExpectList2));
+}
+
+TEST_F(WebWindowTest, WithoutABrowserEngineNoWebObjectIsMade) {
+  // No maker of forms, as when logo-run finds no web module: the class's error, no object.
+  gWebForms.Install(nullptr);
+  EXPECT_EQ(RunInWindow("new \"web [name w2]"), int(erInitWeb));
+  EXPECT_EQ(RunInWindow("ask \"w2 [title]"), int(erNoObject));
+  // With one again the class makes its forms.
+  gWebForms.Install(forms_.get());
+  MakeWeb();
+  ASSERT_NE(Form(), nullptr);
+  EXPECT_EQ(InWindowEval("ask \"w1 [size]"), "514 370");
 }
 
 }  // namespace

@@ -268,8 +268,8 @@ void InitLogoUnits() {
   WindowServices().RegisterWindowClasses();
   ControlServices().RegisterControlClasses();
   PlayerServices().RegisterMediaPlayerClass();
-  LogoNetServices().RegisterNetClass();
   WebServices().RegisterWebClass();
+  LogoNetServices().RegisterNetClass();
   TurtleServices().RegisterDrawingCommands();
   TurtleServices().StartShapeAnimation();
 }
