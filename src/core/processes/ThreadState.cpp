@@ -28,8 +28,10 @@ constexpr int32_t kValueStackSize = 1000;
 }  // namespace
 
 ThreadState& MakeCurrentThreadState() {
-  gCurrentThreadState = &tStateHolder.state;
-  return tStateHolder.state;
+  ThreadState& state = tStateHolder.state;
+  if (!state.world) state.world = &ProgramWorld();
+  gCurrentThreadState = &state;
+  return state;
 }
 
 // --- ask lists ---
@@ -292,10 +294,7 @@ void DoneThreadState() {
 
 // --- the thread's world ---
 
-tWorldState& CurrentWorld() {
-  tWorldState* world = CurrentThreadState().world;
-  return world ? *world : ProgramWorld();
-}
+tWorldState& CurrentWorld() { return WorldOf(CurrentThreadState()); }
 
 tWorldBinding::tWorldBinding(tWorldState& world) : before_(CurrentThreadState().world) {
   CurrentThreadState().world = &world;

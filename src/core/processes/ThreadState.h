@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/support/LogoTypes.h"
+#include "core/support/WorldState.h"
 
 class tlogoobject;
 class tLogoprocess;  // Logo process (thread class)
@@ -21,7 +22,6 @@ class tLogoLocaltab;
 class tLogoStack;
 class tProcDesc;
 class eOutputException;
-class tWorldState;
 
 // Objects addressed at once by group commands. One allocation: the header, then count
 // pointers; an entry becomes nil when its object is destroyed. The holder owns it.
@@ -178,8 +178,9 @@ struct ThreadState {
   // Set by user-interface lookups whose entry exists (tells an empty entry from a missing one).
   bool uiStringFound = false;
 
-  // The world this thread works in (core/support/WorldState.h); nil: the program's. Copied
-  // from the creator by every thread the runtime starts; InitThreadState leaves it.
+  // The world this thread works in (core/support/WorldState.h): the program's when the record
+  // is made, copied from the creator by every thread the runtime starts, bound by tests to
+  // worlds of their own; InitThreadState leaves it.
   tWorldState* world = nullptr;
 };
 
@@ -195,6 +196,14 @@ inline ThreadState& CurrentThreadState() {
 }
 
 inline bool OnProcessThread() { return CurrentThreadState().process != nullptr; }
+
+// The thread's world, for the paths that hold the thread state already.
+inline tWorldState& WorldOf(const ThreadState& state) {
+  tWorldState* world = state.world;
+  if (!world) [[unlikely]]
+    return ProgramWorld();
+  return *world;
+}
 
 // Fills the calling thread's record. A process calls it at the start of its thread with
 // its own parts (each nil for a new one; the ask list passes to the state); the start-up

@@ -3,11 +3,11 @@
 // shared state in global_State and reaches it from every lua_State), so a test can make a
 // second world beside the first, or tear one down and build another.
 //
-// A thread reaches its world through its ThreadState (ThreadState::world): a process and every
-// thread the runtime starts copy their creator's pointer; a thread with none (the GUI thread
-// until the start-up binds it, helper threads of libraries) uses the program's world, made on
-// first use and never destroyed, since threads abandoned at the program's end may still reach
-// it.
+// A thread reaches its world through its ThreadState (ThreadState::world): a thread's record
+// starts with the program's world (the GUI thread and the threads of libraries stay with it),
+// and a process and every thread the runtime starts copy their creator's pointer. The
+// program's world is made on first use and never destroyed, since threads abandoned at the
+// program's end may still reach it.
 //
 // Each part is defined by the unit that owns its meaning, usually in that unit's source, and
 // is made on its first use in a world. The world ends its parts in the reverse order of their
@@ -84,8 +84,8 @@ struct tValuePart : tStatePart {
 // The program's world; made on first use.
 tWorldState& ProgramWorld();
 
-// The calling thread's world: the one bound to it, else the program's (defined with the
-// thread state, core/processes/ThreadState.cpp).
+// The calling thread's world (defined with the thread state, core/processes/ThreadState.cpp;
+// WorldOf there is the inline form for paths that hold the thread state).
 tWorldState& CurrentWorld();
 
 // The calling thread's part with the id, made on first use.
