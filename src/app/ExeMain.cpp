@@ -75,8 +75,10 @@ bool TexeMain::FormCreate() {
   childWindow = nullptr;
   if (!gProgramRun.exeMode) {
     uint64_t id = 0;
-    const std::string param1 = gProgramRun.programArgs.size() > 1 ? gProgramRun.programArgs[1] : std::string();
-    const std::string param2 = gProgramRun.programArgs.size() > 2 ? gProgramRun.programArgs[2] : std::string();
+    const std::string param1 =
+        gProgramRun.programArgs.size() > 1 ? gProgramRun.programArgs[1] : std::string();
+    const std::string param2 =
+        gProgramRun.programArgs.size() > 2 ? gProgramRun.programArgs[2] : std::string();
     if (!ParseWindowId(param1, id))
       return RefuseHostedStart("\"" + EchoedText(param1, tEchoedKind::utf8) +
                                "\" is not a window id");
@@ -95,8 +97,8 @@ bool TexeMain::FormCreate() {
     QCoreApplication::postEvent(this, new TStartupStepEvent(0, int64_t(id)));
     return true;
   }
-  const QFileInfo program(
-      QString::fromLocal8Bit(gProgramRun.programArgs.empty() ? "" : gProgramRun.programArgs[0].c_str()));
+  const QFileInfo program(QString::fromLocal8Bit(
+      gProgramRun.programArgs.empty() ? "" : gProgramRun.programArgs[0].c_str()));
   const QString title = program.exists() ? program.completeBaseName() : QString();
   QApplication::setApplicationDisplayName(QString());
   QApplication::setApplicationName(title);

@@ -24,18 +24,18 @@
 #include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
-#include "core/support/WorldState.h"
+#include "core/services/MediaServices.h"
 #include "core/services/MemoryClipboard.h"
+#include "core/support/WorldState.h"
 #include "core/values/LogoListPrims.h"
 #include "core/values/LogoWordPrims.h"
 #include "turtles/base/TurtleLayer.h"
 #include "world/media/MediaCache.h"
-#include "core/services/MediaServices.h"
 #include "world/media/MediaModel.h"
-#include "world/project/Startup.h"
 #include "world/objects/MultiObj.h"
 #include "world/prims/MainObj.h"
 #include "world/project/Project.h"
+#include "world/project/Startup.h"
 #include "world/services/WorldModel.h"
 
 namespace {
@@ -132,7 +132,8 @@ tLoadExtras LineModeExtras() {
 void LoadSourceAsProject(const std::string& text) {
   const tLoadExtras extras = LineModeExtras();
   Guarded([&] {
-    LoadLogoText(dynamic_cast<tMainLogoObject*>(ObjectModel().mainObject), text, std::string(), &extras);
+    LoadLogoText(dynamic_cast<tMainLogoObject*>(ObjectModel().mainObject), text, std::string(),
+                 &extras);
   });
 }
 

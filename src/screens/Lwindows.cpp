@@ -759,7 +759,9 @@ void RegisterWindowClasses() {
 void UpdateAutoCaption() {
   tSplitwindow* window = MainLogoWindow();
   if (!window || !window->autoCaption) return;
-  tlogoobject* file = ObjectModel().mainObject ? ObjectModel().mainObject->LookupVarValue(gBuiltinCodes.fileName) : nullptr;
+  tlogoobject* file = ObjectModel().mainObject
+                          ? ObjectModel().mainObject->LookupVarValue(gBuiltinCodes.fileName)
+                          : nullptr;
   const std::string text =
       FormatUIString("QuorvinCaptionFile", file ? file->DisplayText(false) : std::string());
   WithForm(window, [&](TLogoWinCtl* form) { form->setWindowTitle(ToUnicode(text)); });

@@ -94,7 +94,8 @@ void AppendRange(tLogoImage* r, tRange range, tlogoobject* input, std::vector<tL
     range = FromOne(range);
   }
   if (range.count <= 0) return;
-  if (range.first + range.count - 1 > count && ValueOptions().strictness > 0) RaiseValue(erShortList, input);
+  if (range.first + range.count - 1 > count && ValueOptions().strictness > 0)
+    RaiseValue(erShortList, input);
   const int64_t last = std::min(range.first + range.count - 1, count);
   for (int64_t k = range.first; k <= last; ++k) out.push_back(r->frameSets[size_t(k - 1)]);
 }

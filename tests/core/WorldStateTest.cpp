@@ -1,9 +1,8 @@
-#include "core/support/WorldState.h"
-
 #include <gtest/gtest.h>
 
 #include "core/processes/LogoThread.h"
 #include "core/processes/ThreadState.h"
+#include "core/support/WorldState.h"
 
 namespace {
 

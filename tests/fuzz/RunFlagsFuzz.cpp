@@ -40,10 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ReadStartupRunFlags();
   const uint8_t speech = applied ? data[kRunFlagSpeechOffset] : gProgramRun.exeMode;
   FUZZ_CHECK(StartupState().speechEnabled == speech);
-  if (speech) FUZZ_CHECK(StartupState().speechEngines[0] == 1 && StartupState().voiceMenuEngines[1] == 1);
-  StartupState().speechEngines[0] = StartupState().speechEngines[1] = StartupState().voiceMenuEngines[0] = StartupState().voiceMenuEngines[1] = 0;
+  if (speech)
+    FUZZ_CHECK(StartupState().speechEngines[0] == 1 && StartupState().voiceMenuEngines[1] == 1);
+  StartupState().speechEngines[0] = StartupState().speechEngines[1] =
+      StartupState().voiceMenuEngines[0] = StartupState().voiceMenuEngines[1] = 0;
 
-  for (bool on : {false, true}) FUZZ_CHECK(ApplyRunFlags(MakeRunFlags(on)) && StartupState().speechEnabled == on);
+  for (bool on : {false, true})
+    FUZZ_CHECK(ApplyRunFlags(MakeRunFlags(on)) && StartupState().speechEnabled == on);
   StartupState().speechEnabled = 0;
   gProgramRun.exeMode = 0;
   return 0;

@@ -10,7 +10,8 @@ namespace {
 // The objects after the world in creation order get the numbers 1, 2, 3 ...
 void NumberObjects() {
   int32_t n = 0;
-  for (tmultiobject* o = ObjectModel().firstObject; o; o = o->next) o->saveNumber = o == ObjectModel().mainObject ? 0 : ++n;
+  for (tmultiobject* o = ObjectModel().firstObject; o; o = o->next)
+    o->saveNumber = o == ObjectModel().mainObject ? 0 : ++n;
 }
 
 // Every object but the world, then every object's links: the objects' part of a project.
@@ -52,7 +53,9 @@ void RunProjectText(const std::string& text) {
   ObjectModel().numberingBase = nullptr;
 }
 
-void EmptyWorld() { dynamic_cast<tcontainerobject*>(ObjectModel().mainObject)->namedObjects->EraseAllExcept(0); }
+void EmptyWorld() {
+  dynamic_cast<tcontainerobject*>(ObjectModel().mainObject)->namedObjects->EraseAllExcept(0);
+}
 
 std::string Text(tlogoobject* v) { return v ? v->DisplayText(true) : std::string("<nil>"); }
 

@@ -294,7 +294,8 @@ TEST_F(StartupTest, TheSpeechByteOfTheRunFlagsDecides) {
     gProgramRun.exeMode = c.exeMode;
     program_.flagsPresent = c.present;
     program_.flags = c.bytes;
-    StartupState().voiceMenuEngines[0] = StartupState().voiceMenuEngines[1] = StartupState().speechEngines[0] = StartupState().speechEngines[1] = 0;
+    StartupState().voiceMenuEngines[0] = StartupState().voiceMenuEngines[1] =
+        StartupState().speechEngines[0] = StartupState().speechEngines[1] = 0;
     ReadStartupRunFlags();
     EXPECT_EQ(StartupState().speechEnabled, c.speech) << i;
     const uint8_t on = c.speech ? 1 : 0;
@@ -350,7 +351,8 @@ class tRecordingNeighbours : public tImageServices,
   void RegisterDrawingCommands() override {
     order.push_back(ObjectModel().mainObject ? "drawing+world" : "drawing");
     // The flags are set while the registrations run.
-    if (gStartupRegistering && StartupState().startingUp && Containers().systemMode) order.push_back("flags");
+    if (gStartupRegistering && StartupState().startingUp && Containers().systemMode)
+      order.push_back("flags");
   }
   void StartShapeAnimation() override { order.push_back("animation"); }
 };
@@ -397,7 +399,8 @@ class StartupWorldTest : public StartupTest {
   }
   static void ReplaceLoadProject() {
     for (tNameCode c : GetRegistrationCodes("loadproject"))
-      ObjectModel().mainObject->table->Replace(new evaltest::tTestPrim(c, etFun, 0, 1, &RecordLoadProject));
+      ObjectModel().mainObject->table->Replace(
+          new evaltest::tTestPrim(c, etFun, 0, 1, &RecordLoadProject));
   }
 };
 

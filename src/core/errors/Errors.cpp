@@ -388,6 +388,5 @@ void tdefaultcommander::ReadLine(int, std::string&, void (*)(tlogoobject*), tlog
   RaiseCode(erNoTextInput);
 }
 
-
 void RaiseNoSave() { RaiseCode(erNoSave); }
 void RaiseNoPrint() { RaiseCode(erNoPrint); }

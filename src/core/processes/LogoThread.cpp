@@ -1,12 +1,12 @@
 #include "core/processes/LogoThread.h"
 
-#include "core/processes/ThreadState.h"
-
 #include <climits>
 #include <exception>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
+
+#include "core/processes/ThreadState.h"
 
 struct tLogoThread::Start_t {
   std::function<void()> routine;

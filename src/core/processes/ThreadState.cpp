@@ -6,8 +6,8 @@
 #include "core/errors/Errors.h"
 #include "core/eval/LogoStack.h"
 #include "core/processes/Processes.h"
-#include "core/support/WorldState.h"
 #include "core/services/WorldServices.h"
+#include "core/support/WorldState.h"
 #include "core/tables/Locals.h"
 #include "core/values/LogoObject.h"
 

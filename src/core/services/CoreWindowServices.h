@@ -34,5 +34,6 @@ class tCoreWindowServices {
   virtual void MainWindowForget(tlogoobject* object);
 };
 
-inline constexpr tWorldServiceSlot<tCoreWindowServices, kPartCoreWindowServices> gCoreWindowServices{};
+inline constexpr tWorldServiceSlot<tCoreWindowServices, kPartCoreWindowServices>
+    gCoreWindowServices{};
 inline tCoreWindowServices& CoreWindowServices() { return gCoreWindowServices.Get(); }

@@ -6,7 +6,6 @@
 #include "core/services/MediaServices.h"
 #include "core/services/TurtleServices.h"
 
-
 namespace {
 [[noreturn]] void RaiseUnknownPrimitive(const char* key) {
   throw eLogoException::CreateValueWord(erDoNotKnowHowTo, GetDictNameCode(key));

@@ -16,7 +16,6 @@
 #include "core/values/ValueBlocks.h"
 #include "core/values/ValueBounds.h"
 
-
 constinit int32_t gListPoolCount = kListPoolSize;
 uint64_t gListCellsAllocatedOutside = 0;
 uint64_t gListCellsFreedOutside = 0;

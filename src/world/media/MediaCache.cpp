@@ -18,10 +18,10 @@
 
 #include "core/errors/Errors.h"
 #include "core/names/NameCodes.h"
+#include "world/WorldParts.h"
 #include "world/prims/Environment.h"
 #include "world/project/Archive.h"
 #include "world/project/Startup.h"
-#include "world/WorldParts.h"
 
 namespace {
 
@@ -202,8 +202,8 @@ std::string CopyEntry(TStream& entry, const std::string& filePart) {
 }
 
 [[noreturn]] void RaiseNotFound(const std::string& filePart) {
-  throw eLogoException::CreateValueText(gProgramRun.exeMode ? erNoEmbeddedFileEXE : erNoEmbeddedFilePlugin,
-                                        filePart);
+  throw eLogoException::CreateValueText(
+      gProgramRun.exeMode ? erNoEmbeddedFileEXE : erNoEmbeddedFilePlugin, filePart);
 }
 
 }  // namespace

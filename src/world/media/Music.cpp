@@ -7,10 +7,10 @@
 #include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
+#include "world/WorldParts.h"
 #include "world/media/Sound.h"
 #include "world/services/MediaEngines.h"
 #include "world/services/ProgramServices.h"
-#include "world/WorldParts.h"
 
 std::atomic<uint8_t> gGuiMusicStop{0};
 
@@ -30,7 +30,6 @@ struct tMusicDefaults {
   int32_t program = 0;
   int32_t velocity = 127;
 };
-
 
 // The users' lock: a try from the close timer fails while anybody holds the lock or waits for
 // it, so the timer never delays a process that begins to play.
@@ -73,14 +72,13 @@ class tUsersScope {
   tUsersLock& lock_;
 };
 
-
 // The music unit's state in a world.
 struct tMusicUnitState : tStatePart {
   tMusicDefaults defaults;
   // The channel table.
   std::mutex channelLock;
   bool channelFree[kChannels] = {true, true, true, true, true, true, true, true,
-                                true, true, true, true, true, true, true, true};
+                                 true, true, true, true, true, true, true, true};
   int32_t channelProgram[kChannels] = {};
   // Under the users' lock.
   tUsersLock usersLock;
@@ -255,7 +253,9 @@ void SetMusicDefaultLength(int32_t length) {
   Music().defaultLength = MusicUnit().defaults.defaultLength = length;
 }
 void SetMusicTempoStep(int32_t step) { Music().tempoStep = MusicUnit().defaults.tempoStep = step; }
-void SetMusicVelocity(int32_t velocity) { Music().velocity = MusicUnit().defaults.velocity = velocity; }
+void SetMusicVelocity(int32_t velocity) {
+  Music().velocity = MusicUnit().defaults.velocity = velocity;
+}
 
 void SetInstrument(int32_t program) {
   ProcessMusicState& music = Music();
@@ -270,19 +270,22 @@ void SetInstrument(int32_t program) {
 
 int32_t FreeMusicChannelCount() {
   std::lock_guard<std::mutex> guard(MusicUnit().channelLock);
-  return int32_t(std::count(std::begin(MusicUnit().channelFree), std::end(MusicUnit().channelFree), true));
+  return int32_t(
+      std::count(std::begin(MusicUnit().channelFree), std::end(MusicUnit().channelFree), true));
 }
 
 void FreeMusicChannel(ProcessMusicState& music) {
   if (!music.notInitialised) {
     std::lock_guard<std::mutex> guard(MusicUnit().channelLock);
-    if (music.channel >= 0 && music.channel < kChannels) MusicUnit().channelFree[music.channel] = true;
+    if (music.channel >= 0 && music.channel < kChannels)
+      MusicUnit().channelFree[music.channel] = true;
     music.notInitialised = 1;
   }
   if (music.stopEvent) {
     {
       tUsersScope scope(MusicUnit().usersLock);
-      while (std::find(MusicUnit().stopList.begin(), MusicUnit().stopList.end(), music.stopEvent) != MusicUnit().stopList.end())
+      while (std::find(MusicUnit().stopList.begin(), MusicUnit().stopList.end(), music.stopEvent) !=
+             MusicUnit().stopList.end())
         RemoveFromStopList(music.stopEvent);
     }
     delete music.stopEvent;

@@ -7,7 +7,6 @@
 #include "world/services/MediaEngines.h"
 #include "world/services/WindowServices.h"
 
-
 namespace {
 
 constexpr uint8_t kOurEngine = 2;
@@ -32,7 +31,8 @@ tVoiceMenuPause& SpeechRelays() {
 
 void CreateSpeechEngines() {
   SpeechState().speechEngineKind = 0;
-  if (StartupState().speechEngines[1] && SpeechEngine().Create(SpeechRelays())) SpeechState().speechEngineKind = kOurEngine;
+  if (StartupState().speechEngines[1] && SpeechEngine().Create(SpeechRelays()))
+    SpeechState().speechEngineKind = kOurEngine;
 }
 
 bool SetVoiceByName(const std::string& name) {

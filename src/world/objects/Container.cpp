@@ -19,9 +19,7 @@
 #include "world/prims/QueryPrims.h"
 #include "world/services/WindowServices.h"
 
-
 namespace {
-
 
 // Keeps the lists made while parameters are taken out, so the values taken stay alive.
 class tListKeeper {

@@ -97,8 +97,8 @@ class tcontainerobject : public tcontainingcontrol {
   std::vector<std::string> phrases;       // voice-menu phrases, under Containers().voiceMenuLock
   tlogoobject* voiceMenuValue = nullptr;  // one reference
   std::vector<tlogoobject*> actions;      // one reference each, one per phrase
-  // Names the menu set last (under Containers().voiceMenuLock; 0: none): what the form heard runs only
-  // while the menu it heard stands.
+  // Names the menu set last (under Containers().voiceMenuLock; 0: none): what the form heard runs
+  // only while the menu it heard stands.
   uint64_t voiceMenuSerial = 0;
   int32_t messageNumber = 1027;           // posted to the main window form on a new voice menu
 

@@ -17,7 +17,6 @@
 #include "world/prims/Environment.h"
 #include "world/services/WindowServices.h"
 
-
 namespace {
 
 tLogoLocaltab& Locals() {
@@ -417,7 +416,9 @@ void ClearActiveToolButton() {
   }
 }
 
-void AssignActiveToolButton(tmultiobject* object) { SetRef(ObjectModel().activeToolButton, object); }
+void AssignActiveToolButton(tmultiobject* object) {
+  SetRef(ObjectModel().activeToolButton, object);
+}
 
 tlogoobject* GetWhoParams(tNameCode variable, errorConst error) {
   tmultiobject* current = AsMultiObject(CurrentThreadState().currentObject);

@@ -525,7 +525,8 @@ tmultiobject* tmultiobject::LookupObject(tNameCode code) {
     return nullptr;
   }
   // "#n": the object k places after the numbering base.
-  const int64_t k = int64_t(code) - int64_t(kObjectNumberBase) - int64_t(ObjectModel().numberingShift);
+  const int64_t k =
+      int64_t(code) - int64_t(kObjectNumberBase) - int64_t(ObjectModel().numberingShift);
   // After a base without predecessor went, its successor is the base and the shift counts it:
   // its number (k = 0) still names it.
   if (ObjectModel().numberingBase && (k >= 1 || (k == 0 && ObjectModel().numberingShift > 0))) {
@@ -609,7 +610,6 @@ void RunProcedureAsCommand(tProcDesc* d, int32_t level) {
 // Destruction.
 
 namespace {
-
 
 bool ProcsRunning(tLogoTab* procs) {
   if (!procs) return false;
@@ -836,7 +836,8 @@ void FreeObject(tmultiobject* object, bool runDestroyHandler, tErrorKeeper& erro
   object->lifeState = tmultiobject::lsDestroying;
   if (runDestroyHandler) errors.Run([&] { object->BeforeDestruction(); });
   object->Teardown(errors);
-  errors.ForgetPlaceObject(object, object == ObjectModel().mainObject ? std::string() : object->name);
+  errors.ForgetPlaceObject(object,
+                           object == ObjectModel().mainObject ? std::string() : object->name);
   object->lifeState = tmultiobject::lsDestroyed;
   ReleaseEnded(object);
 }

@@ -23,7 +23,6 @@
 #include "world/objects/MultiObj.h"
 #include "world/services/WindowServices.h"
 
-
 namespace {
 
 tNameCode AskObjCode() {

@@ -2,7 +2,6 @@
 #pragma once
 #include "world/WorldParts.h"
 
-
 struct ThreadState;
 class tLogoTab;
 class tlogoobject;
@@ -16,7 +15,9 @@ struct tAddressPrimsState : tStatePart {
   bool showTime = false;
 };
 
-inline tAddressPrimsState& AddressPrimsState() { return WorldPart<tAddressPrimsState>(kPartAddressPrims); }
+inline tAddressPrimsState& AddressPrimsState() {
+  return WorldPart<tAddressPrimsState>(kPartAddressPrims);
+}
 
 // Resolves an addressee spec (a word, an object or a list of them) into the thread state:
 // with alwaysGroup, or for a list of two or more, the ask list and the context table of the

@@ -351,7 +351,8 @@ tlogoobject* TimeWord(void*, tLogoStack& stack, int32_t count) {
   if (!haveTime) {
     if (form == tForm::given) return tLogoString::Create(format);
     const int32_t fieldsShown = form == tForm::shortForm ? 4 : 3;
-    if (ClockPrimsState().intl.iTime == 1) return tLogoString::Create(DefaultTimeFormat(fieldsShown, 0));
+    if (ClockPrimsState().intl.iTime == 1)
+      return tLogoString::Create(DefaultTimeFormat(fieldsShown, 0));
     tLogoList* pair =
         tLogoList::CreateCell(OneItemList(DefaultTimeFormat(fieldsShown, 12)), nullptr);
     return tLogoList::CreateCell(OneItemList(DefaultTimeFormat(fieldsShown, 0)), pair);

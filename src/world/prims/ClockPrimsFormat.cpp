@@ -5,7 +5,6 @@
 #include "world/prims/Environment.h"
 #include "world/services/ProgramServices.h"
 
-
 int64_t MonotonicMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -68,8 +67,9 @@ std::string FormatDateDepth(const std::string& format, int32_t year, int32_t mon
         else if (n == 4)
           out += kLongDays[wd];
         else if (depth < 2)
-          out += FormatDateDepth(n == 5 ? ClockPrimsState().intl.sShortDate : ClockPrimsState().intl.sLongDate, year, month, day,
-                                 weekday, depth + 1);
+          out += FormatDateDepth(
+              n == 5 ? ClockPrimsState().intl.sShortDate : ClockPrimsState().intl.sLongDate, year,
+              month, day, weekday, depth + 1);
         break;
       case 'M':
         if (n == 1)

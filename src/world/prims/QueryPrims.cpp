@@ -52,7 +52,8 @@ tlogoobject* Word(tlogoobject* v) {
 tNameCode CodeOf(tlogoobject* v) { return Word(v)->NameCode(); }
 
 tLogoGlobalVarTab* Globals() {
-  if (auto* world = dynamic_cast<tWorldStandIn*>(ObjectModel().mainObject); world && world->globalVars)
+  if (auto* world = dynamic_cast<tWorldStandIn*>(ObjectModel().mainObject);
+      world && world->globalVars)
     return world->globalVars;
   return gGlobalVarTab;
 }
@@ -235,7 +236,8 @@ tlogoobject* Buried(void*) {
   AppendEntries(NamedObjects(o), out, BuriedShown);
   if (o != ObjectModel().mainObject) return ListOfWords(out);
   AppendGlobals(out, true);
-  tlogoobject* lists = BuriedPropertyListNames(dynamic_cast<tMainLogoObject*>(ObjectModel().mainObject));
+  tlogoobject* lists =
+      BuriedPropertyListNames(dynamic_cast<tMainLogoObject*>(ObjectModel().mainObject));
   if (!lists) return ListOfWords(out);
   tRefHolder holdLists(lists);
   tRefHolder first(ListOfWords(out));

@@ -8,18 +8,18 @@
 #include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
+#include "world/WorldParts.h"
 #include "world/media/MediaCache.h"
 #include "world/media/Sound.h"
+#include "world/objects/MultiObj.h"
 #include "world/prims/MainObj.h"
 #include "world/prims/PrimInputs.h"
 #include "world/prims/SystemPrims.h"
 #include "world/prims/SystemPrimsParts.h"
 #include "world/project/Startup.h"
 #include "world/services/DesktopServices.h"
-#include "world/objects/MultiObj.h"
 #include "world/services/MediaEngines.h"
 #include "world/services/WindowServices.h"
-#include "world/WorldParts.h"
 
 namespace {
 
@@ -27,7 +27,9 @@ struct tSystemPrimsMediaState : tStatePart {
   tlogoobject* mciNotifyList = nullptr;  // one reference
 };
 
-tSystemPrimsMediaState& MediaPrimsState() { return WorldPart<tSystemPrimsMediaState>(kPartSystemPrimsMedia); }
+tSystemPrimsMediaState& MediaPrimsState() {
+  return WorldPart<tSystemPrimsMediaState>(kPartSystemPrimsMedia);
+}
 
 // --- mci ---
 
@@ -224,7 +226,8 @@ tlogoobject* MciNotifyList() { return MediaPrimsState().mciNotifyList; }
 
 void RunMciNotifyList() {
   // Without the window layer the world itself, as for "@main".
-  tlogoobject* window = StartupState().mainWindowObject ? StartupState().mainWindowObject : ObjectModel().mainObject;
+  tlogoobject* window =
+      StartupState().mainWindowObject ? StartupState().mainWindowObject : ObjectModel().mainObject;
   if (!window) return;
   tGuiStart start;
   start.resolve = &ResolveMciNotify;

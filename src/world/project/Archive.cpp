@@ -14,7 +14,6 @@
 
 #include "world/services/ProgramServices.h"
 
-
 namespace {
 uint32_t ReadLe32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -166,7 +165,8 @@ void EnsureArchiveScanned() {
     tScanning() { tScanningArchive = true; }
     ~tScanning() { tScanningArchive = false; }
   } scanning;
-  if (!ArchiveState().archiveCarrier.empty()) ScanAppendedArchive(ArchiveState().archiveCarrier, true);
+  if (!ArchiveState().archiveCarrier.empty())
+    ScanAppendedArchive(ArchiveState().archiveCarrier, true);
   ArchiveState().archiveScanned = true;
 }
 

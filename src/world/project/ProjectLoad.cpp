@@ -33,7 +33,6 @@
 #include "world/project/Startup.h"
 #include "world/services/WindowServices.h"
 
-
 // =============================================================================================
 // Statements.
 
@@ -416,7 +415,8 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
       if (!container.hasText) throw eLogoException::CreateValueText(erQuorvinProject, path);
       text = container.text;
       if (nested) {
-        ObjectModel().outerNumberingBases.push_back({ObjectModel().numberingBase, ObjectModel().numberingShift});
+        ObjectModel().outerNumberingBases.push_back(
+            {ObjectModel().numberingBase, ObjectModel().numberingShift});
         ObjectModel().numberingBase = ObjectModel().lastObject;
         ObjectModel().numberingShift = 0;
         ownNumbering = true;

@@ -27,7 +27,6 @@
 #include "world/services/ProgramServices.h"
 #include "world/services/WindowServices.h"
 
-
 tmultiobject* LivingMainWindow(tMainLogoObject* world) {
   tmultiobject* w = WindowServices().MainWindow();
   return w && w->Alive() ? w : world;
@@ -271,7 +270,8 @@ void LoadProject(tMainLogoObject* world, tlogoobject* input) {
       // A run is restarted at most once: a restarted run that meets another language (its
       // own project, should it not have started in its language, or any project after it)
       // refuses, so two projects that load each other can never restart for ever.
-      if (gProgramRun.restart.restarted) throw eLogoException::CreateValueText(erSwitchLanguage, language);
+      if (gProgramRun.restart.restarted)
+        throw eLogoException::CreateValueText(erSwitchLanguage, language);
       if (!(options & kLoadStartup)) ProjectLoader().restartSwitches += " /L";
       // The resolved name: the new run has no project folder yet to search.
       const std::vector<std::string> args =
@@ -287,7 +287,8 @@ void LoadProject(tMainLogoObject* world, tlogoobject* input) {
     }
     // The clean-up reports to the caller's channel, as the start-up procedure after it does: a
     // project that fails to load is the caller's failure too.
-    tcleaningthread::Create(path, uint8_t(options & kLoadIgnoreErrors), ProjectLoader().restartCommander);
+    tcleaningthread::Create(path, uint8_t(options & kLoadIgnoreErrors),
+                            ProjectLoader().restartCommander);
     throw eTerminateException();
   }
   // Otherwise the project loads into the running world, as the main window.

@@ -11,11 +11,11 @@
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/ThreadState.h"
-#include "core/support/WorldState.h"
 #include "core/services/ImageServices.h"
 #include "core/services/MediaServices.h"
 #include "core/services/TurtleServices.h"
 #include "core/streams/Streams.h"
+#include "core/support/WorldState.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/NameTables.h"
 #include "core/values/LogoList.h"
@@ -37,12 +37,9 @@
 
 tProgramRun gProgramRun;
 
-
 const char kNewerPluginMessage[] =
     "The file seems to need a newer version of Quorvin Logo Plugin than you already have";
 const char kPluginErrorCaption[] = "Plugin error";
-
-
 
 // ============================================================================================
 // Run mode.
@@ -142,7 +139,8 @@ std::string StartupProjectName() {
       name = kProjectEntryName;
       break;
     case tRunMode::hostedProject:
-      gProgramRun.hostProjectFile = gProgramRun.programArgs.size() > 2 ? gProgramRun.programArgs[2] : std::string();
+      gProgramRun.hostProjectFile =
+          gProgramRun.programArgs.size() > 2 ? gProgramRun.programArgs[2] : std::string();
       name = gProgramRun.hostProjectFile;
       break;
   }
@@ -176,8 +174,9 @@ bool ReadProjectLanguage(const std::string& fileName, std::string& language) {
   // A restarted run's project is opened as loadproject opens it (it may be an archive entry
   // of a folder's name, or the clipboard).
   std::unique_ptr<TStream> stream =
-      gProgramRun.restart.restarted && fileName == gProgramRun.restart.project ? OpenNamedStream(fileName)
-                                                         : OpenArchiveEntry(fileName);
+      gProgramRun.restart.restarted && fileName == gProgramRun.restart.project
+          ? OpenNamedStream(fileName)
+          : OpenArchiveEntry(fileName);
   if (!stream && !IsArchiveOnlyName(fileName)) stream = std::make_unique<TFileStream>(fileName);
   if (!stream) return false;
   language = ReadLgfLanguage(*stream);
@@ -201,7 +200,7 @@ bool LoadProjectLanguage(const std::string& fileName, bool& switched, std::strin
 
 std::string StartupProjectLanguage() {
   const std::string file = CurrentRunMode() != tRunMode::hostedProject ? kProjectEntryName
-                           : gProgramRun.programArgs.size() > 2                   ? gProgramRun.programArgs[2]
+                           : gProgramRun.programArgs.size() > 2        ? gProgramRun.programArgs[2]
                                                                        : std::string();
   std::string language;
   try {
@@ -240,8 +239,12 @@ namespace {
 // Sets the three flags for the registration and clears them on every way out.
 class tRegisteringFlags {
  public:
-  tRegisteringFlags() { gStartupRegistering = StartupState().startingUp = Containers().systemMode = true; }
-  ~tRegisteringFlags() { gStartupRegistering = StartupState().startingUp = Containers().systemMode = false; }
+  tRegisteringFlags() {
+    gStartupRegistering = StartupState().startingUp = Containers().systemMode = true;
+  }
+  ~tRegisteringFlags() {
+    gStartupRegistering = StartupState().startingUp = Containers().systemMode = false;
+  }
 };
 
 }  // namespace
@@ -305,8 +308,10 @@ tLogoList* MakeMainProcessCode(const std::string& projectName, bool startup) {
 }
 
 tProcessRef StartMainProcess(const std::string& projectName, Icommander* commander) {
-  tRefHolder code(MakeMainProcessCode(projectName, !gProgramRun.restart.restarted || gProgramRun.restart.startup));
-  tlogoobject* object = StartupState().mainWindowObject ? StartupState().mainWindowObject : ObjectModel().mainObject;
+  tRefHolder code(MakeMainProcessCode(
+      projectName, !gProgramRun.restart.restarted || gProgramRun.restart.startup));
+  tlogoobject* object =
+      StartupState().mainWindowObject ? StartupState().mainWindowObject : ObjectModel().mainObject;
   return tLogoprocess::Create({.name = "@main",
                                .kind = ipInitialLoad,
                                .commander = commander,
@@ -327,5 +332,6 @@ std::string FormatFileVersion(const uint16_t parts[4]) {
 }
 
 std::string GetProgramVersion() {
-  return gProgramRun.programFileVersion ? FormatFileVersion(gProgramRun.programFileVersion) : std::string("1.5");
+  return gProgramRun.programFileVersion ? FormatFileVersion(gProgramRun.programFileVersion)
+                                        : std::string("1.5");
 }

@@ -32,8 +32,9 @@ struct tRunModeResult {
   bool newerPackage = false;
 };
 
-// The run-mode test over the whole command line (args[0] the program): sets gProgramRun.programArgs,
-// gProgramRun.exeMode and gProgramRun.packageMode. A file that cannot be opened or read counts as a project.
+// The run-mode test over the whole command line (args[0] the program): sets
+// gProgramRun.programArgs, gProgramRun.exeMode and gProgramRun.packageMode. A file that cannot be
+// opened or read counts as a project.
 tRunModeResult TestRunMode(const std::vector<std::string>& args);
 
 // A run started again by loadproject for a project in another language (RestartArguments in
@@ -50,7 +51,7 @@ struct tRestartRequest {
 // The run mode: the program's, whatever world runs in it (set once by TestRunMode, before
 // any form exists).
 struct tProgramRun {
-  uint8_t exeMode = 0;  // 1: stand-alone (fewer than two parameters)
+  uint8_t exeMode = 0;      // 1: stand-alone (fewer than two parameters)
   uint8_t packageMode = 0;  // 1: parameter 2 is a package file ("QVK01")
   // Hosted project: parameter 2, the one file read from disk by its full name; cleared after the
   // first project load and at program end.
@@ -61,8 +62,8 @@ struct tProgramRun {
   const uint16_t* programFileVersion = nullptr;  // the program file's version; nil: none
 };
 extern tProgramRun gProgramRun;
-// Reads such a command line into gProgramRun.restart and answers the command line of its run mode: the
-// program, then the parameters after "--". Any other command line is answered as it is, and
+// Reads such a command line into gProgramRun.restart and answers the command line of its run mode:
+// the program, then the parameters after "--". Any other command line is answered as it is, and
 // gProgramRun.restart is left clear.
 std::vector<std::string> ParseRestartArguments(const std::vector<std::string>& args);
 tRunMode CurrentRunMode();
@@ -105,7 +106,7 @@ struct tStartupState : tStatePart {
   // Speech: starts as gProgramRun.exeMode, then the run flags' byte 13.
   uint8_t speechEnabled = 0;
   uint8_t voiceMenuEngines[2] = {0, 0};  // voice-command menus of the first and second interface
-  uint8_t speechEngines[2] = {0, 0};  // speech engines of the first and second interface
+  uint8_t speechEngines[2] = {0, 0};     // speech engines of the first and second interface
   bool startingUp = false;
   // The main window object; nil before step 1 (the world when no window layer is installed).
   tlogoobject* mainWindowObject = nullptr;
@@ -113,8 +114,8 @@ struct tStartupState : tStatePart {
 
 inline tStartupState& StartupState() { return WorldPart<tStartupState>(kPartStartup); }
 
-// The 15 bytes of "*params.txt": true when they could be read (then StartupState().speechEnabled is byte
-// 13). A short entry changes nothing.
+// The 15 bytes of "*params.txt": true when they could be read (then StartupState().speechEnabled is
+// byte 13). A short entry changes nothing.
 bool ApplyRunFlags(const std::string& bytes);
 // Opens the entry and applies it; any failure is ignored. Then, when speech is enabled, sets
 // both bytes of StartupState().voiceMenuEngines and StartupState().speechEngines.
@@ -125,8 +126,8 @@ void ReadStartupRunFlags();
 
 // The registration routine: name codes, choosers, the GUI thread's state, the world, the value
 // tables, images, the turtle class, panes, windows, the network class, the drawing commands,
-// then the shape animation. Sets and clears gStartupRegistering, StartupState().startingUp and Containers().systemMode
-// around it. Call on the GUI thread.
+// then the shape animation. Sets and clears gStartupRegistering, StartupState().startingUp and
+// Containers().systemMode around it. Call on the GUI thread.
 void InitLogoUnits();
 
 // Under the interpreter lock: makes the main window object with the parent handle and names

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core/services/Service.h"
-#include "world/WorldParts.h"
 #include "core/support/LogoTypes.h"
+#include "world/WorldParts.h"
 
 class TStream;
 class tLogoStack;

@@ -1,2 +1,1 @@
 #include "world/services/LogoNetServices.h"
-

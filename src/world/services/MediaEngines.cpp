@@ -6,7 +6,6 @@
 #include "core/processes/Processes.h"
 #include "world/services/DesktopServices.h"
 
-
 tFinishedEvent NewFinishedEvent() { return std::make_shared<tLogoEvent>(false); }
 
 // --- MIDI ---

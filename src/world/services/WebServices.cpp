@@ -1,4 +1,3 @@
 #include "world/services/WebServices.h"
 
-
 void tWebServices::RegisterWebClass() {}

@@ -11,17 +11,16 @@
 #include "core/services/LogoDialogs.h"
 #include "core/streams/Streams.h"
 #include "core/values/LogoWord.h"
+#include "world/objects/Container.h"
 #include "world/objects/MultiObj.h"
 #include "world/prims/ClockPrims.h"
 #include "world/prims/Colours.h"
 #include "world/project/Project.h"
 #include "world/project/Startup.h"
-#include "world/objects/Container.h"
 #include "world/services/ControlServices.h"
 #include "world/services/KeyboardServices.h"
 #include "world/services/ProgramServices.h"
 #include "world/services/WindowServices.h"
-
 
 tWindowServices* InstallWindowServices(tWindowServices* services) {
   gCoreWindowServices.Install(services);
@@ -73,7 +72,9 @@ void tWindowServices::ResetPaintCount() {}
 void tWindowServices::EndFloatingPicture(bool) {}
 
 tlogoobject* tWindowServices::CreateMainWindow(const std::string&, int64_t) { return nullptr; }
-tmultiobject* tWindowServices::MainWindow() { return AsMultiObject(StartupState().mainWindowObject); }
+tmultiobject* tWindowServices::MainWindow() {
+  return AsMultiObject(StartupState().mainWindowObject);
+}
 tmultiobject* tWindowServices::CurrentPage() { return nullptr; }
 void tWindowServices::NotifyPageListChanged() {}
 void tWindowServices::FitMainWindowToPages() {}
@@ -166,7 +167,6 @@ void tProgramServices::RunLater(int32_t ms, std::function<void()> routine) {
 }
 
 // --- the keyboard ---
-
 
 bool tKeyboardServices::KeyAvailable() { return false; }
 void tKeyboardServices::PopKey() {}
