@@ -36,7 +36,7 @@ struct tPagesWorld {
     gWorldServices.Install(&WorldModel());
     InstallWindowServices(&PaneWindowServices());
     gImageServices.Install(&LogoImageServices());
-    gScreenPictureServices.Install(&LogoScreenPictureServices());
+    ScreenPictureServicesSlot().Install(&LogoScreenPictureServices());
     InitProcesses();
     RegisterGuiThread();
     InitLogoUnits();

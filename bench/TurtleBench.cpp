@@ -76,8 +76,8 @@ struct tTurtleWorld {
     InitProcesses();
     RegisterGuiThread();
     InitLogoUnits();
-    gShapeAnimThread = new tShapeAnim(gTiming, gClock);
-    gShapeAnimThread->Start();
+    ShapeAnimThread() = new tShapeAnim(gTiming, gClock);
+    ShapeAnimThread()->Start();
     page = benchpage::MakePageOnPanel(panel, 900, 600);
     tInterpreterLockGuard lock;
     RunText("ask \"p1 [new \"turtle [name t shown true]]");

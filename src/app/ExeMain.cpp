@@ -27,10 +27,6 @@
 #define LOGO_HAVE_XCB 1
 #endif
 
-namespace {
-TexeMain* gExeMainForm = nullptr;
-}
-
 bool IsLiveX11Window(uint64_t id) {
 #ifdef LOGO_HAVE_XCB
   auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
@@ -52,16 +48,16 @@ bool IsLiveX11Window(uint64_t id) {
 }
 
 TexeMain::TexeMain() {
-  gExeMainForm = this;
+  RuntimeMainForm() = this;
   setAttribute(Qt::WA_DeleteOnClose, false);
   resize(640, 480);
 }
 
 TexeMain::~TexeMain() {
-  if (gExeMainForm == this) gExeMainForm = nullptr;
+  if (RuntimeMainForm() == this) RuntimeMainForm() = nullptr;
 }
 
-TexeMain* TexeMain::Instance() { return gExeMainForm; }
+TexeMain* TexeMain::Instance() { return RuntimeMainForm(); }
 
 namespace {
 // A hosted run that cannot start says why, in one line, before it ends.

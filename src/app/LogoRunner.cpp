@@ -40,24 +40,41 @@
 
 namespace {
 
-std::atomic<int> gFailures{0};
 // The console's commander, counting the errors for the exit status.
 class tRunnerCommander : public tConsoleCommander {
  public:
   void ShowError(const std::exception& e) override {
-    ++gFailures;
+    ++failures;
     tConsoleCommander::ShowError(e);
   }
+  std::atomic<int> failures{0};
 };
-
-tRunnerCommander gCommander;
 
 // The same for processes made without a commander (events, key menus, "@startup").
 class tRunnerDefaultCommander : public tdefaultcommander {
  public:
-  void ShowError(const std::exception& e) override { gCommander.ShowError(e); }
-  void PrintText(const std::string& text) override { gCommander.PrintText(text); }
+  explicit tRunnerDefaultCommander(tRunnerCommander& console) : console_(console) {}
+  void ShowError(const std::exception& e) override { console_.ShowError(e); }
+  void PrintText(const std::string& text) override { console_.PrintText(text); }
+
+ private:
+  tRunnerCommander& console_;
 };
+
+// The run's own: its commanders and its clipboard. Never destroyed: processes may outlive the
+// run.
+struct tRunner {
+  tRunnerCommander commander;
+  tRunnerDefaultCommander defaultCommander{commander};
+  tMemoryClipboardService clipboard;
+};
+
+tRunner& Runner() {
+  static auto* runner = new tRunner;
+  return *runner;
+}
+
+tRunnerCommander& Console() { return Runner().commander; }
 
 // Runs one statement or definition; an error is reported and the next goes on.
 template <typename F>
@@ -70,7 +87,7 @@ void Guarded(F&& f) {
     if (tLogoprocess* p = CurrentProcess())
       p->commander->ShowError(e);
     else
-      gCommander.ShowError(e);
+      Console().ShowError(e);
   }
 }
 
@@ -84,7 +101,7 @@ class tRunnerProcess : public tLogoprocess {
  protected:
   tRunnerProcess(tlogoobject* object, std::function<void()> body)
       : tLogoprocess(
-            {.name = "@main", .kind = ipInitialLoad, .commander = &gCommander, .object = object}),
+            {.name = "@main", .kind = ipInitialLoad, .commander = &Console(), .object = object}),
         body_(std::move(body)) {}
   void Run() override { body_(); }
 
@@ -107,8 +124,7 @@ void InstallRunnerServices(const std::string& media) {
   gWorldServices.Install(&WorldModel());
   gMediaServices.Install(&MediaModel());
   gTurtleServices.Install(&TurtleLayerServices());
-  static auto* clipboard = new tMemoryClipboardService;
-  gClipboardService.Install(clipboard);
+  gClipboardService.Install(&Runner().clipboard);
   gImageServices.Install(&LazyImageServices());
 }
 
@@ -144,10 +160,7 @@ void LoadSourceIntoWorld(const std::string& text) {
   if (world && world->table && world->table->Lookup(startup)) Guarded([&] { RunText("startup"); });
 }
 
-void InstallRunnerDefaultCommander() {
-  static auto* commander = new tRunnerDefaultCommander;  // processes may outlive the run
-  gDefaultCommander.Install(commander);
-}
+void InstallRunnerDefaultCommander() { gDefaultCommander.Install(&Runner().defaultCommander); }
 
 void StartRunnerProcess(tlogoobject* object, std::function<void()> body) {
   tRunnerProcess::Start(object, std::move(body));
@@ -188,7 +201,7 @@ bool PrepareRunner(bool makeWorld) {
   }
   // bye and other quick exits keep the error status.
   std::at_quick_exit([] {
-    if (gFailures.load()) std::_Exit(1);
+    if (Console().failures.load()) std::_Exit(1);
   });
   if (!makeWorld) {
     InitProcesses();
@@ -255,7 +268,7 @@ int WaitForRunEnd(double timeoutSeconds,
   tRunWatchdog watchdog(timeoutSeconds);
   wait([&] { return AllThreads().Count() == 0 && (!idle || idle()); });
   std::fflush(nullptr);
-  return gFailures.load() ? 1 : 0;
+  return Console().failures.load() ? 1 : 0;
 }
 
 int RunLogoSource(const tRunnerOptions& options) {

@@ -144,9 +144,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   TQtGuiCalls guiCalls(&app);
   const char* noDialogs = std::getenv("LOGO_RUNTIME_NO_DIALOGS");
-  gRuntimeDialogs = !(noDialogs && *noDialogs && std::string(noDialogs) != "0");
+  SetRuntimeDialogs(!(noDialogs && *noDialogs && std::string(noDialogs) != "0"));
   // Without dialogs every chooser is cancelled as soon as it shows: Esc, as a user's.
-  if (!gRuntimeDialogs) {
+  if (!RuntimeDialogs()) {
     SetModalDialogDriver([](QWidget* dialog) {
       QPointer<QWidget> guard(dialog);
       QTimer::singleShot(0, dialog, [guard] {

@@ -30,8 +30,6 @@
 #include "world/project/Startup.h"
 #include "world/services/ProgramServices.h"
 
-bool gRuntimeDialogs = true;
-
 namespace {
 
 // Printed text and errors in message dialogs ("print", the error's caption), as the default
@@ -41,15 +39,13 @@ class tRuntimeCommander : public tdefaultcommander {
  public:
   void ShowError(const std::exception& e) override {
     WriteConsole(stderr, TopErrorLine(e) + "\n");
-    if (gRuntimeDialogs) tdefaultcommander::ShowError(e);
+    if (RuntimeDialogs()) tdefaultcommander::ShowError(e);
   }
   void PrintText(const std::string& text) override {
     WriteConsole(stdout, text);
-    if (gRuntimeDialogs) tdefaultcommander::PrintText(text);
+    if (RuntimeDialogs()) tdefaultcommander::PrintText(text);
   }
 };
-
-tRuntimeCommander gCommander;
 
 // The program as the world sees it: the archive it carries, its fatal messages and its bye.
 class tRuntimeServices final : public tProgramServices {
@@ -108,29 +104,45 @@ class tRuntimeServices final : public tProgramServices {
   }
 };
 
+// The program's own: whether it shows dialogs, its commander, its services and the main form.
+// Never destroyed: threads abandoned at program end may still ask them.
+struct tRuntimeProgram {
+  bool dialogs = true;
+  tRuntimeCommander commander;
+  tRuntimeServices services;
+  TexeMain* form = nullptr;
+};
+
+tRuntimeProgram& Program() {
+  static auto* program = new tRuntimeProgram;
+  return *program;
+}
+
 }  // namespace
 
-Icommander* RuntimeCommander() { return &gCommander; }
+Icommander* RuntimeCommander() { return &Program().commander; }
+
+bool RuntimeDialogs() { return Program().dialogs; }
+void SetRuntimeDialogs(bool shown) { Program().dialogs = shown; }
+TexeMain*& RuntimeMainForm() { return Program().form; }
 
 void FatalStartupMessage(const std::string& text) {
   // Without dialogs the message already goes to standard error.
-  if (gRuntimeDialogs) WriteConsole(stderr, text + "\n");
+  if (RuntimeDialogs()) WriteConsole(stderr, text + "\n");
   ShowMessageLang(text);
   QuickExitProgram(1);
 }
 
 void InstallRuntimeServices() {
-  // Never destroyed: threads abandoned at program end may still ask them.
-  static tRuntimeServices* program = new tRuntimeServices;
-  gProgramServices.Install(program);
-  gDefaultCommander.Install(&gCommander);
-  InstallWindowedServices(gRuntimeDialogs);
+  gProgramServices.Install(&Program().services);
+  gDefaultCommander.Install(&Program().commander);
+  InstallWindowedServices(RuntimeDialogs());
   InstallMediaEngines();
   RegisterMciVideoMaker(*ProgramMediaEngines().mciEngine);
   // The clipboard is the one place a program saves to: it is there before any project runs.
   gClipboardService.Install(&QtClipboard());
   InstallVoiceMenus();
-  if (gRuntimeDialogs) gDialogServices.Install(&QtDialogs());
+  if (RuntimeDialogs()) gDialogServices.Install(&QtDialogs());
 }
 
 void InitProgramUnits() {

@@ -14,7 +14,7 @@ Icommander* RuntimeCommander();
 
 // Installs every service of the program's wiring: the program's services and commander, what
 // logo-run's window mode shares (InstallWindowedServices), the media engines, the Qt clipboard,
-// the voice menus and, unless gRuntimeDialogs is off, the Qt dialogs. First thing after the GUI
+// the voice menus and, unless RuntimeDialogs() is off, the Qt dialogs. First thing after the GUI
 // thread is set up.
 void InstallRuntimeServices();
 
@@ -26,4 +26,10 @@ void InitProgramUnits();
 bool MainWindowPreferredSize(int& width, int& height);
 
 // Whether message dialogs are shown (false: they go to standard error, answered by default).
-extern bool gRuntimeDialogs;
+// Set before InstallRuntimeServices.
+bool RuntimeDialogs();
+void SetRuntimeDialogs(bool shown);
+
+class TexeMain;
+// The main form while it lives (TexeMain::Instance), nil before and after.
+TexeMain*& RuntimeMainForm();

@@ -2,15 +2,19 @@
 
 #include <QCoreApplication>
 
+#include "controls/ControlsLayer.h"
 #include "controls/QtControls.h"
 #include "media/player/MediaPlayer.h"
 #include "net/LogoNetLayer.h"
+#include "platform/PlatformLayer.h"
 #include "screens/Desktop.h"
 #include "screens/LwindowsServices.h"
+#include "screens/ScreensLayer.h"
 #include "screens/TextBoxSprite.h"
 #include "turtles/LogoImageServices.h"
 #include "turtles/QtTurtleServices.h"
 #include "turtles/ScreenPictures.h"
+#include "turtles/TurtlesLayer.h"
 #include "world/media/MediaModel.h"
 #include "world/services/ControlServices.h"
 #include "world/services/DesktopServices.h"
@@ -24,7 +28,27 @@
 #endif
 #endif
 
+namespace {
+
+// The window layers' state, the wiring's own. Never destroyed: threads abandoned at the
+// program's end may still reach it.
+struct tWindowLayers {
+  tPlatformLayer platform;
+  tScreensLayer screens;
+  tControlsLayer controls;
+  tTurtlesLayer turtles;
+  tNetLayer net;
+};
+
+}  // namespace
+
 void PrepareWindowedApplication() {
+  auto* layers = new tWindowLayers;
+  InstallPlatformLayer(&layers->platform);
+  InstallScreensLayer(&layers->screens);
+  InstallControlsLayer(&layers->controls);
+  InstallTurtlesLayer(&layers->turtles);
+  InstallNetLayer(&layers->net);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
 }
@@ -36,19 +60,19 @@ void InstallWindowedServices(bool dialogsShown) {
   gDesktopServices.Install(&QtDesktop());
   gControlServices.Install(&QtControls());
   QtControls().SetDialogsShown(dialogsShown);
-  gTextBoxGraphics.Install(&ScreenTextBoxGraphics());
+  TextBoxGraphicsSlot().Install(&ScreenTextBoxGraphics());
   gTurtleServices.Install(&QtTurtleServices());
   gImageServices.Install(&LogoImageServices());
-  gScreenPictureServices.Install(&LogoScreenPictureServices());
+  ScreenPictureServicesSlot().Install(&LogoScreenPictureServices());
   gPlayerServices.Install(&MediaPlayerServices());
   gLogoNetServices.Install(&LogoNetLayer());
 #ifdef LOGO_HAVE_WEB
   gWebServices.Install(&QtWebServices());
   // The program carries the browser; logo-run's window mode loads it with its first web window.
 #ifdef LOGO_WEB_MODULE
-  gWebForms.Install(NewLazyWebForms());
+  WebFormsSlot().Install(NewLazyWebForms());
 #else
-  gWebForms.Install(NewBrowserWebForms());
+  WebFormsSlot().Install(NewBrowserWebForms());
 #endif
 #endif
 }

@@ -4,8 +4,9 @@
 // the message dialogs, the media engines and the voice menus.
 #pragma once
 
-// Before the application object is made: what the browser engine asks of Qt (shared drawing
-// contexts, no shader cache on disk).
+// Before the application object is made, once: the window layers' state installed (one object
+// per layer, owned here), and what the browser engine asks of Qt (shared drawing contexts, no
+// shader cache on disk).
 void PrepareWindowedApplication();
 
 // Installs the world model and its music, the window layer (pages, panes, windows and the main

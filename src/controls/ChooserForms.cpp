@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "controls/Choosers.h"
+#include "controls/ControlsLayer.h"
 #include "core/names/LangDict.h"
 #include "core/names/LangUI.h"
 #include "core/names/NameCompare.h"
@@ -320,7 +321,7 @@ void TPicker::showEvent(QShowEvent* e) {
 
 int RunPicker(const tPickerSetup& setup, std::string& picked) {
   // One picker for the run, made on first use on the GUI thread.
-  static TPicker* picker = nullptr;
+  TPicker*& picker = ControlsLayer().picker;
   if (!picker) picker = new TPicker(nullptr);
   if (setup.haveFont) {
     QFont font = picker->ListBox1->font();

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "controls/ChooserForms.h"
+#include "controls/ControlsLayer.h"
 #include "core/errors/Errors.h"
 #include "core/eval/Evaluator.h"
 #include "core/eval/LogoProc.h"
@@ -44,10 +45,7 @@ int32_t tfunctionchooser::Run() {
 
 namespace {
 
-std::vector<void (*)()>& Registrations() {
-  static std::vector<void (*)()> list;
-  return list;
-}
+std::vector<void (*)()>& Registrations() { return ControlsLayer().chooserRegistrations; }
 
 // The middle dot twice: the format's command word is the name the chooser was found under.
 const std::string kFoundName = "\xB7\xB7";
@@ -107,11 +105,7 @@ void tchlist::AddChooserDesc(const std::string& names, const std::string& getter
   }
 }
 
-tchlist& ChooserList() {
-  // Never destroyed: processes abandoned at program end may still search it.
-  static tchlist* list = new tchlist;
-  return *list;
-}
+tchlist& ChooserList() { return *ControlsLayer().choosers; }
 
 void InitChoosers() {
   tchlist::AddChooserInit(&RegisterColourChoosers);

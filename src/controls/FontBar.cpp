@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 
+#include "controls/ControlsLayer.h"
 #include "controls/LogoSpeedButton.h"
 #include "controls/LogoText.h"
 #include "core/names/LangUI.h"
@@ -27,12 +28,6 @@
 
 namespace {
 
-
-// The changes handed to the processes that run them, by number.
-std::mutex gChangesLock;
-std::map<uint32_t, tFontBarChange> gChanges;
-uint32_t gNextChange = 0;
-
 tLogoList* ListOf(std::initializer_list<tlogoobject*> items) {
   tLogoList* list = nullptr;
   for (auto it = std::rbegin(items); it != std::rend(items); ++it) list = new tLogoList(*it, list);
@@ -44,11 +39,12 @@ tlogoobject* ResolveChange(tlogoobject*, uint32_t number, std::string& name) {
   name = "@font";
   tFontBarChange change;
   {
-    std::lock_guard<std::mutex> guard(gChangesLock);
-    auto it = gChanges.find(number);
-    if (it == gChanges.end()) return nullptr;
+    tControlsLayer& layer = ControlsLayer();
+    std::lock_guard<std::mutex> guard(layer.changesLock);
+    auto it = layer.changes.find(number);
+    if (it == layer.changes.end()) return nullptr;
     change = it->second;
-    gChanges.erase(it);
+    layer.changes.erase(it);
   }
   const uint8_t row = change.colour ? kRowColour : kRowFontText;
   tlogoobject* setter = tLogoString::Create(GetCodeName(gPropertyRows[row].setterCode));
@@ -74,11 +70,12 @@ void RunFontBarChange(tlogotext* box, const tFontBarChange& change) {
   if (!params || !params->object) return;
   uint32_t number;
   {
-    std::lock_guard<std::mutex> guard(gChangesLock);
-    number = ++gNextChange;
-    gChanges[number] = change;
+    tControlsLayer& layer = ControlsLayer();
+    std::lock_guard<std::mutex> guard(layer.changesLock);
+    number = ++layer.nextChange;
+    layer.changes[number] = change;
     // A change whose process never ran is forgotten in time.
-    while (gChanges.size() > 64) gChanges.erase(gChanges.begin());
+    while (layer.changes.size() > 64) layer.changes.erase(layer.changes.begin());
   }
   tGuiStart start;
   start.resolve = &ResolveChange;

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "controls/ControlsLayer.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-tNameCode gToolButtonCode = 0;
 // More clicks than a person makes while the interpreter is busy.
 constexpr size_t kMaxQueuedClicks = 1024;
 
@@ -74,8 +74,8 @@ void StartClearToolButton(tmultiobject* button) {
 }
 
 tNameCode ToolButtonVarCode() {
-  if (!gToolButtonCode) gToolButtonCode = InternName("@ToolButton");
-  return gToolButtonCode;
+  if (!ControlsLayer().toolButtonCode) ControlsLayer().toolButtonCode = InternName("@ToolButton");
+  return ControlsLayer().toolButtonCode;
 }
 
 // ============================================================================================

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "controls/ControlCommands.h"
+#include "controls/ControlsLayer.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
@@ -18,8 +19,6 @@
 #include "world/services/WindowServices.h"
 
 namespace {
-
-tNameCode gSliderCode = 0;
 
 int32_t Clamp64(int64_t v, int32_t low, int32_t high) {
   return int32_t(std::clamp<int64_t>(v, low, high));
@@ -49,8 +48,8 @@ class tSliderWindowControl : public tQtWindowControl {
 }  // namespace
 
 tNameCode SliderVarCode() {
-  if (!gSliderCode) gSliderCode = InternName("@Slider");
-  return gSliderCode;
+  if (!ControlsLayer().sliderCode) ControlsLayer().sliderCode = InternName("@Slider");
+  return ControlsLayer().sliderCode;
 }
 
 // ============================================================================================

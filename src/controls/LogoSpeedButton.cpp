@@ -9,6 +9,8 @@
 #include <QShortcutEvent>
 #include <algorithm>
 
+#include "controls/ControlsLayer.h"
+
 namespace {
 
 // The one timer that watches the hovered button: a leave notice lost on the way (the cursor
@@ -24,18 +26,17 @@ class tbuttonstimer : public QTimer {
 
 tbuttonstimer& HoverTimer() {
   // Owned by the application, as the program's other timers are.
-  static QPointer<tbuttonstimer> timer;
+  QPointer<QTimer>& timer = ControlsLayer().hoverTimer;
   if (!timer) timer = new tbuttonstimer;
-  return *timer;
+  return static_cast<tbuttonstimer&>(*timer);
 }
 
 bool HoverTimerExists() { return QCoreApplication::instance() != nullptr; }
 
-TGlyphCache* gGlyphCache = nullptr;
-
 TGlyphCache& MakeGlyphCache() {
-  if (!gGlyphCache) gGlyphCache = new TGlyphCache;
-  return *gGlyphCache;
+  TGlyphCache*& cache = ControlsLayer().glyphCache;
+  if (!cache) cache = new TGlyphCache;
+  return *cache;
 }
 
 QRgb Colour(const QWidget* w, QPalette::ColorRole role) { return w->palette().color(role).rgb(); }
@@ -185,7 +186,7 @@ void TGlyphCache::ReturnList(TGlyphList* list) {
   delete list;
 }
 
-TGlyphCache* GlyphCache() { return gGlyphCache; }
+TGlyphCache* GlyphCache() { return ControlsLayer().glyphCache; }
 
 TButtonGlyphBitmap::TButtonGlyphBitmap(TLogoSpeedButton* owner) : TButtonGlyph(owner) {
   MakeGlyphCache();
@@ -193,9 +194,10 @@ TButtonGlyphBitmap::TButtonGlyphBitmap(TLogoSpeedButton* owner) : TButtonGlyph(o
 
 TButtonGlyphBitmap::~TButtonGlyphBitmap() {
   ForgetFaces();
-  if (gGlyphCache && gGlyphCache->Empty()) {
-    delete gGlyphCache;
-    gGlyphCache = nullptr;
+  TGlyphCache*& cache = ControlsLayer().glyphCache;
+  if (cache && cache->Empty()) {
+    delete cache;
+    cache = nullptr;
   }
 }
 
@@ -230,7 +232,7 @@ void TButtonGlyphBitmap::ForgetFaces() {
     if (index != -1 && list_) list_->Delete(index);
     index = -1;
   }
-  if (list_ && gGlyphCache) gGlyphCache->ReturnList(list_);
+  if (TGlyphCache* cache = ControlsLayer().glyphCache; list_ && cache) cache->ReturnList(list_);
   list_ = nullptr;
 }
 

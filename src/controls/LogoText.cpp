@@ -17,6 +17,7 @@
 #include <climits>
 #include <cmath>
 
+#include "controls/ControlsLayer.h"
 #include "controls/FontBar.h"
 #include "controls/RichText.h"
 #include "core/names/NameCodes.h"
@@ -25,12 +26,10 @@
 #include "world/prims/OptionPrims.h"
 #include "world/project/Project.h"
 
-tServiceSlot<tTextBoxGraphics> gTextBoxGraphics;
+tServiceSlot<tTextBoxGraphics>& TextBoxGraphicsSlot() { return ControlsLayer().textBoxGraphics; }
+tTextBoxGraphics& TextBoxGraphics() { return TextBoxGraphicsSlot().Get(); }
 
 namespace {
-
-tNameCode gTextBoxCode = 0;
-tlogotext* gEditingBox = nullptr;
 
 const QString kCrLf = QStringLiteral("\r\n");
 
@@ -91,8 +90,8 @@ QString DefaultFace() {
 }  // namespace
 
 tNameCode TextBoxVarCode() {
-  if (!gTextBoxCode) gTextBoxCode = InternName("@TextBox");
-  return gTextBoxCode;
+  if (!ControlsLayer().textBoxCode) ControlsLayer().textBoxCode = InternName("@TextBox");
+  return ControlsLayer().textBoxCode;
 }
 
 // ============================================================================================
@@ -346,7 +345,7 @@ void tlogotext::SetEditing(bool editing) {
   editing_ = false;
   Render();
   if (hasFocus()) clearFocus();
-  if (!stayEditing && gEditingBox == this) gEditingBox = nullptr;
+  if (!stayEditing && ControlsLayer().editingBox == this) ControlsLayer().editingBox = nullptr;
   if (graphic_) graphic_->SetShown(shown_);
   hide();
 }
@@ -556,7 +555,7 @@ void tlogotext::KeyPress(QKeyEvent* e) {
     }
     if (key == Qt::Key_Escape || key == Qt::Key_F12) {
       if (!stayEditing) {
-        if (gEditingBox == this) gEditingBox = nullptr;
+        if (ControlsLayer().editingBox == this) ControlsLayer().editingBox = nullptr;
         SetEditing(false);
       }
       return;
@@ -631,26 +630,28 @@ void tlogotext::changeEvent(QEvent* e) {
 
 // --- the editing box ---
 
-tlogotext* tlogotext::EditingBox() { return gEditingBox; }
+tlogotext* tlogotext::EditingBox() { return ControlsLayer().editingBox; }
 
 void tlogotext::MakeEditingTextBox(tlogotext* box) {
-  if (gEditingBox && gEditingBox != box && !gEditingBox->stayEditing) {
-    tlogotext* before = gEditingBox;
-    gEditingBox = nullptr;
+  tlogotext*& editing = ControlsLayer().editingBox;
+  if (editing && editing != box && !editing->stayEditing) {
+    tlogotext* before = editing;
+    editing = nullptr;
     before->SetEditing(false);
   }
-  gEditingBox = box;
+  editing = box;
 }
 
 void tlogotext::EndTextEditing(tlogotext* box) {
-  tlogotext* editing = gEditingBox;
+  tlogotext* editing = ControlsLayer().editingBox;
   if (!editing || (box && box != editing) || editing->stayEditing) return;
-  gEditingBox = nullptr;
+  ControlsLayer().editingBox = nullptr;
   editing->SetEditing(false);
 }
 
 void tlogotext::ForgetEditingTextBox(tlogotext* box) {
-  if (!box || gEditingBox == box) gEditingBox = nullptr;
+  tlogotext*& editing = ControlsLayer().editingBox;
+  if (!box || editing == box) editing = nullptr;
 }
 
 // ============================================================================================

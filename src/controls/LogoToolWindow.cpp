@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "controls/ControlsLayer.h"
 #include "core/errors/Errors.h"
 #include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
@@ -27,8 +28,6 @@ namespace {
 
 constexpr int32_t kDefaultWidth = 100, kDefaultHeight = 34;
 constexpr double kTieStep = 0.0001;
-
-tNameCode gToolWindowCode = 0;
 
 // The tool windows of a host.
 std::vector<tlogotoolwindow*> ToolWindowsOf(QWidget* host) {
@@ -176,8 +175,8 @@ const tPrimEntry kCommands[] = {
 }  // namespace
 
 tNameCode ToolWindowVarCode() {
-  if (!gToolWindowCode) gToolWindowCode = InternName("@ToolWindow");
-  return gToolWindowCode;
+  if (!ControlsLayer().toolWindowCode) ControlsLayer().toolWindowCode = InternName("@ToolWindow");
+  return ControlsLayer().toolWindowCode;
 }
 
 // ============================================================================================

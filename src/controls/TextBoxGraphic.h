@@ -39,5 +39,6 @@ class tTextBoxGraphics {
   }
 };
 
-extern tServiceSlot<tTextBoxGraphics> gTextBoxGraphics;
-inline tTextBoxGraphics& TextBoxGraphics() { return gTextBoxGraphics.Get(); }
+// The slot is the controls layer's (ControlsLayer.h).
+tServiceSlot<tTextBoxGraphics>& TextBoxGraphicsSlot();
+tTextBoxGraphics& TextBoxGraphics();

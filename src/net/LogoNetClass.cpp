@@ -23,6 +23,7 @@
 #include "core/values/LogoListPrimsBuild.h"
 #include "core/values/LogoWord.h"
 #include "net/LogoNetEngine.h"
+#include "net/LogoNetLayer.h"
 #include "net/base/LogoNetObjects.h"
 #include "platform/QtGuiCalls.h"
 #include "world/objects/Container.h"
@@ -36,11 +37,9 @@ namespace {
 
 using tIn = tPoppedInputs;
 
-tNameCode gNetVarCode = 0;
-
 tNameCode NetVarCode() {
-  if (!gNetVarCode) gNetVarCode = InternName("@Net");
-  return gNetVarCode;
+  if (!NetLayer().netCode) NetLayer().netCode = InternName("@Net");
+  return NetLayer().netCode;
 }
 
 const char* const kModeKeys[3] = {"no", "client", "server"};

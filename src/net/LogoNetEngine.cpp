@@ -1,16 +1,16 @@
 #include "net/LogoNetEngine.h"
 
+#include <sys/socket.h>
+
 #include <QDeadlineTimer>
 #include <QHostAddress>
-#include <QSignalBlocker>
 #include <QHostInfo>
 #include <QMetaObject>
 #include <QNetworkInterface>
+#include <QSignalBlocker>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -19,9 +19,9 @@
 #include <mutex>
 
 #include "core/errors/Errors.h"
-#include "core/names/NameCodes.h"
 #include "core/eval/Evaluator.h"
 #include "core/eval/LogoStack.h"
+#include "core/names/NameCodes.h"
 #include "core/processes/GuiCall.h"
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
@@ -29,18 +29,12 @@
 #include "core/tables/Locals.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoObject.h"
+#include "net/LogoNetLayer.h"
 #include "net/base/LogoNetNames.h"
 #include "world/objects/MultiObj.h"
 #include "world/services/WindowServices.h"
 
 namespace {
-
-// Only one engine of the program is the relay server at a time.
-std::mutex gServerLock;
-TLogoNetEngine* gServerHolder = nullptr;
-
-std::atomic<int> gLiveEngines{0};
-int gClientSocketNumber = 0;
 
 constexpr qint64 kReadChunk = 64 * 1024;
 // What Qt buffers of a connection before we read it.
@@ -392,12 +386,12 @@ TLogoNetEngine::TLogoNetEngine(tmultiobject* object, tLogoNetTexts texts)
       bounds_(tNetBounds::FromEnvironment()),
       link_(std::make_shared<tNetEngineLink>()),
       drained_(std::make_shared<tLogoEvent>(true)) {
-  ++gLiveEngines;
+  ++NetLayer().liveEngines;
   clock_.start();
   link_->engine = this;
   LiveNetEngines().Add(this);
   client_ = new QTcpSocket(this);
-  client_->setObjectName(QString("ClientSocket%1").arg(++gClientSocketNumber));
+  client_->setObjectName(QString("ClientSocket%1").arg(++NetLayer().clientSocketNumber));
   client_->setReadBufferSize(kSocketReadBuffer);
   connect(client_, &QTcpSocket::connected, this, [this] { ClientConnected(); });
   connect(client_, &QTcpSocket::disconnected, this, [this] { ClientClosed(); });
@@ -413,10 +407,10 @@ TLogoNetEngine::~TLogoNetEngine() {
   ForgetObject();
   link_->engine = nullptr;
   LiveNetEngines().Remove(this);
-  --gLiveEngines;
+  --NetLayer().liveEngines;
 }
 
-int TLogoNetEngine::LiveCount() { return gLiveEngines.load(); }
+int TLogoNetEngine::LiveCount() { return NetLayer().liveEngines.load(); }
 
 void TLogoNetEngine::ForgetObject() { EndConnections(QDeadlineTimer(kWriteOutMs)); }
 
@@ -728,9 +722,10 @@ bool TLogoNetEngine::FromServer(myMessage& m) {
 bool TLogoNetEngine::AcquireServer() {
   if (holdsServer_) return true;
   {
-    std::lock_guard<std::mutex> guard(gServerLock);
-    if (gServerHolder) return false;
-    gServerHolder = this;
+    tNetLayer& layer = NetLayer();
+    std::lock_guard<std::mutex> guard(layer.serverLock);
+    if (layer.serverHolder) return false;
+    layer.serverHolder = this;
   }
   holdsServer_ = true;
   server_ = new QTcpServer(this);
@@ -747,8 +742,9 @@ bool TLogoNetEngine::AcquireServer() {
 void TLogoNetEngine::StopServer(const QDeadlineTimer& deadline) {
   if (!holdsServer_) return;
   {
-    std::lock_guard<std::mutex> guard(gServerLock);
-    if (gServerHolder == this) gServerHolder = nullptr;
+    tNetLayer& layer = NetLayer();
+    std::lock_guard<std::mutex> guard(layer.serverLock);
+    if (layer.serverHolder == this) layer.serverHolder = nullptr;
   }
   holdsServer_ = false;
   for (tPeer* p : peers_) {

@@ -12,6 +12,8 @@ class tQtLogoNetServices final : public tLogoNetServices {
   tNetEngineList engines;
 };
 
+constinit tLayerSlot<tNetLayer> gLayer;
+
 tQtLogoNetServices& Layer() {
   // Never destroyed: threads abandoned at program end may still ask it.
   static auto* services = new tQtLogoNetServices();
@@ -23,3 +25,6 @@ tQtLogoNetServices& Layer() {
 tLogoNetServices& LogoNetLayer() { return Layer(); }
 
 tNetEngineList& LiveNetEngines() { return Layer().engines; }
+
+tNetLayer& NetLayer() { return gLayer.Get(); }
+void InstallNetLayer(tNetLayer* layer) { gLayer.Install(layer); }

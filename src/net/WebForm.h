@@ -70,5 +70,6 @@ class tWebForms {
   virtual tWebForm* MakeForm(const tWebFormPlace& place);
 };
 
-extern constinit tServiceSlot<tWebForms> gWebForms;
-inline tWebForms& WebForms() { return gWebForms.Get(); }
+// The slot is the web window's services' (wwwWindowClass.cpp).
+tServiceSlot<tWebForms>& WebFormsSlot();
+tWebForms& WebForms();

@@ -21,9 +21,6 @@
 
 namespace {
 
-
-tNameCode gWebCode = 0;
-
 // The graphic object of the current object; erInitWeb (83) without one.
 TWWWParams& CurrentWeb() {
   return *GetWhoParamsOf<TWWWParams>(WebVarCode(), erInitWeb);
@@ -201,7 +198,14 @@ class tWwwWindowPrototype : public tLogoControlPrototype {
 class tQtWebServices final : public tWebServices {
  public:
   void RegisterWebClass() override { ::RegisterWebClass(); }
+  tNameCode code = 0;  // the class code, interned on first use
+  tServiceSlot<tWebForms> forms;  // what makes the browser forms
 };
+
+tQtWebServices& WebLayer() {
+  static tQtWebServices* services = new tQtWebServices;  // never destroyed
+  return *services;
+}
 
 void NoEventDone(void*, void*) {}
 
@@ -214,8 +218,9 @@ void FormBrowserEvent(tLogoGrObject* bridge, bool complete) {
 }  // namespace
 
 tNameCode WebVarCode() {
-  if (!gWebCode) gWebCode = InternName("@wwwwindow");
-  return gWebCode;
+  tNameCode& code = WebLayer().code;
+  if (!code) code = InternName("@wwwwindow");
+  return code;
 }
 
 // ============================================================================================
@@ -290,7 +295,8 @@ void TWWWParams::BrowserEvent(tNameCode event) {
 
 // ============================================================================================
 
-constinit tServiceSlot<tWebForms> gWebForms;
+tServiceSlot<tWebForms>& WebFormsSlot() { return WebLayer().forms; }
+tWebForms& WebForms() { return WebFormsSlot().Get(); }
 
 tWebForm* tWebForms::MakeForm(const tWebFormPlace&) { return nullptr; }
 
@@ -299,7 +305,4 @@ void RegisterWebClass() {
   MakeBuiltinClass<tWwwWindowPrototype>("web");
 }
 
-tWebServices& QtWebServices() {
-  static tQtWebServices* services = new tQtWebServices;  // never destroyed
-  return *services;
-}
+tWebServices& QtWebServices() { return WebLayer(); }

@@ -20,9 +20,7 @@
 #include "core/names/LangUI.h"
 #include "platform/CodePage.h"
 #include "platform/ModalDialogDriver.h"
-
-QWidget* (*gMainLogoWindowHook)() = nullptr;
-std::function<void(TLangForm&)> gLangFormShownHook;
+#include "platform/PlatformLayer.h"
 
 namespace {
 
@@ -151,7 +149,8 @@ QPoint CentredPosition(const QRect& monitor, const QRect& control, const QSize& 
 void TLangForm::CentreOverMainWindow() {
   if (!CentreOnMainWindow() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
     return;
-  QWidget* main = gMainLogoWindowHook ? gMainLogoWindowHook() : nullptr;
+  QWidget* (*mainWindow)() = PlatformLayer().mainLogoWindow;
+  QWidget* main = mainWindow ? mainWindow() : nullptr;
   if (!main) return;
   QScreen* screen = main->screen();
   if (!screen) return;
@@ -165,9 +164,9 @@ int TLangForm::ShowModal() {
   CentreOverMainWindow();
   // Application-modal: every other window takes no input until the loop ends.
   setWindowModality(Qt::ApplicationModal);
-  if (gLangFormShownHook) {
+  if (PlatformLayer().langFormShown) {
     QTimer::singleShot(0, this, [this] {
-      if (gLangFormShownHook) gLangFormShownHook(*this);
+      if (auto& shown = PlatformLayer().langFormShown) shown(*this);
     });
   }
   return ExecDriven(*this);

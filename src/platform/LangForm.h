@@ -60,10 +60,8 @@ class TLangForm : public QDialog {
   bool placedX_ = false, placedY_ = false;
 };
 
-// The main Logo window's widget (nil until the main window exists).
-extern QWidget* (*gMainLogoWindowHook)();
-// Tests: called inside the modal loop of every TLangForm once it is shown.
-extern std::function<void(TLangForm&)> gLangFormShownHook;
+// The main Logo window's widget and a test's look at each shown form: tPlatformLayer's
+// mainLogoWindow and langFormShown (platform/PlatformLayer.h).
 
 // left := max(M.left, min(M.left + M.width - w, P.x + (controlWidth - w) / 2)), likewise top.
 QPoint CentredPosition(const QRect& monitor, const QRect& control, const QSize& form);

@@ -10,8 +10,7 @@
 
 #include "core/names/LangUI.h"
 #include "platform/CodePage.h"
-
-void (*gDialogHelpHook)(int32_t helpContext, const std::string& helpFile) = nullptr;
+#include "platform/PlatformLayer.h"
 
 namespace {
 
@@ -20,9 +19,6 @@ int MulDiv(int a, int b, int c) {
   const long long p = static_cast<long long>(a) * b;
   return int((p >= 0 ? p + c / 2 : p - c / 2) / c);
 }
-
-// Measured once per button for the run; only the GUI thread touches it.
-int gButtonWidths[mbButtonCount] = {};
 
 QString Plain(const std::string& text) {
   QString s = ToUnicode(text);
@@ -96,11 +92,12 @@ TMessageForm::TMessageForm(const std::string& message, const std::string& captio
   for (int b = 0; b < mbButtonCount; ++b) {
     if (!(set & Btn(tMsgButton(b)))) continue;
     ++count;
-    if (gButtonWidths[b] == 0) {
+    int& width = PlatformLayer().buttonWidths[b];  // measured once per button for the run
+    if (width == 0) {
       const QString cap = ButtonCaption(tMsgButton(b));
-      gButtonWidths[b] = fm.horizontalAdvance(WithoutMnemonic(cap)) + 8;
+      width = fm.horizontalAdvance(WithoutMnemonic(cap)) + 8;
     }
-    buttonWidth = std::max(buttonWidth, gButtonWidths[b]);
+    buttonWidth = std::max(buttonWidth, width);
   }
 
   const QString text = Plain(message);
@@ -154,7 +151,7 @@ TMessageForm::TMessageForm(const std::string& message, const std::string& captio
     buttons_[b] = button;
     if (id == mbHelp) {
       connect(button, &QPushButton::clicked, this, [this] {
-        if (gDialogHelpHook) gDialogHelpHook(helpContext, helpFile);
+        if (auto help = PlatformLayer().dialogHelp) help(helpContext, helpFile);
       });
     } else {
       const int result = ButtonResult(id);

@@ -49,5 +49,4 @@ QFont MessageFont();
 // The core's dialogs on these forms (made on first call), for the program's wiring to install.
 tDialogServices& QtDialogs();
 
-// The help request of a Help button (nil: ignored).
-extern void (*gDialogHelpHook)(int32_t helpContext, const std::string& helpFile);
+// The help request of a Help button: tPlatformLayer's dialogHelp (platform/PlatformLayer.h).

@@ -6,21 +6,21 @@
 #include <QPointer>
 #include <QTimer>
 
-namespace {
-std::function<void(QWidget*)> gDriver;
+#include "platform/PlatformLayer.h"
+
+void SetModalDialogDriver(std::function<void(QWidget*)> driver) {
+  PlatformLayer().dialogDriver = std::move(driver);
 }
 
-void SetModalDialogDriver(std::function<void(QWidget*)> driver) { gDriver = std::move(driver); }
-
-bool HaveModalDialogDriver() { return bool(gDriver); }
+bool HaveModalDialogDriver() { return bool(PlatformLayer().dialogDriver); }
 
 void DriveModalDialog(QWidget* dialog) {
   // A copy: the driver may replace itself while it runs.
-  if (auto driver = gDriver) driver(dialog);
+  if (auto driver = PlatformLayer().dialogDriver) driver(dialog);
 }
 
 void DriveOnceShown(QWidget* widget) {
-  if (!gDriver) return;
+  if (!PlatformLayer().dialogDriver) return;
   QPointer<QWidget> guard(widget);
   QTimer::singleShot(0, widget, [guard] {
     if (guard && guard->isVisible()) DriveModalDialog(guard);

@@ -1,6 +1,9 @@
 #include "platform/VoiceRecognition.h"
 
-constinit tServiceSlot<tVoiceRecognition> gVoiceRecognition;
+#include "platform/PlatformLayer.h"
+
+tServiceSlot<tVoiceRecognition>& VoiceRecognitionSlot() { return PlatformLayer().voiceRecognition; }
+tVoiceRecognition& VoiceRecognition() { return VoiceRecognitionSlot().Get(); }
 
 std::unique_ptr<tVoiceMenuRecognizer> tVoiceRecognition::Create(const std::string&, QObject*,
                                                                 tVoiceHeardRoutine) {

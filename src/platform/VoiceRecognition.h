@@ -53,5 +53,6 @@ class tVoiceRecognition {
                                                        tVoiceHeardRoutine heard);
 };
 
-extern constinit tServiceSlot<tVoiceRecognition> gVoiceRecognition;
-inline tVoiceRecognition& VoiceRecognition() { return gVoiceRecognition.Get(); }
+// The slot is the platform layer's (PlatformLayer.h).
+tServiceSlot<tVoiceRecognition>& VoiceRecognitionSlot();
+tVoiceRecognition& VoiceRecognition();

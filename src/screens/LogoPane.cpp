@@ -16,6 +16,7 @@
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
 #include "screens/Screen.h"
+#include "screens/ScreensLayer.h"
 #include "world/prims/AddressPrims.h"
 #include "world/services/WindowServices.h"
 
@@ -23,10 +24,6 @@ namespace {
 
 // The page's voice menu goes to the window form with this message.
 constexpr int32_t kPageVoiceMenuMessage = 1027;
-
-tNameCode gScreenCode = 0;
-// Every page that lives, so an object that ends leaves their ask lists.
-std::vector<tlogopage*> gLivingPages;
 
 // The params a container's child-destination variable names, when they are a screen's.
 tLogoScreenParams* PlaceScreenParams(tmultiobject* place) {
@@ -135,8 +132,8 @@ void SetUpScreenClass(tLogoControlPrototype* cls, tObjectFactory instances, bool
 }  // namespace
 
 tNameCode ScreenVarCode() {
-  if (!gScreenCode) gScreenCode = InternName("@screen");
-  return gScreenCode;
+  if (!ScreensLayer().screenCode) ScreensLayer().screenCode = InternName("@screen");
+  return ScreensLayer().screenCode;
 }
 
 tLogoScreenParams* ScreenParamsOf(tlogoobject* object) {
@@ -164,8 +161,8 @@ void tlogopage::ReadCreationParams() {
   FreeAskList(askList);
   procTable = nullptr;
   MakeScreen(this, creation, 796, 499, false, true, false);
-  if (std::find(gLivingPages.begin(), gLivingPages.end(), this) == gLivingPages.end())
-    gLivingPages.push_back(this);
+  std::vector<tlogopage*>& pages = ScreensLayer().livingPages;
+  if (std::find(pages.begin(), pages.end(), this) == pages.end()) pages.push_back(this);
   ::SetReady(creation.params);
 }
 
@@ -188,8 +185,8 @@ void tlogopage::FreeParams() {
 }
 
 void tlogopage::Teardown(tErrorKeeper& errors) {
-  gLivingPages.erase(std::remove(gLivingPages.begin(), gLivingPages.end(), this),
-                     gLivingPages.end());
+  std::vector<tlogopage*>& pages = ScreensLayer().livingPages;
+  pages.erase(std::remove(pages.begin(), pages.end(), this), pages.end());
   if (place) errors.Run([&] { place->RemovePage(this); });
   FreeAskList(askList);
   procTable = nullptr;
@@ -386,5 +383,5 @@ tlogoobject* PageWhoValue(tlogopage* page) {
 }
 
 void PagesForget(tlogoobject* object) {
-  for (tlogopage* page : gLivingPages) AskListForget(page->askList, object);
+  for (tlogopage* page : ScreensLayer().livingPages) AskListForget(page->askList, object);
 }

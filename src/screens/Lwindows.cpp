@@ -2,12 +2,15 @@
 #include "screens/Lwindows.h"
 
 #include <QApplication>
-#include <QMetaObject>
 #include <QLabel>
+#include <QMetaObject>
 #include <QWindow>
 #include <algorithm>
 #include <unordered_map>
 
+#include "controls/LMenu.h"
+#include "controls/LogoText.h"
+#include "controls/LogoToolWindow.h"
 #include "core/errors/Errors.h"
 #include "core/eval/LogoStack.h"
 #include "core/names/LangDict.h"
@@ -26,28 +29,15 @@
 #include "screens/LogoPane.h"
 #include "screens/OwnerEnd.h"
 #include "screens/Screen.h"
+#include "screens/ScreensLayer.h"
 #include "screens/logowin.h"
 #include "screens/logowinhost.h"
 #include "screens/logowinkeys.h"
-#include "controls/LMenu.h"
-#include "controls/LogoText.h"
-#include "controls/LogoToolWindow.h"
 #include "world/prims/MainObj.h"
 #include "world/project/Project.h"
 #include "world/project/Startup.h"
 
 namespace {
-
-
-tNameCode gWindowCode = 0;
-tWindowPrototype* gWindowClass = nullptr;
-tPluginWindowPrototype* gPluginWindowClass = nullptr;
-// The window whose creation parameters were read last, and the one the start-up made.
-tSplitwindow* gMainWindow = nullptr;
-tSplitwindow* gStartupWindow = nullptr;
-// The menu bars that stand, by serial: a click finds its window through them.
-std::unordered_map<uint64_t, tSplitwindow*> gMenus;
-uint64_t gMenuSerial = 0;
 
 tNameCode EventCode(tNameCode code, const char* key) {
   return code ? code : InternName(GetDictName(key));
@@ -62,11 +52,12 @@ void TellFormOfMainWindow(tSplitwindow* window) {
 }
 
 void MakeMainWindow(tSplitwindow* window) {
-  if (window == gMainWindow) return;
+  tSplitwindow*& main = ScreensLayer().mainWindow;
+  if (window == main) return;
   // A process waiting for a key looks again, at the new main window's keyboard.
-  if (gMainWindow && gMainWindow->params) gMainWindow->params->Keyboard()->Wake();
+  if (main && main->params) main->params->Keyboard()->Wake();
   if (window && window->params) window->params->Keyboard()->Rearm();
-  gMainWindow = window;
+  main = window;
   TellFormOfMainWindow(window);
 }
 
@@ -120,8 +111,8 @@ class tDefaultObjects {
 }  // namespace
 
 tNameCode WindowVarCode() {
-  if (!gWindowCode) gWindowCode = InternName("@window");
-  return gWindowCode;
+  if (!ScreensLayer().windowCode) ScreensLayer().windowCode = InternName("@window");
+  return ScreensLayer().windowCode;
 }
 
 tLogoWindowParams* WindowParamsOf(tlogoobject* object) {
@@ -129,9 +120,9 @@ tLogoWindowParams* WindowParamsOf(tlogoobject* object) {
   return o ? dynamic_cast<tLogoWindowParams*>(o->GetVarOrNil(WindowVarCode())) : nullptr;
 }
 
-tSplitwindow* MainLogoWindow() { return gMainWindow; }
+tSplitwindow* MainLogoWindow() { return ScreensLayer().mainWindow; }
 
-tPluginWindowPrototype* PluginWindowPrototype() { return gPluginWindowClass; }
+tPluginWindowPrototype* PluginWindowPrototype() { return ScreensLayer().pluginWindowClass; }
 
 // ============================================================================================
 // The graphic object.
@@ -583,7 +574,7 @@ void tSplitwindow::FitWindowToPages() {
 
 void tSplitwindow::SetMenu(tMenuModel* model, tmultiobject* owner) {
   std::unique_ptr<tMenuModel> taken(model);
-  const uint64_t serial = taken ? ++gMenuSerial : 0;
+  const uint64_t serial = taken ? ++ScreensLayer().menuSerial : 0;
   const std::vector<tMenuShape> shapes = taken ? MenuShapes(*taken) : std::vector<tMenuShape>();
   WithForm(this, [&](TLogoWinCtl* form) {
     if (!serial) {
@@ -595,10 +586,10 @@ void tSplitwindow::SetMenu(tMenuModel* model, tmultiobject* owner) {
     }));
   });
   // The old menu's instructions go here, under the lock.
-  gMenus.erase(menuSerial_);
+  ScreensLayer().menus.erase(menuSerial_);
   menu_ = std::move(taken);
   menuSerial_ = serial;
-  if (serial) gMenus[serial] = this;
+  if (serial) ScreensLayer().menus[serial] = this;
   SetRef(menuOwner_, serial ? owner : nullptr);
   // The menu bar takes its height from the panel: the main window's pages made from now on
   // fit what is left.
@@ -606,8 +597,9 @@ void tSplitwindow::SetMenu(tMenuModel* model, tmultiobject* owner) {
 }
 
 tlogoobject* tSplitwindow::MenuCommand(uint64_t menuSerial, int32_t number, tlogoobject*& owner) {
-  auto at = gMenus.find(menuSerial);
-  if (at == gMenus.end()) return nullptr;
+  const auto& menus = ScreensLayer().menus;
+  auto at = menus.find(menuSerial);
+  if (at == menus.end()) return nullptr;
   tSplitwindow* window = at->second;
   if (!window->menu_ || !window->menuOwner_ || !window->menuOwner_->Alive()) return nullptr;
   const tMenuItem* item = MenuItemNumbered(*window->menu_, number);
@@ -618,12 +610,14 @@ tlogoobject* tSplitwindow::MenuCommand(uint64_t menuSerial, int32_t number, tlog
 
 void tSplitwindow::Teardown(tErrorKeeper& errors) {
   // The main window reference falls back to the start-up window.
-  if (gStartupWindow == this) gStartupWindow = nullptr;
-  if (gMainWindow == this) {
-    tSplitwindow* fallback = gStartupWindow && gStartupWindow->Alive() ? gStartupWindow : nullptr;
+  tScreensLayer& layer = ScreensLayer();
+  if (layer.startupWindow == this) layer.startupWindow = nullptr;
+  if (layer.mainWindow == this) {
+    tSplitwindow* fallback =
+        layer.startupWindow && layer.startupWindow->Alive() ? layer.startupWindow : nullptr;
     errors.Run([&] { MakeMainWindow(fallback); });
   }
-  gMenus.erase(menuSerial_);
+  layer.menus.erase(menuSerial_);
   menuSerial_ = 0;
   menu_.reset();
   tlogoobject* owner = menuOwner_;
@@ -669,7 +663,7 @@ void tpluginwindow::AfterCreate() {
 }
 
 tSplitwindow* CreatePluginWindow(const std::string& name, int64_t parentHandle) {
-  tPluginWindowPrototype* cls = gPluginWindowClass;
+  tPluginWindowPrototype* cls = ScreensLayer().pluginWindowClass;
   if (!cls) return nullptr;
   tLogoStack& stack = CurrentValueStack();
   const int32_t height = stack.count;
@@ -688,7 +682,7 @@ tSplitwindow* CreatePluginWindow(const std::string& name, int64_t parentHandle) 
       FreeObject(window, false);
     throw;
   }
-  gStartupWindow = window;
+  ScreensLayer().startupWindow = window;
   return window;
 }
 
@@ -748,9 +742,10 @@ void tPluginWindowPrototype::InitTable() {
 void RegisterWindowClasses() {
   WindowVarCode();
   tLogoStack& stack = CurrentValueStack();
-  gWindowClass = CreateObjectOf<tWindowPrototype>(stack, GetDictWord("class", "window"), 0);
-  ObjectModel().windowPrototype = gWindowClass;
-  gPluginWindowClass = CreateObjectOf<tPluginWindowPrototype>(stack, "pluginwindow", 0);
+  tScreensLayer& layer = ScreensLayer();
+  layer.windowClass = CreateObjectOf<tWindowPrototype>(stack, GetDictWord("class", "window"), 0);
+  ObjectModel().windowPrototype = layer.windowClass;
+  layer.pluginWindowClass = CreateObjectOf<tPluginWindowPrototype>(stack, "pluginwindow", 0);
 }
 
 // ============================================================================================

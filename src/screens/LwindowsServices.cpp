@@ -12,9 +12,11 @@
 #include "core/processes/Processes.h"
 #include "platform/CodePage.h"
 #include "platform/LangForm.h"
+#include "platform/PlatformLayer.h"
 #include "platform/VoiceRecognition.h"
 #include "screens/LogoPane.h"
 #include "screens/Lwindows.h"
+#include "screens/ScreensLayer.h"
 #include "screens/logowin.h"
 #include "screens/logowinkeys.h"
 #include "world/prims/Colours.h"
@@ -41,10 +43,6 @@ void WithMainForm(F&& f) {
     if (TLogoWinCtl* form = params->Form()) f(form);
   });
 }
-
-// The client size the main window's pages needed after the last load (width, height), read by
-// the GUI thread.
-std::atomic<uint64_t> gPreferredSize{0};
 
 tLogoKeyboard* MainKeyboard() {
   tSplitwindow* window = MainLogoWindow();
@@ -196,13 +194,14 @@ void tLogoWindowServices::HideLoadingBanner() {
     window->FitWindowToPages();
     int32_t w = 0, h = 0;
     window->GetNeededWindowSize(w, h, false);
-    gPreferredSize.store((uint64_t(uint32_t(w)) << 32) | uint32_t(h), std::memory_order_release);
+    ScreensLayer().preferredSize.store((uint64_t(uint32_t(w)) << 32) | uint32_t(h),
+                                       std::memory_order_release);
   }
   WithMainForm([](TLogoWinCtl* form) { form->HideLoadingPanel(); });
 }
 
 bool MainWindowNeededSize(int& width, int& height) {
-  const uint64_t size = gPreferredSize.load(std::memory_order_acquire);
+  const uint64_t size = ScreensLayer().preferredSize.load(std::memory_order_acquire);
   width = int(int32_t(size >> 32));
   height = int(int32_t(size & 0xFFFFFFFFu));
   return width > 0 && height > 0;
@@ -256,5 +255,5 @@ tMainFormKeyboard& MainFormKeyboard() {
 void InstallLogoWindowServices() {
   InstallWindowServices(&LogoWindowServices());
   gKeyboardServices.Install(&MainFormKeyboard());
-  gMainLogoWindowHook = []() -> QWidget* { return MainLogoWindowForm(); };
+  PlatformLayer().mainLogoWindow = []() -> QWidget* { return MainLogoWindowForm(); };
 }

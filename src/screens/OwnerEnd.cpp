@@ -5,20 +5,12 @@
 #include <unordered_map>
 
 #include "core/processes/Processes.h"
+#include "screens/ScreensLayer.h"
 #include "world/objects/MultiObj.h"
 
 namespace {
 
-struct tOwnerRegistry {
-  std::mutex lock;
-  std::unordered_map<uint64_t, tlogoobject*> owners;
-  uint64_t next = 0;
-};
-
-tOwnerRegistry& Owners() {
-  static tOwnerRegistry* registry = new tOwnerRegistry;  // never destroyed
-  return *registry;
-}
+tOwnerRegistry& Owners() { return ScreensLayer().owners; }
 
 tlogoobject* TakeOwner(uint64_t serial) {
   tOwnerRegistry& r = Owners();

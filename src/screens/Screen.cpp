@@ -27,6 +27,7 @@
 #include "screens/OwnerEnd.h"
 #include "screens/ScreenCursors.h"
 #include "screens/ScreenTools.h"
+#include "screens/ScreensLayer.h"
 
 // ---------------------------------------------------------------- sprite list
 
@@ -67,10 +68,6 @@ std::vector<tScreenSprite*>& TWeakThreadList::UnlockedSprites() {
 
 namespace {
 
-std::atomic<uint32_t> gSpriteCounter{0};
-std::atomic<int64_t> gPaintCount{0};
-std::atomic<int64_t> gQueuedUpdates{0};
-
 // Set on the GUI thread while params that end delete their screen: the child screens that go
 // with it belong to objects their owner's end ends anyway.
 thread_local int gParamsDeleteScreens = 0;
@@ -83,7 +80,8 @@ tScreensGoWithOwner::~tScreensGoWithOwner() { --gParamsDeleteScreens; }
 namespace {
 
 QImage& Buffer() {
-  static QImage buffer(796, 499, QImage::Format_RGB32);
+  QImage& buffer = ScreensLayer().buffer;
+  if (buffer.isNull()) buffer = QImage(796, 499, QImage::Format_RGB32);
   return buffer;
 }
 
@@ -92,9 +90,9 @@ QRgb ToRgb(tColour c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF)
 
 }  // namespace
 
-int64_t tgrScreen::PaintCount() { return gPaintCount.load(); }
-int64_t tgrScreen::QueuedUpdateCount() { return gQueuedUpdates.load(); }
-void tgrScreen::ResetPaintCount() { gPaintCount = 0; }
+int64_t tgrScreen::PaintCount() { return ScreensLayer().paintCount.load(); }
+int64_t tgrScreen::QueuedUpdateCount() { return ScreensLayer().queuedUpdates.load(); }
+void tgrScreen::ResetPaintCount() { ScreensLayer().paintCount = 0; }
 const QImage& tgrScreen::CompositionBuffer() { return Buffer(); }
 
 // ---------------------------------------------------------------- creation
@@ -208,7 +206,7 @@ void tgrScreen::PostUpdate(const QRect& r) {
   if (pendingUpdate_.rectCount() > 16) pendingUpdate_ = pendingUpdate_.boundingRect();
   if (updatePosted_) return;
   updatePosted_ = true;
-  ++gQueuedUpdates;
+  ++ScreensLayer().queuedUpdates;
   // One queued call for everything asked until the GUI thread comes to it; it does nothing
   // when the screen is gone by then.
   PostToGuiThread([link = std::weak_ptr<tScreenLink>(link_)] {
@@ -249,7 +247,7 @@ void tgrScreen::SetReady(bool on) {
 // ---------------------------------------------------------------- sprites
 
 void tgrScreen::AddSprite(tScreenSprite* sprite) {
-  sprite->creationNumber = ++gSpriteCounter;
+  sprite->creationNumber = ++ScreensLayer().spriteCounter;
   tSpriteListLock sprites(sprites_);
   sprites.items.push_back(sprite);
   CountSpriteName(sprite, 1);
@@ -525,7 +523,7 @@ void tgrScreen::resizeEvent(QResizeEvent* event) {
 void tgrScreen::paintEvent(QPaintEvent* event) {
   if (!ready_) return;
   tCanvasLock guard(*this);
-  ++gPaintCount;
+  ++ScreensLayer().paintCount;
   const QRect rect = event->rect().intersected(QRect(QPoint(0, 0), size()));
   if (rect.isEmpty()) return;
   QImage& buffer = Buffer();
@@ -634,12 +632,8 @@ void tgrScreen::ShowSpriteCursor(tScreenSprite* sprite, QPoint relative) {
   }
 }
 
-namespace {
-tScreenSprite* gFormKeyHook = nullptr;
-}  // namespace
-
-tScreenSprite* FormKeyHook() { return gFormKeyHook; }
-void SetFormKeyHook(tScreenSprite* sprite) { gFormKeyHook = sprite; }
+tScreenSprite* FormKeyHook() { return ScreensLayer().formKeyHook; }
+void SetFormKeyHook(tScreenSprite* sprite) { ScreensLayer().formKeyHook = sprite; }
 
 void tgrScreen::mouseReleaseEvent(QMouseEvent* event) {
   std::lock_guard<std::recursive_mutex> link(link_->lock);

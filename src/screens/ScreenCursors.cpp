@@ -1,13 +1,14 @@
 #include "screens/ScreenCursors.h"
 
-#include <algorithm>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QStringList>
+#include <algorithm>
 #include <optional>
 
 #include "platform/PictureCursor.h"
+#include "screens/ScreensLayer.h"
 #include "world/services/DesktopServices.h"
 
 // The cursors' pictures are resources of this static library: registered once, when first
@@ -24,14 +25,10 @@ void EnsureCursorResources() {
   (void)ready;
 }
 
-std::optional<QCursor>& CustomCursor() {
-  static std::optional<QCursor> cursor;
-  return cursor;
-}
+std::optional<QCursor>& CustomCursor() { return ScreensLayer().customCursor; }
 
 QCursor ProgramCursor(int32_t index) {
-  static std::optional<QCursor> loaded[kProgramCursorCount];
-  std::optional<QCursor>& slot = loaded[index];
+  std::optional<QCursor>& slot = ScreensLayer().programCursors[index];
   if (!slot) {
     EnsureCursorResources();
     QImage image(QStringLiteral(":/cursors/") + QString::fromLatin1(kProgramCursorNames[index]) +

@@ -4,8 +4,12 @@
 #include "core/errors/Errors.h"
 #include "core/names/LangDict.h"
 #include "core/values/LogoList.h"
+#include "screens/ScreensLayer.h"
 
-constinit tServiceSlot<tScreenPictureServices> gScreenPictureServices;
+tServiceSlot<tScreenPictureServices>& ScreenPictureServicesSlot() {
+  return ScreensLayer().pictureServices;
+}
+tScreenPictureServices& ScreenPictureServices() { return ScreenPictureServicesSlot().Get(); }
 
 namespace {
 [[noreturn]] void RaiseNotBuilt(const char* key) {

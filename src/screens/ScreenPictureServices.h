@@ -36,5 +36,6 @@ class tScreenPictureServices {
   virtual void EndFloatingPicture(bool stamp);
 };
 
-extern constinit tServiceSlot<tScreenPictureServices> gScreenPictureServices;
-inline tScreenPictureServices& ScreenPictureServices() { return gScreenPictureServices.Get(); }
+// The slot is the screens layer's (ScreensLayer.h).
+tServiceSlot<tScreenPictureServices>& ScreenPictureServicesSlot();
+tScreenPictureServices& ScreenPictureServices();

@@ -5,11 +5,9 @@
 #include "core/processes/GuiCall.h"
 #include "screens/Screen.h"
 #include "screens/ScreenTools.h"
+#include "screens/ScreensLayer.h"
 
-tUndoBitmap& UndoBitmap() {
-  static tUndoBitmap* undo = new tUndoBitmap;  // lives to the program's end
-  return *undo;
-}
+tUndoBitmap& UndoBitmap() { return *ScreensLayer().undo; }
 
 // Both take the screen's canvas lock before the copy's, which only the GUI thread takes.
 void tUndoBitmap::saveforundo(tgrScreen* screen) {

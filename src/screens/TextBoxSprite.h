@@ -4,5 +4,5 @@
 #pragma once
 #include "controls/TextBoxGraphic.h"
 
-// The one instance, for the wiring to install in gTextBoxGraphics.
+// The one instance, for the wiring to install in TextBoxGraphicsSlot().
 tTextBoxGraphics& ScreenTextBoxGraphics();

@@ -14,6 +14,7 @@
 #include "platform/CodePage.h"
 #include "screens/Lwindows.h"
 #include "screens/Screen.h"
+#include "screens/ScreensLayer.h"
 #include "screens/logowinkeys.h"
 #include "screens/logowinvoice.h"
 #include "world/objects/Container.h"
@@ -49,10 +50,7 @@ uint8_t ShiftBits(Qt::KeyboardModifiers m) {
                  (m & Qt::ControlModifier ? kKeyCtrl : 0));
 }
 
-QPointer<TLogoWinCtl>& MainForm() {
-  static QPointer<TLogoWinCtl> form;
-  return form;
-}
+QPointer<TLogoWinCtl>& MainForm() { return ScreensLayer().mainForm; }
 
 }  // namespace
 

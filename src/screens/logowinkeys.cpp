@@ -5,20 +5,12 @@
 #include "core/values/LogoObject.h"
 #include "screens/GuiProcess.h"
 #include "screens/Lwindows.h"
+#include "screens/ScreensLayer.h"
 #include "world/objects/MultiObj.h"
 
 namespace {
 
-// The keyboards that live, for the entries of an object that ends.
-struct tKeyboards {
-  std::mutex lock;
-  std::vector<std::weak_ptr<tLogoKeyboard>> items;
-};
-
-tKeyboards& Keyboards() {
-  static tKeyboards* keyboards = new tKeyboards;  // never destroyed
-  return *keyboards;
-}
+tKeyboards& Keyboards() { return ScreensLayer().keyboards; }
 
 constexpr int32_t kKeptEntries = 100;
 

@@ -6,6 +6,7 @@
 #include "core/tables/SaveText.h"
 #include "turtles/Dib.h"
 #include "turtles/LogoImage.h"
+#include "turtles/TurtlesLayer.h"
 #include "world/prims/Environment.h"
 
 namespace {
@@ -125,10 +126,7 @@ bool TClipboard::GetBitmap(QImage& bitmap) {
   return true;
 }
 
-TClipboard& Clipboard() {
-  static TClipboard* board = new TClipboard();
-  return *board;
-}
+TClipboard& Clipboard() { return TurtlesLayer().clipboard; }
 
 void CopyImageToClipboard(tLogoImage* image, int32_t level) {
   tRefHolder hold(image);

@@ -7,11 +7,10 @@
 #include "core/values/LogoList.h"
 #include "core/values/LogoListPrimsBuild.h"
 #include "platform/Canvas.h"
+#include "turtles/TurtlesLayer.h"
 #include "turtles/base/ShapeAnim.h"
 
 namespace {
-
-tShapeAnimation* gAnimation = nullptr;
 
 // Half away from zero; values far outside the picture land on its edge of the int range.
 int Rounded(long double v) {
@@ -27,16 +26,16 @@ int32_t Wrap(int64_t n, int32_t count) {
 
 }  // namespace
 
-tShapeAnimation* ShapeAnimation() { return gAnimation; }
-void InstallShapeAnimation(tShapeAnimation* animation) { gAnimation = animation; }
+tShapeAnimation* ShapeAnimation() { return TurtlesLayer().animation; }
+void InstallShapeAnimation(tShapeAnimation* animation) { TurtlesLayer().animation = animation; }
 
 // One lock for the plans and the shapes they step: a step and a swap of the shape never meet.
-std::recursive_mutex& ShapeAnimationLock() { return gShapeAnimLock; }
+std::recursive_mutex& ShapeAnimationLock() { return ShapeAnimLock(); }
 
 tLogoGraphic::tLogoGraphic() { SetRefInit(image_, new tLogoImage()); }
 
 tLogoGraphic::~tLogoGraphic() {
-  if (gAnimation) gAnimation->Unschedule(this);
+  if (TurtlesLayer().animation) TurtlesLayer().animation->Unschedule(this);
   tlogoobject::Release(image_);
 }
 
@@ -234,15 +233,15 @@ void tLogoGraphic::SetAnimation(bool on) {
   animating_ = on;
   if (on) {
     stepPending_ = true;
-  } else if (gAnimation) {
-    gAnimation->Unschedule(this);
+  } else if (TurtlesLayer().animation) {
+    TurtlesLayer().animation->Unschedule(this);
   }
 }
 
 void tLogoGraphic::SetDelayScale(long double x) {
   delayScale_ = x;
   if (!animating_) return;
-  if (gAnimation) gAnimation->Unschedule(this);
+  if (TurtlesLayer().animation) TurtlesLayer().animation->Unschedule(this);
   stepPending_ = true;
   if (owner) {
     const QSize size = GetFrameSize();
@@ -273,7 +272,7 @@ void tLogoGraphic::Draw(Canvas& canvas, const QRect& rect) {
 }
 
 void tLogoGraphic::ScheduleIfDue() {
-  if (!animating_ || !stepPending_ || !gAnimation) return;
+  if (!animating_ || !stepPending_ || !TurtlesLayer().animation) return;
   long double delay = -1;
   if (vectorMode_) {
     if (lists_.size() >= 2) delay = delayScale_ * 100;
@@ -283,7 +282,7 @@ void tLogoGraphic::ScheduleIfDue() {
   }
   if (delay < 0 || !std::isfinite(delay)) return;
   const long double capped = std::min<long double>(std::llround(double(delay)), UINT32_MAX);
-  gAnimation->Schedule(uint32_t(std::max<long double>(capped, 0)), this, page);
+  TurtlesLayer().animation->Schedule(uint32_t(std::max<long double>(capped, 0)), this, page);
 }
 
 void tLogoGraphic::NextFrame() {

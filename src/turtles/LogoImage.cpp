@@ -9,9 +9,8 @@
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
 #include "platform/Canvas.h"
+#include "turtles/TurtlesLayer.h"
 #include "turtles/VectorShapes.h"
-
-tLogoTab* gImagePrimTable = nullptr;
 
 tImageInfo JoinInfo(const tImageInfo& a, const tImageInfo& b) {
   tImageInfo r;
@@ -79,13 +78,13 @@ tLogoFrame* NewFrame(tLogoImage* into) {
 
 }  // namespace
 
-tLogoImage::tLogoImage() { table = gImagePrimTable; }
+tLogoImage::tLogoImage() { table = TurtlesLayer().imagePrimTable; }
 
 tLogoImage::~tLogoImage() {
   for (tLogoFrame* f : frameSets) Release(f);
 }
 
-void tLogoImage::InitTable() { table = gImagePrimTable; }
+void tLogoImage::InitTable() { table = TurtlesLayer().imagePrimTable; }
 
 void tLogoImage::AddFrameSet(tLogoFrame* frameSet) {
   if (!frameSet) return;

@@ -79,8 +79,6 @@ class tNewValue {
 // Style heading only when both are; a's zero angle; loop when either loops.
 tImageInfo JoinInfo(const tImageInfo& a, const tImageInfo& b);
 
-// The shared primitive table of images; nil until RegisterImagePrimitives has run.
-extern tLogoTab* gImagePrimTable;
 // Builds the table of the image type under every synonym of the current language (again when
 // called again).
 void RegisterImagePrimitives();

@@ -14,6 +14,7 @@
 #include "core/values/LogoListPrimsBuild.h"
 #include "core/values/LogoWord.h"
 #include "turtles/LogoImage.h"
+#include "turtles/TurtlesLayer.h"
 
 namespace {
 
@@ -382,11 +383,11 @@ tlogoobject* ForEach(tlogoobject* r, tlogoobject* name, tlogoobject* instruction
 }  // namespace
 
 void RegisterImagePrimitives() {
-  if (!gImagePrimTable) {
-    gImagePrimTable = new tLogoTab(nullptr);
-    gImagePrimTable->shared = 1;
+  if (!TurtlesLayer().imagePrimTable) {
+    TurtlesLayer().imagePrimTable = new tLogoTab(nullptr);
+    TurtlesLayer().imagePrimTable->shared = 1;
   }
-  tLogoTab* t = gImagePrimTable;
+  tLogoTab* t = TurtlesLayer().imagePrimTable;
   RegisterValueProc<tPasProcDesc0p>(t, "first", etFun, &First);
   RegisterValueProc<tPasProcDesc1p>(t, "fput", etFun, &Fput);
   RegisterValueProc<tPasProcDesc1p>(t, "lput", etFun, &Lput);

@@ -8,6 +8,7 @@
 #include "platform/Canvas.h"
 #include "turtles/Dib.h"
 #include "turtles/PayloadReader.h"
+#include "turtles/TurtlesLayer.h"
 #include "world/prims/Colours.h"
 
 // =============================================================================================
@@ -15,10 +16,7 @@
 
 namespace {
 
-std::unordered_map<TDIB*, int32_t>& Registry() {
-  static auto* registry = new std::unordered_map<TDIB*, int32_t>();
-  return *registry;
-}
+std::unordered_map<TDIB*, int32_t>& Registry() { return TurtlesLayer().pictures; }
 
 const QImage& NullImage() {
   static const QImage* none = new QImage();

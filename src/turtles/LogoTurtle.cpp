@@ -21,12 +21,11 @@
 #include "screens/LogoPane.h"
 #include "turtles/LogoImage.h"
 #include "turtles/PictureFormats.h"
+#include "turtles/TurtlesLayer.h"
 #include "world/objects/MultiObj.h"
 #include "world/prims/Environment.h"
 
 namespace {
-
-tNameCode gTurtleCode = 0;
 
 // The built-in turtle's image, shared by every turtle that has no shape of its own.
 // The nearest page up the object's place chain.
@@ -42,8 +41,8 @@ treal Side(int32_t v) { return treal(std::clamp(v, -32000, 32000)); }
 }  // namespace
 
 tNameCode TurtleVarCode() {
-  if (!gTurtleCode) gTurtleCode = InternName("@Turtle");
-  return gTurtleCode;
+  if (!TurtlesLayer().turtleCode) TurtlesLayer().turtleCode = InternName("@Turtle");
+  return TurtlesLayer().turtleCode;
 }
 
 tLogoTurtleParams* TurtleParamsOf(tlogoobject* object) {

@@ -18,6 +18,7 @@
 #include "turtles/LogoClipboard.h"
 #include "turtles/LogoImage.h"
 #include "turtles/Metafile.h"
+#include "turtles/TurtlesLayer.h"
 #include "world/prims/Environment.h"
 #include "world/project/Archive.h"
 #include "world/project/Startup.h"
@@ -86,10 +87,7 @@ const tFormatRow kFormats[] = {
     {".LGW", "LGW", &ReadLgwImage},        {".LGF", "LGF", &ReadLgfImage},
 };
 
-std::vector<tPictureFormat>& Table() {
-  static auto* table = new std::vector<tPictureFormat>();
-  return *table;
-}
+std::vector<tPictureFormat>& Table() { return TurtlesLayer().pictureFormats; }
 
 std::string Upper(std::string s) {
   for (char& c : s)
@@ -219,14 +217,11 @@ tLogoImage* tLogoImage::CreateFromName(const std::string& name, bool defaultBmp,
   }
 }
 
-namespace {
-tLogoImage* gDefaultTurtle = nullptr;  // one reference, kept for the whole run
-}  // namespace
-
 tLogoImage* DefaultTurtleImage() {
-  if (!gDefaultTurtle)
-    gDefaultTurtle = tlogoobject::AddRef(tLogoImage::CreateFromName("*turtle", false, 0));
-  return gDefaultTurtle;
+  if (!TurtlesLayer().defaultTurtle)
+    TurtlesLayer().defaultTurtle =
+        tlogoobject::AddRef(tLogoImage::CreateFromName("*turtle", false, 0));
+  return TurtlesLayer().defaultTurtle;
 }
 
-tLogoImage* LoadedDefaultTurtleImage() { return gDefaultTurtle; }
+tLogoImage* LoadedDefaultTurtleImage() { return TurtlesLayer().defaultTurtle; }

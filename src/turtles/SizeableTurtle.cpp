@@ -13,6 +13,7 @@
 #include "turtles/LogoClipboard.h"
 #include "turtles/LogoImage.h"
 #include "turtles/ScreenPictures.h"
+#include "turtles/TurtlesLayer.h"
 
 namespace {
 
@@ -21,8 +22,6 @@ using tAnimGuard = std::lock_guard<std::recursive_mutex>;
 // Bounds are the inner rectangle enlarged by this on every side; the ring by one less.
 constexpr int kFrame = 7;
 constexpr int kMinSide = 2 * kFrame;
-
-tSizeableTurtle* gFloating = nullptr;
 
 // Cursors of the hit codes 0..9: the program's move cursors and the platform's sizing shapes.
 constexpr int32_t kGripCursors[10] = {10, -8, -6, -6, -8, -7, -9, -7, -9, 22};
@@ -68,8 +67,8 @@ QRect DraggedBounds(uint8_t grip, int dx, int dy, const QRect& now, QSize atPres
 
 int32_t GripCursor(uint8_t grip) { return grip <= kGripBody ? kGripCursors[grip] : 0; }
 
-tSizeableTurtle* FloatingPicture() { return gFloating; }
-void SetFloatingPicture(tSizeableTurtle* picture) { gFloating = picture; }
+tSizeableTurtle* FloatingPicture() { return TurtlesLayer().floating; }
+void SetFloatingPicture(tSizeableTurtle* picture) { TurtlesLayer().floating = picture; }
 
 // ---------------------------------------------------------------- the picture
 
@@ -85,7 +84,7 @@ tSizeableTurtle::tSizeableTurtle(const std::shared_ptr<tScreenLink>& screen, QPo
 tSizeableTurtle::~tSizeableTurtle() {
   // Off the screen before this part goes: the GUI thread paints sprites through PaintOn.
   LeaveScreen();
-  if (gFloating == this) gFloating = nullptr;
+  if (TurtlesLayer().floating == this) TurtlesLayer().floating = nullptr;
 }
 
 void tSizeableTurtle::EndDrag() {
@@ -372,8 +371,8 @@ void CreateFileSelection(tLogoScreenParams& params, const std::string& name) {
 void tSizeableTurtle::Detach() {
   tLogoTurtleParams::Detach();
   // Its screen goes: it is discarded, and released on a process.
-  if (gFloating != this) return;
-  gFloating = nullptr;
+  if (TurtlesLayer().floating != this) return;
+  TurtlesLayer().floating = nullptr;
   if (FormKeyHook() == this) SetFormKeyHook(nullptr);
   EndDrag();
   tFloatingReleaseProcess::Start(this);

@@ -92,10 +92,10 @@ class tGraphicStepper final : public tShapeStepper {
 class tThreadPlan final : public tShapeAnimation {
  public:
   void Schedule(uint32_t delayMs, tLogoGraphic* graphic, void* page) override {
-    if (gShapeAnimThread) gShapeAnimThread->Schedule(delayMs, graphic, page);
+    if (tShapeAnim* thread = ShapeAnimThread()) thread->Schedule(delayMs, graphic, page);
   }
   void Unschedule(tLogoGraphic* graphic) override {
-    if (gShapeAnimThread) gShapeAnimThread->Unschedule(graphic);
+    if (tShapeAnim* thread = ShapeAnimThread()) thread->Unschedule(graphic);
   }
 };
 

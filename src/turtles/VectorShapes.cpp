@@ -1,11 +1,7 @@
 #include "turtles/VectorShapes.h"
 
 #include "core/errors/Errors.h"
-
-namespace {
-tVectorShapes gAbsent;
-tVectorShapes* gInstalled = &gAbsent;
-}  // namespace
+#include "turtles/TurtlesLayer.h"
 
 tLogoPicture* tVectorShapes::PictureFromDrawing(tLogoList*) { RaiseCode(erDoNotKnowHowTo); }
 
@@ -14,6 +10,6 @@ std::unique_ptr<tVectorShape> tVectorShapes::Compile(tlogoobject*, const void*, 
   RaiseCode(erDoNotKnowHowTo);
 }
 
-tVectorShapes& VectorShapes() { return *gInstalled; }
+tVectorShapes& VectorShapes() { return TurtlesLayer().vectorShapes.Get(); }
 
-void InstallVectorShapes(tVectorShapes* shapes) { gInstalled = shapes ? shapes : &gAbsent; }
+void InstallVectorShapes(tVectorShapes* shapes) { TurtlesLayer().vectorShapes.Install(shapes); }

@@ -11,6 +11,7 @@
 #include "core/names/LangDictTab.h"
 #include "core/names/LangUI.h"
 #include "platform/LangForm.h"
+#include "platform/PlatformLayer.h"
 #include "tests/platform/QtTestApp.h"
 
 namespace {
@@ -50,8 +51,8 @@ class LangFormTest : public ::testing::Test {
     UIDictionary().loaded = true;
   }
   void TearDown() override {
-    gLangFormShownHook = nullptr;
-    gMainLogoWindowHook = nullptr;
+    PlatformLayer().langFormShown = nullptr;
+    PlatformLayer().mainLogoWindow = nullptr;
     ResetUIStrings();
   }
 };
@@ -156,11 +157,11 @@ TEST_F(LangFormTest, ModalFormsCentreOverTheMainWindow) {
   main.setGeometry(100, 80, 400, 300);
   main.show();
   gTestMain = &main;
-  gMainLogoWindowHook = [] { return gTestMain; };
+  PlatformLayer().mainLogoWindow = [] { return gTestMain; };
   TFontSetForm form;
   form.setFixedSize(200, 100);
   QPoint shownAt;
-  gLangFormShownHook = [&](TLangForm& shown) {
+  PlatformLayer().langFormShown = [&](TLangForm& shown) {
     shownAt = shown.pos();
     shown.done(5);
   };
@@ -176,7 +177,7 @@ TEST_F(LangFormTest, WithoutMainWindowTheFormStaysWhereItIs) {
   form.setFixedSize(200, 100);
   form.move(7, 9);
   QPoint shownAt;
-  gLangFormShownHook = [&](TLangForm& shown) {
+  PlatformLayer().langFormShown = [&](TLangForm& shown) {
     shownAt = shown.pos();
     shown.done(1);
   };

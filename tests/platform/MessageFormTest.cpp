@@ -9,6 +9,7 @@
 
 #include "core/names/LangUI.h"
 #include "platform/MessageForm.h"
+#include "platform/PlatformLayer.h"
 #include "platform/QtGuiCalls.h"
 #include "tests/platform/QtTestApp.h"
 
@@ -22,7 +23,7 @@ class MessageFormTest : public ::testing::Test {
     gDialogServices.Install(&QtDialogs());
   }
   void TearDown() override {
-    gLangFormShownHook = nullptr;
+    PlatformLayer().langFormShown = nullptr;
     gDialogServices.Install(nullptr);
   }
 };
@@ -41,7 +42,7 @@ std::vector<std::string> ButtonNames(const TMessageForm& form) {
 
 TEST_F(MessageFormTest, QuestionKindHasYesAndNoAndEscapeAnswersNo) {
   bool inspected = false;
-  gLangFormShownHook = [&](TLangForm& shown) {
+  PlatformLayer().langFormShown = [&](TLangForm& shown) {
     auto* form = dynamic_cast<TMessageForm*>(&shown);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(ButtonNames(*form), (std::vector<std::string>{"Yes", "No"}));
@@ -67,20 +68,20 @@ TEST_F(MessageFormTest, QuestionKindHasYesAndNoAndEscapeAnswersNo) {
 }
 
 TEST_F(MessageFormTest, QuestionKindAnswersByButtonAndByReturn) {
-  gLangFormShownHook = [](TLangForm& shown) {
+  PlatformLayer().langFormShown = [](TLangForm& shown) {
     static_cast<TMessageForm&>(shown).Button(mbYes)->click();
   };
   EXPECT_EQ(MessageDlgLang("Sure?", "Question", 36), mrYes);
-  gLangFormShownHook = [](TLangForm& shown) {
+  PlatformLayer().langFormShown = [](TLangForm& shown) {
     static_cast<TMessageForm&>(shown).Button(mbNo)->click();
   };
   EXPECT_EQ(MessageDlgLang("Sure?", "Question", 36), mrNo);
-  gLangFormShownHook = [](TLangForm& shown) { PressKey(shown, Qt::Key_Return); };
+  PlatformLayer().langFormShown = [](TLangForm& shown) { PressKey(shown, Qt::Key_Return); };
   EXPECT_EQ(MessageDlgLang("Sure?", "Question", 36), mrYes);
 }
 
 TEST_F(MessageFormTest, PlainKindHasOkAloneWithoutIcon) {
-  gLangFormShownHook = [](TLangForm& shown) {
+  PlatformLayer().langFormShown = [](TLangForm& shown) {
     auto& form = static_cast<TMessageForm&>(shown);
     EXPECT_EQ(ButtonNames(form), (std::vector<std::string>{"OK"}));
     EXPECT_EQ(form.findChild<QLabel*>("Image"), nullptr);
@@ -93,11 +94,11 @@ TEST_F(MessageFormTest, PlainKindHasOkAloneWithoutIcon) {
 TEST_F(MessageFormTest, HelpDoesNotCloseAndLongTextWraps) {
   static int helpAsked = 0;
   helpAsked = 0;
-  gDialogHelpHook = [](int32_t context, const std::string&) { helpAsked = context; };
+  PlatformLayer().dialogHelp = [](int32_t context, const std::string&) { helpAsked = context; };
   const std::string longText(2000, 'w');
   std::string spaced;
   for (int i = 0; i < 300; ++i) spaced += "word ";
-  gLangFormShownHook = [&](TLangForm& shown) {
+  PlatformLayer().langFormShown = [&](TLangForm& shown) {
     auto& form = static_cast<TMessageForm&>(shown);
     form.Button(mbHelp)->click();
     EXPECT_TRUE(form.isVisible());
@@ -111,12 +112,12 @@ TEST_F(MessageFormTest, HelpDoesNotCloseAndLongTextWraps) {
       MessageDlgRequest(spaced, "Help", diInformation, Btn(mbOK) | Btn(mbHelp), 42, -1, -1, ""),
       mrOk);
   EXPECT_EQ(helpAsked, 42);
-  gDialogHelpHook = nullptr;
+  PlatformLayer().dialogHelp = nullptr;
 }
 
 TEST_F(MessageFormTest, LongCaptionWidensTheForm) {
   int shortWidth = 0, longWidth = 0;
-  gLangFormShownHook = [&](TLangForm& shown) {
+  PlatformLayer().langFormShown = [&](TLangForm& shown) {
     (shortWidth ? longWidth : shortWidth) = shown.width();
     static_cast<TMessageForm&>(shown).Button(mbOK)->click();
   };
@@ -134,9 +135,9 @@ TEST_F(MessageFormTest, PlacedRequestsStayWhereTheyArePlaced) {
   main.setGeometry(300, 200, 400, 300);
   main.show();
   gMain = &main;
-  gMainLogoWindowHook = [] { return gMain; };
+  PlatformLayer().mainLogoWindow = [] { return gMain; };
   QPoint at;
-  gLangFormShownHook = [&](TLangForm& shown) {
+  PlatformLayer().langFormShown = [&](TLangForm& shown) {
     at = shown.pos();
     static_cast<TMessageForm&>(shown).Button(mbOK)->click();
   };
@@ -144,12 +145,12 @@ TEST_F(MessageFormTest, PlacedRequestsStayWhereTheyArePlaced) {
   EXPECT_EQ(at, QPoint(5, 6));
   EXPECT_EQ(MessageDlgRequest("centred", "Centred", diNone, Btn(mbOK), -1, -1, -1, ""), mrOk);
   EXPECT_NE(at, QPoint(5, 6));
-  gMainLogoWindowHook = nullptr;
+  PlatformLayer().mainLogoWindow = nullptr;
   gMain = nullptr;
 }
 
 TEST_F(MessageFormTest, InputCancelLeavesTheValue) {
-  gLangFormShownHook = [](TLangForm& shown) {
+  PlatformLayer().langFormShown = [](TLangForm& shown) {
     auto& form = static_cast<TInputQueryForm&>(shown);
     EXPECT_EQ(form.edit->text(), QStringLiteral("old"));
     EXPECT_EQ(form.edit->selectedText(), QStringLiteral("old"));
@@ -159,13 +160,13 @@ TEST_F(MessageFormTest, InputCancelLeavesTheValue) {
   std::string value = "old";
   EXPECT_FALSE(InputQueryLang("Name", "Your name:", value));
   EXPECT_EQ(value, "old");
-  gLangFormShownHook = [](TLangForm& shown) { PressKey(shown, Qt::Key_Escape); };
+  PlatformLayer().langFormShown = [](TLangForm& shown) { PressKey(shown, Qt::Key_Escape); };
   EXPECT_FALSE(InputQueryLang("Name", "Your name:", value));
   EXPECT_EQ(value, "old");
 }
 
 TEST_F(MessageFormTest, InputOkAnswersTheEditedTextCut) {
-  gLangFormShownHook = [](TLangForm& shown) {
+  PlatformLayer().langFormShown = [](TLangForm& shown) {
     auto& form = static_cast<TInputQueryForm&>(shown);
     EXPECT_TRUE(form.ok->isDefault());
     form.edit->setText(QString::fromUtf8("\xC3\xA9") + QString(300, QLatin1Char('x')));
@@ -174,7 +175,7 @@ TEST_F(MessageFormTest, InputOkAnswersTheEditedTextCut) {
   std::string value = "old";
   EXPECT_TRUE(InputQueryLang("Name", "Your name:", value));
   EXPECT_EQ(value, "\xE9" + std::string(254, 'x'));
-  gLangFormShownHook = [](TLangForm& shown) {
+  PlatformLayer().langFormShown = [](TLangForm& shown) {
     auto& form = static_cast<TInputQueryForm&>(shown);
     form.edit->setText(QStringLiteral("typed"));
     PressKey(shown, Qt::Key_Return);
@@ -188,7 +189,7 @@ TEST_F(MessageFormTest, RequestFromAnotherThreadRunsOnTheGuiThread) {
   TQtGuiCalls calls(TestApplication());
   const std::thread::id gui = std::this_thread::get_id();
   std::thread::id shownOn;
-  gLangFormShownHook = [&](TLangForm& shown) {
+  PlatformLayer().langFormShown = [&](TLangForm& shown) {
     shownOn = std::this_thread::get_id();
     if (auto* form = dynamic_cast<TMessageForm*>(&shown)) {
       form->Button(mbNo)->click();

@@ -24,7 +24,7 @@ class BackgroundsTest : public PagesTest {
   void BeforeWorld() override {
     PagesTest::BeforeWorld();
     images_.emplace(gImageServices, LogoImageServices());
-    pictures_.emplace(gScreenPictureServices, LogoScreenPictureServices());
+    pictures_.emplace(ScreenPictureServicesSlot(), LogoScreenPictureServices());
     LogoImageServices().RegisterPrimitives();
   }
   void TearDown() override {

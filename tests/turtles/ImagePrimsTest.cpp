@@ -7,6 +7,7 @@
 #include "core/tables/NameTables.h"
 #include "core/values/LogoWord.h"
 #include "tests/turtles/TurtlesTestSupport.h"
+#include "turtles/TurtlesLayer.h"
 
 using namespace fixtures;
 using namespace turtlestest;
@@ -27,7 +28,8 @@ tLogoImage* Frames(int n) {
 // Runs the image table's key on the receiver with the inputs; answers the result, unowned.
 tlogoobject* RunKey(const char* key, tlogoobject* receiver, std::vector<tlogoobject*> inputs) {
   tLogoStack& stack = *CurrentThreadState().valueStack;
-  tProcDesc* d = static_cast<tProcDesc*>(gImagePrimTable->Lookup(GetDictNameCode(key)));
+  tProcDesc* d =
+      static_cast<tProcDesc*>(TurtlesLayer().imagePrimTable->Lookup(GetDictNameCode(key)));
   EXPECT_NE(d, nullptr) << key;
   const int32_t height = stack.count;
   for (tlogoobject* v : inputs) stack.Push(v);

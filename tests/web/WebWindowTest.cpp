@@ -146,7 +146,7 @@ class WebWindowTest : public MainWorldTest {
     gInterpreterLock.Enter();
     before_ = InstallWindowServices(&LogoWindowServices());
     keyboardBefore_ = gKeyboardServices.Install(&MainFormKeyboard());
-    formsBefore_ = gWebForms.Install(forms_.get());
+    formsBefore_ = WebFormsSlot().Install(forms_.get());
     std::lock_guard<std::mutex> guard(gNotesLock);
     gNotes.clear();
   }
@@ -166,7 +166,7 @@ class WebWindowTest : public MainWorldTest {
     MainWorldTest::TearDown();
     StartupState().mainWindowObject = nullptr;
     gKeyboardServices.Install(keyboardBefore_);
-    gWebForms.Install(formsBefore_);
+    WebFormsSlot().Install(formsBefore_);
     InstallWindowServices(before_);
     gInterpreterLock.LeaveAll();
     delete holder_;
@@ -368,11 +368,11 @@ TEST_F(WebWindowTest, TheClassRefusesWhatIsNoWebWindowAndStylesOutOfRange) {
 
 TEST_F(WebWindowTest, WithoutABrowserEngineNoWebObjectIsMade) {
   // No maker of forms, as when logo-run finds no web module: the class's error, no object.
-  gWebForms.Install(nullptr);
+  WebFormsSlot().Install(nullptr);
   EXPECT_EQ(RunInWindow("new \"web [name w2]"), int(erInitWeb));
   EXPECT_EQ(RunInWindow("ask \"w2 [title]"), int(erNoObject));
   // With one again the class makes its forms.
-  gWebForms.Install(forms_.get());
+  WebFormsSlot().Install(forms_.get());
   MakeWeb();
   ASSERT_NE(Form(), nullptr);
   EXPECT_EQ(InWindowEval("ask \"w1 [size]"), "514 370");

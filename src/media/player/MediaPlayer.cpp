@@ -20,8 +20,6 @@
 
 namespace {
 
-tNameCode gMediaPlayerCode = 0;
-
 // The width of a player of sound alone.
 constexpr int kSoundWidth = 320;
 // The volume a file opens with, in hundredths of a decibel (the volume slider's middle).
@@ -30,8 +28,9 @@ constexpr int32_t kOpeningVolume = -500;
 }  // namespace
 
 tNameCode MediaPlayerVarCode() {
-  if (!gMediaPlayerCode) gMediaPlayerCode = InternName("@MediaPlayer");
-  return gMediaPlayerCode;
+  tNameCode& code = MediaPlayerServices().code;
+  if (!code) code = InternName("@MediaPlayer");
+  return code;
 }
 
 // ============================================================================================

@@ -216,9 +216,10 @@ void OpenMediaFile(tPlayerParams* params, const std::string& name);
 // Makes the class "MediaPlayer" and names it in the main world object. Once, at start-up.
 void RegisterMediaPlayerClass();
 
-// The start-up's player service: it registers the class.
+// The start-up's player service: it registers the class, and keeps its code.
 class tMediaPlayerServices final : public tPlayerServices {
  public:
   void RegisterMediaPlayerClass() override { ::RegisterMediaPlayerClass(); }
+  tNameCode code = 0;  // interned on first use
 };
 tMediaPlayerServices& MediaPlayerServices();

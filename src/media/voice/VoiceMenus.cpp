@@ -22,5 +22,5 @@ class tMicrophoneRecognition final : public tVoiceRecognition {
 
 void InstallVoiceMenus() {
   static tMicrophoneRecognition* recognition = new tMicrophoneRecognition;
-  gVoiceRecognition.Install(recognition);
+  VoiceRecognitionSlot().Install(recognition);
 }

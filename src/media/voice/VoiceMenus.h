@@ -3,5 +3,5 @@
 // an audio input or without the model leave the voice menus deaf, silently.
 #pragma once
 
-// Installs it into gVoiceRecognition (once, at start-up).
+// Installs it into VoiceRecognitionSlot() (once, at start-up).
 void InstallVoiceMenus();

@@ -6,9 +6,6 @@
 
 #include "core/errors/Errors.h"
 
-std::recursive_mutex gShapeAnimLock;
-tShapeAnim* gShapeAnimThread = nullptr;
-
 // =============================================================================================
 
 void tWakeEvent::Set() {
@@ -66,7 +63,7 @@ tShapeAnim::~tShapeAnim() { Join(); }
 
 void tShapeAnim::Start() {
   {
-    std::lock_guard<std::recursive_mutex> guard(gShapeAnimLock);
+    std::lock_guard<std::recursive_mutex> guard(ShapeAnimLock());
     current_ = nullptr;
   }
   if (thread_.joinable()) return;
@@ -92,13 +89,13 @@ void tShapeAnim::Execute() {
   while (!terminated_) {
     uint64_t now = clock_.Now(), due;
     {
-      std::lock_guard<std::recursive_mutex> guard(gShapeAnimLock);
+      std::lock_guard<std::recursive_mutex> guard(ShapeAnimLock());
       due = active_.empty() ? now + kLongestSleep : active_.front().time;
     }
     if (due > now) clock_.SleepUntil(wake_, due);
     if (terminated_) break;
     now = clock_.Now();
-    std::lock_guard<std::recursive_mutex> guard(gShapeAnimLock);
+    std::lock_guard<std::recursive_mutex> guard(ShapeAnimLock());
     if (active_.empty() || now < active_.front().time) continue;
     current_ = active_.front().graphic;
     active_.erase(active_.begin());
@@ -129,7 +126,7 @@ void tShapeAnim::Remove(tLogoGraphic* graphic) {
 bool tShapeAnim::Schedule(uint32_t delayMs, tLogoGraphic* graphic, const void* page) {
   bool head = false;
   {
-    std::lock_guard<std::recursive_mutex> guard(gShapeAnimLock);
+    std::lock_guard<std::recursive_mutex> guard(ShapeAnimLock());
     Remove(graphic);
     if (page_ && page != page_)
       Insert(parked_, {delayMs, graphic, page});
@@ -143,7 +140,7 @@ bool tShapeAnim::Schedule(uint32_t delayMs, tLogoGraphic* graphic, const void* p
 
 void tShapeAnim::Unschedule(tLogoGraphic* graphic) {
   {
-    std::lock_guard<std::recursive_mutex> guard(gShapeAnimLock);
+    std::lock_guard<std::recursive_mutex> guard(ShapeAnimLock());
     Remove(graphic);
   }
   wake_.Set();
@@ -152,7 +149,7 @@ void tShapeAnim::Unschedule(tLogoGraphic* graphic) {
 void tShapeAnim::SetPage(const void* page) {
   bool wake = false;
   {
-    std::lock_guard<std::recursive_mutex> guard(gShapeAnimLock);
+    std::lock_guard<std::recursive_mutex> guard(ShapeAnimLock());
     if (page == page_ || (active_.empty() && parked_.empty())) {
       page_ = page;
       return;
@@ -191,16 +188,16 @@ void tShapeAnim::SetPage(const void* page) {
 }
 
 TPlan tShapeAnim::ActivePlan() {
-  std::lock_guard<std::recursive_mutex> guard(gShapeAnimLock);
+  std::lock_guard<std::recursive_mutex> guard(ShapeAnimLock());
   return active_;
 }
 
 TPlan tShapeAnim::ParkedPlan() {
-  std::lock_guard<std::recursive_mutex> guard(gShapeAnimLock);
+  std::lock_guard<std::recursive_mutex> guard(ShapeAnimLock());
   return parked_;
 }
 
 int32_t tShapeAnim::ActiveCount() {
-  std::lock_guard<std::recursive_mutex> guard(gShapeAnimLock);
+  std::lock_guard<std::recursive_mutex> guard(ShapeAnimLock());
   return int32_t(active_.size());
 }

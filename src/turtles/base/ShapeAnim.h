@@ -23,7 +23,8 @@ class tLogoGraphic;
 // may plan the graphic's next step on the same thread. An inner lock: Logo processes take it
 // under the interpreter lock, the GUI thread and the animation thread without. Lock order:
 // a screen's canvas lock, then its sprite lock, then this one.
-extern std::recursive_mutex gShapeAnimLock;
+// The turtle layer's (TurtleAnimation(), turtles/base/TurtleLayer.h).
+std::recursive_mutex& ShapeAnimLock();
 
 // An auto-reset event: one Set wakes one wait once.
 class tWakeEvent {
@@ -142,12 +143,12 @@ class tShapeAnim {
   tWakeEvent wake_;
   std::thread thread_;
   std::atomic<bool> terminated_{false};
-  // Under gShapeAnimLock.
+  // Under ShapeAnimLock().
   tLogoGraphic* current_ = nullptr;
   const void* page_ = nullptr;
   TPlan active_;
   TPlan parked_;
 };
 
-// The one animation thread of the program, made at start-up.
-extern tShapeAnim* gShapeAnimThread;
+// The one animation thread of the program, made at start-up; the turtle layer's.
+tShapeAnim*& ShapeAnimThread();

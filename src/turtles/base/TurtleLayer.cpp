@@ -12,26 +12,34 @@ void tTurtleLayerServices::CompileDrawing(tLogoList* drawing, tNameCode primitiv
 void tTurtleLayerServices::RegisterDrawingCommands() { ::RegisterDrawingCommands(); }
 
 void tTurtleLayerServices::StartShapeAnimation() {
-  static tSteadyAnimationClock clock;
-  static tShapeStepper noGraphics;
-  if (!gShapeAnimThread)
-    gShapeAnimThread = new tShapeAnim(stepper ? *stepper : noGraphics, clock);
-  gShapeAnimThread->Start();
+  tTurtleAnimation& animation = TurtleAnimation();
+  if (!animation.thread)
+    animation.thread = new tShapeAnim(stepper ? *stepper : animation.noGraphics, animation.clock);
+  animation.thread->Start();
 }
 
 void tTurtleLayerServices::SetAnimationPage(const void* page) {
-  if (gShapeAnimThread) gShapeAnimThread->SetPage(page);
+  if (tShapeAnim* thread = ShapeAnimThread()) thread->SetPage(page);
 }
 
 void tTurtleLayerServices::StopShapeAnimation() {
-  if (gShapeAnimThread) gShapeAnimThread->Stop();
+  if (tShapeAnim* thread = ShapeAnimThread()) thread->Stop();
 }
 
 int32_t tTurtleLayerServices::ActivePlans() {
-  return gShapeAnimThread ? gShapeAnimThread->ActiveCount() : 0;
+  tShapeAnim* thread = ShapeAnimThread();
+  return thread ? thread->ActiveCount() : 0;
 }
 
 tTurtleLayerServices& TurtleLayerServices() {
   static auto* services = new tTurtleLayerServices();
   return *services;
 }
+
+tTurtleAnimation& TurtleAnimation() {
+  static auto* animation = new tTurtleAnimation();
+  return *animation;
+}
+
+std::recursive_mutex& ShapeAnimLock() { return TurtleAnimation().lock; }
+tShapeAnim*& ShapeAnimThread() { return TurtleAnimation().thread; }

@@ -3,16 +3,17 @@
 // shape-animation thread. Installed by logo-run; the program installs its Qt form
 // (QtTurtleServices.h), which renders drawing lists as pictures as well.
 #pragma once
-#include "core/services/TurtleServices.h"
+#include <mutex>
 
-class tShapeStepper;
+#include "core/services/TurtleServices.h"
+#include "turtles/base/ShapeAnim.h"
 
 class tTurtleLayerServices : public tTurtleServices {
  public:
   void CompileDrawing(tLogoList* drawing, tNameCode primitive,
                       std::vector<tDrawingStroke>& items) override;
   void RegisterDrawingCommands() override;
-  // Makes and starts gShapeAnimThread on the system clock with the graphics' stepper.
+  // Makes and starts the animation thread on the system clock with the graphics' stepper.
   void StartShapeAnimation() override;
   void SetAnimationPage(const void* page) override;
   void StopShapeAnimation() override;
@@ -21,5 +22,16 @@ class tTurtleLayerServices : public tTurtleServices {
   // What the animation's steps do to graphics (the base: nothing). Set before start-up.
   tShapeStepper* stepper = nullptr;
 };
+
+// The shape animation's state, one for the program whichever form of the turtle services is
+// installed (these, or the Qt form made of them): its lock, its thread once made, the system
+// clock it runs on and the steps of no graphics. Never destroyed, as the services are not.
+struct tTurtleAnimation {
+  std::recursive_mutex lock;
+  tShapeAnim* thread = nullptr;
+  tSteadyAnimationClock clock;
+  tShapeStepper noGraphics;
+};
+tTurtleAnimation& TurtleAnimation();
 
 tTurtleLayerServices& TurtleLayerServices();

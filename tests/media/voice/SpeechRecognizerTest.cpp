@@ -136,7 +136,7 @@ TEST_F(SpeechRecognizerTest, TheProgramsRecognitionHasNoModelForOtherLanguages) 
   InstallVoiceMenus();
   QObject receiver;
   EXPECT_EQ(VoiceRecognition().Create("czech", &receiver, [](const tVoiceHeard&) {}), nullptr);
-  gVoiceRecognition.Install(nullptr);
+  VoiceRecognitionSlot().Install(nullptr);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ class VoiceMenusTest : public MainWindowTest {
  protected:
   void BeforeWorld() override {
     MainWindowTest::BeforeWorld();
-    recognitionBefore_ = gVoiceRecognition.Install(&recognition_);
+    recognitionBefore_ = VoiceRecognitionSlot().Install(&recognition_);
     StartupState().voiceMenuEngines[1] = 1;
   }
   void SetUp() override {
@@ -69,7 +69,7 @@ class VoiceMenusTest : public MainWindowTest {
   void TearDown() override {
     MainWindowTest::TearDown();
     StartupState().voiceMenuEngines[1] = 0;
-    gVoiceRecognition.Install(recognitionBefore_);
+    VoiceRecognitionSlot().Install(recognitionBefore_);
   }
 
   tFormVoiceMenus& Voice() const { return Form()->VoiceMenus(); }

@@ -116,7 +116,7 @@ class MouseOnX : public TurtleTest {
 
   xtest::tXTestInput input_;
   tgrScreen* screen_ = nullptr;
-  tScopedService<tScreenPictureServices> pictures_{gScreenPictureServices,
+  tScopedService<tScreenPictureServices> pictures_{ScreenPictureServicesSlot(),
                                                    LogoScreenPictureServices()};
 };
 

@@ -188,7 +188,7 @@ TEST_F(SizeableTurtleTest, HandleCursorsFollowTheHitCodes) {
 
 class SelectionTest : public SizeableTurtleTest {
  protected:
-  tScopedService<tScreenPictureServices> pictures_{gScreenPictureServices,
+  tScopedService<tScreenPictureServices> pictures_{ScreenPictureServicesSlot(),
                                                    LogoScreenPictureServices()};
   tScopedMemoryClipboard memory_;
 

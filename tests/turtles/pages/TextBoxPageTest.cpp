@@ -19,7 +19,7 @@ class TextBoxPageTest : public TurtleTest {
     RegisterTextBoxClass();
     gStartupRegistering = false;
   }
-  tScopedService<tTextBoxGraphics> graphics_{gTextBoxGraphics, ScreenTextBoxGraphics()};
+  tScopedService<tTextBoxGraphics> graphics_{TextBoxGraphicsSlot(), ScreenTextBoxGraphics()};
   tScopedService<tImageServices> images_{gImageServices, LogoImageServices()};
 
   // The page in blue with a box of 120 x 40 at pixels (20, 20) showing "WWW" in 20 points.

@@ -16,12 +16,12 @@ class TurtleAnimationTest : public TurtleTest {
   void SetUp() override {
     TurtleTest::SetUp();
     anim_ = std::make_unique<tShapeAnim>(GraphicStepper(), clock_);
-    gShapeAnimThread = anim_.get();
+    ShapeAnimThread() = anim_.get();
     anim_->Start();
   }
   void TearDown() override {
     anim_->Join();
-    gShapeAnimThread = nullptr;
+    ShapeAnimThread() = nullptr;
     TurtleTest::TearDown();
   }
   // A paint of the page's screen, as the GUI thread makes it.
@@ -37,7 +37,7 @@ class TurtleAnimationTest : public TurtleTest {
     while (std::chrono::steady_clock::now() < until) {
       bool idle;
       {
-        std::lock_guard<std::recursive_mutex> guard(gShapeAnimLock);
+        std::lock_guard<std::recursive_mutex> guard(ShapeAnimLock());
         idle = anim_->ActivePlan().empty() || anim_->ActivePlan().front().time > clock_.Now();
       }
       if (idle) break;
@@ -96,7 +96,7 @@ TEST_F(TurtleAnimationTest, ProcessesMoveAndReshapeWhileTheGuiPaints) {
   anim_->Join();
   tSteadyAnimationClock steady;
   anim_ = std::make_unique<tShapeAnim>(GraphicStepper(), steady);
-  gShapeAnimThread = anim_.get();
+  ShapeAnimThread() = anim_.get();
   anim_->Start();
   NewPage("p");
   Ok(std::string("ask \"p [new \"turtle [name t shown true delayScale 0.01 shape ") + kTwoFrames +
