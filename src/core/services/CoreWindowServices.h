@@ -34,6 +34,6 @@ class tCoreWindowServices {
   virtual void MainWindowForget(tlogoobject* object);
 };
 
-inline constexpr tWorldServiceSlot<tCoreWindowServices, kPartCoreWindowServices>
-    gCoreWindowServices{};
+using tCoreWindowSlot = tWorldServiceSlot<tCoreWindowServices, kPartCoreWindowServices>;
+inline constexpr tCoreWindowSlot gCoreWindowServices{};
 inline tCoreWindowServices& CoreWindowServices() { return gCoreWindowServices.Get(); }
