@@ -7,7 +7,11 @@
 #include "turtles/TurtleClass.h"
 #include "turtles/TurtleGraphics.h"
 
-tQtTurtleServices::tQtTurtleServices() { InstallTurtleGraphics(); }
+tQtTurtleServices::tQtTurtleServices() {
+  InstallTurtleGraphics();
+  // The animation thread these services start steps the shapes' frames.
+  stepper = &GraphicStepper();
+}
 
 tlogoobject* tQtTurtleServices::TurtleClass() { return TurtleClassObject(); }
 

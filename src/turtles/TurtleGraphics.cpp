@@ -111,5 +111,4 @@ void InstallTurtleGraphics() {
   static tThreadPlan plan;
   InstallVectorShapes(&shapes);
   InstallShapeAnimation(&plan);
-  TurtleLayerServices().stepper = &GraphicStepper();
 }

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/streams/CodedStream.h"
 #include "core/streams/Streams.h"
@@ -65,6 +66,23 @@ TEST(CodedStreamTest, CodedFormIsOneByteLongerAndRoundTrips) {
     EXPECT_EQ(cs.Position(), 1);
     EXPECT_EQ(cs.Size(), int64_t(coded.size()));
     EXPECT_EQ(ReadAll(cs), plain);
+  }
+}
+
+// Bytes are coded in runs where the processor allows; every byte still takes the keystream
+// byte of its own offset, also across a 4 GiB boundary of the offset.
+TEST(CodedStreamTest, CodeBytesMatchesTheKeystreamAtEveryOffset) {
+  for (uint64_t offset : {uint64_t(0), uint64_t(1), uint64_t(7), uint64_t(0xFFFFFFFFull - 5),
+                          uint64_t(0x1234567890ull)}) {
+    for (size_t n : {size_t(0), size_t(1), size_t(7), size_t(8), size_t(9), size_t(100)}) {
+      std::vector<uint8_t> data(n);
+      for (size_t i = 0; i < n; ++i) data[i] = uint8_t(i * 37 + 11);
+      std::vector<uint8_t> coded = data;
+      CodeBytes(0x5A, offset, coded.data(), n);
+      for (size_t i = 0; i < n; ++i)
+        ASSERT_EQ(coded[i], uint8_t(data[i] ^ CodeKeystreamByte(0x5A, offset + i)))
+            << "offset " << offset << " + " << i;
+    }
   }
 }
 

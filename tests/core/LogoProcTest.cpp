@@ -125,7 +125,10 @@ TEST_F(EvalTest, BodyCompiledInAnotherModeIsCompiledAgainForTheCall) {
   evaltest::Printed().clear();
   EXPECT_EQ(tEvalWorld::RunCatching("two"), -1);
   EXPECT_EQ(Printed(), "1\n2\n");
-  EXPECT_EQ(two->body->CodeMode(), kCompileBody);
+  // The call runs the procedure's own block of the body's lines, whatever the list caches.
+  EXPECT_NE(two->RunBlock(), asLine);
+  EXPECT_EQ(two->body->CodeMode(), kCompileLine);
+  EXPECT_EQ(two->RunBlock()->cellCount, 5);  // print 1 print 2 and the end
 }
 
 TEST_F(EvalTest, DefinitionTextAsWrittenOrRebuilt) {

@@ -112,6 +112,19 @@ TEST_F(NameCompareTest, FixedComparisonCases) {
   });
 }
 
+// The name tables hash through NameHashFold: whatever either table calls the same letter must
+// hash alike, or an interned name would not be found again.
+TEST_F(NameCompareTest, HashFoldIsCoarserThanBothComparisons) {
+  for (bool noAnsi : {true, false}) {
+    gNoAnsiNames = noAnsi;
+    for (int a = 0; a < 256; ++a)
+      for (int b = 0; b < 256; ++b)
+        if (CompareLogoNames(std::string(1, char(a)), std::string(1, char(b))) == 0)
+          ASSERT_EQ(NameHashFold(uint8_t(a)), NameHashFold(uint8_t(b)))
+              << "bytes " << a << " and " << b << (noAnsi ? " without" : " with") << " ansi";
+  }
+}
+
 TEST_F(NameCompareTest, HooksUseTheComparison) {
   EXPECT_EQ(gCompareNames, &CompareLogoNames);
   EXPECT_EQ(gCodeTableCompare, &CompareLogoNames);

@@ -307,12 +307,12 @@ TEST_F(TabTest, NotFoundByTableKind) {
 }
 
 TEST_F(TabTest, LabelsByKind) {
-  EXPECT_EQ(tLogoTab(nullptr).label, GetUIString("commandsLabel"));
-  EXPECT_EQ(tLogoVarTab(nullptr).label, GetUIString("variablesLabel"));
-  EXPECT_EQ(tLogoEventTab(nullptr).label, GetUIString("EventsLabel"));
-  EXPECT_EQ(tLogoGlobalVarTab(nullptr).label, GetUIString("GlobalsLabel"));
-  EXPECT_EQ(tLogoObjectsTab(nullptr).label, GetUIString("ObjectsLabel"));
-  EXPECT_EQ(tLogoPagesTab(nullptr).label, GetUIString("PagesLabel"));
+  EXPECT_EQ(tLogoTab(nullptr).Label(), GetUIString("commandsLabel"));
+  EXPECT_EQ(tLogoVarTab(nullptr).Label(), GetUIString("variablesLabel"));
+  EXPECT_EQ(tLogoEventTab(nullptr).Label(), GetUIString("EventsLabel"));
+  EXPECT_EQ(tLogoGlobalVarTab(nullptr).Label(), GetUIString("GlobalsLabel"));
+  EXPECT_EQ(tLogoObjectsTab(nullptr).Label(), GetUIString("ObjectsLabel"));
+  EXPECT_EQ(tLogoPagesTab(nullptr).Label(), GetUIString("PagesLabel"));
   tTestValue owner;
   tLogoTab t(&owner);
   EXPECT_EQ(t.ownerObject, &owner);

@@ -187,6 +187,34 @@ TEST_F(ProcessTest, PauseAllStopsEveryProcessAtItsYieldPointAndResumeAllGoesOn) 
   EXPECT_TRUE(WaitMark(1));
 }
 
+// A tight loop planned into its procedure's compiled form still yields at every pass: a pause
+// holds it there within a tenth of a second, a resume lets it go on, a stop ends it as soon.
+TEST_F(ProcessTest, APlannedLoopPausesResumesAndStopsAtItsPasses) {
+  {
+    tInterpreterLockGuard lock;
+    // The test world's repeat runs as the evaluator's own loop once its list is planned.
+    auto* repeat = static_cast<tProcDesc*>(W().Table()->Lookup(InternName("repeat")));
+    ASSERT_NE(repeat, nullptr);
+    repeat->flowKind = kFlowRepeat;
+    W().Define("spin", {}, "repeat 1000000000 [count 0]");
+  }
+  Signals().targets[0] = 100;
+  tProcessRef p = Launch("spin", "spin");
+  ASSERT_TRUE(Signals().reached[0].WaitFor(proctest::kLongWaitMs));
+  p->Pause();
+  ASSERT_TRUE(p->pausedEvent.WaitFor(100));
+  const int32_t paused = Signals().counters[0].load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(Signals().counters[0].load(), paused);
+  Signals().reached[0].Reset();
+  Signals().targets[0] = paused + 100;
+  p->Resume();
+  ASSERT_TRUE(Signals().reached[0].WaitFor(proctest::kLongWaitMs));
+  p->Stop();
+  ASSERT_TRUE(p->endedEvent.WaitFor(100));
+  EXPECT_TRUE(p->terminatedEvent.IsSet());
+}
+
 TEST_F(ProcessTest, AStoppedProcessUnwindsItsFramesAskStackAndRunCounts) {
   gUnwound = tUnwound{};
   tLogoProcDesc* spin;

@@ -112,6 +112,15 @@ tCodeBlock* AllocCodeBlock(int32_t n);
 // Releases the value of every etConst cell and frees the block; nil is allowed. Callers set
 // their pointer nil afterwards. A block that is running is freed when its run ends.
 void FreeCodeBlock(tCodeBlock* block);
+// One use of a block ends (a run, or a plan that holds it): a block its value dropped meanwhile
+// is freed by its last use.
+inline void EndBlockUse(tCodeBlock* block) {
+  if (--block->useCount <= 0 && block->orphaned) [[unlikely]] {
+    block->orphaned = 0;
+    block->useCount = 0;
+    FreeCodeBlock(block);
+  }
+}
 
 // Builds the block of a list for a compile mode (the list caches what it answers): mode 0 one
 // line, 2 a body of lines, 3 the two-cell case block; any other mode nil.

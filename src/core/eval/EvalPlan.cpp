@@ -44,6 +44,8 @@ uint8_t PlannedOperation(const tProcDesc* d) {
 // Deeper nesting than this inside one statement is left to the walk, which guards the native
 // stack at every primary.
 constexpr int kMaxNesting = 48;
+// Literal lists nested deeper than this inside one block are run as blocks of their own.
+constexpr int kMaxMerging = 24;
 
 bool IsCallKind(uint8_t kind) { return kind == etFun || kind == etIfFun || kind == etUnknownOp; }
 
@@ -87,6 +89,7 @@ class tPlanBuilder {
   tLogoTab* own_;
   std::vector<tPlanNode> nodes_;
   int nesting_ = 0;
+  int merging_ = 0;
 
   struct tNest {
     int& n;
@@ -147,6 +150,52 @@ class tPlanBuilder {
     return true;
   }
 
+  // The kBlock node of the literal list in the cell, planned here: its statements, or for a
+  // value list the one comparison that makes up the whole list. 0, nothing added, when it is
+  // left to run as a block of its own (nested too deep, no block, not one expression).
+  int32_t MergedList(const CodeCell* cell, bool value) {
+    if (merging_ >= kMaxMerging) return 0;
+    tCodeBlock* block = nullptr;
+    try {
+      block = static_cast<tLogoList*>(cell->Value())->CompiledAs(kCompileLine);
+    } catch (...) {
+      return 0;  // the run raises it, where the walk would
+    }
+    if (!block || block->blockMode != 0) return 0;
+    tNest nest(merging_);
+    const std::size_t size = nodes_.size();
+    const int32_t b = Add(tPlanOp::kBlock, block->Cells());
+    At(b).block = block;
+    if (!value) {
+      const int32_t first = Statements(block->Cells());
+      At(b).child = first;
+      return b;
+    }
+    CodeCell* pc = block->Cells();
+    const int32_t e = pc->kind == etEnd ? -1 : Level(pc, tLevel::kComparison);
+    if (e < 0 || pc->kind != etEnd) {
+      nodes_.resize(size);
+      return 0;
+    }
+    At(b).child = e;
+    return b;
+  }
+
+  // The kBlock nodes of a flow call's literal lists (two for ifelse), chained; 0 when either is
+  // left to run as a block of its own.
+  int32_t MergedLists(const CodeCell* first, bool two, bool value) {
+    const std::size_t size = nodes_.size();
+    const int32_t a = MergedList(first, value);
+    if (!a || !two) return a;
+    const int32_t b = MergedList(first + 1, value);
+    if (!b) {
+      nodes_.resize(size);
+      return 0;
+    }
+    At(a).next = b;
+    return a;
+  }
+
   int32_t Statement(CodeCell*& pc) {
     if (!IsCallKind(pc->kind)) return -1;
     const int32_t s = Add(tPlanOp::kCommand, pc);
@@ -164,11 +213,49 @@ class tPlanBuilder {
         At(s).end = pc;
         return s;
       }
+    } else if (shape.flowKind == kFlowWhile && shape.defpar == 2) {
+      // while with both lists literal: the condition planned as a value list, the body as a
+      // statement list; anything else is the call as any other.
+      CodeCell* const condition = pc + 1;
+      if (IsLiteralListInput(condition) && IsLiteralListInput(condition + 1)) {
+        const std::size_t size = nodes_.size();
+        const int32_t c = MergedList(condition, true);
+        const int32_t b = c ? MergedList(condition + 1, false) : 0;
+        if (c && b) {
+          At(c).next = b;
+          At(s).op = tPlanOp::kFlow;
+          At(s).list = c;
+          pc = condition + 2;
+          At(s).end = pc;
+          return s;
+        }
+        nodes_.resize(size);
+      }
+    } else if (shape.flowKind == kFlowFor && shape.defpar == 3) {
+      // for with its instructions literal: the name and the range read as inputs.
+      if (!FirstInput(s, pc, comparisons)) return -1;
+      if (pc->kind == etEnd) return -1;
+      const int32_t range = Input(pc, comparisons);
+      if (range < 0) return -1;
+      At(At(s).child).next = range;
+      if (IsLiteralListInput(pc)) {
+        At(s).op = tPlanOp::kFlow;
+        At(s).list = MergedList(pc, false);
+        At(s).count = 2;
+        ++pc;
+        At(s).end = pc;
+        if (At(s).list) return s;
+        At(s).op = tPlanOp::kCommand;  // not planned: the call as any other
+        --pc;
+      }
+      return Inputs(s, pc, 2, comparisons, range) ? s : -1;
     } else if (shape.flowKind != kFlowNone && shape.defpar >= 2) {
       if (!FirstInput(s, pc, comparisons)) return -1;
       const bool two = shape.flowKind == kFlowIfElse;
       if (IsLiteralListInput(pc) && (!two || IsLiteralListInput(pc + 1))) {
         At(s).op = tPlanOp::kFlow;
+        const int32_t lists = MergedLists(pc, two, false);
+        At(s).list = lists;
         pc += two ? 2 : 1;
         At(s).end = pc;
         return s;
@@ -305,6 +392,8 @@ class tPlanBuilder {
           if (!FirstInput(n, pc, comparisons)) return -1;
           if (IsLiteralListInput(pc) && IsLiteralListInput(pc + 1)) {
             At(n).op = tPlanOp::kIfElseValue;
+            const int32_t lists = MergedLists(pc, true, true);
+            At(n).list = lists;
             pc += 2;
             At(n).end = pc;
             return n;
@@ -342,7 +431,10 @@ tBlockPlan* BuildBlockPlan(ThreadState& state, tCodeBlock* block) {
   plan->first = first;
   plan->count = int32_t(nodes.size());
   tPlanNode* out = plan->Nodes();
-  for (std::size_t i = 0; i < nodes.size(); ++i) new (out + i) tPlanNode(nodes[i]);
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    new (out + i) tPlanNode(nodes[i]);
+    if (out[i].op == tPlanOp::kBlock) ++out[i].block->useCount;
+  }
   return plan;
 }
 
@@ -379,7 +471,11 @@ bool RevalidatePlan(ThreadState& state, tBlockPlan& plan) {
 void FreeBlockPlans(tBlockPlan* plan) {
   while (plan) {
     tBlockPlan* older = plan->retired;
-    for (int32_t i = 0; i < plan->count; ++i) plan->Nodes()[i].~tPlanNode();
+    for (int32_t i = 0; i < plan->count; ++i) {
+      tPlanNode& n = plan->Nodes()[i];
+      if (n.op == tPlanOp::kBlock) EndBlockUse(n.block);
+      n.~tPlanNode();
+    }
     plan->~tBlockPlan();
     ::operator delete(plan);
     plan = older;

@@ -16,6 +16,12 @@
 // the walk would give it. Only the plain shapes are planned: a statement that begins with a
 // parenthesis, an object prefix, a call collecting inputs in parentheses, a sign before an
 // operand or inputs missing ends the plan, and the walk runs from there on.
+//
+// The literal instruction lists of the flow primitives (if, ifelse, repeat) are planned into the
+// same plan: their statements are a chain of the plan's own (kBlock), run where the call stands
+// as the primitive would run the list's block (a block entered: yield point, depth, body nesting,
+// its own cursor and error position), without a plan or a call of their own. The plan holds a use
+// of each such block, so a block its list drops meanwhile stays until the plan goes.
 #pragma once
 #include <cstdint>
 
@@ -41,13 +47,18 @@ enum class tPlanOp : uint8_t {
   kChain,    // level: the grammar's; child: the first operand, its next the first link
   kLink,     // cell: the operator (desc), opKind its kind; child: the right operand
   kCall,     // cell: the name (desc); child: the first of count inputs
-  kIfElseValue,  // cell: ifelse (desc); child: the condition; two literal lists follow
+  kIfElseValue,  // cell: ifelse (desc); child: the condition; two literal lists follow; list:
+                 // their kBlock nodes (0: the lists are run as blocks of their own)
   // --- statements: next is the following statement ---
   kCommand,  // cell: the name (desc); child: the first of count inputs
   kStop,     // cell: output (child: its input) or stop, the evaluator's own
-  kFlow,     // cell: if, ifelse or repeat (desc); child: the first input; literal lists follow
+  kFlow,     // cell: if, ifelse or repeat (desc); child: the first input; literal lists follow;
+             // list: their kBlock nodes, chained by next (0: run as blocks of their own)
   kMake,     // cell: make (desc); the quoted name after it; child: the value
   kRest,     // the rest of the block is the walk's
+  // --- a literal list planned where its flow call stands ---
+  kBlock,    // block: the list's line block, cell its first cell; child: its first statement
+             // (a value list: the one expression that makes it up)
 };
 
 // What of a descriptor the parse depends on. A descriptor found later for the cell with the same
@@ -78,9 +89,11 @@ struct tPlanNode {
   int32_t descLevel = 0;
   int32_t child = 0;  // node index; 0: none
   int32_t next = 0;
+  int32_t list = 0;   // kFlow, kIfElseValue: the first kBlock node; 0: none
   CodeCell* cell = nullptr;  // where the node begins
   CodeCell* end = nullptr;   // the cell after it (before the closing parentheses)
   tProcDesc* desc = nullptr; // what the cell resolved to (calls and operators)
+  tCodeBlock* block = nullptr;  // kBlock: the list's block, one use of it held by the plan
   tPlanShape shape;
 };
 

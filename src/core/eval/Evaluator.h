@@ -49,6 +49,9 @@ tlogoobject* EvalCode(tCodeBlock* block);
 // Reads, compiles (mode 0) and runs a text; afterwards, also after a failure, the text value
 // is released and the value stack cut back to its height at entry.
 void RunText(const std::string& text);
+// The block of a procedure body for its call (LogoProcCall.h): a block start as RunCode's
+// (yield point, depth limit, native stack), the body nesting set by the call already.
+void RunBodyBlock(ThreadState& state, tCodeBlock* block);
 // Runs a value (list or word) as one instruction line: RunCode of its mode-0 block.
 void RunValue(tlogoobject* instructions);
 
@@ -90,6 +93,16 @@ void RunTailCalls(ThreadState& state);
 void LoopBegin(tNameCode name);
 bool LoopStep(tlogoobject* value, tlogoobject* instructions);
 void LoopEnd();
+// A pass of a loop's instructions.
+using tLoopPass = void (*)(void* data);
+// LoopStep with the pass run by pass(data) (the evaluator's own planned lists).
+bool LoopStepWith(tlogoobject* value, tLoopPass pass, void* data);
+
+// The loop of for: the name (a word) counts through the range, a list of start, end and
+// optional step (numbers; without a step 1 or -1 by the direction, never 0), as reals, from the
+// start while it has not passed the end; each value is a pass of LoopStepWith, the name local
+// to the loop. A pass changes its number in place only while the loop alone holds it.
+void ForLoop(tlogoobject* name, tlogoobject* range, tLoopPass pass, void* data);
 // Whether nothing but the innermost loop's binding and the caller's one reference holds the
 // value, so the caller may change it in place for the next pass.
 bool LoopValueHeldOnlyByLoop(tlogoobject* value);

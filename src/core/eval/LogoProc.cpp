@@ -73,7 +73,16 @@ tLogoProcDesc::tLogoProcDesc(tNameCode aCode, uint8_t aFuntype, uint8_t aVarpar,
   fromCode = fromCodeForValue = {&FromCodeEntry, this};
 }
 
-tLogoProcDesc::~tLogoProcDesc() { tlogoobject::Release(body); }
+tLogoProcDesc::~tLogoProcDesc() {
+  FreeCodeBlock(runBlock_);
+  tlogoobject::Release(body);
+}
+
+void tLogoProcDesc::MakeRunBlock() {
+  runBlock_ = CompileListForMode(body, kCompileBody);
+  // A body is planned at its first run: a procedure called once may loop for long.
+  if (runBlock_) runBlock_->unplannedRuns = 1;
+}
 
 tlogoobject* tLogoProcDesc::UserBody() const { return body; }
 
@@ -129,7 +138,8 @@ void tLogoProcDesc::LeaveBody(ThreadState& state, tLogoLocaltab& locals, const t
 
 template <bool kTail>
 void tLogoProcDesc::Call(ThreadState& state, int32_t count) {
-  CallWith<kTail>(state, count, [](ThreadState& s, tCodeBlock* block) { RunCode(s, block); });
+  CallWith<kTail, false>(state, count, state.callLevel,
+                         [](ThreadState& s, tCodeBlock* block) { RunBodyBlock(s, block); });
 }
 
 void tLogoProcDesc::CaughtInBody(ThreadState& state, tLogoStack& stack, int32_t height) {

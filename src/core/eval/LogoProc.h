@@ -10,6 +10,7 @@
 
 class tLogoList;
 struct CodeCell;
+struct tCodeBlock;
 struct ThreadState;
 class tLogoLocaltab;
 class tLogoStack;
@@ -31,6 +32,8 @@ class tLogoProcDesc : public tProcDesc {
   tLogoProcDesc(tNameCode aCode, uint8_t aFuntype, uint8_t aVarpar, int32_t aDefpar,
                 tLogoList* aBody, const std::string& aSource, std::vector<tNameCode> aParams);
   ~tLogoProcDesc() override;  // releases the body
+  tLogoProcDesc(const tLogoProcDesc&) = delete;
+  tLogoProcDesc& operator=(const tLogoProcDesc&) = delete;
 
   std::string GetText() override;
   tlogoobject* AsList() override;
@@ -49,16 +52,30 @@ class tLogoProcDesc : public tProcDesc {
   // asCommand and forValue (CallOn), asTailCall (TailCallOn).
   void CallOn(ThreadState& state, int32_t count);
   void TailCallOn(ThreadState& state, int32_t count);
-  // The same with the body's block run by runBody(state, block), as RunCode runs it: the
-  // evaluator's own way in (LogoProcCall.h).
-  template <bool kTail, class RunBody>
-  [[gnu::always_inline]] inline void CallWith(ThreadState& state, int32_t count, RunBody&& runBody);
+  // The same with the body's block run by runBody(state, block), as RunCode runs it, the
+  // procedure found at level: the evaluator's own way in (LogoProcCall.h). kPlanned: a plan's
+  // call, on a filled state with the procedure's own count of inputs.
+  template <bool kTail, bool kPlanned, class RunBody>
+  [[gnu::always_inline]] inline void CallWith(ThreadState& state, int32_t count, int32_t level,
+                                              RunBody&& runBody);
 
   // The 1-based line of the body (title line and comment lines not counted) on which the
   // element the positions lead to stands, the last index belonging to the body; 0 when unknown.
   int32_t ErrorLine(const std::vector<int32_t>& positions, int32_t last);
 
+  // The body's block that calls run: compiled once for the procedure and owned by it, so no
+  // other compile of the body list replaces it while a call runs it (its plan is the
+  // procedure's compiled form).
+  tCodeBlock* RunBlock() {
+    if (!runBlock_) [[unlikely]]
+      MakeRunBlock();
+    return runBlock_;
+  }
+
  private:
+  tCodeBlock* runBlock_ = nullptr;
+  void MakeRunBlock();
+
   // What a call saves of the thread state and puts back when it leaves.
   struct tKeptState {
     int32_t procLevel;

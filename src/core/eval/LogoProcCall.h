@@ -9,16 +9,19 @@
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
 
-template <bool kTail, class RunBody>
-inline void tLogoProcDesc::CallWith(ThreadState& state, int32_t count, RunBody&& runBody) {
+template <bool kTail, bool kPlanned, class RunBody>
+inline void tLogoProcDesc::CallWith(ThreadState& state, int32_t count, int32_t level,
+                                    RunBody&& runBody) {
   tLogoStack* const stackAt = state.valueStack;
   tLogoLocaltab* const localsAt = state.locals;
-  if (!stackAt || !localsAt) [[unlikely]]
-    RaiseCode(erUnexpected);
+  // A plan runs on a filled state, and calls a procedure of fixed inputs with their count.
+  if constexpr (!kPlanned)
+    if (!stackAt || !localsAt) [[unlikely]]
+      RaiseCode(erUnexpected);
   tLogoStack& stack = *stackAt;
   tLogoLocaltab& locals = *localsAt;
   // Checks the count before binding: on failure the inputs stay for the caller's clean-up.
-  if (varpar || count != paramcount) [[unlikely]]
+  if (!kPlanned && (varpar || count != paramcount)) [[unlikely]]
     BindFrame(state, count, kTail);
   else if constexpr (kTail)
     locals.RebindCallFrame(state, stack, params.data(), count);
@@ -27,14 +30,15 @@ inline void tLogoProcDesc::CallWith(ThreadState& state, int32_t count, RunBody&&
   const int32_t height = stack.count;
 
   const tKeptState kept{state.procLevel, state.bodyNesting, state.testFlag};
-  state.procLevel = state.callLevel;
-  state.bodyNesting = fromcode;
+  state.procLevel = level;
+  // The body's own block counts itself (as RunCode would count it).
+  state.bodyNesting = fromcode + 1;
   fromcode = 0;
   ++runcount;
 
   bool tailPending = false;
   try {
-    runBody(state, body->CompiledAs(kCompileBody));
+    runBody(state, RunBlock());
     if (!state.stopFlag) {
       stack.Push(nullptr);
     } else if (state.tailDescriptor) {

@@ -160,11 +160,20 @@ void ForEachLogoSectionEntry(
   }
 }
 
-std::string getStr(const std::string& section, const std::string& key, bool warn) {
-  std::string value;
-  if (!FindLogoEntry(section, key, value) && warn)
-    ShowMessageLang("Translation Error - Unknown language string: " + section + "-" + key);
+std::string_view getStrView(std::string_view section, const std::string& key, bool warn) {
+  if (!gLogoDictionary) {
+    ShowMessageLang("Internal error - Dictionary not initialised in getStr");
+    std::_Exit(EXIT_FAILURE);
+  }
+  std::string_view value;
+  if (!gLogoDictionary->LookupView(section, key, value) && warn)
+    ShowMessageLang("Translation Error - Unknown language string: " + std::string(section) + "-" +
+                    key);
   return value;
+}
+
+std::string getStr(const std::string& section, const std::string& key, bool warn) {
+  return std::string(getStrView(section, key, warn));
 }
 
 std::string MainWord(const std::string& text) {
@@ -195,43 +204,45 @@ std::string GetFirstWord(const std::string& section, const std::string& key) {
 
 std::vector<std::string> SplitWords(const std::string& text) {
   std::vector<std::string> words;
-  size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && IsBlank(text[i])) ++i;
-    const size_t b = i;
-    while (i < text.size() && !IsBlank(text[i])) ++i;
-    if (i > b) words.push_back(text.substr(b, i - b));
-  }
+  ForEachWord(text, [&](std::string_view w) { words.emplace_back(w); });
   return words;
 }
 
+namespace {
+
+void AppendCodes(std::vector<tNameCode>& codes, std::string_view text) {
+  ForEachWord(text, [&](std::string_view w) { codes.push_back(InternName(std::string(w))); });
+}
+
+}  // namespace
+
 std::vector<tNameCode> TextToCodes(const std::string& text) {
   std::vector<tNameCode> codes;
-  for (const std::string& w : SplitWords(text)) codes.push_back(InternName(w));
+  AppendCodes(codes, text);
   return codes;
+}
+
+void ForEachRegistrationCode(const std::string& key, tCodeVisitor each, void* data) {
+  // Every start registers each primitive once: the words are read where the dictionary keeps
+  // them (nothing interned changes it).
+  const bool setter = key.compare(0, 4, "set*") == 0;
+  const bool getter = !setter && !key.empty() && key[0] == '*';
+  const std::string rest = setter ? key.substr(4) : getter ? key.substr(1) : std::string();
+  const std::string& main = setter || getter ? rest : key;
+  bool any = false;
+  ForEachWord(getStrView("dict", main, true), [&](std::string_view w) {
+    any = true;
+    each(data, InternName(setter ? SetterForm(std::string(w)) : std::string(w)));
+  });
+  if (!any) each(data, InternName(setter ? SetterForm(AtKey(main)) : AtKey(main)));
+  if (setter || getter)
+    ForEachWord(getStrView(setter ? "set" : "get", rest, false),
+                [&](std::string_view w) { each(data, InternName(std::string(w))); });
 }
 
 std::vector<tNameCode> GetRegistrationCodes(const std::string& key) {
   std::vector<tNameCode> codes;
-  if (key.compare(0, 4, "set*") == 0) {
-    const std::string rest = key.substr(4);
-    std::vector<std::string> words = SplitWords(getStr("dict", rest, true));
-    if (words.empty()) words.push_back(AtKey(rest));
-    for (const std::string& w : words) codes.push_back(InternName(SetterForm(w)));
-    for (tNameCode c : TextToCodes(GetSetEntry(rest))) codes.push_back(c);
-    return codes;
-  }
-  if (!key.empty() && key[0] == '*') {
-    const std::string rest = key.substr(1);
-    std::vector<std::string> words = SplitWords(getStr("dict", rest, true));
-    if (words.empty()) words.push_back(AtKey(rest));
-    for (const std::string& w : words) codes.push_back(InternName(w));
-    for (tNameCode c : TextToCodes(GetGetEntry(rest))) codes.push_back(c);
-    return codes;
-  }
-  std::vector<std::string> words = SplitWords(getStr("dict", key, true));
-  if (words.empty()) words.push_back(AtKey(key));
-  for (const std::string& w : words) codes.push_back(InternName(w));
+  ForEachRegistrationCode(key, [&](tNameCode c) { codes.push_back(c); });
   return codes;
 }
 

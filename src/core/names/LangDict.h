@@ -1,8 +1,10 @@
 // The Logo language dictionary: loading and the lookups the interpreter makes.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
-#include <functional>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "core/support/LogoTypes.h"
@@ -25,6 +27,8 @@ bool IsCurrentLanguage(const std::string& language);
 std::string GetCurrentLanguage();
 
 std::string getStr(const std::string& section, const std::string& key, bool warn);
+// The same without a copy: valid until the dictionary changes.
+std::string_view getStrView(std::string_view section, const std::string& key, bool warn);
 // section.key without any message; false when missing. Ends the program like getStr when no
 // dictionary is loaded.
 bool FindLogoEntry(const std::string& section, const std::string& key, std::string& value);
@@ -42,11 +46,32 @@ std::string GetDictName(const std::string& key);
 std::string GetDictWord(const std::string& section, const std::string& key);
 std::string GetFirstWord(const std::string& section, const std::string& key);
 std::vector<std::string> SplitWords(const std::string& text);
+// Calls word(w) for each word of the text (split at blanks and tabs), in order.
+template <class F>
+void ForEachWord(std::string_view text, F&& word) {
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    const size_t b = i;
+    while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+    if (i > b) word(text.substr(b, i - b));
+  }
+}
 // InternName of each word, in order.
 std::vector<tNameCode> TextToCodes(const std::string& text);
 // The codes under which a primitive key is registered ("set*key": setter forms; "*key": with
 // the getter names).
 std::vector<tNameCode> GetRegistrationCodes(const std::string& key);
+// The same codes handed to each(data, code) in order, without a vector (the registration of
+// every primitive at start-up).
+using tCodeVisitor = void (*)(void* data, tNameCode code);
+void ForEachRegistrationCode(const std::string& key, tCodeVisitor each, void* data);
+template <class F>
+void ForEachRegistrationCode(const std::string& key, F&& each) {
+  ForEachRegistrationCode(
+      key, [](void* data, tNameCode code) { (*static_cast<std::remove_reference_t<F>*>(data))(code); },
+      &each);
+}
 
 // text.key ("@key@" when missing) with every backslash-n, in either case, made CR LF.
 std::string GetDictText(const std::string& key);

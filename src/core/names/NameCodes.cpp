@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -30,8 +31,7 @@ bool gHasClassSynonyms = false;
 // The options' start values; a language's non-empty texts replace them when names are rebuilt.
 std::string gOptionHTMLcharset = "iso-8859-1";
 std::string gOptionHTMLbottomLine;
-std::string gOptionPluginpage = "http://logo.example.org/quorvin/plugin/";
-std::string gOptionHomepage = "http://logo.example.org/quorvin/";
+tWebPageOptions gWebPageOptions;
 std::string gExePath, gExeDir;
 
 namespace {
@@ -254,29 +254,59 @@ const char* EventNameKey(int index) {
   return index >= 0 && index < kEventNameCount ? kEventKeys[index].key : "";
 }
 
-tcodetab::~tcodetab() {
-  for (tcoderec* r : records_) delete r;
+tcodetab::~tcodetab() = default;
+
+namespace {
+
+uint32_t NameHash(const std::string& text) {
+  uint32_t h = 0x811C9DC5u;  // FNV-1a over the folded letters
+  for (char c : text) h = (h ^ NameHashFold(static_cast<unsigned char>(c))) * 0x01000193u;
+  return h;
 }
 
-bool tcodetab::tByText::operator()(const tcoderec* a, const tcoderec* b) const {
-  return gCodeTableCompare(a->text, b->text) < 0;
-}
-bool tcodetab::tByText::operator()(const tcoderec* a, const std::string& b) const {
-  return gCodeTableCompare(a->text, b) < 0;
-}
-bool tcodetab::tByText::operator()(const std::string& a, const tcoderec* b) const {
-  return gCodeTableCompare(a, b->text) < 0;
-}
+}  // namespace
 
 tcoderec* tcodetab::Find(const std::string& text) const {
-  auto it = records_.find(text);
-  return it == records_.end() ? nullptr : *it;
+  if (slots_.empty()) return nullptr;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = NameHash(text) & mask;; i = (i + 1) & mask) {
+    const uint32_t at = slots_[i];
+    if (at == 0) return nullptr;
+    tcoderec* r = records_[at - 1];
+    if (gCodeTableCompare(r->text, text) == 0) return r;
+  }
 }
 
-void tcodetab::Add(tcoderec* record) {
-  std::unique_ptr<tcoderec> owned(record);
-  records_.insert(record);
-  owned.release();
+void tcodetab::Grow() {
+  // Room at once for the names a language's start-up interns.
+  std::vector<uint32_t> slots(slots_.empty() ? 8192 : slots_.size() * 2, 0);
+  const size_t mask = slots.size() - 1;
+  for (size_t k = 0; k < records_.size(); ++k) {
+    size_t i = NameHash(records_[k]->text) & mask;
+    while (slots[i] != 0) i = (i + 1) & mask;
+    slots[i] = uint32_t(k + 1);
+  }
+  slots_.swap(slots);
+}
+
+tcoderec* tcodetab::Add(const std::string& text) {
+  // At most half full, so every probe ends soon.
+  if ((records_.size() + 1) * 2 > slots_.size()) Grow();
+  tcoderec* const record = &store_.emplace_back(tcoderec{tNameCode(records_.size() + 1), text});
+  records_.push_back(record);
+  const size_t mask = slots_.size() - 1;
+  size_t i = NameHash(record->text) & mask;
+  while (slots_[i] != 0) i = (i + 1) & mask;
+  slots_[i] = uint32_t(records_.size());
+  return record;
+}
+
+std::vector<const tcoderec*> tcodetab::InTextOrder() const {
+  std::vector<const tcoderec*> sorted(records_.begin(), records_.end());
+  std::stable_sort(sorted.begin(), sorted.end(), [](const tcoderec* a, const tcoderec* b) {
+    return gCodeTableCompare(a->text, b->text) < 0;
+  });
+  return sorted;
 }
 
 int tstringtab::CompareKeys(const void* key1, const void* key2) const {
@@ -285,17 +315,43 @@ int tstringtab::CompareKeys(const void* key1, const void* key2) const {
   return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-tNameCode InternName(const std::string& name) {
-  const bool dotted = name.size() >= 2 && static_cast<unsigned char>(name[0]) == kMiddleDot;
-  const std::string text = dotted ? ResolveInternReference(name) : name;
+bool tstringtab::FindKey(const void* key, int32_t& index) const {
+  const tNameCode code = *static_cast<const tNameCode*>(key);
+  if (code >= 1 && code <= tNameCode(count) &&
+      static_cast<tcoderec*>(items[code - 1])->code == code) {
+    index = int32_t(code - 1);
+    return true;
+  }
+  return tOWLsortedCollection::FindKey(key, index);
+}
+
+void tstringtab::AddItem(void* item) {
+  const tNameCode code = static_cast<tcoderec*>(item)->code;
+  if (count == 0 || static_cast<tcoderec*>(items[count - 1])->code < code)
+    InsertAt(count, item);
+  else
+    tOWLsortedCollection::AddItem(item);
+}
+
+namespace {
+
+tNameCode InternText(const std::string& text) {
   uint32_t low16;
   if (ParseObjectNumber(text, low16)) return kObjectNumberBase + low16;
   EnsureTables();
   if (const tcoderec* known = gNamesByText->Find(text)) return known->code;
-  auto* rec = new tcoderec{static_cast<tNameCode>(gNamesByText->Count()) + 1, text};
-  gNamesByText->Add(rec);
+  tcoderec* const rec = gNamesByText->Add(text);
   gNamesByCode->AddItem(rec);
   return rec->code;
+}
+
+}  // namespace
+
+tNameCode InternName(const std::string& name) {
+  const bool dotted = name.size() >= 2 && static_cast<unsigned char>(name[0]) == kMiddleDot;
+  if (dotted) [[unlikely]]
+    return InternText(ResolveInternReference(name));
+  return InternText(name);
 }
 
 tNameCode FindNameCode(const std::string& name) {
@@ -378,11 +434,11 @@ void FillPropertyRow(int id, const std::string& key) {
   if (id < 0 || id >= kPropertyRowCount) return;
   PropertyRowsChanged();
   pcrecord& row = gPropertyRows[id];
-  row.setNames = GetSetEntry(key);
-  row.getNames = GetGetEntry(key);
-  sstrings words = SplitWords(GetDictEntry(key));
+  row.setNames = getStrView("set", key, false);
+  row.getNames = getStrView("get", key, false);
+  sstrings words;
+  ForEachWord(getStrView("dict", key, true), [&](std::string_view w) { words.emplace_back(w); });
   if (words.empty()) words.push_back(key);
-  row.synonyms = words;
   if (words.size() > 1) {
     std::string gets = JoinWords(words, 1, false), sets = JoinWords(words, 1, true);
     if (!row.getNames.empty()) gets += " " + row.getNames;
@@ -392,6 +448,7 @@ void FillPropertyRow(int id, const std::string& key) {
   }
   row.mainCode = InternName(words[0]);
   row.setterCode = GetSetterCode(words[0]);
+  row.synonyms = std::move(words);
 }
 
 void RegisterBuiltinNames() {
@@ -472,13 +529,29 @@ void RebuildNameCodes() {
   if (!v.empty()) gOptionHTMLcharset = v;
   v = getStr("system", "HTMLbottomLine", false);
   if (!v.empty()) gOptionHTMLbottomLine = v;
-  v = GetUIString("pluginpage");
-  if (!v.empty()) gOptionPluginpage = v;
-  v = GetUIString("HomePage");
-  if (!v.empty()) gOptionHomepage = v;
+  gWebPageOptions.fromTextsPending = true;
   RegisterBuiltinNames();
   BuildClassSynonyms();
 }
+
+namespace {
+
+tWebPageOptions& WebPages() {
+  tWebPageOptions& o = gWebPageOptions;
+  if (o.fromTextsPending) {
+    o.fromTextsPending = false;
+    std::string v = GetUIString("pluginpage");
+    if (!v.empty()) o.pluginpage = v;
+    v = GetUIString("HomePage");
+    if (!v.empty()) o.homepage = v;
+  }
+  return o;
+}
+
+}  // namespace
+
+std::string& OptionPluginpage() { return WebPages().pluginpage; }
+std::string& OptionHomepage() { return WebPages().homepage; }
 
 void FreeNameCodes() {
   FreeTables();

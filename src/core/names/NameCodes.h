@@ -1,7 +1,7 @@
 // Interned name codes, the built-in names and the property table.
 #pragma once
 #include <cstdint>
-#include <set>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -23,8 +23,9 @@ struct tcoderec {
   std::string text;
 };
 
-// Records by text under gCodeTableCompare; owns them. A search tree, so a new name goes in
-// in log time however many names a program has interned.
+// Records by text under gCodeTableCompare; owns them, in code order. Found through a hash of
+// the names' letters folded so that every two names the comparison calls the same hash alike
+// (NameHashFold), so interning a name costs one probe however many names a program has.
 class tcodetab {
  public:
   tcodetab() = default;
@@ -33,30 +34,35 @@ class tcodetab {
   tcodetab& operator=(const tcodetab&) = delete;
 
   tcoderec* Find(const std::string& text) const;  // nil when absent
-  void Add(tcoderec* record);                     // owned from here on; its text is new
+  // A record of a new text (not found) with the next code; it stays where it is.
+  tcoderec* Add(const std::string& text);
   int32_t Count() const { return int32_t(records_.size()); }
   // Every record in text order.
   template <class F>
   void ForEachInOrder(F&& f) const {
-    for (const tcoderec* r : records_) f(*r);
+    for (const tcoderec* r : InTextOrder()) f(*r);
   }
 
  private:
-  struct tByText {
-    using is_transparent = void;
-    bool operator()(const tcoderec* a, const tcoderec* b) const;
-    bool operator()(const tcoderec* a, const std::string& b) const;
-    bool operator()(const std::string& a, const tcoderec* b) const;
-  };
-  std::set<tcoderec*, tByText> records_;
+  std::vector<const tcoderec*> InTextOrder() const;
+  void Grow();
+
+  // The records, made in blocks (a start-up interns some thousands), in code order.
+  std::deque<tcoderec> store_;
+  std::vector<tcoderec*> records_;
+  // Open addressing: 1 + the record's index, 0 for an empty slot; a power of two in size.
+  std::vector<uint32_t> slots_;
 };
 
-// The same records by code; refers to them only.
+// The same records by code; refers to them only. Codes are handed out 1, 2, 3 ... so a record
+// is added last and found by its code's place.
 class tstringtab : public tOWLsortedCollection {
  public:
   tstringtab() : tOWLsortedCollection(100, 100) {}
   int CompareKeys(const void* key1, const void* key2) const override;
   const void* KeyOfItem(void* item) const override { return &static_cast<tcoderec*>(item)->code; }
+  bool FindKey(const void* key, int32_t& index) const override;
+  void AddItem(void* item) override;
 };
 
 // Absent until the first name is interned or RebuildNameCodes runs.
@@ -273,7 +279,17 @@ void FreeNameCodes();
 // The options HTMLcharset, HTMLbottomLine, pluginpage and homepage (setoption and option read
 // and write them). RebuildNameCodes replaces them by the language's non-empty values: the
 // system section of the Logo dictionary for the first two, user-interface strings for the others.
-extern std::string gOptionHTMLcharset, gOptionHTMLbottomLine, gOptionPluginpage, gOptionHomepage;
+extern std::string gOptionHTMLcharset, gOptionHTMLbottomLine;
+// The two web pages: their user-interface strings replace them at the first read or write after
+// a rebuild (the user-interface dictionary is read on first use, not at start-up).
+struct tWebPageOptions {
+  std::string pluginpage = "http://logo.example.org/quorvin/plugin/";
+  std::string homepage = "http://logo.example.org/quorvin/";
+  bool fromTextsPending = false;  // RebuildNameCodes ran since the texts were last applied
+};
+extern tWebPageOptions gWebPageOptions;
+std::string& OptionPluginpage();
+std::string& OptionHomepage();
 
 // Path of the executable (or the host's file) and the base folder, with trailing '/'.
 extern std::string gExePath, gExeDir;

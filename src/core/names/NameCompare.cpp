@@ -8,7 +8,7 @@ tNameCompare gCodeTableCompare = CompareLogoNames;
 
 // Windows-1250 letters; see the header for the layout of the two parts.
 // clang-format off
-const unsigned char gLetterFoldTable[384] = {
+constexpr unsigned char gLetterFoldTable[384] = {
     // Part A, 0x00-0x7F: only a-z change
     0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F,
     0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, 0x1C, 0x1D, 0x1E, 0x1F,
@@ -57,6 +57,12 @@ constexpr std::array<unsigned char, 256> MakeUpper1252() {
 }
 constexpr std::array<unsigned char, 256> kUpper1252 = MakeUpper1252();
 
+constexpr std::array<unsigned char, 256> MakeNameHashFold() {
+  std::array<unsigned char, 256> t{};
+  for (int i = 0; i < 256; ++i) t[i] = gLetterFoldTable[kUpper1252[i]];
+  return t;
+}
+
 int CompareThrough(const unsigned char* table, const std::string& a, const std::string& b) {
   const size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {
@@ -69,6 +75,8 @@ int CompareThrough(const unsigned char* table, const std::string& a, const std::
 }
 
 }  // namespace
+
+constexpr std::array<unsigned char, 256> gNameHashFold = MakeNameHashFold();
 
 int CompareLogoNames(const std::string& a, const std::string& b) {
   return CompareThrough(gNoAnsiNames ? kUpper1252.data() : gLetterFoldTable, a, b);

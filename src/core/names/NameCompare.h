@@ -1,5 +1,6 @@
 // Comparison of Logo names: case-insensitive, and with the folding table also accent-blind.
 #pragma once
+#include <array>
 #include <string>
 
 // Set until the Logo dictionary says otherwise (system.ansi holds text -> cleared).
@@ -15,6 +16,11 @@ extern tNameCompare gCodeTableCompare;
 // The text through the table CompareLogoNames compares with: two names are the same exactly
 // when their keys are equal, so a hash of keys finds names in one step.
 std::string LogoNameKey(const std::string& text);
+
+// A letter folded so that two names CompareLogoNames calls the same, with either table, fold
+// alike byte by byte: for hashing names (two names may fold alike and still differ).
+extern const std::array<unsigned char, 256> gNameHashFold;
+inline unsigned char NameHashFold(unsigned char c) { return gNameHashFold[c]; }
 
 std::string FoldNameUpper(const std::string& text);
 std::string FoldToPlainLetters(const std::string& text);

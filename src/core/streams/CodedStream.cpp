@@ -15,8 +15,36 @@ uint8_t CodeKeystreamByte(uint8_t key, uint64_t offset) {
   return uint8_t(x);
 }
 
+namespace {
+
+// The same keystream eight bytes at a time, where the processor has the wide registers: the
+// dictionaries are decoded at every start. Runs of eight offsets share their upper 32 bits.
+__attribute__((target("avx2"))) size_t CodeBytesWide(uint8_t key, uint64_t offset, uint8_t* data,
+                                                     size_t n) {
+  typedef uint32_t v8u __attribute__((vector_size(32)));
+  const uint32_t keyMix = (uint32_t(key) + 1u) * 0x85EBCA77u;
+  const v8u lanes = {0, 1, 2, 3, 4, 5, 6, 7};
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const uint64_t o = offset + i;
+    if ((o >> 32) != ((o + 7) >> 32)) break;
+    v8u x = (lanes + uint32_t(o)) * 0x9E3779B1u;
+    x ^= uint32_t(o >> 32) * 0x7FEB352Du ^ keyMix;
+    x ^= x >> 15;
+    x *= 0x2C1B3C6Du;
+    x ^= x >> 12;
+    x *= 0x297A2D39u;
+    x ^= x >> 15;
+    for (int k = 0; k < 8; ++k) data[i + size_t(k)] ^= uint8_t(x[k]);
+  }
+  return i;
+}
+
+}  // namespace
+
 void CodeBytes(uint8_t key, uint64_t offset, uint8_t* data, size_t n) {
-  for (size_t i = 0; i < n; ++i) data[i] ^= CodeKeystreamByte(key, offset + i);
+  size_t i = __builtin_cpu_supports("avx2") ? CodeBytesWide(key, offset, data, n) : 0;
+  for (; i < n; ++i) data[i] ^= CodeKeystreamByte(key, offset + i);
 }
 
 uint8_t ChooseCodeKey(const void* plain, size_t n) {

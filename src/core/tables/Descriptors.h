@@ -133,6 +133,8 @@ constexpr uint8_t kFlowIf = 1;
 constexpr uint8_t kFlowIfElse = 2;
 constexpr uint8_t kFlowRepeat = 3;
 constexpr uint8_t kFlowMake = 4;  // make: a quoted name's binding is assigned on the spot
+constexpr uint8_t kFlowWhile = 5;
+constexpr uint8_t kFlowFor = 6;
 
 // Something that can be called. The virtual constructors of the families are C++
 // constructors here; the registration helpers (NameTables.h) take the class as a template

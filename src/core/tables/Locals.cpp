@@ -74,6 +74,13 @@ inline tlogoobject* TakeInput(tLogoStack& stack) {
 
 }  // namespace
 
+void CopySharedInput(void*& item) {
+  auto* const v = static_cast<tlogoobject*>(item);
+  tlogoobject* const copy = tlogoobject::AddRef(v->Copy());
+  item = copy;
+  tlogoobject::Release(v);
+}
+
 // The caller has made room for the slot.
 inline tLogoVarDesc* tLogoLocaltab::PushBinding(tNameCode code) {
   int64_t index;
@@ -158,11 +165,6 @@ void tLogoLocaltab::BindRest(tLogoStack& stack, const tNameCode* codes, int32_t 
     PopFrame();
     throw;
   }
-}
-
-void tLogoLocaltab::FinishFrameAfter(tlogoobject* ended) {
-  ended->Dispose();
-  PopFrame();
 }
 
 int32_t tLogoLocaltab::FrameSlotOf(tNameCode code) const {

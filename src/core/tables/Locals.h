@@ -209,9 +209,23 @@ class tLogoLocaltab final : public tLogoVarTab {
   int32_t FrameSlotOf(tNameCode code) const;
   // PushFrame's general binding of the first n codes, the frame open: on failure it closes.
   void BindRest(tLogoStack& stack, const tNameCode* codes, int32_t n);
-  // Ends a value the closing frame dropped, then closes the rest of the frame.
-  void FinishFrameAfter(tlogoobject* ended);
 };
+
+// A pool-born input held elsewhere as well is bound as its copy, as every variable stores it
+// (a binding's pool-born value is its own, and may change in place): the copy takes its place
+// on the stack before anything is bound, so a failing copy leaves nothing half bound.
+[[gnu::noinline]] void CopySharedInput(void*& item);
+
+[[gnu::always_inline]] inline void CopySharedInputs(tLogoStack& stack, int32_t n) {
+  if (n > stack.count) [[unlikely]]
+    return;
+  void** const in = stack.items + stack.count - n;
+  for (int32_t i = 0; i < n; ++i) {
+    auto* v = static_cast<tlogoobject*>(in[i]);
+    if (v && v->poolBorn && v->refs != 1) [[unlikely]]
+      CopySharedInput(in[i]);
+  }
+}
 
 inline void tLogoLocaltab::PushCallFrame(tLogoStack& stack, const tNameCode* codes, int32_t n) {
   const int32_t d = depth;
@@ -235,6 +249,7 @@ inline void tLogoLocaltab::PushCallFrame(tLogoStack& stack, const tNameCode* cod
       }
     }
   }
+  CopySharedInputs(stack, n);
   if (n >= capacity - d) [[unlikely]]
     Grow(n + 1);
   tFrameSlot* slot = slots + d;
@@ -282,6 +297,7 @@ inline void tLogoLocaltab::PushCallFrame(tLogoStack& stack, const tNameCode* cod
 }
 
 inline void tLogoLocaltab::PopCallFrame(const ThreadState& state) {
+again:
   int32_t d = depth;
   tTabDesc** const table = cells;
   if (frameCount == 1 && d >= 2) {
@@ -329,10 +345,11 @@ inline void tLogoLocaltab::PopCallFrame(const ThreadState& state) {
     --d;
     if (current && current->DropRefIsLast()) {
       if (!PoolReturnOnThread(current, state)) [[unlikely]] {
+        // Ended with the table in order, then the rest of the frame as before.
         depth = d;
         frameCount = d - end;
-        FinishFrameAfter(current);
-        return;
+        current->Dispose();
+        goto again;
       }
     }
   }
@@ -350,6 +367,7 @@ inline void tLogoLocaltab::PopCallFrame(const ThreadState& state) {
 
 inline void tLogoLocaltab::RebindCallFrame(const ThreadState& state, tLogoStack& stack,
                                            const tNameCode* codes, int32_t n) {
+  CopySharedInputs(stack, n);
   int32_t i = n - 1;
   if (depth > 0 && stack.count >= n) [[likely]] {
     for (; i >= 0; --i) {

@@ -83,8 +83,9 @@ tLogoVarDesc* CopyVarDesc(const tLogoVarDesc* entry) {
 
 tLogoTab::tLogoTab(tlogoobject* owner) : tLogoTab(owner, "commandsLabel") {}
 
-tLogoTab::tLogoTab(tlogoobject* owner, const char* labelKey)
-    : label(GetUIString(labelKey)), ownerObject(owner) {}
+tLogoTab::tLogoTab(tlogoobject* owner, const char* key) : labelKey(key), ownerObject(owner) {}
+
+std::string tLogoTab::Label() const { return labelKey ? GetUIString(labelKey) : std::string(); }
 
 tLogoTab::~tLogoTab() {
   for (int64_t i = 0; i < CellCount(); ++i) tLogoTab::EraseAt(i);
@@ -183,12 +184,14 @@ void tLogoTab::SetRange(tNameCode newLow, tNameCode newHigh) {
   if (newLow == 0 || newHigh < newLow || (cells && (newLow > low || newHigh < high)))
     RaiseBadCode(newLow);
   const int64_t n = int64_t(newHigh) - int64_t(newLow) + 1;
-  tTabDesc** fresh = new tTabDesc*[n]();
-  if (cells) {
-    const int64_t shift = int64_t(low) - int64_t(newLow);
-    std::memcpy(fresh + shift, cells, sizeof(tTabDesc*) * size_t(CellCount()));
-    delete[] cells;
-  }
+  // Only the cells the old window does not fill are cleared.
+  auto* fresh = new tTabDesc*[size_t(n)];
+  const int64_t shift = cells ? int64_t(low) - int64_t(newLow) : 0;
+  const int64_t kept = cells ? CellCount() : 0;
+  std::memset(fresh, 0, sizeof(tTabDesc*) * size_t(shift));
+  if (kept) std::memcpy(fresh + shift, cells, sizeof(tTabDesc*) * size_t(kept));
+  std::memset(fresh + shift + kept, 0, sizeof(tTabDesc*) * size_t(n - shift - kept));
+  if (cells) delete[] cells;
   cells = fresh;
   low = newLow;
   high = newHigh;

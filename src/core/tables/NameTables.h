@@ -129,7 +129,9 @@ class tLogoTab : public tnointerfaceobject, public INameTable {
   // comparison of code - low with it.
   uint32_t cellSpan = 0;
   uint8_t boundary = 0;  // set by the window objects on their variable table
-  std::string label;     // caption of the table's kind
+  // The user-interface key of the caption of the table's kind (Label reads it when asked: a
+  // table is made often, and the user-interface dictionary is read on first use).
+  const char* labelKey = nullptr;
   tTabDesc* head = nullptr;
   tTabDesc* tail = nullptr;
   tlogoobject* ownerObject = nullptr;  // nil for a local-variable table
@@ -141,6 +143,8 @@ class tLogoTab : public tnointerfaceobject, public INameTable {
 
   // Empty table labelled "commandsLabel".
   explicit tLogoTab(tlogoobject* owner);
+  // The caption of the table's kind in the user interface's language.
+  std::string Label() const;
   // Erases every entry in code order, then frees the cells. (A subclass whose erasing differs
   // does its own in its destructor.)
   ~tLogoTab() override;
@@ -337,7 +341,7 @@ void RegisterUnderCodes(tLogoTab* tab, const std::vector<tNameCode>& codes, cons
 }
 template <class T, class... A>
 void RegisterKey(tLogoTab* tab, const std::string& key, const A&... args) {
-  RegisterUnderCodes<T>(tab, GetRegistrationCodes(key), args...);
+  ForEachRegistrationCode(key, [&](tNameCode c) { tab->Replace(new T(c, args...)); });
 }
 template <class T, class... A>
 void RegisterSingleName(tLogoTab* tab, const std::string& name, const A&... args) {

@@ -11,8 +11,11 @@ std::vector<tNameCode> PrimEntryCodes(const tPrimEntry& entry) {
 }
 
 void RegisterPrimEntry(tLogoTab* table, const tPrimEntry& entry, void* object) {
-  for (tNameCode code : PrimEntryCodes(entry))
-    table->Replace(entry.shape.make(entry, code, object));
+  auto add = [&](tNameCode code) { table->Replace(entry.shape.make(entry, code, object)); };
+  if (entry.asWritten)
+    add(InternName(entry.key));
+  else
+    ForEachRegistrationCode(entry.key, add);
 }
 
 void RegisterPrimTable(tLogoTab* table, tPrimTable entries, void* object) {

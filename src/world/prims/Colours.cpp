@@ -81,7 +81,10 @@ constexpr uint32_t kSystemDefaultHex[] = {
 // Index 0..15 the hues, 16..18 the specials.
 std::vector<std::vector<std::string>> gLogoNames(kHueCount + kSpecialCount);
 std::vector<std::vector<std::string>> gUiNames(kHueCount + kSpecialCount);
-bool gNamesLoaded = false;
+// What is read of them: kNoNames, kLogoNamesRead (at a language's load), or kAllNamesRead (the
+// user-interface names too, read on first use, since the user-interface dictionary is read then).
+enum : uint8_t { kNoNames, kLogoNamesRead, kAllNamesRead };
+uint8_t gNamesLoaded = kNoNames;
 // Raised while one element of an anycolour list is converted.
 int32_t gAnyColourDepth = 0;
 
@@ -89,7 +92,16 @@ char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 void EnsureNames() {
-  if (!gNamesLoaded && gLogoDictionary) LoadColourNames();
+  if (gNamesLoaded == kNoNames && gLogoDictionary) LoadColourNames();
+}
+
+void EnsureUiNames() {
+  EnsureNames();
+  if (gNamesLoaded != kLogoNamesRead) return;
+  for (size_t i = 0; i < gUiNames.size(); ++i)
+    gUiNames[i] = SplitWords(GetUISectionString(
+        "colors", i < size_t(kHueCount) ? kHueKeys[i] : kSpecialKeys[i - size_t(kHueCount)]));
+  gNamesLoaded = kAllNamesRead;
 }
 
 bool MatchesAny(const std::vector<std::string>& names, const std::string& text) {
@@ -325,11 +337,12 @@ std::string ColourName(tColour colour, bool withSpecials) {
 }
 
 std::string ColourUiName(tColour colour, bool withSpecials) {
+  EnsureUiNames();
   return NameOf(gUiNames, colour, withSpecials);
 }
 
 std::string TranslateColourName(const std::string& uiName) {
-  EnsureNames();
+  EnsureUiNames();
   size_t end = uiName.size();
   while (end > 0 && IsDigit(uiName[end - 1])) --end;
   const int32_t index = FindNameIndex(gUiNames, uiName.substr(0, end));
@@ -356,9 +369,8 @@ void LoadColourNames() {
     if (gLogoDictionary && FindLogoEntry("colors", keys[i], value))
       gLogoNames[i] = SplitWords(value);
   }
-  for (size_t i = 0; i < keys.size(); ++i)
-    gUiNames[i] = SplitWords(GetUISectionString("colors", keys[i]));
-  gNamesLoaded = gLogoDictionary != nullptr;
+  for (std::vector<std::string>& names : gUiNames) names.clear();
+  gNamesLoaded = gLogoDictionary ? kLogoNamesRead : kNoNames;
 }
 
 const std::vector<std::vector<std::string>>& LogoColourNames() {
@@ -367,7 +379,7 @@ const std::vector<std::vector<std::string>>& LogoColourNames() {
 }
 
 const std::vector<std::vector<std::string>>& UiColourNames() {
-  EnsureNames();
+  EnsureUiNames();
   return gUiNames;
 }
 

@@ -64,7 +64,8 @@ std::string ColourUiName(tColour colour, bool withSpecials);
 std::string TranslateColourName(const std::string& uiName);
 // The main names of white and black, then of the 16 hues; unowned.
 tLogoList* ColourNamesList();
-// Reads both dictionaries' name lists of the hues and the special colours.
+// Reads the Logo dictionary's name lists of the hues and the special colours; the user
+// interface's are read when first asked for.
 void LoadColourNames();
 // The name lists: index 0..15 the hues, 16..18 the specials.
 const std::vector<std::vector<std::string>>& LogoColourNames();

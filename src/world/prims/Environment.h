@@ -94,8 +94,9 @@ constexpr uint32_t kResolveNoExtension = 2;  // do not add the default extension
 extern std::string gProjectDir;
 extern bool gPathsReady;
 
-// Builds the file-kind table (names, extensions, default folders from the user-interface
-// dictionary's section directories) and sets gPathsReady. Safe to call again: it rebuilds.
+// Builds the file-kind table (names, extensions; the default folders, from the user-interface
+// dictionary's section directories, are made when a kind's folders are first needed) and sets
+// gPathsReady. Safe to call again: it rebuilds.
 void InitFileKinds();
 // Drops the table (tests).
 void FreeFileKinds();

@@ -30,6 +30,9 @@ struct tFileKindRecord {
   std::string extension;
   std::vector<std::string> defaults;
   std::vector<std::string> folders;
+  // The default folders come from the user-interface dictionary, which is read on first use:
+  // they are made when a kind's folders are first needed.
+  bool foldersPending = true;
 };
 
 std::vector<tFileKindRecord> gFileKinds;
@@ -133,10 +136,13 @@ std::string WithoutDrive(const std::string& path) {
   return path;
 }
 
+void MakeDefaultFolders();
+
 void CheckKind(int32_t kind) {
   if (!gPathsReady || gFileKinds.size() != kFileKindCount) PathsNotReady();
   if (kind < 0 || kind >= kFileKindCount)
     throw eLogoException::CreateValueText(erBadValue, std::to_string(kind));
+  if (gFileKinds[static_cast<size_t>(kind)].foldersPending) MakeDefaultFolders();
 }
 
 // The first character of a directory expanded.
@@ -190,26 +196,46 @@ std::string AppDataDir() {
 }
 
 void InitFileKinds() {
+  gFileKinds = {
+      {{}, "", {}, {}},
+      {{"project", "screen"}, ".QVP", {}, {}},
+      {{"demo"}, ".QVP", {}, {}},
+      {{"help"}, ".HLP", {}, {}},
+      {{"image"}, ".LGF", {}, {}},
+      {{"media", "wave", "sound"}, ".WAV", {}, {}},
+      {{"text"}, ".TXT", {}, {}},
+      {{"web"}, ".QVP", {}, {}},
+      {{"button"}, ".LGF", {}, {}},
+  };
+  gPathsReady = true;
+}
+
+namespace {
+
+void MakeDefaultFolders() {
   const std::string P = Folder("project"), D = Folder("demo"), H = Folder("help"),
                     I = Folder("image"), M = Folder("media"), T = Folder("text"), W = Folder("web"),
                     B = Folder("button");
-  gFileKinds = {
-      {{}, "", {"%"}, {}},
-      {{"project", "screen"}, ".QVP", {"$", "%" + P, "%"}, {}},
-      {{"demo"}, ".QVP", {"%" + D}, {}},
-      {{"help"}, ".HLP", {"%" + H, "%"}, {}},
-      {{"image"}, ".LGF", {"$" + I, "%" + I, "$", "%"}, {}},
-      {{"media", "wave", "sound"}, ".WAV", {"$" + M, "%" + M, "$", "%"}, {}},
-      {{"text"}, ".TXT", {"$" + T, "%" + T, "$", "%"}, {}},
-      {{"web"}, ".QVP", {"$" + W, "%" + P + W, "%" + W, "$", "%" + P, "%"}, {}},
-      {{"button"},
-       ".LGF",
-       {"$" + I + B, "$" + B, "%" + I + B, "%" + B, "$" + I, "%" + I, "$", "%"},
-       {}},
+  const std::vector<std::string> defaults[kFileKindCount] = {
+      {"%"},
+      {"$", "%" + P, "%"},
+      {"%" + D},
+      {"%" + H, "%"},
+      {"$" + I, "%" + I, "$", "%"},
+      {"$" + M, "%" + M, "$", "%"},
+      {"$" + T, "%" + T, "$", "%"},
+      {"$" + W, "%" + P + W, "%" + W, "$", "%" + P, "%"},
+      {"$" + I + B, "$" + B, "%" + I + B, "%" + B, "$" + I, "%" + I, "$", "%"},
   };
-  for (tFileKindRecord& k : gFileKinds) k.folders = k.defaults;
-  gPathsReady = true;
+  for (size_t k = 0; k < gFileKinds.size() && k < size_t(kFileKindCount); ++k) {
+    tFileKindRecord& record = gFileKinds[k];
+    record.defaults = defaults[k];
+    record.folders = record.defaults;
+    record.foldersPending = false;
+  }
 }
+
+}  // namespace
 
 void FreeFileKinds() {
   gFileKinds.clear();

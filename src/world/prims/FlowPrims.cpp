@@ -308,54 +308,9 @@ tlogoobject* While(void*, tlogoobject* condition, tlogoobject* instructions) {
   return nullptr;
 }
 
-// Ends the loop's local and restores the counter on every way out.
-class tLoopScope {
- public:
-  tLoopScope() = default;
-  ~tLoopScope() {
-    try {
-      LoopEnd();
-    } catch (...) {
-    }
-  }
-  tLoopScope(const tLoopScope&) = delete;
-  tLoopScope& operator=(const tLoopScope&) = delete;
-};
-
-treal RangeNumber(tlogoobject* v) {
-  if (!v || !v->IsNumber()) RaiseValue(erExpectNumber, v);
-  return v->AsReal();
-}
-
 tlogoobject* For(void*, tlogoobject* name, tlogoobject* range, tlogoobject* instructions) {
-  if (!name || !name->IsWord()) RaiseValue(erExpectWord, name);
-  const tNameCode code = name->NameCode();
-  tLogoList* list = tLogoList::Cast(range);
-  if (!list) RaiseValue(erBadStructure, range);
-  std::vector<tlogoobject*> items = Items(list);
-  if (items.size() < 2 || items.size() > 3) RaiseValue(erBadStructure, range);
-  const treal start = RangeNumber(items[0]);
-  const treal end = RangeNumber(items[1]);
-  treal step = end > start ? 1 : -1;
-  if (items.size() == 3) {
-    step = RangeNumber(items[2]);
-    if (step == 0) RaiseValue(erBadStructure, range);
-  }
-  tSlot held;
-  LoopBegin(code);
-  tLoopScope scope;
-  for (treal v = start; step > 0 ? v <= end : v >= end; v += step) {
-    // The pass's number is changed in place only while nothing a program could keep holds it
-    // (a stored value never changes).
-    auto* value = static_cast<tLogoReal*>(held.get());
-    if (value && LoopValueHeldOnlyByLoop(value)) {
-      value->SetValue(v);
-    } else {
-      value = tLogoReal::Create(v);
-      held.Set(value);
-    }
-    if (!LoopStep(value, instructions)) break;
-  }
+  ForLoop(name, range, [](void* data) { RunValue(static_cast<tlogoobject*>(data)); },
+          instructions);
   return nullptr;
 }
 
@@ -780,9 +735,9 @@ const tPrimEntry kFlowPrims[] = {
     {119, "map", VaryingWantValue<&Map, 2>},
     {120, "filter", Fixed<&Filter>},
     {121, "generate", Fixed<&Generate>},
-    {122, "while", Fixed<&While>},
+    {122, "while", Flow<Fixed<&While>, kFlowWhile>},
     {123, "loop", Fixed<&Loop>},
-    {124, "for", Fixed<&For>},
+    {124, "for", Flow<Fixed<&For>, kFlowFor>},
     {125, "foreach", Fixed<&ForEach>},
     {126, "waituntil", Fixed<&WaitUntil>},
     {127, "test", FixedWithState<&Test, &TestOn>, etIfFun},

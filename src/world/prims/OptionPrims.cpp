@@ -184,10 +184,10 @@ void SetOne(int option, tlogoobject* value) {
       SetComposerOctaves(value->AsIntegerInRange(1, 4));
       break;
     case opHomePage:
-      gOptionHomepage = value->AsText();
+      OptionHomepage() = value->AsText();
       break;
     case opPluginPage:
-      gOptionPluginpage = value->AsText();
+      OptionPluginpage() = value->AsText();
       break;
     case opHtmlCharset:
       gOptionHTMLcharset = value->AsText();
@@ -249,9 +249,9 @@ tlogoobject* Option(void*, tlogoobject* input) {
     case opVersion:
       return NewLogoString(DictLower(GetCurrentLanguage()));
     case opHomePage:
-      return NewLogoString(gOptionHomepage);
+      return NewLogoString(OptionHomepage());
     case opPluginPage:
-      return NewLogoString(gOptionPluginpage);
+      return NewLogoString(OptionPluginpage());
     case opHtmlCharset:
       return NewLogoString(gOptionHTMLcharset);
     case opHtmlBottomLine:
