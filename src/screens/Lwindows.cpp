@@ -101,8 +101,10 @@ void SetUpWindowClass(tWindowPrototype* cls, tObjectFactory instances) {
 // Suspends the built-in marking of table entries while a window makes its default objects.
 class tDefaultObjects {
  public:
-  tDefaultObjects() : before_(gCreatingDefaultTurtle) { gCreatingDefaultTurtle = true; }
-  ~tDefaultObjects() { gCreatingDefaultTurtle = before_; }
+  tDefaultObjects() : before_(Registration().creatingDefaultTurtle) {
+    Registration().creatingDefaultTurtle = true;
+  }
+  ~tDefaultObjects() { Registration().creatingDefaultTurtle = before_; }
 
  private:
   bool before_;
@@ -474,15 +476,15 @@ void tSplitwindow::NotifyPageListChanged() {
   }
   struct tRunning {
     tSplitwindow* window;
-    bool before = gPageListRefreshRunning;
+    bool before = Registration().pageListRefreshRunning;
     ~tRunning() {
-      gPageListRefreshRunning = before;
+      Registration().pageListRefreshRunning = before;
       std::lock_guard<std::mutex> guard(window->noticeLock_);
       window->noticeRunning_ = false;
       window->noticeAgain_ = false;
     }
   } running{this};
-  gPageListRefreshRunning = true;
+  Registration().pageListRefreshRunning = true;
   tRefHolder hold(this);
   const tNameCode event = EventCode(gBuiltinCodes.onPagelistChanged, "onPagelistChanged");
   for (;;) {

@@ -32,6 +32,11 @@ enum tWorldPartId : uint8_t {
   kPartAddressPrims,
   kPartClockPrims,
   kPartSystemPrimsMedia,
+  // Options, the environment, colours (world/prims/).
+  kPartOptions,
+  kPartEnvironment,
+  kPartFileKinds,
+  kPartColours,
   kWorldPartEnd,
 };
 static_assert(int(kWorldPartEnd) <= int(kFirstLayerPart));

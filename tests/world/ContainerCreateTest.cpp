@@ -137,7 +137,7 @@ TEST_F(WorldTest, PendingPropertiesApplyWhenLoading) {
   AddPendingProperty("colour", tLogoString::Create("red"));
   Ok(".new. \"main [132 loaded]");
   EXPECT_EQ(OwnValue(Obj("loaded"), "colour")->AsText(), "red");
-  EXPECT_TRUE(gPendingProperties.empty());
+  EXPECT_TRUE(PendingProperties().pendingProperties.empty());
 }
 
 TEST_F(WorldTest, KeyMenuIsTakenFromTheParameters) {

@@ -120,9 +120,9 @@ TEST_F(WorldTest, PathsAndQualifiedNames) {
 }
 
 TEST_F(WorldTest, BuiltinObjectsAreErasedOnlyInSystemMode) {
-  gStartupRegistering = true;
+  Registration().startupRegistering = true;
   Ok("new \"main [name fixed]");
-  gStartupRegistering = false;
+  Registration().startupRegistering = false;
   EXPECT_EQ(Run("eraseobject \"fixed"), erErasePersistent);
   Containers().systemMode = true;
   Ok("eraseobject [fixed]");

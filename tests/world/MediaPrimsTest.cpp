@@ -43,7 +43,7 @@ class MediaPrimsTest : public MainWorldTest {
     ResetMusicForTests();
     StartupState().speechEngines[1] = 0;
     SpeechState().speechEngineKind = 0;
-    gSoundOption = 1;
+    Options().soundOption = 1;
     gExeDir = savedExeDir_;
     std::error_code ec;
     std::filesystem::remove_all(base_, ec);

@@ -57,7 +57,7 @@ class ProjectTest : public MainWorldTest {
     clipboard_.reset();
     MainWorldTest::TearDown();
     ProjectLoader().projectToLoad.clear();
-    gProjectDir.clear();
+    Environment().projectDir.clear();
   }
   // A project in the language "testlang" on the clipboard, its dictionary in a folder of its
   // own that the program's folder names.
@@ -254,7 +254,7 @@ TEST_F(ProjectTest, AnErrorEndsTheLoadAndRestoresItsState) {
   EXPECT_EQ(ObjectModel().numberingBase, nullptr);
   EXPECT_EQ(ValueOptions().projectLoadDepth, 0);
   EXPECT_EQ(world_->loadImages, nullptr);
-  EXPECT_TRUE(gPendingProperties.empty());
+  EXPECT_TRUE(PendingProperties().pendingProperties.empty());
   EXPECT_EQ(ProjectLoader().lastLoadStatement, "nosuchthing");
 }
 
@@ -340,7 +340,7 @@ TEST_F(ProjectTest, LoadPropertiesAreTakenAndCleared) {
   tObjStream stream("", 0);
   // An empty text still takes the properties and gives them back.
   LoadLogoSource(world_, list.get(), stream, false, false, std::string());
-  EXPECT_TRUE(gPendingProperties.empty());
+  EXPECT_TRUE(PendingProperties().pendingProperties.empty());
   tRefHolder bad(tLogoList::CreateFromText("[x] 1", false));
   try {
     LoadLogoSource(world_, bad.get(), stream, false, false, std::string());

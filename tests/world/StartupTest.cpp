@@ -351,7 +351,7 @@ class tRecordingNeighbours : public tImageServices,
   void RegisterDrawingCommands() override {
     order.push_back(ObjectModel().mainObject ? "drawing+world" : "drawing");
     // The flags are set while the registrations run.
-    if (gStartupRegistering && StartupState().startingUp && Containers().systemMode)
+    if (Registration().startupRegistering && StartupState().startingUp && Containers().systemMode)
       order.push_back("flags");
   }
   void StartShapeAnimation() override { order.push_back("animation"); }
@@ -414,7 +414,7 @@ TEST_F(StartupWorldTest, TheRegistrationsRunInTheirOrderAroundTheWorld) {
                                              "controls", "drawing+world", "flags",
                                              "animation"};
   EXPECT_EQ(neighbours.order, expected);
-  EXPECT_FALSE(gStartupRegistering);
+  EXPECT_FALSE(Registration().startupRegistering);
   EXPECT_FALSE(StartupState().startingUp);
   EXPECT_FALSE(Containers().systemMode);
   ASSERT_NE(ObjectModel().mainObject, nullptr);

@@ -46,6 +46,8 @@ enum tCorePartId : uint8_t {
   // Tables, epochs and the saving of text (core/tables/).
   kPartTables,
   kPartGlobalVariables,
+  kPartPendingProperties,
+  kPartSaveWorld,
   // The options the values read (core/values/).
   kPartValueOptions,
   kFirstWorldPart = 24,

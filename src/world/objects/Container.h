@@ -330,7 +330,7 @@ class tWorldStandIn : public tcontainerobject, public tSaveWorld, public tObject
 };
 
 // Makes the stand-in world on the calling thread (which needs its thread state) and installs
-// it: ObjectModel().mainObject, gGlobalVarTab and gSaveWorld.
+// it: ObjectModel().mainObject, GlobalVariables().globalVarTab and SaveWorldState().saveWorld.
 tWorldStandIn* CreateWorldStandIn();
 // Ends every object and the world.
 void DestroyWorldStandIn();

@@ -241,10 +241,10 @@ void tmultiobject::TakeParam(tlogoobject* item) {
 }
 
 void tmultiobject::ApplyPendingParams() {
-  if (gPendingProperties.empty()) return;
+  if (PendingProperties().pendingProperties.empty()) return;
   ClearPendingParam();
   std::vector<PendingProperty> pending;
-  pending.swap(gPendingProperties);
+  pending.swap(PendingProperties().pendingProperties);
   size_t i = 0;
   try {
     for (; i < pending.size(); ++i) {

@@ -70,7 +70,7 @@ void tmultiobject::SaveToStream(TStream& stream, int32_t level) {
   const std::string prefix = PlacePrefix(where, level);
   if (!prefix.empty()) line = prefix + "'" + line;
   WriteLine(stream, 0, line);
-  auto* save = dynamic_cast<tObjectSaveState*>(gSaveWorld);
+  auto* save = dynamic_cast<tObjectSaveState*>(SaveWorldState().saveWorld);
   if (save) save->SetSaveEntryNumber(newLine ? 1 : 0);
   // Variables, procedures and events.
   if (ownVarTable) ownVarTable->SaveAll(stream, level, cls ? kSaveOwnVars : kSaveClasslessVars);

@@ -520,7 +520,7 @@ tmultiobject* tmultiobject::LookupObject(tNameCode code) {
       RaiseCode(erNotInsidePage);
     }
     // While start-up registers, the window class's name finds the window prototype.
-    if (gStartupRegistering && code == gBuiltinCodes.classWindow && code != 0)
+    if (Registration().startupRegistering && code == gBuiltinCodes.classWindow && code != 0)
       return ObjectModel().windowPrototype;
     return nullptr;
   }

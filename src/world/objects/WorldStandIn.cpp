@@ -60,7 +60,7 @@ void tWorldStandIn::InitTable() {
 
 void tWorldStandIn::Teardown(tErrorKeeper& errors) {
   tcontainerobject::Teardown(errors);
-  if (gGlobalVarTab == globalVars) gGlobalVarTab = nullptr;
+  if (GlobalVariables().globalVarTab == globalVars) GlobalVariables().globalVarTab = nullptr;
   tLogoGlobalVarTab* globals = globalVars;
   globalVars = nullptr;
   errors.Run([&] { delete globals; });
@@ -124,9 +124,9 @@ tWorldStandIn* CreateWorldStandIn() {
   const std::string name = GetCodeName(MainClassCode());
   tWorldStandIn* world = CreateObjectOf<tWorldStandIn>(*state.valueStack, name, -1);
   SetRef(ObjectModel().mainObject, world);
-  ObjectModel().previousGlobals = gGlobalVarTab;
-  gGlobalVarTab = world->globalVars;
-  gSaveWorld = world;
+  ObjectModel().previousGlobals = GlobalVariables().globalVarTab;
+  GlobalVariables().globalVarTab = world->globalVars;
+  SaveWorldState().saveWorld = world;
   return world;
 }
 
@@ -144,8 +144,9 @@ void DestroyWorldStandIn() {
   tmultiobject* active = ObjectModel().activeToolButton;
   ObjectModel().activeToolButton = nullptr;
   tlogoobject::Release(active);
-  if (dynamic_cast<tWorldStandIn*>(gSaveWorld) == world) gSaveWorld = nullptr;
-  gGlobalVarTab = ObjectModel().previousGlobals;
+  if (dynamic_cast<tWorldStandIn*>(SaveWorldState().saveWorld) == world)
+    SaveWorldState().saveWorld = nullptr;
+  GlobalVariables().globalVarTab = ObjectModel().previousGlobals;
   ObjectModel().previousGlobals = nullptr;
   state.currentObject = nullptr;
   state.lastObject = nullptr;

@@ -41,7 +41,7 @@ inline tClockPrimsState& ClockPrimsState() { return WorldPart<tClockPrimsState>(
 // quoted text), letters compared without regard to case.
 std::string FormatDate(const std::string& format, int32_t year, int32_t month, int32_t day,
                        int32_t weekday);
-// fields: hours, minutes, seconds, fraction (in the time unit gTimeUnit).
+// fields: hours, minutes, seconds, fraction (in the time unit Environment().timeUnit).
 std::string FormatTime(const std::string& format, const int32_t fields[4]);
 // The system's time format for the shown fields (1..4: up to hours, minutes, seconds,
 // fraction) and the hour (which selects the designator).

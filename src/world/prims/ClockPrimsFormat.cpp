@@ -109,7 +109,9 @@ std::string FormatDate(const std::string& format, int32_t year, int32_t month, i
 std::string FormatTime(const std::string& format, const int32_t fields[4]) {
   const int32_t hour = fields[0], minute = fields[1], second = fields[2], fraction = fields[3];
   const int32_t hour12 = (hour + 11) % 12 + 1;
-  const int32_t fractionWidth = gTimeUnit == 0 ? 3 : gTimeUnit == 1 ? 2 : 1;
+  const int32_t fractionWidth = Environment().timeUnit == 0   ? 3
+                                : Environment().timeUnit == 1 ? 2
+                                                              : 1;
   struct tPlaceholder {
     const char* text;
     std::string value;

@@ -159,9 +159,9 @@ tMainLogoObject* CreateMainObject() {
   const std::string name = GetCodeName(MainClassCode());
   tMainLogoObject* world = CreateObjectOf<tMainLogoObject>(*state.valueStack, name, -1);
   SetRef(ObjectModel().mainObject, world);
-  ObjectModel().globalsBefore = gGlobalVarTab;
-  gGlobalVarTab = world->globalVars;
-  gSaveWorld = world;
+  ObjectModel().globalsBefore = GlobalVariables().globalVarTab;
+  GlobalVariables().globalVarTab = world->globalVars;
+  SaveWorldState().saveWorld = world;
   return world;
 }
 
@@ -169,7 +169,7 @@ void DestroyMainObject() {
   tLogoGlobalVarTab* before = ObjectModel().globalsBefore;
   ObjectModel().globalsBefore = nullptr;
   DestroyWorldStandIn();
-  gGlobalVarTab = before;
+  GlobalVariables().globalVarTab = before;
 }
 
 void SetMainVar(const std::string& key, tlogoobject* value) {
@@ -182,7 +182,8 @@ tlogoobject* GetMainVar(const std::string& key) {
   const tNameCode code = InternName(GetDictWord("name", key));
   if (tlogoobject* v = ObjectModel().mainObject->GetVarOrNil(code)) return v;
   // A setting a program made with make is one of the world's global variables.
-  return gGlobalVarTab ? gGlobalVarTab->ValueOrNil(code) : nullptr;
+  return GlobalVariables().globalVarTab ? GlobalVariables().globalVarTab->ValueOrNil(code)
+                                        : nullptr;
 }
 
 std::string GetMainVarText(const std::string& key) {

@@ -55,7 +55,7 @@ tLogoGlobalVarTab* Globals() {
   if (auto* world = dynamic_cast<tWorldStandIn*>(ObjectModel().mainObject);
       world && world->globalVars)
     return world->globalVars;
-  return gGlobalVarTab;
+  return GlobalVariables().globalVarTab;
 }
 
 tLogoList* ListOfWords(const std::vector<std::string>& words) {

@@ -240,10 +240,11 @@ void CutProjectStatements(const std::string& text, const tStatementOptions& opti
 
 tlogoobject* TakeLoadOption(const std::string& name) {
   const std::string key = PendingPropertyKey(name);
-  for (size_t i = 0; i < gPendingProperties.size(); ++i) {
-    if (gPendingProperties[i].name != key) continue;
-    tlogoobject* v = gPendingProperties[i].value;
-    gPendingProperties.erase(gPendingProperties.begin() + int64_t(i));
+  for (size_t i = 0; i < PendingProperties().pendingProperties.size(); ++i) {
+    if (PendingProperties().pendingProperties[i].name != key) continue;
+    tlogoobject* v = PendingProperties().pendingProperties[i].value;
+    PendingProperties().pendingProperties.erase(PendingProperties().pendingProperties.begin() +
+                                                int64_t(i));
     return v;
   }
   return nullptr;
@@ -261,9 +262,9 @@ void FillPendingProperties(tlogoobject* properties) {
     if (!valueCell || !valueCell->first) break;  // a trailing name is ignored
     if (!c->first->IsWord()) RaiseValue(erBadStructure, c);
     const std::string key = PendingPropertyKey(c->first->AsText());
-    auto [at, added] = placeOf.try_emplace(key, gPendingProperties.size());
+    auto [at, added] = placeOf.try_emplace(key, PendingProperties().pendingProperties.size());
     if (!added) {
-      PendingProperty& same = gPendingProperties[at->second];
+      PendingProperty& same = PendingProperties().pendingProperties[at->second];
       tlogoobject* old = same.value;
       same.value = valueCell->first;
       tlogoobject::AddRef(same.value);
@@ -408,7 +409,7 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
     if (!Containers().systemMode && isContainer && !container.language.empty() &&
         !IsCurrentLanguage(container.language))
       throw eLogoException::CreateValueText(erUnsupportedLanguage, container.language);
-    if (!Containers().systemMode && recordFolder) gProjectDir = FolderOf(path);
+    if (!Containers().systemMode && recordFolder) Environment().projectDir = FolderOf(path);
     if (isContainer) {
       // A nested load reads a container too: its bytes read as text would only fail. Its
       // "#n" then count from where it begins, as the text was written for.
@@ -542,7 +543,7 @@ std::unique_ptr<TStream> OpenNamedStream(const std::string& name) {
 
 std::string ResolveProjectName(const std::string& name) {
   if (!name.empty() && name[0] == '*') return name;
-  if (!gPathsReady) InitFileKinds();
+  if (!Environment().pathsReady) InitFileKinds();
   return ResolveFileName(fkProject, name, kResolveExisting);
 }
 

@@ -211,7 +211,7 @@ void RestartWorld(tMainLogoObject* world) {
     {
       tWhoScope windowScope(window);
       LoadLanguageFile(world, "*Langapp.bin");
-      gProjectDir.clear();
+      Environment().projectDir.clear();
       Containers().systemMode = false;
       ProjectLoader().projectChanged = 0;
       // Then the project, and its start-up procedure when asked for.

@@ -234,7 +234,7 @@ void SaveProject(tMainLogoObject* world, tlogoobject* target, tlogoobject* what,
     const std::string text = !name            ? std::string()
                              : name->IsWord() ? name->AsText()
                                               : name->DisplayText(false);
-    if (!gPathsReady) InitFileKinds();
+    if (!Environment().pathsReady) InitFileKinds();
     path = ResolveFileName(fkProject, text, 0);
     if (!IsClipboardName(path)) RaiseNoSave();
   }
@@ -244,7 +244,8 @@ void SaveProject(tMainLogoObject* world, tlogoobject* target, tlogoobject* what,
   // Which backgrounds go with the project, and the folder it is recorded under.
   SetSavePicture("Pane", (options & kSavePaneBg) != 0);
   SetSavePicture("Page", (options & kSavePageBg) != 0);
-  if (record && writeOptions) gProjectDir = stream || IsClipboardName(path) ? std::string() : path;
+  if (record && writeOptions)
+    Environment().projectDir = stream || IsClipboardName(path) ? std::string() : path;
   tStringStream text;
   WriteProjectText(world, text, language, path, what, writeOptions, options, scope.marked);
   // The text in its container, followed by the saved images.

@@ -240,10 +240,10 @@ namespace {
 class tRegisteringFlags {
  public:
   tRegisteringFlags() {
-    gStartupRegistering = StartupState().startingUp = Containers().systemMode = true;
+    Registration().startupRegistering = StartupState().startingUp = Containers().systemMode = true;
   }
   ~tRegisteringFlags() {
-    gStartupRegistering = StartupState().startingUp = Containers().systemMode = false;
+    Registration().startupRegistering = StartupState().startingUp = Containers().systemMode = false;
   }
 };
 

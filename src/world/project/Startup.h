@@ -126,8 +126,8 @@ void ReadStartupRunFlags();
 
 // The registration routine: name codes, choosers, the GUI thread's state, the world, the value
 // tables, images, the turtle class, panes, windows, the network class, the drawing commands,
-// then the shape animation. Sets and clears gStartupRegistering, StartupState().startingUp and
-// Containers().systemMode around it. Call on the GUI thread.
+// then the shape animation. Sets and clears Registration().startupRegistering,
+// StartupState().startingUp and Containers().systemMode around it. Call on the GUI thread.
 void InitLogoUnits();
 
 // Under the interpreter lock: makes the main window object with the parent handle and names

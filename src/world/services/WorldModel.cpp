@@ -96,7 +96,7 @@ class tWorldModel final : public tWorldServices {
     return ScanningArchive() ? std::string() : StartupProjectLanguage();
   }
   int64_t ElapseUnitsToMs(int32_t units) override {
-    return ::ElapseUnitsToMs(units, gEllapseUnit);
+    return ::ElapseUnitsToMs(units, Environment().ellapseUnit);
   }
   void RestartWorld(const std::string& projectName, uint8_t) override {
     RestartFromCleaning(projectName);
