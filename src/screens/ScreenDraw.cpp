@@ -164,7 +164,8 @@ bool tgrScreen::Clean() {
 }
 
 void tgrScreen::SetBgColour(tColour c) {
-  // Every RGB32 pixel is shown solid: the nearest solid colour is the colour itself.
-  bgColour_ = c & 0xFFFFFF;
+  // Every RGB32 pixel is shown solid: the nearest solid colour is the colour itself. The
+  // bitmap's lock, as the painting reads it.
+  SetBgColourValue(c);
   Clean();
 }
