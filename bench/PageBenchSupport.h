@@ -22,7 +22,7 @@ inline tlogopage* MakePageOnPanel(QWidget& panel, int width, int height) {
   pagetest::MakeTestWindow("win", &panel);
   RunText("new \"Page [name p1 myPlace win]");
   return dynamic_cast<tlogopage*>(
-      dynamic_cast<tcontainerobject*>(gMainObject)->LookupChild(InternName("p1")));
+      dynamic_cast<tcontainerobject*>(ObjectModel().mainObject)->LookupChild(InternName("p1")));
 }
 
 inline void RunOnPage(tlogoobject* page, const std::string& text) {

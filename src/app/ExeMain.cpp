@@ -69,10 +69,12 @@ bool RefuseHostedStart(const std::string& why) {
 
 bool TexeMain::FormCreate() {
   childWindow = nullptr;
-  if (!gExeMode) {
+  if (!gProgramRun.exeMode) {
     uint64_t id = 0;
-    const std::string param1 = gProgramArgs.size() > 1 ? gProgramArgs[1] : std::string();
-    const std::string param2 = gProgramArgs.size() > 2 ? gProgramArgs[2] : std::string();
+    const std::string param1 =
+        gProgramRun.programArgs.size() > 1 ? gProgramRun.programArgs[1] : std::string();
+    const std::string param2 =
+        gProgramRun.programArgs.size() > 2 ? gProgramRun.programArgs[2] : std::string();
     if (!ParseWindowId(param1, id))
       return RefuseHostedStart("\"" + EchoedText(param1, tEchoedKind::utf8) +
                                "\" is not a window id");
@@ -91,12 +93,12 @@ bool TexeMain::FormCreate() {
     QCoreApplication::postEvent(this, new TStartupStepEvent(0, int64_t(id)));
     return true;
   }
-  const QFileInfo program(
-      QString::fromLocal8Bit(gProgramArgs.empty() ? "" : gProgramArgs[0].c_str()));
+  const QFileInfo program(QString::fromLocal8Bit(
+      gProgramRun.programArgs.empty() ? "" : gProgramRun.programArgs[0].c_str()));
   const QString title = program.exists() ? program.completeBaseName() : QString();
   QApplication::setApplicationDisplayName(QString());
   QApplication::setApplicationName(title);
-  gApplicationTitle = title.toStdString();
+  ApplicationTitle() = title.toStdString();
   setWindowTitle(title);
   show();
   QCoreApplication::postEvent(this, new TStartupStepEvent(0, 0));
@@ -119,7 +121,7 @@ bool TexeMain::event(QEvent* e) {
 
 void TexeMain::WMStartup(int step, int64_t host) {
   if (step == 0) {
-    if (gExeMode) {
+    if (gProgramRun.exeMode) {
       // Without a window manager a maximised window keeps its size; take the screen's.
       if (QScreen* s = screen()) setGeometry(s->availableGeometry());
       showMaximized();
@@ -152,7 +154,7 @@ void TexeMain::StartupStep1(int64_t host) {
 void TexeMain::WMChildWindow(QWidget* child) {
   childWindow = child;
   if (!child) return;
-  if (gExeMode) {
+  if (gProgramRun.exeMode) {
     child->setParent(this);
     FitChild();
     child->show();
@@ -171,7 +173,7 @@ void TexeMain::resizeEvent(QResizeEvent* e) {
 
 void TexeMain::changeEvent(QEvent* e) {
   QWidget::changeEvent(e);
-  if (e->type() != QEvent::WindowStateChange || placementAdjusted || !gExeMode) return;
+  if (e->type() != QEvent::WindowStateChange || placementAdjusted || !gProgramRun.exeMode) return;
   auto* change = static_cast<QWindowStateChangeEvent*>(e);
   // Restored from maximised for the first time: the main window's preferred size plus the
   // frame, inside the screen.
@@ -193,7 +195,7 @@ void TexeMain::changeEvent(QEvent* e) {
 }
 
 void TexeMain::closeEvent(QCloseEvent* e) {
-  if (gExeMode) childWindow = nullptr;
+  if (gProgramRun.exeMode) childWindow = nullptr;
   QWidget::closeEvent(e);
   QCoreApplication::quit();
 }

@@ -25,16 +25,17 @@
 #include "core/prims/LogoWordPrims.h"
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
+#include "core/services/MediaServices.h"
 #include "core/services/MemoryClipboard.h"
 #include "core/support/GuiCall.h"
+#include "core/support/WorldState.h"
 #include "turtles/base/TurtleLayer.h"
 #include "world/media/MediaCache.h"
-#include "core/services/MediaServices.h"
 #include "world/media/MediaModel.h"
-#include "world/project/Startup.h"
 #include "world/objects/MultiObj.h"
 #include "world/prims/MainObj.h"
 #include "world/project/Project.h"
+#include "world/project/Startup.h"
 #include "world/services/WorldModel.h"
 
 namespace {
@@ -117,8 +118,8 @@ class tRunnerProcess : public tLogoprocess {
 void InstallRunnerServices(const std::string& media) {
   if (media != "none") {
     InstallLazyMediaEngines(media != "null");
-    gSpeechEnabled = 1;
-    gSpeechEngines[1] = 1;
+    StartupState().speechEnabled = 1;
+    StartupState().speechEngines[1] = 1;
   }
   gWorldServices.Install(&WorldModel());
   gMediaServices.Install(&MediaModel());
@@ -147,13 +148,14 @@ tLoadExtras LineModeExtras() {
 void LoadSourceAsProject(const std::string& text) {
   const tLoadExtras extras = LineModeExtras();
   Guarded([&] {
-    LoadLogoText(dynamic_cast<tMainLogoObject*>(gMainObject), text, std::string(), &extras);
+    LoadLogoText(dynamic_cast<tMainLogoObject*>(ObjectModel().mainObject), text, std::string(),
+                 &extras);
   });
 }
 
 void LoadSourceIntoWorld(const std::string& text) {
   LoadSourceAsProject(text);
-  tmultiobject* world = AsMultiObject(gMainObject);
+  tmultiobject* world = AsMultiObject(ObjectModel().mainObject);
   tNameCode startup = InternName("startup");
   if (world && world->table && world->table->Lookup(startup)) Guarded([&] { RunText("startup"); });
 }
@@ -169,6 +171,7 @@ namespace {
 // The name codes, the value classes' tables, the calling thread as the one that stands in for
 // the GUI thread, and the process unit.
 void PrepareWorldUnits() {
+  if (!CurrentThreadState().world) CurrentThreadState().world = &ProgramWorld();
   RebuildNameCodes();
   RegisterWordPrimitives();
   RegisterListPrimitives();
@@ -209,7 +212,7 @@ bool PrepareRunner(bool makeWorld) {
   try {
     tMainLogoObject* world = CreateMainObject();
     CurrentThreadState().currentObject = world;
-    if (gSpeechEnabled) MediaServices().CreateSpeechEngines();
+    if (StartupState().speechEnabled) MediaServices().CreateSpeechEngines();
   } catch (eLogoException& e) {
     e.ExpandMessage();
     std::cerr << "logo-run: the world cannot be made: " << e.message << "\n";
@@ -275,7 +278,7 @@ int RunLogoSource(const tRunnerOptions& options) {
   {
     tInterpreterLockGuard lock;
     const std::string source = options.source;
-    StartRunnerProcess(gMainObject, [source] { LoadSourceIntoWorld(source); });
+    StartRunnerProcess(ObjectModel().mainObject, [source] { LoadSourceIntoWorld(source); });
   }
   // The process ends here; the world is not taken down (as at program end).
   return WaitForRunEnd(options.timeoutSeconds, [](const std::function<bool()>& ready) {

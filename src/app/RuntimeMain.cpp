@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
   }
   InitProgramUnits();
   // Hosted, the form never shows; the run ends when the host closes it.
-  if (!gExeMode) app.setQuitOnLastWindowClosed(false);
+  if (!gProgramRun.exeMode) app.setQuitOnLastWindowClosed(false);
 
   TexeMain form;
   if (!form.FormCreate()) {

@@ -54,7 +54,7 @@ class tRuntimeServices final : public tProgramServices {
   void Bye() override {
     CallInGuiThread([] {
       TexeMain* form = TexeMain::Instance();
-      if (!gExeMode || !form) return;
+      if (!gProgramRun.exeMode || !form) return;
       QMetaObject::invokeMethod(
           form, [form] { form->close(); }, Qt::QueuedConnection);
     });
@@ -79,7 +79,7 @@ class tRuntimeServices final : public tProgramServices {
   }
   std::string ProgramPath() override {
     const std::string path = ExecutablePath();
-    return path.empty() && !gProgramArgs.empty() ? gProgramArgs[0] : path;
+    return path.empty() && !gProgramRun.programArgs.empty() ? gProgramRun.programArgs[0] : path;
   }
 
  private:
@@ -148,11 +148,11 @@ void InstallRuntimeServices() {
 void InitProgramUnits() {
   InitProcesses();
   const std::string program = ExecutablePath();
-  if (gExeMode)
-    SetExePath(program.empty() ? gProgramArgs[0] : program);
+  if (gProgramRun.exeMode)
+    SetExePath(program.empty() ? gProgramRun.programArgs[0] : program);
   else
-    SetExePath(gProgramArgs.size() > 2 ? gProgramArgs[2] : std::string());
-  gArchiveCarrier = ArchiveCarrierFile(ProgramFilePath());
+    SetExePath(gProgramRun.programArgs.size() > 2 ? gProgramRun.programArgs[2] : std::string());
+  ArchiveState().archiveCarrier = ArchiveCarrierFile(ProgramFilePath());
   EnsureArchiveScanned();
 }
 

@@ -61,7 +61,7 @@ void ChangeDone(void* target, void*) {
   if (tlogotext* box = static_cast<tLogoTextParams*>(target)->Box()) box->setFocus();
 }
 
-bool FunctionKeysForFontBar() { return gFunctionKeyMode.load() == 0; }
+bool FunctionKeysForFontBar() { return Options().functionKeyMode.load() == 0; }
 
 }  // namespace
 

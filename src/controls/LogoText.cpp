@@ -498,7 +498,7 @@ bool tlogotext::Stamp() {
 
 void tlogotext::OnChange() {
   if (settingText_ || creating_) return;
-  gProjectChanged = 1;
+  ProjectLoader().projectChanged = 1;
   if (oneLine_) FitOneLineHeight();
   if (isHidden()) Render();
   if (bridge_) Params()->ChangeNotices().Notice(0);
@@ -550,7 +550,7 @@ void tlogotext::KeyPress(QKeyEvent* e) {
   if (mods == Qt::NoModifier) {
     if (oneLine_ && (key == Qt::Key_Return || key == Qt::Key_Enter)) return;
     if (key == Qt::Key_F9) {
-      if (gFunctionKeyMode.load() == 0 && isVisible()) SetFontBarShown(!FontBarShown());
+      if (Options().functionKeyMode.load() == 0 && isVisible()) SetFontBarShown(!FontBarShown());
       return;
     }
     if (key == Qt::Key_Escape || key == Qt::Key_F12) {

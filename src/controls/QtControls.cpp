@@ -60,7 +60,7 @@ class tVoiceChooser final : public tfunctionchooser {
     if (count > 0 && stack.Top()) preset_ = stack.Top()->DisplayText(false);
   }
   int32_t Choose() override {
-    if (gSpeechEngineKind == 0) return kVoiceCancel;
+    if (SpeechState().speechEngineKind == 0) return kVoiceCancel;
     std::string name = preset_.empty() ? SpeechEngine().CurrentVoice() : preset_;
     const int result = RunVoiceDialog(SpeechEngine().Voices(), name, run_.doIt, run_.writeIt);
     resultText_ = "\"|" + name + "|";
@@ -72,7 +72,7 @@ class tVoiceChooser final : public tfunctionchooser {
 };
 
 // With no speech engine the chooser cancels without showing anything.
-int32_t AcceptVoiceChooser() { return gSpeechEngineKind == 0 ? 2 : 0; }
+int32_t AcceptVoiceChooser() { return SpeechState().speechEngineKind == 0 ? 2 : 0; }
 
 const tChooserClass kVoiceChooserClass{&MakeChooser<tVoiceChooser>, true, &AcceptVoiceChooser};
 

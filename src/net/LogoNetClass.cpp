@@ -236,7 +236,7 @@ tlogoobject* ReceiveObject(TnetParams& p, const tIn& in) {
   // object runs its peers' code; nothing of the receiver's is replaced.
   CheckReceivedObjects(*text, tReceivedTrust{.code = trusted,
                                              .receiver = AsMultiObject(CurrentThreadState().currentObject)});
-  auto* world = dynamic_cast<tMainLogoObject*>(gMainObject);
+  auto* world = dynamic_cast<tMainLogoObject*>(ObjectModel().mainObject);
   tObjStream stream(text->data(), text->size());
   LoadLogoSource(world, placement, stream, false, false, std::string());
   return nullptr;
@@ -314,7 +314,7 @@ tlogoobject* SendRun(TnetParams& p, const tIn& in) {
 }
 
 tlogoobject* SendObject(TnetParams& p, const tIn& in) {
-  auto* world = dynamic_cast<tMainLogoObject*>(gMainObject);
+  auto* world = dynamic_cast<tMainLogoObject*>(ObjectModel().mainObject);
   if (!world) RaiseCode(erUnexpected);
   tStringStream stream;
   SaveProject(world, nullptr, In(in, 1), &stream, false, true, true);
@@ -479,7 +479,7 @@ void TnetParams::ForgetEngineObject() {
 
 void RegisterNetClass() {
   NetVarCode();
-  auto* world = dynamic_cast<tcontainerobject*>(gMainObject);
+  auto* world = dynamic_cast<tcontainerobject*>(ObjectModel().mainObject);
   if (!world) RaiseCode(erUnexpected);
   const std::string name = GetDictWord("class", "net");
   tnetPrototype* cls = CreateObjectOf<tnetPrototype>(CurrentValueStack(), name, 0);
@@ -488,7 +488,7 @@ void RegisterNetClass() {
 }
 
 tmultiobject* NetClassObject() {
-  auto* world = dynamic_cast<tcontainerobject*>(gMainObject);
+  auto* world = dynamic_cast<tcontainerobject*>(ObjectModel().mainObject);
   const tNameCode code = GetDictWordCode("class", "net");
   return world && code ? world->LookupChild(code) : nullptr;
 }

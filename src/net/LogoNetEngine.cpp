@@ -195,7 +195,7 @@ class tNetRunProcess : public tLogoprocess {
       // The net object ended before the run began: nothing runs.
       if (!forObject) return;
       tlogoobject* where = WindowServices().MainWindow();
-      if (!where) where = gMainObject;
+      if (!where) where = ObjectModel().mainObject;
       tlogoobject* list = nullptr;
       try {
         list = tLogoList::CreateFromText(text_, false);

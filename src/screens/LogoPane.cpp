@@ -323,7 +323,7 @@ void ShowPageScreen(tlogopage* page) {
   if (!SwitchPageScreen(page, true)) return;
   std::vector<std::string> phrases;
   {
-    std::lock_guard<std::mutex> guard(gVoiceMenuLock);
+    std::lock_guard<std::mutex> guard(Containers().voiceMenuLock);
     phrases = page->phrases;
   }
   WindowServices().VoiceMenuPost(page, kPageVoiceMenuMessage, std::move(phrases));

@@ -43,7 +43,7 @@ tNameCode EventCode(tNameCode code, const char* key) {
   return code ? code : InternName(GetDictName(key));
 }
 
-bool Loading() { return gProjectLoadDepth > 0; }
+bool Loading() { return ValueOptions().projectLoadDepth > 0; }
 
 // The GUI side follows the main window (the form keys and dialogs look for).
 void TellFormOfMainWindow(tSplitwindow* window) {
@@ -101,8 +101,10 @@ void SetUpWindowClass(tWindowPrototype* cls, tObjectFactory instances) {
 // Suspends the built-in marking of table entries while a window makes its default objects.
 class tDefaultObjects {
  public:
-  tDefaultObjects() : before_(gCreatingDefaultTurtle) { gCreatingDefaultTurtle = true; }
-  ~tDefaultObjects() { gCreatingDefaultTurtle = before_; }
+  tDefaultObjects() : before_(Registration().creatingDefaultTurtle) {
+    Registration().creatingDefaultTurtle = true;
+  }
+  ~tDefaultObjects() { Registration().creatingDefaultTurtle = before_; }
 
  private:
   bool before_;
@@ -137,7 +139,7 @@ tLogoWindowParams::tLogoWindowParams(tSplitwindow* window, const std::string& ti
     QWidget* holder = parentHandle ? QWidget::find(WId(parentHandle)) : nullptr;
     // Hosted, the parent is a window of another program, which the form embeds itself in.
     TLogoWinCtl* form =
-        !holder && parentHandle && !gExeMode
+        !holder && parentHandle && !gProgramRun.exeMode
             ? new tLogoPluginWindow(ToUnicode(title), this, keyboard_, uint32_t(parentHandle))
             : new TLogoWinCtl(ToUnicode(title), this, keyboard_, holder);
     form_ = form;
@@ -192,7 +194,7 @@ void tLogoWindowParams::FormDestroyed(TLogoWinCtl* form) {
   // program.
   // Leaving the loop directly: a quit would first try to close the windows, this form among
   // them while it is being destroyed, and stay in the loop when one remains shown.
-  if (!gExeMode && held_)
+  if (!gProgramRun.exeMode && held_)
     QMetaObject::invokeMethod(
         qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
@@ -238,7 +240,7 @@ void tSplitwindow::ReadCreationParams() {
   TakePair(kRowPos, kRowXCor, kRowYCor);
   TakePair(kRowSize, kRowWidth, kRowHeight);
   tRefHolder caption(TakeRowValue(kRowCaptionWindow));
-  title = caption.get() ? caption.get()->DisplayText(false) : gApplicationTitle;
+  title = caption.get() ? caption.get()->DisplayText(false) : ApplicationTitle();
   auto* made = MakeWindowParams();
   tRefHolder hold(made);
   ownVarTable->Make(WindowVarCode(), made, 0);
@@ -253,8 +255,8 @@ tLogoWindowParams* tSplitwindow::MakeWindowParams() {
 }
 
 void tSplitwindow::AfterCreate() {
-  if (!gProjectToLoad.empty() && Loading()) {
-    SetMainVar("loading", tLogoString::Create(gProjectToLoad));
+  if (!ProjectLoader().projectToLoad.empty() && Loading()) {
+    SetMainVar("loading", tLogoString::Create(ProjectLoader().projectToLoad));
     return;
   }
   SetMainVar("loading", new tLogoList());
@@ -298,7 +300,7 @@ namespace {
 tControlObject* CreationClass(tmultiobject* from, tlogoobject* classWord) {
   if (!classWord) RaiseCode(erExpectWord);
   tmultiobject* cls = (classWord->IsList() && classWord->IsEmpty())
-                          ? gMainObject
+                          ? ObjectModel().mainObject
                           : from->FindObject(ClassNameCode(classWord));
   return dynamic_cast<tControlObject*>(cls);
 }
@@ -474,15 +476,15 @@ void tSplitwindow::NotifyPageListChanged() {
   }
   struct tRunning {
     tSplitwindow* window;
-    bool before = gPageListRefreshRunning;
+    bool before = Registration().pageListRefreshRunning;
     ~tRunning() {
-      gPageListRefreshRunning = before;
+      Registration().pageListRefreshRunning = before;
       std::lock_guard<std::mutex> guard(window->noticeLock_);
       window->noticeRunning_ = false;
       window->noticeAgain_ = false;
     }
   } running{this};
-  gPageListRefreshRunning = true;
+  Registration().pageListRefreshRunning = true;
   tRefHolder hold(this);
   const tNameCode event = EventCode(gBuiltinCodes.onPagelistChanged, "onPagelistChanged");
   for (;;) {
@@ -563,7 +565,7 @@ void tSplitwindow::GetNeededWindowSize(int32_t& width, int32_t& height, bool cou
 }
 
 void tSplitwindow::FitWindowToPages() {
-  if (gExeMode) return;
+  if (gProgramRun.exeMode) return;
   int32_t w = 0, h = 0;
   GetNeededWindowSize(w, h, false);
   // The pages fill the centring panel; without a page nothing needs a size and the window
@@ -744,7 +746,7 @@ void RegisterWindowClasses() {
   tLogoStack& stack = CurrentValueStack();
   tScreensLayer& layer = ScreensLayer();
   layer.windowClass = CreateObjectOf<tWindowPrototype>(stack, GetDictWord("class", "window"), 0);
-  gWindowPrototype = layer.windowClass;
+  ObjectModel().windowPrototype = layer.windowClass;
   layer.pluginWindowClass = CreateObjectOf<tPluginWindowPrototype>(stack, "pluginwindow", 0);
 }
 
@@ -754,7 +756,9 @@ void RegisterWindowClasses() {
 void UpdateAutoCaption() {
   tSplitwindow* window = MainLogoWindow();
   if (!window || !window->autoCaption) return;
-  tlogoobject* file = gMainObject ? gMainObject->LookupVarValue(gBuiltinCodes.fileName) : nullptr;
+  tlogoobject* file = ObjectModel().mainObject
+                          ? ObjectModel().mainObject->LookupVarValue(gBuiltinCodes.fileName)
+                          : nullptr;
   const std::string text =
       FormatUIString("QuorvinCaptionFile", file ? file->DisplayText(false) : std::string());
   WithForm(window, [&](TLogoWinCtl* form) { form->setWindowTitle(ToUnicode(text)); });

@@ -137,7 +137,7 @@ void tLogoWindowServices::VoiceMenuPost(tcontainerobject* container, int32_t mes
     return;
   uint64_t serial;
   {
-    std::lock_guard<std::mutex> guard(gVoiceMenuLock);
+    std::lock_guard<std::mutex> guard(Containers().voiceMenuLock);
     serial = container->voiceMenuSerial;
   }
   WithMainForm([&](TLogoWinCtl* form) {

@@ -24,11 +24,11 @@ std::string SpriteName(const tScreenSprite* s) {
 // object the loader numbered so.
 std::string ItemName(tlogoobject* item) {
   std::string text = item ? item->DisplayText(false) : std::string();
-  if (gNumberingBase && text.size() > 1 && text[0] == '#') {
+  if (ObjectModel().numberingBase && text.size() > 1 && text[0] == '#') {
     const tNameCode code = item->NameCode();
     if (IsObjectNumberCode(code)) {
       tmultiobject* from = AsMultiObject(CurrentThreadState().currentObject);
-      if (!from) from = gMainObject;
+      if (!from) from = ObjectModel().mainObject;
       try {
         if (tmultiobject* o = from ? from->LookupObject(code) : nullptr) text = o->name;
       } catch (const eLogoException&) {
@@ -107,7 +107,7 @@ struct tOrderItem {
 void tgrScreen::CountSpriteName(const tScreenSprite* sprite, int32_t change) {
   if (!Reorderable(sprite)) return;
   // Off a Logo process the renames cannot be read: the next reorder counts again.
-  if (!OnProcessThread() || nameCountsRenames_ != gObjectRenames) {
+  if (!OnProcessThread() || nameCountsRenames_ != ObjectModel().objectRenames) {
     nameCountsRenames_ = UINT64_MAX;
     return;
   }
@@ -116,11 +116,11 @@ void tgrScreen::CountSpriteName(const tScreenSprite* sprite, int32_t change) {
 }
 
 int32_t tgrScreen::SpritesNamed(const std::string& upper) {
-  if (nameCountsRenames_ != gObjectRenames) {
+  if (nameCountsRenames_ != ObjectModel().objectRenames) {
     nameCounts_.clear();
     for (const tScreenSprite* s : sprites_.UnlockedSprites())
       if (Reorderable(s)) ++nameCounts_[SpriteName(s)];
-    nameCountsRenames_ = gObjectRenames;
+    nameCountsRenames_ = ObjectModel().objectRenames;
   }
   const auto it = nameCounts_.find(upper);
   return it == nameCounts_.end() ? 0 : it->second;

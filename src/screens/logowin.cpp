@@ -142,7 +142,7 @@ TLogoWinCtl::TLogoWinCtl(const QString& title, tLogoWindowParams* params,
   voice_ = std::make_unique<tFormVoiceMenus>(acceptVoiceMenu);
   // Speech is set up once the form exists, for the main window's form only: there is one
   // microphone.
-  if (gVoiceMenuEngines[1])
+  if (StartupState().voiceMenuEngines[1])
     QMetaObject::invokeMethod(
         this, [this] { if (MainForm() == this) voice_->InitSpeech(); }, Qt::QueuedConnection);
 }

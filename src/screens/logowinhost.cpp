@@ -125,7 +125,7 @@ uint32_t tLogoPluginWindow::WMHostClose(uint32_t wParam) {
   // A dialog or menu a process waits for closes as cancelled, and so does one it asks for
   // meanwhile. Asked inside a modal loop (a message box's), the process waiting for it goes on
   // only once this returns: the form goes without the wait.
-  gHostAskedToClose = true;
+  Containers().hostAskedToClose = true;
   AllThreads().StopOthers();
   CloseModalDialogs();
   const bool insideModalLoop = QThread::currentThread()->loopLevel() > 1;

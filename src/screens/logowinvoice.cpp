@@ -38,7 +38,7 @@ class tVoiceCommandProcess final : public tLogoprocess {
       if (menu_ == kWindowVoiceMenu) owner = window;
       if (!owner) return;
       {
-        std::lock_guard<std::mutex> guard(gVoiceMenuLock);
+        std::lock_guard<std::mutex> guard(Containers().voiceMenuLock);
         if (owner->voiceMenuSerial != serial_) return;
       }
       // Only the page hears speech that fits no phrase.

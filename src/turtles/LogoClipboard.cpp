@@ -141,7 +141,7 @@ void CopyImageToClipboard(tLogoImage* image, int32_t level) {
 }
 
 void SaveBitmapByName(const QImage& bitmap, const std::string& name) {
-  if (!gPathsReady) InitFileKinds();
+  if (!Environment().pathsReady) InitFileKinds();
   if (!IsClipboardName(ResolveFileName(fkImage, name, 0))) RaiseNoSave();
   Clipboard().AssignBitmap(bitmap);
 }

@@ -188,7 +188,7 @@ tLogoImage* tLogoImage::EmptyLike() const {
 
 tLogoImage* tLogoImage::SubImage(int32_t first, int32_t count) {
   if (IsEmpty()) {
-    if (gStrictness > 0) RaiseValue(erEmptyList, this);
+    if (ValueOptions().strictness > 0) RaiseValue(erEmptyList, this);
     return this;
   }
   tBuilding b;

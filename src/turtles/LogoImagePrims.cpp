@@ -88,14 +88,15 @@ tRange FromOne(tRange r) {
 // Appends the frame sets of one range of item.
 void AppendRange(tLogoImage* r, tRange range, tlogoobject* input, std::vector<tLogoFrame*>& out) {
   const int64_t count = r->Count();
-  if (gStrictness > 0) {
+  if (ValueOptions().strictness > 0) {
     if (range.first < 1 || range.first > count) RaiseMinMax(input, 1, int32_t(count));
     if (range.count < 1 || range.count > count) RaiseMinMax(input, 1, int32_t(count));
   } else {
     range = FromOne(range);
   }
   if (range.count <= 0) return;
-  if (range.first + range.count - 1 > count && gStrictness > 0) RaiseValue(erShortList, input);
+  if (range.first + range.count - 1 > count && ValueOptions().strictness > 0)
+    RaiseValue(erShortList, input);
   const int64_t last = std::min(range.first + range.count - 1, count);
   for (int64_t k = range.first; k <= last; ++k) out.push_back(r->frameSets[size_t(k - 1)]);
 }
@@ -103,7 +104,7 @@ void AppendRange(tLogoImage* r, tRange range, tlogoobject* input, std::vector<tL
 tlogoobject* Item(tlogoobject* receiver, tlogoobject* index) {
   tLogoImage* r = I(receiver);
   if (index && index->IsNumber()) {
-    if (gStrictness > 0) {
+    if (ValueOptions().strictness > 0) {
       if (r->IsEmpty()) RaiseValue(erEmptyImage, r);
       const int32_t p = index->AsInteger();
       if (p < 1 || p > r->Count()) RaiseMinMax(index, 1, r->Count());

@@ -23,7 +23,7 @@ tlogoobject* tLogoImageServices::ImageFromName(const std::string& name, bool bit
 tlogoobject* tLogoImageServices::DefaultTurtleImage() { return ::DefaultTurtleImage(); }
 
 tlogoobject* tLogoImageServices::ProjectImage(int32_t number) {
-  auto* world = dynamic_cast<tMainLogoObject*>(gMainObject);
+  auto* world = dynamic_cast<tMainLogoObject*>(ObjectModel().mainObject);
   int32_t i = 1;
   if (world && number > 0)
     for (tLogoList* c = tLogoList::Cast(world->loadImages); c && c->first; c = c->rest, ++i)

@@ -101,8 +101,8 @@ size_t FilePartStart(const std::string& name) {
 }
 
 [[noreturn]] void RaiseNotFound(const std::string& filePart) {
-  throw eLogoException::CreateValueText(gExeMode ? erNoEmbeddedFileEXE : erNoEmbeddedFilePlugin,
-                                   filePart);
+  throw eLogoException::CreateValueText(
+      gProgramRun.exeMode ? erNoEmbeddedFileEXE : erNoEmbeddedFilePlugin, filePart);
 }
 
 // The archive entry of the file part, else the file of that name in the base folder.

@@ -62,7 +62,7 @@ void DrawInto(QImage& target, const tRect64& clip, const tRect64& r, const tLogo
   }
 }
 
-bool WhileLoading() { return gProjectLoadDepth > 0; }
+bool WhileLoading() { return ValueOptions().projectLoadDepth > 0; }
 
 // The screen of the params for a scope; erInitPane (86) once the GUI has destroyed it.
 class tUsedScreen {
@@ -214,7 +214,7 @@ tLogoImage* TakeImageAtPoint(tgrScreen& screen, tIntPoint point, tlogoobject* ex
 
 tlogoobject* tLogoScreenPictureServices::BackgroundPicture(tLogoScreenParams& params,
                                                            tlogoobject* owner) {
-  auto* world = dynamic_cast<tMainLogoObject*>(gMainObject);
+  auto* world = dynamic_cast<tMainLogoObject*>(ObjectModel().mainObject);
   auto* object = dynamic_cast<tmultiobject*>(owner);
   if (world && world->saveImages && object) {
     tlogoobject* keep = object->LookupVarValue(gBuiltinCodes.savePicture);

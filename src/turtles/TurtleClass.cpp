@@ -843,7 +843,7 @@ void RegisterTurtleClass() {
 
 tlogoobject* TurtleClassObject() {
   // Looked up each time: a world reset makes the class objects again.
-  auto* world = dynamic_cast<tcontainerobject*>(gMainObject);
+  auto* world = dynamic_cast<tcontainerobject*>(ObjectModel().mainObject);
   const tNameCode code = GetDictWordCode("class", "turtle");
   return world && code ? world->LookupChild(code) : nullptr;
 }

@@ -22,8 +22,8 @@ class ExeMainTest : public ::testing::Test {
  protected:
   void SetUp() override { App(); }
   void TearDown() override {
-    gExeMode = gPackageMode = 0;
-    gProgramArgs.clear();
+    gProgramRun.exeMode = gProgramRun.packageMode = 0;
+    gProgramRun.programArgs.clear();
   }
 };
 
@@ -54,7 +54,7 @@ TEST_F(ExeMainTest, HostedWithoutALiveHostWindowTheFormRefuses) {
   };
   for (const auto& args : cases) {
     TestRunMode(args);
-    ASSERT_EQ(gExeMode, 0);
+    ASSERT_EQ(gProgramRun.exeMode, 0);
     TexeMain form;
     EXPECT_FALSE(form.FormCreate()) << args[1] << " " << args[2];
     EXPECT_FALSE(form.isVisible());

@@ -66,7 +66,7 @@ class LogoButtonsTest : public ControlsTest {
   static void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(3, 3)); }
   bool ActiveIs(const std::string& name) {
     tInterpreterLockGuard lock;
-    return gActiveToolButton == (name.empty() ? nullptr : Obj(name));
+    return ObjectModel().activeToolButton == (name.empty() ? nullptr : Obj(name));
   }
 
   tImageServices* images_ = nullptr;

@@ -60,9 +60,9 @@ class DescTest : public ::testing::Test {
     stack_->Clear();
     ts.valueStack = savedStack_;
     delete stack_;
-    gStartupRegistering = false;
-    gPageListRefreshRunning = false;
-    gCreatingDefaultTurtle = false;
+    Registration().startupRegistering = false;
+    Registration().pageListRefreshRunning = false;
+    Registration().creatingDefaultTurtle = false;
     FreeNameCodes();
     FreeLogoDictionary();
     gDialogServices.Install(nullptr);
@@ -106,9 +106,9 @@ TEST_F(DescTest, BuiltinFlagOnlyDuringStartupRegistration) {
       {true, false, true, false},   {false, true, true, false},
   };
   for (const Case& c : cases) {
-    gStartupRegistering = c.startup;
-    gPageListRefreshRunning = c.pageRefresh;
-    gCreatingDefaultTurtle = c.defaultTurtle;
+    Registration().startupRegistering = c.startup;
+    Registration().pageListRefreshRunning = c.pageRefresh;
+    Registration().creatingDefaultTurtle = c.defaultTurtle;
     tLogoVarDesc entry(7, kHidden, 0, nullptr);
     EXPECT_EQ((entry.flags & kBuiltin) != 0, c.builtin)
         << c.startup << c.pageRefresh << c.defaultTurtle;

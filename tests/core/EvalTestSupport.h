@@ -313,9 +313,9 @@ class tEvalWorld {
     ThreadState& state = CurrentThreadState();
     // Process threads take their temporaries from the value pools.
     if (processThread) FillValuePools();
-    savedGlobals_ = gGlobalVarTab;
+    savedGlobals_ = GlobalVariables().globalVarTab;
     globals = new tLogoGlobalVarTab(nullptr);
-    gGlobalVarTab = globals;
+    GlobalVariables().globalVarTab = globals;
     world = new tTestWorld();
     tlogoobject::AddRef(world);
     state.currentObject = world;
@@ -331,7 +331,7 @@ class tEvalWorld {
     // Locals and the stack hold values (and name procedures' bodies) first.
     DoneThreadState();
     state.process = nullptr;
-    gGlobalVarTab = savedGlobals_;
+    GlobalVariables().globalVarTab = savedGlobals_;
     delete globals;
     tlogoobject::Release(world);
   }

@@ -771,9 +771,9 @@ TEST_F(EvalTest, AVariableCellFollowsBindingsAndGlobalEntries) {
   W().globals->Erase(g);
   EXPECT_EQ(RunError("run :shown").code, erNoVal);
   RunText("make \"gv 7 run :shown");
-  gGlobalVarTab = other;
+  GlobalVariables().globalVarTab = other;
   RunText("run :shown");
-  gGlobalVarTab = W().globals;
+  GlobalVariables().globalVarTab = W().globals;
   RunText("run :shown");
   delete other;
   EXPECT_EQ(Printed(), "1\n2\n5\n2\n7\n9\n7\n");

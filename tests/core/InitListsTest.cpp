@@ -184,8 +184,8 @@ TEST_F(InitTest, PendingPropertyOverrulesTheCreationList) {
   EXPECT_EQ(Text(v), "blue");
   tlogoobject::Release(tlogoobject::AddRef(v));
   EXPECT_EQ(InitListText(), "[]");
-  ASSERT_EQ(gPendingProperties.size(), 1u);
-  EXPECT_EQ(gPendingProperties[0].name, PendingPropertyKey("other"));
+  ASSERT_EQ(PendingProperties().pendingProperties.size(), 1u);
+  EXPECT_EQ(PendingProperties().pendingProperties[0].name, PendingPropertyKey("other"));
   // Nothing pending or given: the class's variable of the row's main code.
   classVars_->Make(InternName("colour"), NewLogoString("black"), 0);
   EXPECT_EQ(Text(TakeRowValue(1)), "black");
@@ -199,7 +199,7 @@ TEST_F(InitTest, TakePropValuePrefersPending) {
   tlogoobject::Release(tlogoobject::AddRef(v));
   held_.emplace_back(list);
   EXPECT_EQ(Text(list), "[pos [1 2]]");
-  EXPECT_TRUE(gPendingProperties.empty());
+  EXPECT_TRUE(PendingProperties().pendingProperties.empty());
   EXPECT_EQ(Text(TakePropValue("pos", list, nullptr, false)), "[1 2]");
 }
 

@@ -93,7 +93,7 @@ TEST_F(LangUITest, UnknownLanguageFallsBackToEnglish) {
   tScopedService scoped(gWorldServices, world);
   world.language = "klingon";
   EXPECT_FALSE(GetUISectionString("errors", "erMinMax").empty());
-  EXPECT_EQ(gUIBitmapPrefix, "");
+  EXPECT_EQ(UIDictionary().bitmapPrefix, "");
   ResetUIStrings();
   world.language = "*";
   EXPECT_FALSE(GetUISectionString("errors", "erMinMax").empty());
@@ -126,7 +126,7 @@ TEST_F(LangUITest, TheProjectsLanguagePicksItsBlock) {
     ResetUIStrings();
     world.language = c.language;
     EXPECT_EQ(GetUISectionString("errors", "erDiv0"), c.divisionByZero) << c.language;
-    EXPECT_EQ(gUIBitmapPrefix, c.prefix) << c.language;
+    EXPECT_EQ(UIDictionary().bitmapPrefix, c.prefix) << c.language;
   }
 }
 
@@ -154,9 +154,9 @@ TEST_F(LangUITest, LineBreakMarkersBecomeCrLf) {
   std::string text = "[strings]\nx=a\xB6" "b\n";
   d->LoadFromText(text.data(), text.size());
   d->Finish();
-  delete gUIDictionary;
-  gUIDictionary = d.release();
-  gUILoaded = true;
+  delete UIDictionary().dictionary;
+  UIDictionary().dictionary = d.release();
+  UIDictionary().loaded = true;
   EXPECT_EQ(GetUIString("x"), "a\r\nb");
 }
 

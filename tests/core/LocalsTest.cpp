@@ -32,13 +32,13 @@ class LocalsTest : public ::testing::Test {
     x = InternName("x");
     InitThreadState(nullptr, nullptr, nullptr, nullptr);
     globals_ = std::make_unique<tLogoGlobalVarTab>(nullptr);
-    gGlobalVarTab = globals_.get();
+    GlobalVariables().globalVarTab = globals_.get();
     locals = CurrentThreadState().locals;
     stack = CurrentThreadState().valueStack;
   }
   void TearDown() override {
     DoneThreadState();
-    gGlobalVarTab = nullptr;
+    GlobalVariables().globalVarTab = nullptr;
     globals_.reset();
     FreeNameCodes();
   }
@@ -330,11 +330,11 @@ TEST_F(LocalsTest, SnapshotSeesValuesAtLaunchOnly) {
 }
 
 TEST_F(LocalsTest, WithoutGlobalTableUnboundNamesFail) {
-  gGlobalVarTab = nullptr;
+  GlobalVariables().globalVarTab = nullptr;
   EXPECT_EQ(ErrorOf([&] { locals->Thing(x); }), erNoVal);
   tRefHolder one(NewLogoInt(1));
   EXPECT_EQ(ErrorOf([&] { locals->Make(x, one.get(), 0); }), erNoVal);
-  gGlobalVarTab = globals_.get();
+  GlobalVariables().globalVarTab = globals_.get();
 }
 
 namespace {
@@ -702,10 +702,10 @@ TEST_F(LocalsTest, WhileTheStartUpRegistersANewBindingIsBornBuiltIn) {
   Call({x}, {1});
   locals->PopFrame();
   ASSERT_EQ(locals->readyCount, 1);
-  gStartupRegistering = true;
+  Registration().startupRegistering = true;
   Call({a}, {2});
   tTabDesc* entry = locals->Lookup(a);
-  gStartupRegistering = false;
+  Registration().startupRegistering = false;
   ASSERT_NE(entry, nullptr);
   EXPECT_NE(entry->flags & kBuiltin, 0);
   EXPECT_EQ(locals->readyCount, 1);  // not taken

@@ -56,7 +56,7 @@ TEST(LogoDialogsTest, HeadlessAnswersScriptedOrDefault) {
   EXPECT_EQ(MessageDlgLang("Continue?", "Question", 0x24), mrYes);  // the default button
   ShowMessageLang("hello");
   ASSERT_EQ(rec.messages.size(), 3u);
-  EXPECT_EQ(rec.messages[2].caption, gApplicationTitle);
+  EXPECT_EQ(rec.messages[2].caption, ApplicationTitle());
   EXPECT_EQ(rec.messages[2].buttons, Btn(mbOK));
   EXPECT_EQ(rec.messages[0].x, -1);
 

@@ -33,11 +33,11 @@ class ListPrimsTest : public ::testing::Test {
     world_ = std::make_unique<evaltest::tEvalWorld>();
     world_->Prim("repcount", etFun, 0, 0, &RepCount);
     RegisterListPrimitives();
-    savedStrictness_ = gStrictness;
-    gStrictness = 0;
+    savedStrictness_ = ValueOptions().strictness;
+    ValueOptions().strictness = 0;
   }
   void TearDown() override {
-    gStrictness = savedStrictness_;
+    ValueOptions().strictness = savedStrictness_;
     held_.Clear();
     world_.reset();
   }
@@ -173,17 +173,17 @@ TEST_F(ListPrimsTest, MainCases) {
 TEST_F(ListPrimsTest, EmptyListsByStrictness) {
   const char* selectors[] = {"first", "butfirst", "last", "butlast", "pick"};
   for (const char* s : selectors) {
-    gStrictness = 0;
+    ValueOptions().strictness = 0;
     EXPECT_EQ(Call(s, "[]"), "[]") << s;
     for (uint8_t level : {uint8_t(1), uint8_t(2)}) {
-      gStrictness = level;
+      ValueOptions().strictness = level;
       EXPECT_EQ(CallError(s, "[]"), erEmptyList) << s;
     }
   }
-  gStrictness = 0;
+  ValueOptions().strictness = 0;
   EXPECT_EQ(Call("item", "[a b]", {"5"}), "[]");
   EXPECT_EQ(Call("item", "[a b c]", {"[[5 1] [0 0]]"}), "[]");
-  gStrictness = 1;
+  ValueOptions().strictness = 1;
   EXPECT_EQ(Call("item", "[a b]", {"2"}), "b");
   eLogoException e = ExpectError([&] { Call("item", "[a b]", {"5"}); }, erMinMax);
   EXPECT_EQ(Show(e.value), "5");
@@ -200,7 +200,7 @@ TEST_F(ListPrimsTest, EmptyListsByStrictness) {
 
 TEST_F(ListPrimsTest, PositionsAndShapesAreChecked) {
   for (uint8_t level : {uint8_t(0), uint8_t(2)}) {
-    gStrictness = level;
+    ValueOptions().strictness = level;
     EXPECT_EQ(CallError("butitem", "[a b]", {"5"}), erMinMax);
     EXPECT_EQ(CallError("butitem", "[a b]", {"0"}), erMinMax);
     EXPECT_EQ(CallError("butitem", "[]", {"1"}), erEmptyList);
@@ -216,7 +216,7 @@ TEST_F(ListPrimsTest, PositionsAndShapesAreChecked) {
     EXPECT_EQ(CallError("deepreplace", "[a b]", {"[x]", "y"}), erBadStructure);
     EXPECT_EQ(CallError("deepreplace", "[a b]", {"x", "y"}), erExpectList);
   }
-  gStrictness = 0;
+  ValueOptions().strictness = 0;
   // The offending position and the range of erMinMax.
   eLogoException e = ExpectError([&] { Call("butitem", "[a b]", {"5"}); }, erMinMax);
   EXPECT_EQ(Show(e.value), "5");
@@ -442,7 +442,7 @@ TEST_F(ListPrimsTest, ThroughTheReceiverDispatch) {
   EXPECT_EQ(tEvalWorld::Eval("vectorangle [0 1] [1 0]"), "90");
   RunText("make \"x 7");
   EXPECT_EQ(tEvalWorld::Eval("! [a :x]"), "a 7");
-  gStrictness = 1;
+  ValueOptions().strictness = 1;
   EXPECT_EQ(tEvalWorld::RunCatching("print first []"), erEmptyList);
 }
 
@@ -537,7 +537,7 @@ TEST_F(ListPrimsTest, VectorShapeErrors) {
   EXPECT_EQ(CallError("spline", "[[1 2] x]"), erWrongPoints);
   // A missing second number: 12 at strictness 0, 4 above.
   EXPECT_EQ(CallError("randompos", "[[1] 2 3]"), erExpectNumber);
-  gStrictness = 1;
+  ValueOptions().strictness = 1;
   EXPECT_EQ(CallError("randompos", "[[1] 2 3]"), erEmptyList);
 }
 

@@ -74,10 +74,10 @@ class LogoListTest : public ::testing::Test {
     RebuildNameCodes();
   }
   void SetUp() override {
-    gStrictness = 0;
+    ValueOptions().strictness = 0;
     gProbesEnded = 0;
   }
-  void TearDown() override { gStrictness = 0; }
+  void TearDown() override { ValueOptions().strictness = 0; }
 };
 
 TEST_F(LogoListTest, CellsAndTheEmptyList) {
@@ -254,7 +254,7 @@ TEST_F(LogoListTest, AccessorsFollowTheStrictness) {
 
   Held empty(new tLogoList());
   for (uint8_t strict : {0, 1, 2}) {
-    gStrictness = strict;
+    ValueOptions().strictness = strict;
     if (strict == 0) {
       Held f(ListFirst(empty.list()));
       Held r(ListButFirst(empty.list()));

@@ -59,11 +59,11 @@ class WordPrimsTest : public EvalTest {
   void SetUp() override {
     EvalTest::SetUp();
     RegisterWordPrimitives();
-    savedStrictness_ = gStrictness;
-    gStrictness = 0;
+    savedStrictness_ = ValueOptions().strictness;
+    ValueOptions().strictness = 0;
   }
   void TearDown() override {
-    gStrictness = savedStrictness_;
+    ValueOptions().strictness = savedStrictness_;
     EvalTest::TearDown();
   }
   static void TearDownTestSuite() { EmptyWordPrimitiveTables(); }
@@ -434,7 +434,7 @@ TEST_F(WordPrimsTest, EmptyWordByStrictness) {
       {"item", 0, "text "},
   };
   for (const Case& c : cases) {
-    gStrictness = c.strictness;
+    ValueOptions().strictness = c.strictness;
     const std::vector<std::string> in =
         c.key == "item" ? std::vector<std::string>{"i:1"} : std::vector<std::string>{};
     if (c.expected == "error")
@@ -442,7 +442,7 @@ TEST_F(WordPrimsTest, EmptyWordByStrictness) {
     else
       EXPECT_EQ(Call(c.key, "", in), c.expected) << c.key << int(c.strictness);
   }
-  gStrictness = 1;
+  ValueOptions().strictness = 1;
   EXPECT_EQ(CallError("item", "", {"i:1"}), erEmptyWord);
 }
 
@@ -495,7 +495,7 @@ TEST_F(WordPrimsTest, Item) {
   EXPECT_EQ(CallError("item", "hello", {"l:[[1 2] abc]"}), erExpectList);
   EXPECT_EQ(CallError("item", "hello", {"abc"}), erMinMax);
   EXPECT_EQ(CallError("item", "hello", {"r:5000000000"}), erMinMax);
-  gStrictness = 1;
+  ValueOptions().strictness = 1;
   EXPECT_EQ(Call("item", "hello", {"i:5"}), "text o");
   EXPECT_EQ(CallError("item", "hello", {"i:9"}), erMinMax);
   EXPECT_EQ(CallError("item", "hello", {"l:[[1 2] 9]"}), erBadValue);

@@ -79,8 +79,8 @@ class TabTest : public ::testing::Test {
     gValuesEnded = 0;
   }
   void TearDown() override {
-    gStartupRegistering = false;
-    gSaveWorld = nullptr;
+    Registration().startupRegistering = false;
+    SaveWorldState().saveWorld = nullptr;
     gEndedCodes = nullptr;
     FreeNameCodes();
     FreeLogoDictionary();
@@ -323,10 +323,10 @@ TEST_F(TabTest, LabelsByKind) {
 TEST_F(TabTest, EraseAllExceptKeepsBuiltins) {
   InternUpTo(50);
   tLogoTab t(nullptr);
-  gStartupRegistering = true;
+  Registration().startupRegistering = true;
   t.Replace(new tTabDesc(1, 0));
   t.Replace(new tTabDesc(2, 0));
-  gStartupRegistering = false;
+  Registration().startupRegistering = false;
   for (tNameCode c : {3u, 4u, 5u}) t.Replace(new tTabDesc(c, 0));
   t.EraseAllExcept(4);
   EXPECT_EQ(InsertionOrder(t), (std::vector<tNameCode>{1, 2, 4}));
@@ -788,9 +788,9 @@ TEST_F(TabTest, RegistrationUnderEverySynonym) {
 
 TEST_F(TabTest, RegisteredDuringStartupAreBuiltin) {
   tLogoTab t(nullptr);
-  gStartupRegistering = true;
+  Registration().startupRegistering = true;
   RegisterProc<tProcDesc>(&t, "first", 0, 0, 1);
-  gStartupRegistering = false;
+  Registration().startupRegistering = false;
   RegisterProcName<tProcDesc>(&t, "later", 0, 0, 1);
   EXPECT_TRUE(t.FindName("fst")->flags & kBuiltin);
   EXPECT_FALSE(t.FindName("later")->flags & kBuiltin);
@@ -957,7 +957,7 @@ class tFakeWorld : public tSaveWorld {
 
 TEST_F(SaveTest, ImagesAndEntryNumbers) {
   tFakeWorld world;
-  gSaveWorld = &world;
+  SaveWorldState().saveWorld = &world;
   tTestValue turtle("turtle"), picture("picture");
   turtle.image = picture.image = true;
   tlogoobject::AddRef(&turtle);  // held by the test, never ended by a release
@@ -979,12 +979,12 @@ TEST_F(SaveTest, ImagesAndEntryNumbers) {
   EXPECT_EQ(world.entryNumber, 0);
   EXPECT_EQ(SaveVar(NewLogoInt(1), kSaveClasslessVars, 1), "");
   EXPECT_EQ(world.entryNumber, 1);
-  gSaveWorld = nullptr;
+  SaveWorldState().saveWorld = nullptr;
 }
 
 TEST_F(SaveTest, ListsHoldingImages) {
   tFakeWorld world;
-  gSaveWorld = &world;
+  SaveWorldState().saveWorld = &world;
   tTestValue img1("i1"), img2("i2");
   img1.image = img2.image = true;
   tlogoobject::AddRef(&img1);
@@ -1001,7 +1001,7 @@ TEST_F(SaveTest, ListsHoldingImages) {
   world.entryNumber = 7;
   EXPECT_EQ(SaveVar(l0.get(), kSaveOwnVars), "\tx [a [] [[] b]]\r\n");
   EXPECT_EQ(world.refs, (std::vector<std::vector<int32_t>>{{1, 7, 2}, {2, 7, 3, 1}}));
-  gSaveWorld = nullptr;
+  SaveWorldState().saveWorld = nullptr;
 }
 
 TEST_F(SaveTest, Procedures) {

@@ -70,8 +70,8 @@ class ReaderTest : public ::testing::Test {
     LoadLogoLanguage("english", false);
     RebuildNameCodes();
   }
-  void SetUp() override { gProjectLoadDepth = 0; }
-  void TearDown() override { gProjectLoadDepth = 0; }
+  void SetUp() override { ValueOptions().projectLoadDepth = 0; }
+  void TearDown() override { ValueOptions().projectLoadDepth = 0; }
 };
 
 struct ReadCase {
@@ -232,13 +232,13 @@ TEST_F(ReaderTest, ErrorsAndProjectLoading) {
   EXPECT_EQ(ReadError("[a]]"), erExtraRBracket);
   EXPECT_EQ(ReadError("a\r\nb]", true), erExtraRBracket);
 
-  gProjectLoadDepth = 1;
+  ValueOptions().projectLoadDepth = 1;
   EXPECT_EQ(ReadDescribed("[a [b]"), "[w:a [w:b]]");
   tLogoList* list = tlogoobject::AddRef(tLogoList::CreateFromText("[a [b]", false));
   EXPECT_EQ(list->DisplayText(true), "[[a [b]]]");
   tlogoobject::Release(list);
   EXPECT_EQ(ReadError("a]"), erExtraRBracket);
-  gProjectLoadDepth = 0;
+  ValueOptions().projectLoadDepth = 0;
 
   // An error leaves the caller's stack as it was.
   tLogoStack stack(4);
@@ -309,7 +309,7 @@ TEST_F(ReaderTest, HundredThousandLevelsAreReadPrintedComparedAndReleased) {
   tlogoobject::Release(e);
 
   // Unclosed at the end of a project text: every open list closes there.
-  gProjectLoadDepth = 1;
+  ValueOptions().projectLoadDepth = 1;
   tLogoList* open = tlogoobject::AddRef(tLogoList::CreateFromText(std::string(depth, '['), false));
   EXPECT_EQ(open->DisplayText(false), empties);
   tlogoobject::Release(open);
@@ -318,7 +318,7 @@ TEST_F(ReaderTest, HundredThousandLevelsAreReadPrintedComparedAndReleased) {
 TEST_F(ReaderTest, DeeperNestingRaisesStackOverflow) {
   const int depth = kMaxReadNesting + 1;
   EXPECT_EQ(ReadError(std::string(depth, '[') + std::string(depth, ']')), erStackOverflow);
-  gProjectLoadDepth = 1;
+  ValueOptions().projectLoadDepth = 1;
   EXPECT_EQ(ReadError(std::string(depth, '[')), erStackOverflow);
 }
 

@@ -53,11 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool valid = ParseArchiveDirectory(data, size, expected, why);
   ResetArchive();
   gFatal.clear();
-  gArchiveCarrier = gPath;
+  ArchiveState().archiveCarrier = gPath;
   EnsureArchiveScanned();
   FUZZ_CHECK(valid == gFatal.empty());
   if (!valid) FUZZ_CHECK(gFatal == kArchiveCorruptMessage);
-  FUZZ_CHECK(gArchiveDirectory.size() == expected.size());
+  FUZZ_CHECK(ArchiveState().archiveDirectory.size() == expected.size());
 
   for (const tExeFilerec& e : expected) {
     // Names compare without case: the first entry of a name is the one found.
@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (haveFlags) FUZZ_CHECK(speech == data[flags->offset + kRunFlagSpeechOffset]);
 
   ResetArchive();
-  gArchiveCarrier.clear();
-  gProgramArgs.clear();
+  ArchiveState().archiveCarrier.clear();
+  gProgramRun.programArgs.clear();
   return 0;
 }

@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzworld::NoteThreadsWithoutProcesses();
   tMainLogoObject* world = fuzzworld::World();
   fuzzworld::tRoutineProcess::Start([&] {
-    gProjectToLoad.clear();
+    ProjectLoader().projectToLoad.clear();
     RestartWorld(world);
     tLoadExtras extras;
     extras.statementError = [](std::exception_ptr) {};
@@ -37,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzworld::RunToEnd(kRunTime);
 
   fuzzworld::Clipboard().SetFormats({{kClipFormatImages, bytes}});
-  gRunStartupAfterLoad = true;
-  gRestartCommander = &fuzzworld::Quiet();
+  ProjectLoader().runStartupAfterLoad = true;
+  ProjectLoader().restartCommander = &fuzzworld::Quiet();
   {
     tInterpreterLockGuard lock;
     tcleaningthread::Create("clipboard", 0, &fuzzworld::Quiet());

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text = FuzzBytes(data, size);
   for (int loading = 0; loading < 2; ++loading) {
     // While a project loads, lists still open at the end close there instead of failing.
-    gProjectLoadDepth = loading;
+    ValueOptions().projectLoadDepth = loading;
     for (bool perLine : {false, true}) {
       tRefHolder list(Read(text, perLine));
       if (!list.get()) continue;
@@ -87,6 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
-  gProjectLoadDepth = 0;
+  ValueOptions().projectLoadDepth = 0;
   return 0;
 }

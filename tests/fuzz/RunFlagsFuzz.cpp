@@ -28,23 +28,26 @@ class tEntryProgram : public tProgramServices {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes = FuzzBytes(data, size);
-  gSpeechEnabled = 7;
+  StartupState().speechEnabled = 7;
   const bool applied = ApplyRunFlags(bytes);
   FUZZ_CHECK(applied == (size > size_t(kRunFlagSpeechOffset)));
-  FUZZ_CHECK(gSpeechEnabled == (applied ? data[kRunFlagSpeechOffset] : 7));
+  FUZZ_CHECK(StartupState().speechEnabled == (applied ? data[kRunFlagSpeechOffset] : 7));
 
   // The same bytes as the entry of an archive read by the start-up.
   tEntryProgram program(bytes);
   tScopedService<tProgramServices> installed(gProgramServices, program);
-  gExeMode = size & 1;
+  gProgramRun.exeMode = size & 1;
   ReadStartupRunFlags();
-  const uint8_t speech = applied ? data[kRunFlagSpeechOffset] : gExeMode;
-  FUZZ_CHECK(gSpeechEnabled == speech);
-  if (speech) FUZZ_CHECK(gSpeechEngines[0] == 1 && gVoiceMenuEngines[1] == 1);
-  gSpeechEngines[0] = gSpeechEngines[1] = gVoiceMenuEngines[0] = gVoiceMenuEngines[1] = 0;
+  const uint8_t speech = applied ? data[kRunFlagSpeechOffset] : gProgramRun.exeMode;
+  FUZZ_CHECK(StartupState().speechEnabled == speech);
+  if (speech)
+    FUZZ_CHECK(StartupState().speechEngines[0] == 1 && StartupState().voiceMenuEngines[1] == 1);
+  StartupState().speechEngines[0] = StartupState().speechEngines[1] =
+      StartupState().voiceMenuEngines[0] = StartupState().voiceMenuEngines[1] = 0;
 
-  for (bool on : {false, true}) FUZZ_CHECK(ApplyRunFlags(MakeRunFlags(on)) && gSpeechEnabled == on);
-  gSpeechEnabled = 0;
-  gExeMode = 0;
+  for (bool on : {false, true})
+    FUZZ_CHECK(ApplyRunFlags(MakeRunFlags(on)) && StartupState().speechEnabled == on);
+  StartupState().speechEnabled = 0;
+  gProgramRun.exeMode = 0;
   return 0;
 }

@@ -117,9 +117,9 @@ class NetTest : public ::testing::Test, protected proctest::tLogoTextRuns {
     tInterpreterLockGuard lock;
     world_ = CreateMainObject();
     CurrentThreadState().currentObject = world_;
-    gStartupRegistering = true;
+    Registration().startupRegistering = true;
     RegisterNetClass();
-    gStartupRegistering = false;
+    Registration().startupRegistering = false;
   }
 
   void TearDown() override {

@@ -46,9 +46,9 @@ class LangFormTest : public ::testing::Test {
         "Bold=Bol\xE9\n";
     d->LoadFromText(text.data(), text.size());
     d->Finish();
-    delete gUIDictionary;
-    gUIDictionary = d.release();
-    gUILoaded = true;
+    delete UIDictionary().dictionary;
+    UIDictionary().dictionary = d.release();
+    UIDictionary().loaded = true;
   }
   void TearDown() override {
     PlatformLayer().langFormShown = nullptr;

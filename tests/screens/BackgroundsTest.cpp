@@ -156,10 +156,10 @@ TEST_F(BackgroundsTest, EmptyValuesAreIgnoredOnlyWhileAProjectLoads) {
   NewPage("p1");
   EXPECT_EQ(AskRun("p1", "setbgPicture []"), erExpectImage);
   EXPECT_EQ(AskRun("p1", "loadbgpicture []"), erExpectImage);
-  ++gProjectLoadDepth;
+  ++ValueOptions().projectLoadDepth;
   EXPECT_EQ(AskRun("p1", "setbgPicture []"), -1);
   EXPECT_EQ(AskRun("p1", "loadbgpicture \"||"), -1);
-  --gProjectLoadDepth;
+  --ValueOptions().projectLoadDepth;
   EXPECT_EQ(ScreenOf(Obj("p1"))->size(), QSize(796, 499));
 }
 
@@ -192,7 +192,7 @@ TEST_F(BackgroundsTest, ThePropertyIsEmptyWhileAProjectIsSavedWithoutItsBackgrou
   tlogopage* page = NewPage("p1");
   tmultiobject* cls = Obj("page");
   ASSERT_NE(cls, nullptr);
-  auto* world = dynamic_cast<tMainLogoObject*>(gMainObject);
+  auto* world = dynamic_cast<tMainLogoObject*>(ObjectModel().mainObject);
   auto picture = [&] {
     tRefHolder v(LogoScreenPictureServices().BackgroundPicture(*ScreenParamsOf(page), page));
     return v.get()->IsImage() ? std::string("image") : v.get()->DisplayText(true);

@@ -362,9 +362,9 @@ TEST_F(ControlEventsTest, ShiftRightMovesByTheMouseAndCtrlRightResizesInTheGrip)
         Qt::RightButton, Qt::NoButton, Qt::ShiftModifier);
   EXPECT_FALSE(Bridge()->moving);
   EXPECT_EQ(DesktopServices().ScreenCursor(), kCross);
-  EXPECT_EQ(gProjectChanged.load(), 1);
+  EXPECT_EQ(ProjectLoader().projectChanged.load(), 1);
   // Ctrl and the right button in the grip: the size follows, never below 4 by 4.
-  gProjectChanged = 0;
+  ProjectLoader().projectChanged = 0;
   const QPoint grip = Global(k1_, {45, 45});
   Mouse(k1_, QEvent::MouseButtonPress, {45, 45}, grip, Qt::RightButton, Qt::RightButton,
         Qt::ControlModifier);
@@ -377,7 +377,7 @@ TEST_F(ControlEventsTest, ShiftRightMovesByTheMouseAndCtrlRightResizesInTheGrip)
   Release(Qt::RightButton, {0, 0}, Qt::ControlModifier);
   EXPECT_FALSE(Bridge()->resizing);
   EXPECT_EQ(DesktopServices().ScreenCursor(), kCross);
-  EXPECT_EQ(gProjectChanged.load(), 1);
+  EXPECT_EQ(ProjectLoader().projectChanged.load(), 1);
   WaitIdle();
   EXPECT_TRUE(Notes().empty());
   // Outside the grip Ctrl and the right button is a press like any other.

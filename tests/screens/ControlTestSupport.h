@@ -215,7 +215,7 @@ class ControlsTest : public ::testing::Test, protected proctest::tLogoTextRuns {
     gWorldServices.Install(&WorldModel());
     gDesktopServices.Install(&QtDesktop());
     InitThreadState(nullptr, nullptr, nullptr, nullptr);
-    gProjectChanged = 0;
+    ProjectLoader().projectChanged = 0;
     {
       tInterpreterLockGuard lock;
       world_ = CreateMainObject();

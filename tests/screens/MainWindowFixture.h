@@ -41,7 +41,7 @@ class MainWindowTest : public MainWorldTest {
   void TearDown() override {
     WaitForProcesses();
     MainWorldTest::TearDown();
-    gMainWindowObject = nullptr;
+    StartupState().mainWindowObject = nullptr;
     gKeyboardServices.Install(keyboardBefore_);
     InstallWindowServices(before_);
     gInterpreterLock.LeaveAll();

@@ -57,7 +57,7 @@ class tRecordingPaneServices : public tPaneWindowServices {
 
 // A test window named in the main world object, on the calling thread's value stack.
 inline tTestWindow* MakeTestWindow(const std::string& name, QWidget* panel) {
-  auto* world = dynamic_cast<tcontainerobject*>(gMainObject);
+  auto* world = dynamic_cast<tcontainerobject*>(ObjectModel().mainObject);
   tTestWindow* window = CreateObjectOf<tTestWindow>(CurrentValueStack(), name, 0);
   window->panel = panel;
   world->RegisterName(name, window, 0);

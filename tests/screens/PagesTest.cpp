@@ -401,7 +401,7 @@ TEST_F(PagesTest, PageWhoAnswersAWordOrAList) {
   EXPECT_EQ(layer_.PageAskList(page), page->askList);
   EXPECT_EQ(layer_.PageTable(page), page->procTable);
   EXPECT_EQ(layer_.NearestPage(page->LookupChild(InternName("a"))), page);
-  EXPECT_EQ(layer_.NearestPage(gMainObject), nullptr);
+  EXPECT_EQ(layer_.NearestPage(ObjectModel().mainObject), nullptr);
 }
 
 TEST_F(PagesTest, PushPageWhoNamesTheNumberedMembers) {
@@ -555,7 +555,7 @@ TEST_F(PagesTest, DrawingReachesThePaintedScreen) {
 TEST_F(PagesTest, AProcessMakesAndDrawsOnAPageThroughTheGuiThread) {
   pagetest::tErrorCommander errors;
   tLogoprocess::Create("maker", 0, ipLaunch, nullptr, tDoneCallback{}, &errors, nullptr, nullptr,
-                       gMainObject,
+                       ObjectModel().mainObject,
                        NewLogoString("new \"Page [name p9 myPlace win size [40 40]] ask \"p9 "
                                      "[setbgLineColour [200 0 0] bgfilledrectangle [0 0 10 10]]"));
   WaitForProcesses();
@@ -572,7 +572,7 @@ TEST_F(PagesTest, TheGuiDestroysAScreenAProcessDrawsOn) {
   tgrScreen* screen = ScreenOf(Obj("p1"));
   pagetest::tErrorCommander errors;
   tLogoprocess::Create("drawer", 0, ipLaunch, nullptr, tDoneCallback{}, &errors, nullptr, nullptr,
-                       gMainObject,
+                       ObjectModel().mainObject,
                        NewLogoString("repeat 1000000 [ask \"p1 [bgline [0 0 99 99]]]"));
   const int32_t levels = gInterpreterLock.LeaveAll();
   GuiWaitUntil([&] { return screen->UpdateRequests() > 200; });

@@ -30,7 +30,7 @@ class ToolCommandsTest : public PagesTest {
   void RunWithGesture(const std::string& text, const std::function<void(tgrScreen*)>& gesture) {
     QCursor::setPos(screen_->mapToGlobal(QPoint(10, 10)));
     tProcessRef process(tLogoprocess::Create("tool", 0, ipLaunch, nullptr, tDoneCallback{},
-                                             &errors_, nullptr, nullptr, gMainObject,
+                                             &errors_, nullptr, nullptr, ObjectModel().mainObject,
                                              NewLogoString(text)));
     const int32_t levels = gInterpreterLock.LeaveAll();
     GuiWaitUntil([&] { return screen_->toolMode.load() != 0 || process->finished.load(); });

@@ -124,8 +124,8 @@ TEST_F(WindowsTest, AMenuItemRunsItsInstructionsAsTheObjectThatSetTheMenu) {
 
 TEST_F(WindowsTest, KeysReachTheStartUpWindowAgainAfterASecondWindowEnds) {
   // Programs cannot name the class: the test names it to make a second window.
-  auto* world = dynamic_cast<tcontainerobject*>(gMainObject);
-  world->RegisterName("Window", gWindowPrototype, 0);
+  auto* world = dynamic_cast<tcontainerobject*>(ObjectModel().mainObject);
+  world->RegisterName("Window", ObjectModel().windowPrototype, 0);
   Ok("new \"Window [name w2]");
   tSplitwindow* second = MainLogoWindow();
   ASSERT_NE(second, main_);
@@ -155,8 +155,8 @@ TEST_F(WindowsTest, ErasingThePageOfAKeyMenuOwnerTakesItsEntriesOut) {
 }
 
 TEST_F(WindowsTest, TheFormsEndEndsItsWindowInAShortProcess) {
-  auto* world = dynamic_cast<tcontainerobject*>(gMainObject);
-  world->RegisterName("Window", gWindowPrototype, 0);
+  auto* world = dynamic_cast<tcontainerobject*>(ObjectModel().mainObject);
+  world->RegisterName("Window", ObjectModel().windowPrototype, 0);
   Ok("new \"Window [name w3]");
   tSplitwindow* third = MainLogoWindow();
   delete third->params->Form();

@@ -55,14 +55,14 @@ class ImagePrims : public ::testing::Test {
   // A fixture run before may have ended the thread's state and rebuilt the name codes (the
   // evaluator worlds do): the image world is then set up again.
   void SetUp() override {
-    strict_ = gStrictness;
+    strict_ = ValueOptions().strictness;
     if (!CurrentThreadState().valueStack) {
       tTurtlesEnvironment().SetUp();
       ownState_ = true;
     }
   }
   void TearDown() override {
-    gStrictness = strict_;
+    ValueOptions().strictness = strict_;
     if (ownState_) DoneThreadState();
   }
   uint8_t strict_ = 0;
@@ -72,7 +72,7 @@ class ImagePrims : public ::testing::Test {
 }  // namespace
 
 TEST_F(ImagePrims, ItemAtStrictZeroReadsWhatThereIs) {
-  gStrictness = 0;
+  ValueOptions().strictness = 0;
   tHeld<tLogoImage> abc(Frames(3));
   tHeld<tlogoobject> fifth(RunKey("item", abc.get(), {tLogoInt::Create(5)}));
   EXPECT_EQ(Delays(fifth.get()), std::vector<int>{0});  // past the end: the first
@@ -90,7 +90,7 @@ TEST_F(ImagePrims, ItemAtStrictZeroReadsWhatThereIs) {
 }
 
 TEST_F(ImagePrims, ItemWithTheStrictOptionRefusesWhatIsNotThere) {
-  gStrictness = 1;
+  ValueOptions().strictness = 1;
   tHeld<tLogoImage> abc(Frames(3));
   ExpectError([&] { RunKey("item", abc.get(), {List("2 3")}); }, erShortList);
   ExpectError([&] { RunKey("item", abc.get(), {List("2 5")}); }, erMinMax);
@@ -103,7 +103,7 @@ TEST_F(ImagePrims, ItemWithTheStrictOptionRefusesWhatIsNotThere) {
 }
 
 TEST_F(ImagePrims, PositionsMustBeNumbersOrPairs) {
-  gStrictness = 0;
+  ValueOptions().strictness = 0;
   tHeld<tLogoImage> abc(Frames(3));
   ExpectError([&] { RunKey("item", abc.get(), {List("1 2 3")}); }, erExpectList2);
   ExpectError([&] { RunKey("item", abc.get(), {List("[1 2 3]")}); }, erExpectList);

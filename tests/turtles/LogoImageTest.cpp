@@ -296,12 +296,12 @@ TEST(ImageValue, EqualityIsByFrameSets) {
 
 TEST(ImageValue, SubImagesOfAnEmptyImage) {
   tHeld<tLogoImage> empty(new tLogoImage());
-  const uint8_t strict = gStrictness;
-  gStrictness = 0;
+  const uint8_t strict = ValueOptions().strictness;
+  ValueOptions().strictness = 0;
   EXPECT_EQ(empty->SubImage(1, 1), empty.get());
-  gStrictness = 1;
+  ValueOptions().strictness = 1;
   ExpectError([&] { empty->SubImage(1, 1); }, erEmptyList);
-  gStrictness = strict;
+  ValueOptions().strictness = strict;
   tHeld<tLogoImage> one(Sample({1}, kStyleFrame));
   tHeld<tLogoImage> rest(one->SubImage(2, 0));
   EXPECT_TRUE(rest->IsEmpty());

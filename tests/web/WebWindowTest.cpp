@@ -164,7 +164,7 @@ class WebWindowTest : public MainWorldTest {
     WaitFor([] { return AllThreads().Count() == 0; });
     ReapEndedProcesses();
     MainWorldTest::TearDown();
-    gMainWindowObject = nullptr;
+    StartupState().mainWindowObject = nullptr;
     gKeyboardServices.Install(keyboardBefore_);
     WebFormsSlot().Install(formsBefore_);
     InstallWindowServices(before_);

@@ -36,9 +36,9 @@ class tBumpPrototype : public tLogoControlPrototype {
 
 tmultiobject* MakeClass(const std::string& name) {
   tLogoStack& stack = CurrentValueStack();
-  stack.Push(gMainObject);
+  stack.Push(ObjectModel().mainObject);
   auto* cls = CreateObjectOf<tBumpPrototype>(stack, name, 1);
-  dynamic_cast<tcontainerobject*>(gMainObject)->RegisterName(name, cls, 0);
+  dynamic_cast<tcontainerobject*>(ObjectModel().mainObject)->RegisterName(name, cls, 0);
   return cls;
 }
 
@@ -229,9 +229,9 @@ TEST_F(AddressPrimsTest, AskAsReporterKeepsItsValueAndShowTimeSetsTheFlag) {
   EXPECT_EQ(Eval("ask [b1 b2] [who]"), "b1 b2");
   EXPECT_EQ(CurrentThreadState().currentObject, world_);
   Ok("showTime \"true");
-  EXPECT_TRUE(gShowTime);
+  EXPECT_TRUE(AddressPrimsState().showTime);
   Ok("showTime \"false");
-  EXPECT_FALSE(gShowTime);
+  EXPECT_FALSE(AddressPrimsState().showTime);
   EXPECT_EQ(Run("showTime 5"), erNotBool);
 }
 

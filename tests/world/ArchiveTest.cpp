@@ -56,11 +56,11 @@ TEST_F(AppendedArchiveTest, TwoEntryArchiveHasTheDirectoryLength33) {
 TEST_F(AppendedArchiveTest, EntriesAreReadBackByNameWhateverTheCase) {
   const std::string path = WriteFile("prog", kProgram + BuildArchive(SampleEntries()));
   ASSERT_TRUE(ScanAppendedArchive(path, true));
-  EXPECT_TRUE(gArchivePresent);
-  EXPECT_TRUE(gArchiveScanned);
-  EXPECT_EQ(gArchiveFileName, path);
-  ASSERT_EQ(gArchiveDirectory.size(), 4u);
-  EXPECT_EQ(gArchiveDirectory[0].offset, int64_t(kProgram.size()));
+  EXPECT_TRUE(ArchiveState().archivePresent);
+  EXPECT_TRUE(ArchiveState().archiveScanned);
+  EXPECT_EQ(ArchiveState().archiveFileName, path);
+  ASSERT_EQ(ArchiveState().archiveDirectory.size(), 4u);
+  EXPECT_EQ(ArchiveState().archiveDirectory[0].offset, int64_t(kProgram.size()));
   struct Case {
     const char* asked;
     std::string content;
@@ -157,8 +157,8 @@ TEST_F(AppendedArchiveTest, AFileThatShrankSinceTheScanIsNeverReadPastItsEnd) {
 TEST_F(AppendedArchiveTest, HostedModeScansNothingAndFindsNothing) {
   // No carrier: the hosted-project mode.
   EnsureArchiveScanned();
-  EXPECT_TRUE(gArchiveScanned);
-  EXPECT_FALSE(gArchivePresent);
+  EXPECT_TRUE(ArchiveState().archiveScanned);
+  EXPECT_FALSE(ArchiveState().archivePresent);
   try {
     tExe2MemStream s("?project.qvp");
     FAIL();
@@ -172,15 +172,15 @@ TEST_F(AppendedArchiveTest, HostedModeScansNothingAndFindsNothing) {
 
 TEST_F(AppendedArchiveTest, TheCarrierIsScannedOnceOnFirstUse) {
   const std::string path = WriteFile("prog", kProgram + BuildArchive(SampleEntries()));
-  gArchiveCarrier = path;
+  ArchiveState().archiveCarrier = path;
   auto s = OpenArchiveEntry("?project.qvp");
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(ReadAll(*s), kProject);
-  EXPECT_TRUE(gArchivePresent);
+  EXPECT_TRUE(ArchiveState().archivePresent);
   // A later change of the file is not rescanned: the directory stays as read.
   WriteFile("prog", "no archive here at all");
   EnsureArchiveScanned();
-  EXPECT_EQ(gArchiveDirectory.size(), 4u);
+  EXPECT_EQ(ArchiveState().archiveDirectory.size(), 4u);
 }
 
 TEST_F(AppendedArchiveTest, RunFlagsGiveTheSpeechByte) {
@@ -207,7 +207,7 @@ TEST_F(AppendedArchiveTest, APackageFileCarriesTheArchiveAfterItsHead) {
   const std::string path =
       WriteFile("game.qvk", std::string(kPackageMagic) + BuildArchive(SampleEntries()));
   ASSERT_TRUE(ScanAppendedArchive(path, true));
-  EXPECT_EQ(gArchiveDirectory[0].offset, 5);
+  EXPECT_EQ(ArchiveState().archiveDirectory[0].offset, 5);
   tExe2MemStream s("?project.qvp");
   EXPECT_EQ(ReadAll(s), kProject);
 }
@@ -248,11 +248,11 @@ TEST_F(AppendedArchiveTest, DamagedTrailersAreTheCorruptFileError) {
     ResetArchive();
     const std::string path = WriteFile("bad", c.bytes);
     EXPECT_EQ(FatalOf(path), "FATAL: The file is corrupt ") << c.what;
-    EXPECT_TRUE(gArchiveDirectory.empty()) << c.what;
-    EXPECT_TRUE(gArchivePresent) << c.what;
+    EXPECT_TRUE(ArchiveState().archiveDirectory.empty()) << c.what;
+    EXPECT_TRUE(ArchiveState().archivePresent) << c.what;
     // Without the fatal flag the scan just fails.
     EXPECT_FALSE(ScanAppendedArchive(path, false)) << c.what;
-    EXPECT_TRUE(gArchiveDirectory.empty()) << c.what;
+    EXPECT_TRUE(ArchiveState().archiveDirectory.empty()) << c.what;
   }
 }
 
@@ -288,7 +288,7 @@ TEST_F(AppendedArchiveTest, AFileThatCannotBeOpenedIsTheAccessError) {
   const std::string message = FatalOf(dir_ + "/missing");
   EXPECT_EQ(message.rfind("FATAL: Cannot access files (exe stream error 1 ", 0), 0u) << message;
   EXPECT_EQ(message.back(), ')');
-  EXPECT_TRUE(gArchivePresent);
+  EXPECT_TRUE(ArchiveState().archivePresent);
   EXPECT_FALSE(FatalOf(dir_).empty());  // a folder is no file
 }
 
@@ -296,13 +296,13 @@ TEST_F(AppendedArchiveTest, AFatalMessageThatReturnsLeavesAFailedScan) {
   program_.quiet = true;
   const std::string path = WriteFile("bad", kProgram);
   EXPECT_FALSE(ScanAppendedArchive(path, true));
-  EXPECT_TRUE(gArchiveDirectory.empty());
+  EXPECT_TRUE(ArchiveState().archiveDirectory.empty());
 }
 
 TEST_F(AppendedArchiveTest, AnEmptyArchiveIsValid) {
   const std::string path = WriteFile("prog", kProgram + BuildArchive({}));
   EXPECT_TRUE(ScanAppendedArchive(path, true));
-  EXPECT_TRUE(gArchiveDirectory.empty());
+  EXPECT_TRUE(ArchiveState().archiveDirectory.empty());
   const std::string bytes = kProgram + BuildArchive({});
   EXPECT_EQ(ArchiveStart(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
             int64_t(kProgram.size()));
@@ -369,7 +369,7 @@ TEST_F(ArchiveTest, AFatalScanShowsItsMessageInTheDefaultTexts) {
   tScopedService installedProgram(gProgramServices, program);
   tScopedService installedWorld(gWorldServices, WorldModel());
   TestRunMode({"prog"});
-  gArchiveCarrier = WriteFile("prog", kProgram);
+  ArchiveState().archiveCarrier = WriteFile("prog", kProgram);
   try {
     EnsureArchiveScanned();
     ADD_FAILURE() << "no fatal message";
@@ -377,8 +377,8 @@ TEST_F(ArchiveTest, AFatalScanShowsItsMessageInTheDefaultTexts) {
     EXPECT_FALSE(f.message.empty());
   }
   EXPECT_FALSE(program.caption.empty());
-  gExeMode = 0;
-  gProgramArgs.clear();
+  gProgramRun.exeMode = 0;
+  gProgramRun.programArgs.clear();
   ResetUIStrings();
 }
 

@@ -31,13 +31,13 @@ class ArchiveTest : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
     ResetArchive();
-    savedCarrier_ = gArchiveCarrier;
-    gArchiveCarrier.clear();
+    savedCarrier_ = ArchiveState().archiveCarrier;
+    ArchiveState().archiveCarrier.clear();
     savedProgram_ = gProgramServices.Install(&program_);
   }
   void TearDown() override {
     ResetArchive();
-    gArchiveCarrier = savedCarrier_;
+    ArchiveState().archiveCarrier = savedCarrier_;
     gProgramServices.Install(savedProgram_);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);

@@ -36,19 +36,19 @@ class ClockPrimsTest : public MainWorldTest {
   void TearDown() override {
     MainWorldTest::TearDown();
     gProgramServices.Install(nullptr);
-    gEllapseUnit = 0;
-    gTimeUnit = 0;
-    gThresholdY2k = 10;
-    gIntl = tIntlSettings();
+    Environment().ellapseUnit = 0;
+    Environment().timeUnit = 0;
+    Environment().thresholdY2k = 10;
+    ClockPrimsState().intl = tIntlSettings();
   }
 };
 
 TEST_F(ClockPrimsTest, DateAndTimeLists) {
   EXPECT_EQ(Eval("date"), "2026 12 19 6");
   EXPECT_EQ(Eval("time"), "13 5 7 996");
-  gTimeUnit = 1;
+  Environment().timeUnit = 1;
   EXPECT_EQ(Eval("time"), "13 5 7 99");
-  gTimeUnit = 2;
+  Environment().timeUnit = 2;
   EXPECT_EQ(Eval("time"), "13 5 7 9");
 }
 
@@ -69,7 +69,7 @@ TEST_F(ClockPrimsTest, DateWordFormatsAndCenturies) {
       {"(dateWord \"dd.mm.yyyy [1 1 120])", "01.01.0120"},
   };
   for (const auto& c : cases) EXPECT_EQ(Eval(c.first), c.second) << c.first;
-  gThresholdY2k = 50;
+  Environment().thresholdY2k = 50;
   EXPECT_EQ(Eval("(dateWord \"yyyy [1 1 45])"), "2045");
   EXPECT_EQ(Eval("(dateWord \"yyyy [1 1 51])"), "1951");
 }
@@ -111,10 +111,10 @@ TEST_F(ClockPrimsTest, TimeWordFormats) {
       {"(timeWord [['am' h] ['pm' h]] [12])", "pm 12"},
   };
   for (const auto& c : cases) EXPECT_EQ(Eval(c.first), c.second) << c.first;
-  gTimeUnit = 1;
+  Environment().timeUnit = 1;
   EXPECT_EQ(Eval("(timeWord \"HH:MM\\ XX [13 5])"), "01:05 00");
   EXPECT_EQ(Eval("(timeWord \"| |)"), "13:05:07.99");
-  gTimeUnit = 2;
+  Environment().timeUnit = 2;
   EXPECT_EQ(Eval("(timeWord \"xx [1 2 3 4])"), "4");
 }
 
@@ -128,20 +128,20 @@ TEST_F(ClockPrimsTest, TimeWordErrors) {
       {"print (timeWord \"x [] 5)", erTooManyInputs},
   };
   for (const auto& c : cases) EXPECT_EQ(Run(c.first), c.second) << c.first;
-  gTimeUnit = 1;
+  Environment().timeUnit = 1;
   EXPECT_EQ(Run("print (timeWord [] [1 2 3 100])"), erMinMax);
 }
 
 TEST_F(ClockPrimsTest, TwelveHourClockFormats) {
-  gIntl.iTime = 0;
-  gIntl.s1159 = "AM";
-  gIntl.s2359 = "PM";
+  ClockPrimsState().intl.iTime = 0;
+  ClockPrimsState().intl.s1159 = "AM";
+  ClockPrimsState().intl.s2359 = "PM";
   EXPECT_EQ(DefaultTimeFormat(3, 0), "hh:mm:ss 'AM'");
   EXPECT_EQ(DefaultTimeFormat(2, 12), "hh:mm 'PM'");
   EXPECT_EQ(Eval("(timeWord [] [])"), "[hh:mm:ss 'AM'] [hh:mm:ss 'PM']");
   EXPECT_EQ(Eval("(timeWord [] [13 5 7])"), "01:05:07 PM");
   EXPECT_EQ(Eval("(timeWord [] [0 5])"), "12:05 AM");
-  gIntl.iTLZero = 0;
+  ClockPrimsState().intl.iTLZero = 0;
   EXPECT_EQ(DefaultTimeFormat(4, 0), "h:m:s.x 'AM'");
 }
 
@@ -149,11 +149,11 @@ TEST_F(ClockPrimsTest, NamedTimersInTheElapseUnit) {
   Run("resettimer");
   gFixedTick = 3500;
   EXPECT_EQ(Eval("timer"), "2500");
-  gEllapseUnit = 1;
+  Environment().ellapseUnit = 1;
   EXPECT_EQ(Eval("timer"), "250");
-  gEllapseUnit = 2;
+  Environment().ellapseUnit = 2;
   EXPECT_EQ(Eval("timer"), "25");
-  gEllapseUnit = 0;
+  Environment().ellapseUnit = 0;
   // A new name starts now; names compare without regard to case.
   EXPECT_EQ(Eval("(timer \"lap)"), "0");
   gFixedTick = 3600;

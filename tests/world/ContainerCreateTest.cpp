@@ -17,15 +17,15 @@ class tRecordingObject : public tControlObject {
 // A class registered in the world whose instances record ReadCreationParams.
 tmultiobject* MakeRecordingClass(const std::string& name) {
   tLogoStack& stack = CurrentValueStack();
-  stack.Push(gMainObject);
+  stack.Push(ObjectModel().mainObject);
   auto* cls = CreateObjectOf<tLogoControlPrototype>(stack, name, 1);
   cls->instanceClass = &NewOfClass<tRecordingObject>;
-  dynamic_cast<tcontainerobject*>(gMainObject)->RegisterName(name, cls, 0);
+  dynamic_cast<tcontainerobject*>(ObjectModel().mainObject)->RegisterName(name, cls, 0);
   return cls;
 }
 
 bool InChainNamed(const std::string& name) {
-  for (tmultiobject* o = gFirstObject; o; o = o->next)
+  for (tmultiobject* o = ObjectModel().firstObject; o; o = o->next)
     if (o->name == name) return true;
   return false;
 }
@@ -137,7 +137,7 @@ TEST_F(WorldTest, PendingPropertiesApplyWhenLoading) {
   AddPendingProperty("colour", tLogoString::Create("red"));
   Ok(".new. \"main [132 loaded]");
   EXPECT_EQ(OwnValue(Obj("loaded"), "colour")->AsText(), "red");
-  EXPECT_TRUE(gPendingProperties.empty());
+  EXPECT_TRUE(PendingProperties().pendingProperties.empty());
 }
 
 TEST_F(WorldTest, KeyMenuIsTakenFromTheParameters) {
@@ -156,13 +156,13 @@ TEST_F(WorldTest, SecondActiveToolButtonReleasesTheFirst) {
   Ok("new \"main [name b2]");
   SetActiveToolButton(Obj("b1"));
   SetActiveToolButton(Obj("b2"));
-  EXPECT_EQ(gActiveToolButton, Obj("b2"));
+  EXPECT_EQ(ObjectModel().activeToolButton, Obj("b2"));
   tlogoobject* down = OwnValue(Obj("b1"), GetCodeName(gPropertyRows[24].mainCode));
   ASSERT_NE(down, nullptr);
   EXPECT_FALSE(down->AsBool());
   EXPECT_EQ(World()->LookupObject(C("activeToolbutton")), Obj("b2"));
   Ok("eraseobject \"b2");
-  EXPECT_EQ(gActiveToolButton, nullptr);
+  EXPECT_EQ(ObjectModel().activeToolButton, nullptr);
   ClearActiveToolButton();
 }
 

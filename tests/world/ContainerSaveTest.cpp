@@ -10,17 +10,18 @@ namespace {
 // The objects after the world in creation order get the numbers 1, 2, 3 ...
 void NumberObjects() {
   int32_t n = 0;
-  for (tmultiobject* o = gFirstObject; o; o = o->next) o->saveNumber = o == gMainObject ? 0 : ++n;
+  for (tmultiobject* o = ObjectModel().firstObject; o; o = o->next)
+    o->saveNumber = o == ObjectModel().mainObject ? 0 : ++n;
 }
 
 // Every object but the world, then every object's links: the objects' part of a project.
 std::string SaveObjects(int32_t level) {
   NumberObjects();
   tStringStream stream;
-  for (tmultiobject* o = gFirstObject; o; o = o->next)
-    if (o != gMainObject) o->SaveToStream(stream, level);
-  for (tmultiobject* o = gFirstObject; o; o = o->next)
-    if (o != gMainObject) o->SaveLinks(stream, level);
+  for (tmultiobject* o = ObjectModel().firstObject; o; o = o->next)
+    if (o != ObjectModel().mainObject) o->SaveToStream(stream, level);
+  for (tmultiobject* o = ObjectModel().firstObject; o; o = o->next)
+    if (o != ObjectModel().mainObject) o->SaveLinks(stream, level);
   return stream.data;
 }
 
@@ -29,9 +30,9 @@ using worldtest::Lines;
 // Runs project text as the loader does: statements are runs of lines ended by an empty line,
 // run in the world with unclosed lists closed and "#n" counted from the last object.
 void RunProjectText(const std::string& text) {
-  gNumberingBase = gLastObject;
-  gNumberingShift = 0;
-  ++gProjectLoadDepth;
+  ObjectModel().numberingBase = ObjectModel().lastObject;
+  ObjectModel().numberingShift = 0;
+  ++ValueOptions().projectLoadDepth;
   std::string statement;
   try {
     for (const std::string& line : Lines(text)) {
@@ -44,15 +45,17 @@ void RunProjectText(const std::string& text) {
     }
     if (!statement.empty()) RunText(statement);
   } catch (...) {
-    --gProjectLoadDepth;
-    gNumberingBase = nullptr;
+    --ValueOptions().projectLoadDepth;
+    ObjectModel().numberingBase = nullptr;
     throw;
   }
-  --gProjectLoadDepth;
-  gNumberingBase = nullptr;
+  --ValueOptions().projectLoadDepth;
+  ObjectModel().numberingBase = nullptr;
 }
 
-void EmptyWorld() { dynamic_cast<tcontainerobject*>(gMainObject)->namedObjects->EraseAllExcept(0); }
+void EmptyWorld() {
+  dynamic_cast<tcontainerobject*>(ObjectModel().mainObject)->namedObjects->EraseAllExcept(0);
+}
 
 std::string Text(tlogoobject* v) { return v ? v->DisplayText(true) : std::string("<nil>"); }
 
@@ -118,7 +121,7 @@ TEST_F(SaveTest, RoundTripAtLevelZero) {
 
   EmptyWorld();
   EXPECT_EQ(Obj("x"), nullptr);
-  EXPECT_EQ(gLastObject, World());
+  EXPECT_EQ(ObjectModel().lastObject, World());
   Printed().clear();
   RunProjectText(saved);
   evaltest::Printed().clear();

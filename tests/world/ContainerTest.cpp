@@ -8,17 +8,17 @@ namespace {
 
 int ChainLength() {
   int n = 0;
-  for (tmultiobject* o = gFirstObject; o; o = o->next) ++n;
+  for (tmultiobject* o = ObjectModel().firstObject; o; o = o->next) ++n;
   return n;
 }
 
 // A class registered in the world whose instances are containers.
 tmultiobject* MakeContainerClass(const std::string& name) {
   tLogoStack& stack = CurrentValueStack();
-  stack.Push(gMainObject);
+  stack.Push(ObjectModel().mainObject);
   auto* cls = CreateObjectOf<tLogoControlPrototype>(stack, name, 1);
   cls->instanceClass = &NewOfClass<tcontainerobject>;
-  dynamic_cast<tcontainerobject*>(gMainObject)->RegisterName(name, cls, 0);
+  dynamic_cast<tcontainerobject*>(ObjectModel().mainObject)->RegisterName(name, cls, 0);
   return cls;
 }
 
@@ -116,17 +116,17 @@ TEST_F(WorldTest, PathsAndQualifiedNames) {
   // The container's end takes its named objects along.
   Ok("eraseobject \"a");
   EXPECT_EQ(Obj("a"), nullptr);
-  for (tmultiobject* o = gFirstObject; o; o = o->next) EXPECT_NE(o, b);
+  for (tmultiobject* o = ObjectModel().firstObject; o; o = o->next) EXPECT_NE(o, b);
 }
 
 TEST_F(WorldTest, BuiltinObjectsAreErasedOnlyInSystemMode) {
-  gStartupRegistering = true;
+  Registration().startupRegistering = true;
   Ok("new \"main [name fixed]");
-  gStartupRegistering = false;
+  Registration().startupRegistering = false;
   EXPECT_EQ(Run("eraseobject \"fixed"), erErasePersistent);
-  gSystemMode = true;
+  Containers().systemMode = true;
   Ok("eraseobject [fixed]");
-  gSystemMode = false;
+  Containers().systemMode = false;
   EXPECT_EQ(Obj("fixed"), nullptr);
   EXPECT_EQ(CurrentThreadState().erasing, 0);
 }

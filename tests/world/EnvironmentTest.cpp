@@ -49,18 +49,18 @@ class EnvironmentTest : public WorldTest {
 // back at the end.
 class FolderFixture {
  public:
-  FolderFixture() : oldExe_(gExeDir), oldProject_(gProjectDir) {
+  FolderFixture() : oldExe_(gExeDir), oldProject_(Environment().projectDir) {
     char pattern[] = "/tmp/envtestXXXXXX";
     root_ = mkdtemp(pattern);
     root_ += "/";
     Dir("exe");
     Dir("project");
     gExeDir = root_ + "exe/";
-    gProjectDir = root_ + "project/";
+    Environment().projectDir = root_ + "project/";
   }
   ~FolderFixture() {
     gExeDir = oldExe_;
-    gProjectDir = oldProject_;
+    Environment().projectDir = oldProject_;
     std::system(("rm -rf '" + root_ + "'").c_str());
   }
   void Dir(const std::string& path) { mkdir((root_ + path).c_str(), 0700); }
@@ -139,7 +139,7 @@ TEST_F(EnvironmentTest, PrefixesDrivesAndExtensions) {
 
 TEST_F(EnvironmentTest, WithoutAProjectFolderTheProgramFolderStandsIn) {
   FolderFixture f;
-  gProjectDir.clear();
+  Environment().projectDir.clear();
   EXPECT_EQ(ResolveFileName(fkImage, "$house", 0), f.Path("exe/house.LGF"));
   EXPECT_EQ(ResolveFileName(fkProject, "p", 0), f.Path("exe/p.QVP"));
 }
@@ -267,9 +267,9 @@ TEST_F(EnvironmentTest, ElapseUnits) {
   EXPECT_EQ(MsToElapseUnits(45, 1), 5);
   EXPECT_EQ(MsToElapseUnits(149, 2), 1);
   // The world answers the core's waits in the option's unit.
-  gEllapseUnit = 1;
+  Environment().ellapseUnit = 1;
   EXPECT_EQ(WorldServices().ElapseUnitsToMs(3), 30);
-  gEllapseUnit = 0;
+  Environment().ellapseUnit = 0;
   EXPECT_EQ(WorldServices().ElapseUnitsToMs(3), 3);
 }
 

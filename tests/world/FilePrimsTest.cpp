@@ -296,20 +296,20 @@ class FilePathsTest : public FilePrimsTest {
   void SetUp() override {
     FilePrimsTest::SetUp();
     oldExe_ = gExeDir;
-    oldProject_ = gProjectDir;
+    oldProject_ = Environment().projectDir;
     char pattern[] = "/tmp/fileprimsXXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root_ = std::string(pattern) + "/";
     ASSERT_EQ(::mkdir((root_ + "exe").c_str(), 0700), 0);
     ASSERT_EQ(::mkdir((root_ + "project").c_str(), 0700), 0);
     gExeDir = root_ + "exe/";
-    gProjectDir = root_ + "project/";
+    Environment().projectDir = root_ + "project/";
     InitFileKinds();
   }
   void TearDown() override {
     InitFileKinds();
     gExeDir = oldExe_;
-    gProjectDir = oldProject_;
+    Environment().projectDir = oldProject_;
     ::rmdir((root_ + "exe").c_str());
     ::rmdir((root_ + "project").c_str());
     ::rmdir(root_.c_str());
@@ -319,13 +319,13 @@ class FilePathsTest : public FilePrimsTest {
 };
 
 TEST_F(FilePathsTest, PathAndLoadPathAnswerTheProjectFolder) {
-  EXPECT_EQ(Eval("path"), gProjectDir);
-  EXPECT_EQ(Eval("(loadpath)"), gProjectDir);
-  EXPECT_EQ(Eval("loadpath \"house"), gProjectDir + "house");
+  EXPECT_EQ(Eval("path"), Environment().projectDir);
+  EXPECT_EQ(Eval("(loadpath)"), Environment().projectDir);
+  EXPECT_EQ(Eval("loadpath \"house"), Environment().projectDir + "house");
   EXPECT_EQ(Eval("loadpath \"%house"), gExeDir + "house");
   EXPECT_EQ(Eval("expandfilename \"house"), gExeDir + "house");
   EXPECT_EQ(Eval("expandfilename \"clipboard"), "clipboard");
-  EXPECT_EQ(Eval("(path \"text)"), gProjectDir);
+  EXPECT_EQ(Eval("(path \"text)"), Environment().projectDir);
   EXPECT_EQ(Eval("count (path [text])"), "4");
   EXPECT_EQ(Eval("last (path [text])"), "%");
   EXPECT_EQ(Run("print (loadpath \"a \"b)"), erTooManyInputs);

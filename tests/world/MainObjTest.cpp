@@ -137,7 +137,7 @@ TEST_F(MainObjTest, WorldVariablesAndFields) {
   EXPECT_EQ(world_->timers[0].name, "0");
   EXPECT_EQ(world_->saveOptions, 12);
   EXPECT_EQ(world_->loadProjectOptions, 3);
-  EXPECT_EQ(gMainObject, world_);
+  EXPECT_EQ(ObjectModel().mainObject, world_);
 }
 
 TEST_F(MainObjTest, ObjectOperationsAndValueGroupRunThroughTheWorld) {

@@ -29,7 +29,7 @@ class MediaCacheTest : public ArchiveTest {
     RemovePrivateTempFolder();
     ClearMediaCache();
     savedExeDir_ = gExeDir;
-    savedMode_ = gExeMode;
+    savedMode_ = gProgramRun.exeMode;
     const char* tmp = std::getenv("TMPDIR");
     savedTmp_ = tmp ? tmp : "";
     hadTmp_ = tmp != nullptr;
@@ -37,22 +37,22 @@ class MediaCacheTest : public ArchiveTest {
     fs::create_directories(Path("base"));
     setenv("TMPDIR", Path("tmp").c_str(), 1);
     gExeDir = Path("base") + "/";
-    gExeMode = 1;
+    gProgramRun.exeMode = 1;
     WriteFile("base/beside.wav", "beside");
     WriteFile("base/both.wav", "from the base folder");
     WriteFile("prog", "program bytes" + BuildArchive({{"?project.qvp", "P"},
                                                       {"Song.WAV", "RIFF-song"},
                                                       {"a.wav", "RIFF-a"},
                                                       {"both.wav", "from the archive"}}));
-    gArchiveCarrier = Path("prog");
+    ArchiveState().archiveCarrier = Path("prog");
     EnsureArchiveScanned();
-    ASSERT_TRUE(gArchivePresent);
+    ASSERT_TRUE(ArchiveState().archivePresent);
   }
   void TearDown() override {
     ClearMediaCache();
     RemovePrivateTempFolder();
     gExeDir = savedExeDir_;
-    gExeMode = savedMode_;
+    gProgramRun.exeMode = savedMode_;
     if (hadTmp_)
       setenv("TMPDIR", savedTmp_.c_str(), 1);
     else
@@ -117,7 +117,7 @@ TEST_F(MediaCacheTest, ACopyDeletedMeanwhileIsCopiedAgain) {
 
 TEST_F(MediaCacheTest, AFileThatIsNowhere) {
   EXPECT_EQ(ErrorOf("nosuch.wav"), erNoEmbeddedFileEXE);
-  gExeMode = 0;
+  gProgramRun.exeMode = 0;
   EXPECT_EQ(ErrorOf("nosuch.wav"), erNoEmbeddedFilePlugin);
   EXPECT_EQ(GetMediaFile("nosuch.wav", false), "");
   // A name of the archive's own kind never names a file on disk, nor does a folder.
@@ -156,7 +156,7 @@ TEST_F(MediaCacheTest, CopiesAreTheRunsOwnAndGoWithTheFolder) {
 TEST_F(MediaCacheTest, ExtensionsAreKeptSafe) {
   WriteFile("prog", "program bytes" + BuildArchive({{"odd.w a$v", "x"}, {"plain", "y"}}));
   ResetArchive();
-  gArchiveCarrier = Path("prog");
+  ArchiveState().archiveCarrier = Path("prog");
   EnsureArchiveScanned();
   EXPECT_EQ(fs::path(GetMediaFile("odd.w a$v")).filename(), "Qvm1.wav");
   EXPECT_EQ(fs::path(GetMediaFile("plain")).filename(), "Qvm2");

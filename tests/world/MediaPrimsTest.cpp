@@ -34,16 +34,16 @@ class MediaPrimsTest : public MainWorldTest {
     gExeDir = base_ + "/";
     ResetMusicForTests();
     fakes_ = std::make_unique<tFakeNeighbours>();
-    gSpeechEngines[1] = 1;
+    StartupState().speechEngines[1] = 1;
     CreateSpeechEngines();
   }
   void TearDown() override {
     MainWorldTest::TearDown();
     fakes_.reset();
     ResetMusicForTests();
-    gSpeechEngines[1] = 0;
-    gSpeechEngineKind = 0;
-    gSoundOption = 1;
+    StartupState().speechEngines[1] = 0;
+    SpeechState().speechEngineKind = 0;
+    Options().soundOption = 1;
     gExeDir = savedExeDir_;
     std::error_code ec;
     std::filesystem::remove_all(base_, ec);
@@ -137,7 +137,7 @@ TEST_F(MediaPrimsTest, PlayfileErrors) {
 }
 
 TEST_F(MediaPrimsTest, SetvoiceChoosesAmongTheEnginesVoices) {
-  ASSERT_EQ(gSpeechEngineKind, 2);
+  ASSERT_EQ(SpeechState().speechEngineKind, 2);
   Ok("setvoice \"|[SAPI5]: B|");
   EXPECT_EQ(Join(Log().Starting("voice")), "voice B\n");
   Ok("setvoice \"Anna");
@@ -168,7 +168,7 @@ TEST_F(MediaPrimsTest, TheVoiceChooserShowsTheVoicesAndAnswersTheChoicePlain) {
 TEST_F(MediaPrimsTest, WithoutAnEngineThereIsNoVoice) {
   fakes_->speech.exists = false;
   CreateSpeechEngines();
-  EXPECT_EQ(gSpeechEngineKind, 0);
+  EXPECT_EQ(SpeechState().speechEngineKind, 0);
   EXPECT_EQ(Run("setvoice \"B"), erBadValue);
   Ok("say \"hello");
   EXPECT_TRUE(Log().Starting("say").empty());

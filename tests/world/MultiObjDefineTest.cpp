@@ -8,7 +8,7 @@ namespace {
 // The Logo error of defining the text on the world, -1 when none.
 int DefineError(const std::string& text, bool checkOnly = false) {
   try {
-    DefineFromText(AsMultiObject(gMainObject), text, checkOnly);
+    DefineFromText(AsMultiObject(ObjectModel().mainObject), text, checkOnly);
   } catch (const eLogoException& e) {
     return e.code;
   }
@@ -16,13 +16,13 @@ int DefineError(const std::string& text, bool checkOnly = false) {
 }
 
 tLogoProcDesc* Proc(const std::string& name) {
-  return dynamic_cast<tLogoProcDesc*>(gMainObject->table->Lookup(InternName(name)));
+  return dynamic_cast<tLogoProcDesc*>(ObjectModel().mainObject->table->Lookup(InternName(name)));
 }
 
 std::string gRedefinition;
 void PrimRedefine(tLogoStack& stack, int32_t count) {
   stack.DropN(count);
-  DefineFromText(AsMultiObject(gMainObject), gRedefinition, false);
+  DefineFromText(AsMultiObject(ObjectModel().mainObject), gRedefinition, false);
   stack.Push(nullptr);
 }
 

@@ -10,7 +10,7 @@ void DefineText(tmultiobject* object, const std::string& text) {
 }
 
 bool InChain(const tmultiobject* object) {
-  for (tmultiobject* o = gFirstObject; o; o = o->next)
+  for (tmultiobject* o = ObjectModel().firstObject; o; o = o->next)
     if (o == object) return true;
   return false;
 }
@@ -219,8 +219,8 @@ TEST_F(WorldTest, NamedChildShadowsASpecialName) {
 
 TEST_F(WorldTest, ObjectNumbersCountFromTheBaseAndSurviveTheBasesEnd) {
   Ok("new \"main [name base]");
-  gNumberingBase = Obj("base");
-  gNumberingShift = 0;
+  ObjectModel().numberingBase = Obj("base");
+  ObjectModel().numberingShift = 0;
   Ok("new \"main [name one]");
   Ok("new \"main [name two]");
   EXPECT_EQ(World()->LookupObject(InternName("#1")), Obj("one"));
@@ -234,8 +234,8 @@ TEST_F(WorldTest, ObjectNumbersCountFromTheBaseAndSurviveTheBasesEnd) {
   EXPECT_EQ(World()->LookupObject(InternName("#1")), Obj("one"));
   EXPECT_EQ(World()->LookupObject(InternName("#2")), Obj("two"));
   // The state after a base without predecessor went: its successor is the base, the shift 1.
-  gNumberingBase = Obj("one");
-  gNumberingShift = 1;
+  ObjectModel().numberingBase = Obj("one");
+  ObjectModel().numberingShift = 1;
   EXPECT_EQ(World()->LookupObject(InternName("#1")), Obj("one"));
   EXPECT_EQ(World()->LookupObject(InternName("#2")), Obj("two"));
   EXPECT_EQ(Run("#3'print 1"), erMisspaced);
@@ -511,11 +511,11 @@ TEST_F(WorldTest, FailingDeleteBehaviourHandlerStillUnlinksTheObject) {
 
 TEST_F(WorldTest, DefaultNamesUseTheRunningNumber) {
   tLogoStack& stack = CurrentValueStack();
-  const int32_t before = gObjectNameCounter;
+  const int32_t before = ObjectModel().objectNameCounter;
   auto* a = CreateObjectOf<tControlObject>(stack, "", 0);
   auto* b = CreateObjectOf<tControlObject>(stack, "", 0);
   EXPECT_NE(a->name, b->name);
-  EXPECT_EQ(gObjectNameCounter, before + 2);
+  EXPECT_EQ(ObjectModel().objectNameCounter, before + 2);
   EXPECT_FALSE(a->name.empty());
   FreeObject(a);
   FreeObject(b);

@@ -29,7 +29,7 @@ class MusicTest : public MainWorldTest {
     MainWorldTest::TearDown();
     fakes_.reset();
     ResetMusicForTests();
-    gEllapseUnit = 0;
+    Environment().ellapseUnit = 0;
   }
   tEventLog& Log() { return fakes_->log; }
   // The notes and waits, in order.

@@ -66,11 +66,11 @@ TEST_F(PackTest, APackageIsReadBackEntryByEntry) {
   EXPECT_FALSE(fs::exists(out + ".part"));
 
   ASSERT_TRUE(ScanAppendedArchive(out, true));
-  ASSERT_EQ(gArchiveDirectory.size(), 4u);
-  EXPECT_EQ(gArchiveDirectory[0].name, "?project.qvp");
-  EXPECT_EQ(gArchiveDirectory[0].offset, 5);
-  EXPECT_EQ(gArchiveDirectory[1].name, "*params.txt");
-  EXPECT_EQ(gArchiveDirectory[2].name, "Song.mid");  // stored whole, as given
+  ASSERT_EQ(ArchiveState().archiveDirectory.size(), 4u);
+  EXPECT_EQ(ArchiveState().archiveDirectory[0].name, "?project.qvp");
+  EXPECT_EQ(ArchiveState().archiveDirectory[0].offset, 5);
+  EXPECT_EQ(ArchiveState().archiveDirectory[1].name, "*params.txt");
+  EXPECT_EQ(ArchiveState().archiveDirectory[2].name, "Song.mid");  // stored whole, as given
 
   // The project: LGF with the language "english" and the text compressed.
   tExe2MemStream p("?PROJECT.QVP");
@@ -99,7 +99,7 @@ TEST_F(PackTest, AProgramIsACopyOfTheRuntimeWithTheArchive) {
   const std::string bytes = ReadFile(out);
   EXPECT_EQ(bytes.substr(0, kRuntime.size()), kRuntime);
   ASSERT_TRUE(ScanAppendedArchive(out, true));
-  EXPECT_EQ(gArchiveDirectory[0].offset, int64_t(kRuntime.size()));
+  EXPECT_EQ(ArchiveState().archiveDirectory[0].offset, int64_t(kRuntime.size()));
   uint8_t speech = 9;
   EXPECT_TRUE(ReadRunFlags(speech));
   EXPECT_EQ(speech, 0);  // speech stays off unless asked for
@@ -111,8 +111,8 @@ TEST_F(PackTest, AProgramIsACopyOfTheRuntimeWithTheArchive) {
   EXPECT_EQ(second.substr(0, kRuntime.size()), kRuntime);
   ResetArchive();
   ASSERT_TRUE(ScanAppendedArchive(again, true));
-  EXPECT_EQ(gArchiveDirectory.size(), 2u);
-  EXPECT_EQ(gArchiveDirectory[0].offset, int64_t(kRuntime.size()));
+  EXPECT_EQ(ArchiveState().archiveDirectory.size(), 2u);
+  EXPECT_EQ(ArchiveState().archiveDirectory[0].offset, int64_t(kRuntime.size()));
   tExe2MemStream p("?project.qvp");
   std::string text;
   ASSERT_TRUE(ReadLgfText(p, 0, text));
@@ -335,7 +335,7 @@ TEST_F(PackTest, TheProgramWithoutAnArchiveIsTheCorruptFile) {
   } catch (const tFatalSeen& f) {
     EXPECT_EQ(f.message, "FATAL: The file is corrupt ");
   }
-  EXPECT_TRUE(gArchiveDirectory.empty());
+  EXPECT_TRUE(ArchiveState().archiveDirectory.empty());
 }
 
 TEST_F(PackTest, ListShowsTheEntriesOfAProgramOrPackage) {

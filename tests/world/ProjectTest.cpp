@@ -56,8 +56,8 @@ class ProjectTest : public MainWorldTest {
   void TearDown() override {
     clipboard_.reset();
     MainWorldTest::TearDown();
-    gProjectToLoad.clear();
-    gProjectDir.clear();
+    ProjectLoader().projectToLoad.clear();
+    Environment().projectDir.clear();
   }
   // A project in the language "testlang" on the clipboard, its dictionary in a folder of its
   // own that the program's folder names.
@@ -251,11 +251,11 @@ TEST_F(ProjectTest, AnErrorEndsTheLoadAndRestoresItsState) {
   EXPECT_EQ(Load("make \"a 1\r\n\r\nnosuchthing\r\n\r\nmake \"b 2\r\n"), erDoNotKnowHowTo);
   EXPECT_EQ(Eval(":a"), "1");
   EXPECT_EQ(Run("print :b"), erNoVal);
-  EXPECT_EQ(gNumberingBase, nullptr);
-  EXPECT_EQ(gProjectLoadDepth, 0);
+  EXPECT_EQ(ObjectModel().numberingBase, nullptr);
+  EXPECT_EQ(ValueOptions().projectLoadDepth, 0);
   EXPECT_EQ(world_->loadImages, nullptr);
-  EXPECT_TRUE(gPendingProperties.empty());
-  EXPECT_EQ(gLastLoadStatement, "nosuchthing");
+  EXPECT_TRUE(PendingProperties().pendingProperties.empty());
+  EXPECT_EQ(ProjectLoader().lastLoadStatement, "nosuchthing");
 }
 
 TEST_F(ProjectTest, AStatementErrorCanBeReportedAndTheLoadGoesOn) {
@@ -269,9 +269,9 @@ TEST_F(ProjectTest, AStatementErrorCanBeReportedAndTheLoadGoesOn) {
 }
 
 TEST_F(ProjectTest, TheSystemsOwnTextUsesLanguageNeutralWords) {
-  gSystemMode = true;
+  Containers().systemMode = true;
   const int error = Load("\xB7make \"t 3\r\n");
-  gSystemMode = false;
+  Containers().systemMode = false;
   ASSERT_EQ(error, -1);
   EXPECT_EQ(Eval(":t"), "3");
 }
@@ -340,7 +340,7 @@ TEST_F(ProjectTest, LoadPropertiesAreTakenAndCleared) {
   tObjStream stream("", 0);
   // An empty text still takes the properties and gives them back.
   LoadLogoSource(world_, list.get(), stream, false, false, std::string());
-  EXPECT_TRUE(gPendingProperties.empty());
+  EXPECT_TRUE(PendingProperties().pendingProperties.empty());
   tRefHolder bad(tLogoList::CreateFromText("[x] 1", false));
   try {
     LoadLogoSource(world_, bad.get(), stream, false, false, std::string());
@@ -569,9 +569,9 @@ TEST_F(ProjectTest, RoundTripThroughTheClipboardAfterAReset) {
   const std::string before = ProjectText(world_, nullptr, false);
   Ok("remprop \"colours \"sky");
 
-  gProjectToLoad = "clipboard";
+  ProjectLoader().projectToLoad = "clipboard";
   RestartWorld(world_);
-  gProjectToLoad.clear();
+  ProjectLoader().projectToLoad.clear();
 
   EXPECT_EQ(Eval(":count"), "3");
   EXPECT_EQ(Eval(":words"), "a [b c] d");
@@ -598,8 +598,8 @@ TEST_F(ProjectTest, AResetEmptiesTheWorldButKeepsItsPrimitives) {
   EXPECT_EQ(Obj("Temp"), nullptr);
   EXPECT_EQ(world_->table->Lookup(InternName("mine")), nullptr);
   EXPECT_EQ(Eval("3 + 4"), "7");
-  EXPECT_FALSE(gSystemMode);
-  EXPECT_FALSE(gWorldResetting);
+  EXPECT_FALSE(Containers().systemMode);
+  EXPECT_FALSE(ProjectLoader().worldResetting);
   EXPECT_EQ(CurrentThreadState().currentObject, world_);
 }
 
@@ -682,23 +682,23 @@ TEST_F(ProjectTest, AnotherLanguageRestartsTheRuntimeThroughTheProgram) {
   tRestartingProgram program;
   auto installed = std::make_unique<tScopedService<tProgramServices>>(gProgramServices, program);
   const std::vector<std::string>& gRestartRecord = program.args;
-  gRestartSwitches.clear();
+  ProjectLoader().restartSwitches.clear();
   EXPECT_THROW(loadproject("clipboard"), eTerminateException);
   const std::string pid = IntToText(int32_t(getpid()));
   EXPECT_EQ(gRestartRecord,
             (std::vector<std::string>{"logo", "--restart-after", pid, "clipboard", "/XM", "--"}));
   // The parameters of the run follow, so the new run has its run mode.
-  const std::vector<std::string> programArgs = gProgramArgs;
-  gProgramArgs = {"logo", "0x400001", "/tmp/p.qvk"};
+  const std::vector<std::string> programArgs = gProgramRun.programArgs;
+  gProgramRun.programArgs = {"logo", "0x400001", "/tmp/p.qvk"};
   EXPECT_THROW(loadproject("clipboard [erased]"), eTerminateException);
   EXPECT_EQ(gRestartRecord,
             (std::vector<std::string>{"logo", "--restart-after", pid, "clipboard", "/L", "/XM",
                                       "--", "0x400001", "/tmp/p.qvk"}));
-  gProgramArgs = programArgs;
+  gProgramRun.programArgs = programArgs;
   // The running world keeps its own language.
   EXPECT_TRUE(IsCurrentLanguage("english"));
   installed.reset();
-  gRestartSwitches.clear();
+  ProjectLoader().restartSwitches.clear();
   gExeDir = exeDir;
   // A language that is nowhere.
   clipboard_->Service().SetFormats(
@@ -720,18 +720,18 @@ TEST_F(ProjectTest, RestartArgumentsCarryTheProject) {
   // The new run reads them back: the project, no start-up procedure, the run mode's line.
   EXPECT_EQ(ParseRestartArguments(args),
             (std::vector<std::string>{"/usr/bin/logo", "123", "host.qvk"}));
-  EXPECT_TRUE(gRestart.restarted);
-  EXPECT_EQ(gRestart.project, "my project.qvp");
-  EXPECT_FALSE(gRestart.startup);
+  EXPECT_TRUE(gProgramRun.restart.restarted);
+  EXPECT_EQ(gProgramRun.restart.project, "my project.qvp");
+  EXPECT_FALSE(gProgramRun.restart.startup);
   EXPECT_EQ(ParseRestartArguments(RestartArguments("logo", 7, "a.lgf", " /XM", {})),
             (std::vector<std::string>{"logo"}));
-  EXPECT_TRUE(gRestart.startup);
+  EXPECT_TRUE(gProgramRun.restart.startup);
   // Other command lines are the run mode's own, and no restart.
   for (const std::vector<std::string>& other :
        {std::vector<std::string>{"logo"}, {"logo", "123", "p.qvk"},
         {"logo", "--restart-after", "7", "a.lgf"}, {"logo", "--restart-after", "7", "", "--"}}) {
     EXPECT_EQ(ParseRestartArguments(other), other);
-    EXPECT_FALSE(gRestart.restarted);
+    EXPECT_FALSE(gProgramRun.restart.restarted);
   }
 }
 
@@ -742,13 +742,13 @@ TEST_F(ProjectTest, ARestartedRunNeverRestartsAgain) {
   ProjectInTestLanguage("project_language_again/");
   tRestartingProgram program;
   tScopedService<tProgramServices> installed(gProgramServices, program);
-  gRestartSwitches.clear();
+  ProjectLoader().restartSwitches.clear();
   tRefHolder name(tLogoString::Create("clipboard"));
   // Restarted for this project, or for another one.
   for (const char* restartedFor : {"clipboard", "other.lgf"}) {
     SCOPED_TRACE(restartedFor);
     ParseRestartArguments({"logo", "--restart-after", "1", restartedFor, "--"});
-    ASSERT_TRUE(gRestart.restarted);
+    ASSERT_TRUE(gProgramRun.restart.restarted);
     try {
       LoadProject(world_, name.get());
       ADD_FAILURE() << "no error";
@@ -761,7 +761,7 @@ TEST_F(ProjectTest, ARestartedRunNeverRestartsAgain) {
   ParseRestartArguments({"logo"});
   EXPECT_THROW(LoadProject(world_, name.get()), eTerminateException);
   EXPECT_FALSE(program.args.empty());
-  gRestartSwitches.clear();
+  ProjectLoader().restartSwitches.clear();
   gExeDir = exeDir;
 }
 

@@ -283,11 +283,11 @@ class tFakeSaveWorld : public tSaveWorld {
 
 TEST_F(PropPrimsTest, ImagesAreSavedAsNestedReplacements) {
   tFakeSaveWorld fake;
-  tSaveWorld* saved = gSaveWorld;
-  gSaveWorld = &fake;
+  tSaveWorld* saved = SaveWorldState().saveWorld;
+  SaveWorldState().saveWorld = &fake;
   Ok("pprop \"L \"pic \"IMG1 pprop \"L \"more [a IMG2]");
   const std::string text = PropertyListsText(world_);
-  gSaveWorld = saved;
+  SaveWorldState().saveWorld = saved;
   EXPECT_EQ(text,
             "\r\nsetplist \"L deepreplace [4 2] deepreplace [2] [pic [] more [a []]]"
             " ( main'.loadimage 1 ) ( main'.loadimage 2 )\r\n");

@@ -18,11 +18,11 @@ namespace {
 
 tmultiobject* MakePrototype(const std::string& name, bool final) {
   tLogoStack& stack = CurrentValueStack();
-  stack.Push(gMainObject);
+  stack.Push(ObjectModel().mainObject);
   tmultiobject* cls =
       final ? static_cast<tmultiobject*>(CreateObjectOf<tLogoFinalControlPrototype>(stack, name, 1))
             : CreateObjectOf<tLogoControlPrototype>(stack, name, 1);
-  dynamic_cast<tcontainerobject*>(gMainObject)->RegisterName(name, cls, 0);
+  dynamic_cast<tcontainerobject*>(ObjectModel().mainObject)->RegisterName(name, cls, 0);
   return cls;
 }
 

@@ -65,14 +65,14 @@ class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override { gProgramServices.Install(&program_); }
   void TearDown() override {
-    gExeMode = gPackageMode = 0;
-    gHostProjectFile.clear();
-    gProgramArgs.clear();
-    gSpeechEnabled = 0;
-    gVoiceMenuEngines[0] = gVoiceMenuEngines[1] = 0;
-    gSpeechEngines[0] = gSpeechEngines[1] = 0;
+    gProgramRun.exeMode = gProgramRun.packageMode = 0;
+    gProgramRun.hostProjectFile.clear();
+    gProgramRun.programArgs.clear();
+    StartupState().speechEnabled = 0;
+    StartupState().voiceMenuEngines[0] = StartupState().voiceMenuEngines[1] = 0;
+    StartupState().speechEngines[0] = StartupState().speechEngines[1] = 0;
     gProgramServices.Install(nullptr);
-    gProgramFileVersion = nullptr;
+    gProgramRun.programFileVersion = nullptr;
   }
   tStartupProgram program_;
 };
@@ -83,8 +83,8 @@ TEST_F(StartupTest, FewerThanTwoParametersIsStandAlone) {
     tRunModeResult r = TestRunMode(args);
     EXPECT_EQ(r.mode, tRunMode::standalone) << args.size();
     EXPECT_FALSE(r.newerPackage);
-    EXPECT_EQ(gExeMode, 1);
-    EXPECT_EQ(gPackageMode, 0);
+    EXPECT_EQ(gProgramRun.exeMode, 1);
+    EXPECT_EQ(gProgramRun.packageMode, 0);
     EXPECT_EQ(CurrentRunMode(), tRunMode::standalone);
   }
 }
@@ -110,8 +110,8 @@ TEST_F(StartupTest, TheSecondParametersFirstBytesChooseTheHostedMode) {
     tRunModeResult r = TestRunMode({"prog", "0x400001", file.path});
     EXPECT_EQ(r.mode, c.mode) << c.bytes;
     EXPECT_EQ(r.newerPackage, c.newer) << c.bytes;
-    EXPECT_EQ(gExeMode, 0) << c.bytes;
-    EXPECT_EQ(gPackageMode, c.mode == tRunMode::hostedPackage ? 1 : 0) << c.bytes;
+    EXPECT_EQ(gProgramRun.exeMode, 0) << c.bytes;
+    EXPECT_EQ(gProgramRun.packageMode, c.mode == tRunMode::hostedPackage ? 1 : 0) << c.bytes;
   }
 }
 
@@ -165,13 +165,13 @@ TEST_F(StartupTest, WindowIdsAreDecimalOrHexAndNeverZero) {
 TEST_F(StartupTest, TheProjectNameFollowsTheRunMode) {
   TestRunMode({"prog"});
   EXPECT_EQ(StartupProjectName(), "?project.qvp");
-  EXPECT_EQ(gHostProjectFile, "");
+  EXPECT_EQ(gProgramRun.hostProjectFile, "");
   EXPECT_EQ(ArchiveCarrierFile("/opt/prog"), "/opt/prog");
 
   tTempFile project("LGF04");
   TestRunMode({"prog", "5", project.path});
   EXPECT_EQ(StartupProjectName(), project.path);
-  EXPECT_EQ(gHostProjectFile, project.path);
+  EXPECT_EQ(gProgramRun.hostProjectFile, project.path);
   EXPECT_EQ(ArchiveCarrierFile("/opt/prog"), "");
 }
 
@@ -180,7 +180,7 @@ TEST_F(StartupTest, ThePackageModeScansThePackageAgainAndLoadsItsProjectEntry) {
   TestRunMode({"prog", "5", package.path});
   EXPECT_EQ(StartupProjectName(), "?project.qvp");
   EXPECT_EQ(program_.scanned, package.path);
-  EXPECT_EQ(gHostProjectFile, "");
+  EXPECT_EQ(gProgramRun.hostProjectFile, "");
   EXPECT_EQ(ArchiveCarrierFile("/opt/prog"), package.path);
 }
 
@@ -291,39 +291,40 @@ TEST_F(StartupTest, TheSpeechByteOfTheRunFlagsDecides) {
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const tCase& c = cases[i];
-    gExeMode = c.exeMode;
+    gProgramRun.exeMode = c.exeMode;
     program_.flagsPresent = c.present;
     program_.flags = c.bytes;
-    gVoiceMenuEngines[0] = gVoiceMenuEngines[1] = gSpeechEngines[0] = gSpeechEngines[1] = 0;
+    StartupState().voiceMenuEngines[0] = StartupState().voiceMenuEngines[1] =
+        StartupState().speechEngines[0] = StartupState().speechEngines[1] = 0;
     ReadStartupRunFlags();
-    EXPECT_EQ(gSpeechEnabled, c.speech) << i;
+    EXPECT_EQ(StartupState().speechEnabled, c.speech) << i;
     const uint8_t on = c.speech ? 1 : 0;
-    EXPECT_EQ(gVoiceMenuEngines[0], on) << i;
-    EXPECT_EQ(gVoiceMenuEngines[1], on) << i;
-    EXPECT_EQ(gSpeechEngines[0], on) << i;
-    EXPECT_EQ(gSpeechEngines[1], on) << i;
+    EXPECT_EQ(StartupState().voiceMenuEngines[0], on) << i;
+    EXPECT_EQ(StartupState().voiceMenuEngines[1], on) << i;
+    EXPECT_EQ(StartupState().speechEngines[0], on) << i;
+    EXPECT_EQ(StartupState().speechEngines[1], on) << i;
   }
 }
 
 TEST_F(StartupTest, AnUnreadableRunFlagsEntryIsIgnored) {
   program_.flagsThrow = true;
-  gExeMode = 1;
+  gProgramRun.exeMode = 1;
   EXPECT_NO_THROW(ReadStartupRunFlags());
-  EXPECT_EQ(gSpeechEnabled, 1);
+  EXPECT_EQ(StartupState().speechEnabled, 1);
   // Without an archive (the absent program's answer) the run mode decides.
   gProgramServices.Install(nullptr);
-  gExeMode = 0;
-  gSpeechEngines[0] = gSpeechEngines[1] = 0;
+  gProgramRun.exeMode = 0;
+  StartupState().speechEngines[0] = StartupState().speechEngines[1] = 0;
   ReadStartupRunFlags();
-  EXPECT_EQ(gSpeechEnabled, 0);
-  EXPECT_EQ(gSpeechEngines[0], 0);
+  EXPECT_EQ(StartupState().speechEnabled, 0);
+  EXPECT_EQ(StartupState().speechEngines[0], 0);
 }
 
 TEST_F(StartupTest, TheVersionIsOnePointFiveWithoutAFileVersion) {
   EXPECT_EQ(GetProgramVersion(), "1.5");
   static const uint16_t version[4] = {2, 0, 0, 380};
   EXPECT_EQ(FormatFileVersion(version), "2.0.0.380");
-  gProgramFileVersion = version;
+  gProgramRun.programFileVersion = version;
   EXPECT_EQ(GetProgramVersion(), "2.0.0.380");
   static const uint16_t widest[4] = {65535, 1, 65535, 0};
   EXPECT_EQ(FormatFileVersion(widest), "65535.1.65535.0");
@@ -348,9 +349,10 @@ class tRecordingNeighbours : public tImageServices,
   void RegisterWindowClasses() override { order.push_back("windows"); }
   void RegisterControlClasses() override { order.push_back("controls"); }
   void RegisterDrawingCommands() override {
-    order.push_back(gMainObject ? "drawing+world" : "drawing");
+    order.push_back(ObjectModel().mainObject ? "drawing+world" : "drawing");
     // The flags are set while the registrations run.
-    if (gStartupRegistering && gStartingUp && gSystemMode) order.push_back("flags");
+    if (Registration().startupRegistering && StartupState().startingUp && Containers().systemMode)
+      order.push_back("flags");
   }
   void StartShapeAnimation() override { order.push_back("animation"); }
 };
@@ -388,7 +390,7 @@ class StartupWorldTest : public StartupTest {
   void TearDown() override {
     {
       tInterpreterLockGuard lock;
-      gMainWindowObject = nullptr;
+      StartupState().mainWindowObject = nullptr;
       DestroyMainObject();
     }
     DoneThreadState();
@@ -397,32 +399,33 @@ class StartupWorldTest : public StartupTest {
   }
   static void ReplaceLoadProject() {
     for (tNameCode c : GetRegistrationCodes("loadproject"))
-      gMainObject->table->Replace(new evaltest::tTestPrim(c, etFun, 0, 1, &RecordLoadProject));
+      ObjectModel().mainObject->table->Replace(
+          new evaltest::tTestPrim(c, etFun, 0, 1, &RecordLoadProject));
   }
 };
 
 TEST_F(StartupWorldTest, TheRegistrationsRunInTheirOrderAroundTheWorld) {
   tRecordingNeighbours neighbours;
   tNeighboursInstalled installed(neighbours);
-  gSpeechEnabled = 1;
+  StartupState().speechEnabled = 1;
   InitLogoUnits();
   const std::vector<std::string> expected = {"choosers", "speech",   "images",
                                              "turtle",   "panes",    "windows",
                                              "controls", "drawing+world", "flags",
                                              "animation"};
   EXPECT_EQ(neighbours.order, expected);
-  EXPECT_FALSE(gStartupRegistering);
-  EXPECT_FALSE(gStartingUp);
-  EXPECT_FALSE(gSystemMode);
-  ASSERT_NE(gMainObject, nullptr);
+  EXPECT_FALSE(Registration().startupRegistering);
+  EXPECT_FALSE(StartupState().startingUp);
+  EXPECT_FALSE(Containers().systemMode);
+  ASSERT_NE(ObjectModel().mainObject, nullptr);
   EXPECT_EQ(CurrentThreadState().process, nullptr);  // the GUI thread's own state
-  EXPECT_NE(gMainObject->table->Lookup(GetRegistrationCodes("bye").front()), nullptr);
+  EXPECT_NE(ObjectModel().mainObject->table->Lookup(GetRegistrationCodes("bye").front()), nullptr);
 }
 
 TEST_F(StartupWorldTest, WithoutSpeechNoEnginesAreMade) {
   tRecordingNeighbours neighbours;
   tNeighboursInstalled installed(neighbours);
-  gSpeechEnabled = 0;
+  StartupState().speechEnabled = 0;
   InitLogoUnits();
   EXPECT_EQ(std::count(neighbours.order.begin(), neighbours.order.end(), "speech"), 0);
 }
@@ -430,8 +433,8 @@ TEST_F(StartupWorldTest, WithoutSpeechNoEnginesAreMade) {
 TEST_F(StartupWorldTest, WithoutAWindowLayerTheWorldIsTheMainWindow) {
   InitLogoUnits();
   tInterpreterLockGuard lock;
-  EXPECT_EQ(CreateMainWindowObject(0x400001), gMainObject);
-  EXPECT_EQ(gMainWindowObject, gMainObject);
+  EXPECT_EQ(CreateMainWindowObject(0x400001), ObjectModel().mainObject);
+  EXPECT_EQ(StartupState().mainWindowObject, ObjectModel().mainObject);
 }
 
 TEST_F(StartupWorldTest, TheWindowLayerMakesTheMainWindowWithTheParentHandle) {
@@ -448,7 +451,7 @@ TEST_F(StartupWorldTest, TheWindowLayerMakesTheMainWindowWithTheParentHandle) {
   InitLogoUnits();
   tScopedWindowServices installed(windows);
   tInterpreterLockGuard lock;
-  EXPECT_EQ(CreateMainWindowObject(0x400001), gMainObject);
+  EXPECT_EQ(CreateMainWindowObject(0x400001), ObjectModel().mainObject);
   EXPECT_EQ(windows.name, GetDictWord("class", "mainwindow"));
   EXPECT_EQ(windows.parent, 0x400001);
 }

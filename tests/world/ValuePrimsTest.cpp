@@ -54,11 +54,11 @@ TEST_F(ValuePrimsTest, MakeAndThingFollowTheDynamicScope) {
 TEST_F(ValuePrimsTest, MakeAssignsTheVisibleEntryInPlace) {
   // A global that waits to be saved again is written with the next make.
   Ok("make \"g 1");
-  tTabDesc* g = gGlobalVarTab->Lookup(C("g"));
+  tTabDesc* g = GlobalVariables().globalVarTab->Lookup(C("g"));
   ASSERT_NE(g, nullptr);
   g->flags |= kDoNotSaveNow | kHidden;
   Ok("make \"g 2");
-  EXPECT_EQ(g, gGlobalVarTab->Lookup(C("g")));
+  EXPECT_EQ(g, GlobalVariables().globalVarTab->Lookup(C("g")));
   EXPECT_EQ(g->flags & kDoNotSaveNow, 0);
   EXPECT_NE(g->flags & kHidden, 0);
   // A local binding takes the value and keeps its flags; the global stays as it was.
@@ -70,9 +70,9 @@ TEST_F(ValuePrimsTest, MakeAssignsTheVisibleEntryInPlace) {
   Ok("make \"n 1 make \"n :n + 1 make \"n :n + 1 print :n");
   EXPECT_EQ(Printed(), "5\n2\n5\n6\n3\n");
   // A name no table has yet becomes a global.
-  EXPECT_EQ(gGlobalVarTab->Lookup(C("fresh")), nullptr);
+  EXPECT_EQ(GlobalVariables().globalVarTab->Lookup(C("fresh")), nullptr);
   Ok("make \"fresh 8");
-  EXPECT_NE(gGlobalVarTab->Lookup(C("fresh")), nullptr);
+  EXPECT_NE(GlobalVariables().globalVarTab->Lookup(C("fresh")), nullptr);
   EXPECT_EQ(Run("make \"|| 1"), erEmptyWord);
   EXPECT_EQ(Run("make [] 1"), erExpectWord);
 }
@@ -81,12 +81,12 @@ TEST_F(ValuePrimsTest, MakeAssignsTheVisibleEntryInPlace) {
 // released (a pool-born number straight back to its pool).
 TEST_F(ValuePrimsTest, MakeOfAResultOnlyTheStackHoldsTakesItOver) {
   auto held = [](const char* name) {
-    tTabDesc* e = gGlobalVarTab->Lookup(C(name));
+    tTabDesc* e = GlobalVariables().globalVarTab->Lookup(C(name));
     return e ? static_cast<tLogoVarDesc*>(e)->value : nullptr;
   };
   // The global's flag clears on this path too (a name is quick once its cell has run).
   Ok("make \"g 1 define \"bumpg [[] [make \"g :g + 1]] bumpg");
-  tTabDesc* g = gGlobalVarTab->Lookup(C("g"));
+  tTabDesc* g = GlobalVariables().globalVarTab->Lookup(C("g"));
   ASSERT_NE(g, nullptr);
   g->flags |= kDoNotSaveNow;
   Ok("bumpg");
@@ -121,12 +121,12 @@ TEST_F(ValuePrimsTest, MakeOfAResultOnlyTheStackHoldsTakesItOver) {
   Ok("make \"q 1 repeat 3 [name_command :q * 2 \"q] print :q");
   EXPECT_EQ(Printed(), "20\n3\n6\n7\n2\n10\n3\n4\n20\n8\n");
   // A variable without a value gets one.
-  gGlobalVarTab->Make(C("z"), nullptr, 0);
+  GlobalVariables().globalVarTab->Make(C("z"), nullptr, 0);
   ASSERT_EQ(held("z"), nullptr);
   Ok("repeat 2 [make \"z 1 + 1] print :z");
   EXPECT_EQ(Printed(), "20\n3\n6\n7\n2\n10\n3\n4\n20\n8\n2\n");
   // The empty word is refused even when it has a code and a table has an entry under it.
-  gGlobalVarTab->Make(C(""), NewLogoIntUnpooled(1), 0);
+  GlobalVariables().globalVarTab->Make(C(""), NewLogoIntUnpooled(1), 0);
   Ok("make \"x 1 define \"setw [[w] [make :w :x + 1]] make \"nm \"|| setw \"y");
   tlogoobject* empty = held("nm");
   ASSERT_NE(empty, nullptr);

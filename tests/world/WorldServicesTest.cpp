@@ -64,9 +64,9 @@ TEST_F(WorldServicesTest, WithoutAWindowLayerTheWorldIsTheMainWindowAndNothingIs
   // No main window until the start-up makes one; then the one it made.
   EXPECT_EQ(windows.CreateMainWindow("mainwindow", 0x400001), nullptr);
   EXPECT_EQ(windows.MainWindow(), nullptr);
-  gMainWindowObject = world_;
+  StartupState().mainWindowObject = world_;
   EXPECT_EQ(windows.MainWindow(), world_);
-  gMainWindowObject = nullptr;
+  StartupState().mainWindowObject = nullptr;
   EXPECT_EQ(windows.CurrentPage(), nullptr);
   windows.NotifyPageListChanged();
   windows.FitMainWindowToPages();
@@ -172,11 +172,11 @@ TEST_F(WorldServicesTest, WithoutTheProgramThereIsNoArchiveAndNoRestart) {
   EXPECT_EQ(bytes, "kept");
   program.ScanPackage("/nonexistent.qvk");
   EXPECT_FALSE(program.RestartSelf({"logo"}));
-  gProgramArgs.clear();
+  gProgramRun.programArgs.clear();
   EXPECT_EQ(program.ProgramPath(), "logo");
-  gProgramArgs = {"/opt/logo-runtime", "5"};
+  gProgramRun.programArgs = {"/opt/logo-runtime", "5"};
   EXPECT_EQ(program.ProgramPath(), "/opt/logo-runtime");
-  gProgramArgs.clear();
+  gProgramRun.programArgs.clear();
 }
 
 TEST_F(WorldServicesTest, WithoutTheProgramTheClocksAreTheSystems) {

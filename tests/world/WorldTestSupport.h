@@ -121,7 +121,9 @@ inline void LoadEnglishForObjects() {
 using evaltest::tInputs;
 
 inline tmultiobject* Current() { return AsMultiObject(CurrentThreadState().currentObject); }
-inline tcontainerobject* World() { return dynamic_cast<tcontainerobject*>(gMainObject); }
+inline tcontainerobject* World() {
+  return dynamic_cast<tcontainerobject*>(ObjectModel().mainObject);
+}
 
 // --- the object primitives of the tests ---
 

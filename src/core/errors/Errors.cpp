@@ -388,7 +388,5 @@ void tdefaultcommander::ReadLine(int, std::string&, void (*)(tlogoobject*), tlog
   RaiseCode(erNoTextInput);
 }
 
-constinit tServiceSlot<tdefaultcommander> gDefaultCommander;
-
 void RaiseNoSave() { RaiseCode(erNoSave); }
 void RaiseNoPrint() { RaiseCode(erNoPrint); }

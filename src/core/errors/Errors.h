@@ -176,7 +176,7 @@ public:
 };
 // The commander of processes created without one of their own: the program and logo-run
 // install theirs (printed text also reaches standard output); absent, message dialogs.
-extern constinit tServiceSlot<tdefaultcommander> gDefaultCommander;
+inline constexpr tWorldServiceSlot<tdefaultcommander, kPartDefaultCommander> gDefaultCommander{};
 inline tdefaultcommander& DefaultCommander() { return gDefaultCommander.Get(); }
 
 // The whole body of the primitives that would save files or print.

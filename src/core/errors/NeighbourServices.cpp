@@ -8,11 +8,6 @@
 #include "core/services/MediaServices.h"
 #include "core/services/TurtleServices.h"
 
-constinit tServiceSlot<tCoreWindowServices> gCoreWindowServices;
-constinit tServiceSlot<tImageServices> gImageServices;
-constinit tServiceSlot<tTurtleServices> gTurtleServices;
-constinit tServiceSlot<tMediaServices> gMediaServices;
-
 namespace {
 [[noreturn]] void RaiseUnknownPrimitive(const char* key) {
   throw eLogoException::CreateValueWord(erDoNotKnowHowTo, GetDictNameCode(key));

@@ -97,7 +97,7 @@ CallTarget ResolveCallSlow(ThreadState& state, CodeCell*& pc) {
 // cell when nothing can have moved it before the check that follows.
 [[gnu::noinline]] tlogoobject* ReadGlobalMiss(CodeCell* pc) {
   const tNameCode code = pc->Code();
-  tLogoGlobalVarTab* globals = gGlobalVarTab;
+  tLogoGlobalVarTab* globals = GlobalVariables().globalVarTab;
   if (!globals) throw eLogoException::CreateValueWord(erNoVal, code);
   const uint64_t epoch = VarEntryEpoch();
   tlogoobject* value = globals->Thing(code);

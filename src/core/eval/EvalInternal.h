@@ -227,7 +227,7 @@ inline tlogoobject* ReadVariable(ThreadState& state, CodeCell* pc) {
   }
   if (pc->cacheEpoch == VarEntryEpoch()) {
     tLogoVarDesc* entry = pc->cacheVar;
-    if (entry->owner == gGlobalVarTab) [[likely]]
+    if (entry->owner == GlobalVariables(state).globalVarTab) [[likely]]
       if (tlogoobject* value = entry->value) [[likely]]
         return value;
   }

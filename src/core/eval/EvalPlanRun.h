@@ -38,7 +38,7 @@ tlogoobject* PlanReadAgain(tPlanRun& r, CodeCell* cell);
       return value;
   } else if (cell->cacheEpoch == VarEntryEpoch()) {
     tLogoVarDesc* entry = cell->cacheVar;
-    if (entry->owner == gGlobalVarTab) [[likely]]
+    if (entry->owner == GlobalVariables(state).globalVarTab) [[likely]]
       if (tlogoobject* value = entry->value) [[likely]]
         return value;
   }
@@ -91,7 +91,7 @@ void BinaryByRoutine(tPlanRun& r, const tPlanNode& n, tlogoobject* a, tlogoobjec
     return static_cast<tLogoVarDesc*>(local)->value;
   if (cell->cacheEpoch == VarEntryEpoch()) {
     tLogoVarDesc* entry = cell->cacheVar;
-    if (entry->owner == gGlobalVarTab) return entry->value;
+    if (entry->owner == GlobalVariables(r.state).globalVarTab) return entry->value;
   }
   return nullptr;
 }

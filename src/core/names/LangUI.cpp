@@ -9,10 +9,7 @@
 #include "core/streams/Resources.h"
 #include "core/support/ThreadRecord.h"
 
-TDTables* gUIDictionary = nullptr;
-bool gUILoaded = false;
-bool gUILoading = false;
-std::string gUIBitmapPrefix;
+tUIDictionaryState::~tUIDictionaryState() { delete dictionary; }
 
 namespace {
 // Resource type of the built-in user-interface blocks; the English block comes first.
@@ -51,8 +48,8 @@ std::unique_ptr<TDTables> ReadBlock(const tResourceEntry* r) {
 std::string BlockPrefix(size_t place) { return place == 2 ? "Portuguese" : ""; }
 
 void SetDictionary(std::unique_ptr<TDTables> d) {
-  delete gUIDictionary;
-  gUIDictionary = d.release();
+  delete UIDictionary().dictionary;
+  UIDictionary().dictionary = d.release();
 }
 }  // namespace
 
@@ -64,10 +61,10 @@ std::vector<std::string> UIBlockNames() {
 }
 
 void LoadUIStrings() {
-  if (gUILoaded) return;
+  if (UIDictionary().loaded) return;
   std::vector<tBlock> blocks = Blocks();
-  if (!gUILoading) {
-    gUILoading = true;
+  if (!UIDictionary().loading) {
+    UIDictionary().loading = true;
     std::string wanted = "english";
     try {
       const std::string lang = WorldServices().UILanguage();
@@ -75,32 +72,34 @@ void LoadUIStrings() {
     } catch (...) {
       // An unreadable project keeps English.
     }
-    gUIBitmapPrefix.clear();
+    UIDictionary().bitmapPrefix.clear();
     for (const tBlock& b : blocks) {
       if (Upper(ReadBlockName(b.resource->data, b.resource->size)) == Upper(wanted)) {
         SetDictionary(ReadBlock(b.resource));
-        gUIBitmapPrefix = BlockPrefix(b.place);
+        UIDictionary().bitmapPrefix = BlockPrefix(b.place);
         break;
       }
     }
-    gUILoading = false;
+    UIDictionary().loading = false;
   }
-  if (!gUIDictionary && !blocks.empty()) SetDictionary(ReadBlock(blocks.front().resource));
+  if (!UIDictionary().dictionary && !blocks.empty())
+    SetDictionary(ReadBlock(blocks.front().resource));
   // Without a block the run goes on without user-interface texts.
-  gUILoaded = !gUILoading;
+  UIDictionary().loaded = !UIDictionary().loading;
 }
 
 void ResetUIStrings() {
   SetDictionary(nullptr);
-  gUILoaded = false;
-  gUILoading = false;
-  gUIBitmapPrefix.clear();
+  UIDictionary().loaded = false;
+  UIDictionary().loading = false;
+  UIDictionary().bitmapPrefix.clear();
 }
 
 std::string GetUISectionString(const std::string& section, const std::string& key) {
   LoadUIStrings();
   std::string value;
-  if (!gUIDictionary || !gUIDictionary->Lookup(section, key, value)) return std::string();
+  TDTables* dictionary = UIDictionary().dictionary;
+  if (!dictionary || !dictionary->Lookup(section, key, value)) return std::string();
   CurrentThreadState().uiStringFound = true;
   std::string out;
   out.reserve(value.size() + 8);

@@ -4,12 +4,22 @@
 #include <string>
 #include <vector>
 
+#include "core/support/WorldState.h"
+
 class TDTables;
 
-extern TDTables* gUIDictionary;
-extern bool gUILoaded;
-extern bool gUILoading;
-extern std::string gUIBitmapPrefix;
+// The user-interface dictionary of a world.
+struct tUIDictionaryState : tStatePart {
+  TDTables* dictionary = nullptr;  // owned
+  bool loaded = false;
+  bool loading = false;
+  std::string bitmapPrefix;
+  ~tUIDictionaryState() override;
+};
+
+inline tUIDictionaryState& UIDictionary() {
+  return WorldPart<tUIDictionaryState>(kPartUIDictionary);
+}
 
 void LoadUIStrings();
 // Drops the loaded dictionary so the next request loads again (tests, language probes).

@@ -24,7 +24,7 @@ namespace {
 
 // The strictness rule of selectors: a new empty list at 0, erEmptyList above.
 tLogoList* EmptyAnswer(tLogoList* list) {
-  if (gStrictness > 0) RaiseValue(erEmptyList, list);
+  if (ValueOptions().strictness > 0) RaiseValue(erEmptyList, list);
   return new tLogoList();
 }
 
@@ -202,7 +202,7 @@ void SelectOne(tLogoList* list, tlogoobject* selector, tListBuilder& out) {
     SelectRange(list, selector, out);
   } else if (selector->IsNumber()) {
     const int32_t p = selector->AsInteger();
-    if (gStrictness > 0) {
+    if (ValueOptions().strictness > 0) {
       out.Add(ListItemCell(list, p)->first);
     } else if (p >= 1) {
       int32_t n = 1;
@@ -232,7 +232,7 @@ tlogoobject* ListItem(tLogoList* list, tlogoobject* index) {
   }
   if (!index->IsNumber()) RaiseValue(erExpectNumber, index);
   const int32_t p = index->AsInteger();
-  if (gStrictness > 0) return ListItemCell(list, p)->first;
+  if (ValueOptions().strictness > 0) return ListItemCell(list, p)->first;
   if (p >= 1) {
     int32_t n = 1;
     tLogoList* c = list;

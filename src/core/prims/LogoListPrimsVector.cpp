@@ -422,7 +422,7 @@ struct tAreaReader {
   tLogoList* cursor;
   int32_t Next(tLogoList*& c) {
     if (!c || !c->first) {
-      if (gStrictness > 0) RaiseValue(erEmptyList, area);
+      if (ValueOptions().strictness > 0) RaiseValue(erEmptyList, area);
       RaiseValue(erExpectNumber, area);
     }
     tlogoobject* v = c->first;

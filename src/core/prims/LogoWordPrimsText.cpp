@@ -46,7 +46,7 @@ size_t FindThing(const std::string& text, tlogoobject* thing) {
   return Upper(text).find(p);
 }
 
-bool EmptyAllowed(uint8_t fromStrictness) { return gStrictness < fromStrictness; }
+bool EmptyAllowed(uint8_t fromStrictness) { return ValueOptions().strictness < fromStrictness; }
 
 // first, last, butfirst and butlast of the empty word: the word itself, erEmptyWord at
 // strictness 2.
@@ -175,7 +175,7 @@ tlogoobject* tLogoWord::Item(tlogoobject* index) {
   const std::string t = AsText();
   const int32_t len = static_cast<int32_t>(std::min<size_t>(t.size(), INT32_MAX));
   if (index->IsNumber()) {
-    if (gStrictness == 0) {
+    if (ValueOptions().strictness == 0) {
       const int32_t i = index->AsInteger();
       if (i < 1 || i > len) return TextResult(std::string());
       return NewLogoChar(t[size_t(i - 1)]);
@@ -199,7 +199,7 @@ tlogoobject* tLogoWord::Item(tlogoobject* index) {
       const int32_t i = item->AsInteger();
       if (i >= 1 && i <= len)
         result += t[size_t(i - 1)];
-      else if (gStrictness > 0)
+      else if (ValueOptions().strictness > 0)
         RaiseValue(erBadValue, item);
     } else if (item->IsList()) {
       int32_t start, count;

@@ -8,6 +8,7 @@
 #include "core/names/NameCompare.h"
 #include "core/processes/ThreadState.h"
 #include "core/support/GuiCall.h"
+#include "core/support/WorldState.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/NameTables.h"
 #include "core/tables/PrimTables.h"
@@ -91,20 +92,22 @@ struct csectiondescription {
   std::unique_ptr<tLogoCriticalSection> section;
 };
 
-// Appended one at a time, never removed: sections live until the program ends. The table is
+// Appended one at a time, never removed: sections live until their world ends. The table is
 // used under the interpreter lock; its own small lock only keeps a caller that forgot that
 // from corrupting it (it is never held while waiting).
-std::mutex gSectionTableLock;
-std::vector<csectiondescription>& SectionTable() {
-  static auto* table = new std::vector<csectiondescription>();
-  return *table;
-}
+struct tSectionTable : tStatePart {
+  std::mutex lock;
+  std::vector<csectiondescription> sections;
+};
+
+tSectionTable& Sections() { return WorldPart<tSectionTable>(kPartCriticalSections); }
 
 }  // namespace
 
 tLogoCriticalSection* FindNamedSection(const std::string& name) {
-  std::lock_guard<std::mutex> lock(gSectionTableLock);
-  std::vector<csectiondescription>& table = SectionTable();
+  tSectionTable& sections = Sections();
+  std::lock_guard<std::mutex> lock(sections.lock);
+  std::vector<csectiondescription>& table = sections.sections;
   for (csectiondescription& record : table)
     if (gCodeTableCompare(record.name, name) == 0) return record.section.get();
   table.push_back({name, std::make_unique<tLogoCriticalSection>()});
@@ -112,8 +115,9 @@ tLogoCriticalSection* FindNamedSection(const std::string& name) {
 }
 
 int32_t NamedSectionCount() {
-  std::lock_guard<std::mutex> lock(gSectionTableLock);
-  return static_cast<int32_t>(SectionTable().size());
+  tSectionTable& sections = Sections();
+  std::lock_guard<std::mutex> lock(sections.lock);
+  return static_cast<int32_t>(sections.sections.size());
 }
 
 // --- waiting ---

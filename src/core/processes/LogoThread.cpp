@@ -6,15 +6,19 @@
 #include <system_error>
 #include <utility>
 
+#include "core/processes/ThreadState.h"
+
 struct tLogoThread::Start_t {
   std::function<void()> routine;
   std::exception_ptr error;
+  tWorldState* world;  // the creator's
 };
 
 namespace {
 
 void* ThreadEntry(void* arg) {
   auto* start = static_cast<tLogoThread::Start_t*>(arg);
+  CurrentThreadState().world = start->world;
   try {
     start->routine();
   } catch (...) {
@@ -56,7 +60,7 @@ tLogoThread::~tLogoThread() {
 void tLogoThread::Start(std::function<void()> routine, std::size_t stackSize) {
   if (started_) throw std::logic_error("tLogoThread: a thread is already running");
   delete start_;
-  start_ = new Start_t{std::move(routine), nullptr};
+  start_ = new Start_t{std::move(routine), nullptr, CurrentThreadState().world};
 
   pthread_attr_t attr;
   int rc = pthread_attr_init(&attr);

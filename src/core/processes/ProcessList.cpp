@@ -9,17 +9,21 @@
 #include "core/services/CoreWindowServices.h"
 #include "core/services/WorldServices.h"
 #include "core/support/GuiCall.h"
+#include "core/support/WorldState.h"
 #include "core/tables/Locals.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 
-tallthreads& AllThreads() {
-  static tallthreads* list = new tallthreads;  // never destroyed
-  return *list;
-}
+namespace {
 
-tallthreads* const gAllThreads = &AllThreads();
+struct tProcessListPart : tStatePart {
+  tallthreads list;
+};
+
+}  // namespace
+
+tallthreads& AllThreads() { return WorldPart<tProcessListPart>(kPartProcessList).list; }
 
 namespace {
 

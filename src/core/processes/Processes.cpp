@@ -13,6 +13,7 @@
 #include "core/services/MediaServices.h"
 #include "core/services/WorldServices.h"
 #include "core/support/GuiCall.h"
+#include "core/support/WorldState.h"
 #include "core/tables/Locals.h"
 
 constinit tInterpreterLock gInterpreterLock;
@@ -283,17 +284,17 @@ void tmyevent::SetAndReleaseRoutine(void* target, void*) {
 // =============================================================================================
 // Ended threads wait here to be joined; whoever reaps them drops the thread's reference.
 
-namespace {
-
-struct tEndedList {
+// The world's processes whose threads have ended but are not joined yet.
+struct tEndedList : tStatePart {
   std::mutex lock;
   std::vector<tLogoprocess*> items;
+  ~tEndedList() override { Reap(); }
+  void Reap();
 };
 
-tEndedList& Ended() {
-  static tEndedList* list = new tEndedList;  // never destroyed
-  return *list;
-}
+namespace {
+
+tEndedList& Ended() { return WorldPart<tEndedList>(kPartEndedProcesses); }
 
 }  // namespace
 
@@ -842,18 +843,20 @@ void tcleaningthread::Run() {
 
 tLogoprocess* CurrentProcess() { return tOwnProcess; }
 
-void ReapEndedProcesses() {
+// A world that ends joins what its last processes left too.
+void tEndedList::Reap() {
   std::vector<tLogoprocess*> batch;
   {
-    tEndedList& ended = Ended();
-    std::lock_guard<std::mutex> guard(ended.lock);
-    batch.swap(ended.items);
+    std::lock_guard<std::mutex> guard(lock);
+    batch.swap(items);
   }
   for (tLogoprocess* process : batch) {
     process->thread_.Join();
     process->Release();
   }
 }
+
+void ReapEndedProcesses() { Ended().Reap(); }
 
 void SyncCall(tLogoprocess* thread, void (*routine)(void* object), void* object) {
   if (thread)

@@ -292,7 +292,7 @@ class tLogoprocess {
 
  private:
   friend class tallthreads;
-  friend void ReapEndedProcesses();
+  friend struct tEndedList;
   void ThreadMain();
   void SetYieldMark(uint8_t mark, bool on);
 
@@ -485,9 +485,10 @@ class tallthreads {
   std::vector<tLogoprocess*> items_;
 };
 
-// Created on first use, never destroyed (abandoned threads may still reach it).
+// The calling thread's world's process list, made on first use. The program's world is
+// never destroyed (abandoned threads may still reach it); a world of a test ends its
+// processes before it ends.
 tallthreads& AllThreads();
-extern tallthreads* const gAllThreads;
 
 // Unit start: makes the process list. Safe to call again.
 void InitProcesses();

@@ -57,5 +57,5 @@ class tClipboardService {
   virtual std::vector<tClipFormat> Formats() { return {}; }
 };
 
-inline constinit tServiceSlot<tClipboardService> gClipboardService;
+inline constexpr tWorldServiceSlot<tClipboardService, kPartClipboardService> gClipboardService{};
 inline tClipboardService& ClipboardService() { return gClipboardService.Get(); }

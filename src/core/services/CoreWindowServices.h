@@ -34,5 +34,6 @@ class tCoreWindowServices {
   virtual void MainWindowForget(tlogoobject* object);
 };
 
-extern constinit tServiceSlot<tCoreWindowServices> gCoreWindowServices;
+using tCoreWindowSlot = tWorldServiceSlot<tCoreWindowServices, kPartCoreWindowServices>;
+inline constexpr tCoreWindowSlot gCoreWindowServices{};
 inline tCoreWindowServices& CoreWindowServices() { return gCoreWindowServices.Get(); }

@@ -104,5 +104,5 @@ class tImageServices {
                              tPicturePixels& picture);
 };
 
-extern constinit tServiceSlot<tImageServices> gImageServices;
+inline constexpr tWorldServiceSlot<tImageServices, kPartImageServices> gImageServices{};
 inline tImageServices& ImageServices() { return gImageServices.Get(); }

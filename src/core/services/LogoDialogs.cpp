@@ -4,8 +4,17 @@
 
 #include "core/support/GuiCall.h"
 
-constinit tServiceSlot<tDialogServices> gDialogServices;
-std::string gApplicationTitle = "Logo";
+namespace {
+
+struct tApplicationTitle : tStatePart {
+  std::string title = "Logo";
+};
+
+}  // namespace
+
+std::string& ApplicationTitle() {
+  return WorldPart<tApplicationTitle>(kPartApplicationTitle).title;
+}
 
 namespace {
 const char* const kButtonNames[mbButtonCount] = {"Yes",   "No",       "OK",       "Cancel",
@@ -80,7 +89,7 @@ void tDialogServices::RunMessage(tmessagedlgtype& request) {
 }
 
 void ShowMessageLang(const std::string& text) {
-  MessageDlgIcon(text, gApplicationTitle, diNone, Btn(mbOK));
+  MessageDlgIcon(text, ApplicationTitle(), diNone, Btn(mbOK));
 }
 
 bool InputQueryLang(const std::string& caption, const std::string& prompt, std::string& value) {

@@ -64,11 +64,11 @@ class tDialogServices {
   // Shows the input box and sets its result (and value when confirmed). Absent: cancelled.
   virtual void RunQuery(tquerydlgtype& request);
 };
-extern constinit tServiceSlot<tDialogServices> gDialogServices;
+inline constexpr tWorldServiceSlot<tDialogServices, kPartDialogServices> gDialogServices{};
 inline tDialogServices& DialogServices() { return gDialogServices.Get(); }
 
 // The application's title, the caption of ShowMessageLang.
-extern std::string gApplicationTitle;
+std::string& ApplicationTitle();
 
 int MessageDlgLang(const std::string& message, const std::string& caption, uint8_t kind);
 int MessageDlgIcon(const std::string& message, const std::string& caption, tDialogIcon icon,

@@ -19,5 +19,5 @@ class tMediaServices {
   virtual void CreateSpeechEngines();
 };
 
-extern constinit tServiceSlot<tMediaServices> gMediaServices;
+inline constexpr tWorldServiceSlot<tMediaServices, kPartMediaServices> gMediaServices{};
 inline tMediaServices& MediaServices() { return gMediaServices.Get(); }

@@ -38,5 +38,5 @@ class tTurtleServices {
   virtual void StopShapeAnimation();
 };
 
-extern constinit tServiceSlot<tTurtleServices> gTurtleServices;
+inline constexpr tWorldServiceSlot<tTurtleServices, kPartTurtleServices> gTurtleServices{};
 inline tTurtleServices& TurtleServices() { return gTurtleServices.Get(); }

@@ -78,5 +78,5 @@ class tWorldServices {
   virtual void RestartWorld(const std::string& projectName, uint8_t options);
 };
 
-extern constinit tServiceSlot<tWorldServices> gWorldServices;
+inline constexpr tWorldServiceSlot<tWorldServices, kPartWorldServices> gWorldServices{};
 inline tWorldServices& WorldServices() { return gWorldServices.Get(); }

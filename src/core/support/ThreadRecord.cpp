@@ -1,5 +1,7 @@
 #include "core/support/ThreadRecord.h"
 
+#include "core/support/WorldState.h"
+
 constinit thread_local ThreadState* gCurrentThreadState = nullptr;
 
 
@@ -15,6 +17,18 @@ thread_local ThreadStateHolder tStateHolder;
 }  // namespace
 
 ThreadState& MakeCurrentThreadState() {
-  gCurrentThreadState = &tStateHolder.state;
-  return tStateHolder.state;
+  ThreadState& state = tStateHolder.state;
+  if (!state.world) state.world = &ProgramWorld();
+  gCurrentThreadState = &state;
+  return state;
 }
+
+// --- the thread's world ---
+
+tWorldState& CurrentWorld() { return WorldOf(CurrentThreadState()); }
+
+tWorldBinding::tWorldBinding(tWorldState& world) : before_(CurrentThreadState().world) {
+  CurrentThreadState().world = &world;
+}
+
+tWorldBinding::~tWorldBinding() { CurrentThreadState().world = before_; }

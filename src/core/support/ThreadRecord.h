@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/support/LogoTypes.h"
+#include "core/support/WorldState.h"
 
 class tlogoobject;
 class tLogoprocess;  // Logo process (thread class)
@@ -121,6 +122,11 @@ struct ThreadState {
 
   // Set by user-interface lookups whose entry exists (tells an empty entry from a missing one).
   bool uiStringFound = false;
+
+  // The world this thread works in (core/support/WorldState.h): the program's when the record
+  // is made, copied from the creator by every thread the runtime starts, bound by tests to
+  // worlds of their own; InitThreadState leaves it.
+  tWorldState* world = nullptr;
 };
 
 // The calling thread's record: one thread-local read on the hot path, created on first use.
@@ -135,3 +141,11 @@ inline ThreadState& CurrentThreadState() {
 }
 
 inline bool OnProcessThread() { return CurrentThreadState().process != nullptr; }
+
+// The thread's world, for the paths that hold the thread state already.
+inline tWorldState& WorldOf(const ThreadState& state) {
+  tWorldState* world = state.world;
+  if (!world) [[unlikely]]
+    return ProgramWorld();
+  return *world;
+}

@@ -10,14 +10,12 @@
 
 std::atomic<uint64_t> gProcEpoch{1};
 
-bool gStartupRegistering = false;
-bool gPageListRefreshRunning = false;
-bool gCreatingDefaultTurtle = false;
-
 // --- entries ---
 
 tTabDesc::tTabDesc(tNameCode aCode, uint8_t aFlags) : code(aCode), flags(aFlags) {
-  if (gStartupRegistering && !gPageListRefreshRunning && !gCreatingDefaultTurtle) flags |= kBuiltin;
+  if (Registration().startupRegistering && !Registration().pageListRefreshRunning &&
+      !Registration().creatingDefaultTurtle)
+    flags |= kBuiltin;
 }
 
 std::string tTabDesc::GetName() { return GetCodeName(code); }

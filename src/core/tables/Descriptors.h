@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "core/support/LogoTypes.h"
+#include "core/support/WorldState.h"
 #include "core/tables/ThreadContext.h"
 #include "core/values/LogoObject.h"
 #include "core/values/LogoStack.h"
@@ -32,11 +33,16 @@ constexpr uint8_t kBuried = 0x20;         // left out of listings unless buried 
 // Bits a redefined user procedure takes over from the one it replaces.
 constexpr uint8_t kRedefineKeptFlags = kDoNotSavePerm | kHidden | kBuried;
 
-// Set by the start-up around the registration routine: entries made then are built-in,
-// unless one of the two window flags below is set at that moment.
-extern bool gStartupRegistering;
-extern bool gPageListRefreshRunning;  // a window runs its page-list-changed notification
-extern bool gCreatingDefaultTurtle;   // a window makes its first turtle of the default class
+// What a world is registering or making while its start-up runs.
+struct tRegistrationState : tStatePart {
+  // Set by the start-up around the registration routine: entries made then are built-in,
+  // unless one of the two window flags below is set at that moment.
+  bool startupRegistering = false;
+  bool pageListRefreshRunning = false;  // a window runs its page-list-changed notification
+  bool creatingDefaultTurtle = false;   // a window makes its first turtle of the default class
+};
+
+inline tRegistrationState& Registration() { return WorldPart<tRegistrationState>(kPartTables); }
 
 // Save modes of tTabDesc::SaveToStream.
 constexpr int32_t kSaveOwnVars = 0;        // own variables of an object that has a class

@@ -13,19 +13,18 @@
 #include "core/values/LogoObject.h"
 #include "core/values/LogoStack.h"
 
-std::vector<PendingProperty> gPendingProperties;
-
 // --- pending properties ---
 
 std::string PendingPropertyKey(const std::string& name) { return FoldNameUpper(name); }
 
 void AddPendingProperty(const std::string& name, tlogoobject* value) {
-  gPendingProperties.push_back({PendingPropertyKey(name), tlogoobject::AddRef(value)});
+  PendingProperties().pendingProperties.push_back(
+      {PendingPropertyKey(name), tlogoobject::AddRef(value)});
 }
 
 void ClearPendingProperties() {
   std::vector<PendingProperty> pending;
-  pending.swap(gPendingProperties);
+  pending.swap(PendingProperties().pendingProperties);
   for (PendingProperty& p : pending) tlogoobject::Release(p.value);
 }
 
@@ -33,21 +32,23 @@ namespace {
 
 // Index of the first pending entry with this key, or -1.
 int32_t FindPending(const std::string& key) {
-  for (size_t i = 0; i < gPendingProperties.size(); ++i)
-    if (gPendingProperties[i].name == key) return int32_t(i);
+  for (size_t i = 0; i < PendingProperties().pendingProperties.size(); ++i)
+    if (PendingProperties().pendingProperties[i].name == key) return int32_t(i);
   return -1;
 }
 
 // Removes an entry; its value is handed back without a reference (unowned temporary).
 tlogoobject* TakePending(int32_t index) {
-  tlogoobject* value = gPendingProperties[size_t(index)].value;
-  gPendingProperties.erase(gPendingProperties.begin() + index);
+  tlogoobject* value = PendingProperties().pendingProperties[size_t(index)].value;
+  PendingProperties().pendingProperties.erase(PendingProperties().pendingProperties.begin() +
+                                              index);
   return tlogoobject::Detach(value);
 }
 
 void DropPending(int32_t index) {
-  tlogoobject* value = gPendingProperties[size_t(index)].value;
-  gPendingProperties.erase(gPendingProperties.begin() + index);
+  tlogoobject* value = PendingProperties().pendingProperties[size_t(index)].value;
+  PendingProperties().pendingProperties.erase(PendingProperties().pendingProperties.begin() +
+                                              index);
   tlogoobject::Release(value);
 }
 
@@ -198,7 +199,7 @@ tlogoobject* PeekInitOrVar(const std::string& name) {
 tlogoobject* TakePropValue(const std::string& key, tlogoobject*& list, tlogoobject* deflt,
                            bool remove) {
   tlogoobject* v = PropListValue(key, list, deflt, remove);
-  if (gPendingProperties.empty()) return v;
+  if (PendingProperties().pendingProperties.empty()) return v;
   int32_t i = FindPending(PendingPropertyKey(key));
   return i >= 0 ? TakePending(i) : v;
 }
@@ -208,19 +209,20 @@ tlogoobject* TakeRowValue(uint8_t propertyId) {
   // Pending properties: the first matching entry gives the value; all matching go.
   tlogoobject* pending = nullptr;  // keeps the array's reference until we return
   bool havePending = false;
-  if (!gPendingProperties.empty() && !synonyms.empty()) {
+  if (!PendingProperties().pendingProperties.empty() && !synonyms.empty()) {
     std::vector<std::string> keys;
     keys.reserve(synonyms.size());
     for (const std::string& s : synonyms) keys.push_back(PendingPropertyKey(s));
-    for (size_t i = 0; i < gPendingProperties.size();) {
+    for (size_t i = 0; i < PendingProperties().pendingProperties.size();) {
       bool match = false;
       for (size_t k = keys.size(); k-- > 0 && !match;)
-        match = gPendingProperties[i].name == keys[k];
+        match = PendingProperties().pendingProperties[i].name == keys[k];
       if (!match) {
         ++i;
       } else if (!havePending) {
-        pending = gPendingProperties[i].value;
-        gPendingProperties.erase(gPendingProperties.begin() + int64_t(i));
+        pending = PendingProperties().pendingProperties[i].value;
+        PendingProperties().pendingProperties.erase(PendingProperties().pendingProperties.begin() +
+                                                    int64_t(i));
         havePending = true;
       } else {
         DropPending(int32_t(i));
@@ -254,13 +256,14 @@ tlogoobject* TakeFirstRowValue(const std::vector<uint8_t>& propertyIds, int32_t&
   };
   try {
     // Pending properties first: every row's entries go, the first row found gives the value.
-    if (!gPendingProperties.empty()) {
+    if (!PendingProperties().pendingProperties.empty()) {
       for (size_t row = 0; row < propertyIds.size(); ++row) {
         for (const std::string& synonym : RowSynonyms(propertyIds[row])) {
           int32_t i = FindPending(PendingPropertyKey(synonym));
           if (i < 0) continue;
-          tlogoobject* value = gPendingProperties[size_t(i)].value;
-          gPendingProperties.erase(gPendingProperties.begin() + i);
+          tlogoobject* value = PendingProperties().pendingProperties[size_t(i)].value;
+          PendingProperties().pendingProperties.erase(
+              PendingProperties().pendingProperties.begin() + i);
           held.push_back(value);
           if (which == 0) {
             result = value;

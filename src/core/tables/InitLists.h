@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/support/LogoTypes.h"
+#include "core/support/WorldState.h"
 
 class tlogoobject;
 class tTabDesc;
@@ -19,9 +20,15 @@ struct PendingProperty {
   std::string name;    // PendingPropertyKey of the property's name
   tlogoobject* value;  // one reference
 };
-// Filled by the loader for each object, emptied by the helpers below as the constructor takes
-// the properties; what no constructor takes stays.
-extern std::vector<PendingProperty> gPendingProperties;
+struct tPendingPropertiesState : tStatePart {
+  // Filled by the loader for each object, emptied by the helpers below as the constructor takes
+  // the properties; what no constructor takes stays.
+  std::vector<PendingProperty> pendingProperties;
+};
+
+inline tPendingPropertiesState& PendingProperties() {
+  return WorldPart<tPendingPropertiesState>(kPartPendingProperties);
+}
 // The upper-case form in which pending names are kept and compared (fixed table, no locale).
 std::string PendingPropertyKey(const std::string& name);
 // Appends a pending property (the name is brought to its key form; the value gains a

@@ -9,8 +9,6 @@
 #include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
 
-tLogoGlobalVarTab* gGlobalVarTab = nullptr;
-
 tLogoLocaltab::tLogoLocaltab() : tLogoVarTab(nullptr) {
   // Only the owning thread links and walks its locals: no table-list lock per binding.
   privateLinks = 1;
@@ -282,15 +280,15 @@ void tLogoLocaltab::EraseVar(tNameCode code) {
     Make(code, nullptr, 0);
     return;
   }
-  if (!gGlobalVarTab) throw eLogoException::CreateValueWord(erNoVal, code);
-  gGlobalVarTab->Erase(code);
+  if (!GlobalVariables().globalVarTab) throw eLogoException::CreateValueWord(erNoVal, code);
+  GlobalVariables().globalVarTab->Erase(code);
 }
 
 void tLogoLocaltab::NoGlobals(tNameCode code) { throw eLogoException::CreateValueWord(erNoVal, code); }
 
 tlogoobject* tLogoLocaltab::GlobalThing(tNameCode code) {
-  if (!gGlobalVarTab) throw eLogoException::CreateValueWord(erNoVal, code);
-  return gGlobalVarTab->Thing(code);
+  if (!GlobalVariables().globalVarTab) throw eLogoException::CreateValueWord(erNoVal, code);
+  return GlobalVariables().globalVarTab->Thing(code);
 }
 
 tLogoLocaltab* CreateLocalTable() { return tLogoLocaltab::Create(); }

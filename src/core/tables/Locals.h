@@ -9,13 +9,25 @@
 #include <typeinfo>
 
 #include "core/support/ThreadRecord.h"
+#include "core/support/WorldState.h"
 #include "core/tables/NameTables.h"
 #include "core/values/LogoStack.h"
 
-// The world's global variables, behind every local table; installed by the world (tests
-// install their own). While nil, reading a name no procedure binds raises erNoVal and
-// assigning it raises erNoVal as well (there is nowhere to make it).
-extern tLogoGlobalVarTab* gGlobalVarTab;
+// The global variables of a world.
+struct tGlobalVariablesState : tStatePart {
+  // The world's global variables, behind every local table; installed by the world (tests
+  // install their own). While nil, reading a name no procedure binds raises erNoVal and
+  // assigning it raises erNoVal as well (there is nowhere to make it).
+  tLogoGlobalVarTab* globalVarTab = nullptr;
+};
+
+inline tGlobalVariablesState& GlobalVariables() {
+  return WorldPart<tGlobalVariablesState>(kPartGlobalVariables);
+}
+// The same for the paths that hold the thread state.
+inline tGlobalVariablesState& GlobalVariables(const ThreadState& state) {
+  return WorldOf(state).Part<tGlobalVariablesState>(kPartGlobalVariables);
+}
 
 class tLogoLocaltab final : public tLogoVarTab {
  public:
@@ -117,7 +129,7 @@ class tLogoLocaltab final : public tLogoVarTab {
       if (!(entry->value && OverwriteHeld(entry->value, value))) entry->SetValue(value);
       return true;
     }
-    tLogoGlobalVarTab* globals = gGlobalVarTab;
+    tLogoGlobalVarTab* globals = GlobalVariables().globalVarTab;
     if (!globals) [[unlikely]]
       NoGlobals(code);
     if (tTabDesc* existing = globals->Lookup(code)) [[likely]] {
@@ -135,7 +147,7 @@ class tLogoLocaltab final : public tLogoVarTab {
   [[gnu::always_inline]] tlogoobject* MakeTakeOver(tNameCode code, tlogoobject* value) {
     tTabDesc* found = Lookup(code);
     if (!found) {
-      tLogoGlobalVarTab* globals = gGlobalVarTab;
+      tLogoGlobalVarTab* globals = GlobalVariables().globalVarTab;
       if (!globals) [[unlikely]]
         return nullptr;
       found = globals->Lookup(code);
@@ -153,7 +165,9 @@ class tLogoLocaltab final : public tLogoVarTab {
  private:
   // Whether a new binding may take a ready entry: not while a start-up registration runs (an
   // entry made then is born built-in).
-  [[gnu::always_inline]] bool HasReady() const { return readyCount > 0 && !gStartupRegistering; }
+  [[gnu::always_inline]] bool HasReady() const {
+    return readyCount > 0 && !Registration().startupRegistering;
+  }
   // Puts a ready entry into the empty cell of a code inside the window, linked last, as a
   // new entry of the code would be. The caller checked HasReady.
   [[gnu::always_inline]] tLogoVarDesc* TakeReady(uint32_t index, tNameCode code) {

@@ -8,8 +8,6 @@
 #include "core/tables/NameTables.h"
 #include "core/values/LogoWord.h"
 
-tSaveWorld* gSaveWorld = nullptr;
-
 void WriteLine(TStream& stream, int32_t indent, const std::string& text) {
   std::string line;
   if (text.size() == 1 && text[0] == '\x1A') {
@@ -84,27 +82,28 @@ std::string PathText(const std::vector<int32_t>& path) {
 
 // Number of an image in the running save: 0 for the built-in turtle image.
 int32_t SaveImageNumber(tlogoobject* image, bool& isDefault) {
-  isDefault = gSaveWorld->IsDefaultTurtleImage(image);
-  return isDefault ? 0 : gSaveWorld->AddSaveImage(image);
+  isDefault = SaveWorldState().saveWorld->IsDefaultTurtleImage(image);
+  return isDefault ? 0 : SaveWorldState().saveWorld->AddSaveImage(image);
 }
 
 // The text of a value that is or holds images (steps a and b of the entry writer).
 std::string ImageValueText(tlogoobject* v, int32_t mode) {
-  const int32_t k = gSaveWorld->SaveEntryNumber();
+  const int32_t k = SaveWorldState().saveWorld->SaveEntryNumber();
   if (v->IsImage()) {
     bool isDefault;
     const int32_t n = SaveImageNumber(v, isDefault);
     if (mode == kSaveGlobals) return LoadImageCall(n);
-    if (!isDefault) gSaveWorld->AppendImageRef({n, k});
+    if (!isDefault) SaveWorldState().saveWorld->AppendImageRef({n, k});
     return "[]";
   }
   std::string prefix, suffix;
   tlogoobject* m = tlogoobject::AddRef(v);
   try {
-    while (gSaveWorld->ContainsImage(m)) {
+    while (SaveWorldState().saveWorld->ContainsImage(m)) {
       tlogoobject* image = nullptr;
       std::vector<int32_t> path;
-      tlogoobject* rest = tlogoobject::AddRef(gSaveWorld->FindFirstImage(m, image, path));
+      tlogoobject* rest =
+          tlogoobject::AddRef(SaveWorldState().saveWorld->FindFirstImage(m, image, path));
       tlogoobject::Release(m);
       m = rest;
       if (!image || !m) break;  // nothing was taken out: stop rather than loop
@@ -116,7 +115,7 @@ std::string ImageValueText(tlogoobject* v, int32_t mode) {
       } else if (!isDefault) {
         std::vector<int32_t> ref = {n, k};
         ref.insert(ref.end(), path.begin(), path.end());
-        gSaveWorld->AppendImageRef(ref);
+        SaveWorldState().saveWorld->AppendImageRef(ref);
       }
     }
     std::string text = m ? m->SourceText(true) : std::string("[]");
@@ -146,7 +145,8 @@ void tTabDesc::SaveToStream(TStream& stream, int32_t level, int32_t mode) {
   if (!v) return;
 
   std::string text;
-  if (gSaveWorld && (v->IsImage() || (v->IsList() && gSaveWorld->ContainsImage(v)))) {
+  if (SaveWorldState().saveWorld &&
+      (v->IsImage() || (v->IsList() && SaveWorldState().saveWorld->ContainsImage(v)))) {
     text = ImageValueText(v, mode);
   } else if (v->IsImage()) {
     text = "[]";  // no world to number it
@@ -171,7 +171,7 @@ void tTabDesc::SaveToStream(TStream& stream, int32_t level, int32_t mode) {
     default:
       break;  // variable entries have no line in a procedure table
   }
-  if (gSaveWorld) gSaveWorld->IncrementSaveEntryNumber();
+  if (SaveWorldState().saveWorld) SaveWorldState().saveWorld->IncrementSaveEntryNumber();
 }
 
 void tProcDesc::SaveToStream(TStream& stream, int32_t level, int32_t mode) {

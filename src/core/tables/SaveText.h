@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/streams/Streams.h"
+#include "core/support/WorldState.h"
 #include "core/values/LogoObject.h"
 
 // One line of project text: CR LF appended and, when indent > 0, one TAB in front; the single
@@ -47,4 +48,8 @@ class tSaveWorld {
   virtual tlogoobject* FindFirstImage(tlogoobject* list, tlogoobject*& image,
                                       std::vector<int32_t>& path) = 0;
 };
-extern tSaveWorld* gSaveWorld;
+struct tSaveWorldState : tStatePart {
+  tSaveWorld* saveWorld = nullptr;
+};
+
+inline tSaveWorldState& SaveWorldState() { return WorldPart<tSaveWorldState>(kPartSaveWorld); }

@@ -7,8 +7,6 @@
 #include "core/tables/NameTables.h"
 #include "core/values/LogoList.h"
 
-constinit tServiceSlot<tWorldServices> gWorldServices;
-
 namespace {
 // The 16 palette colours as RRGGBB.
 constexpr uint32_t kPaletteRGB[16] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080,

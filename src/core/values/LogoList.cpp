@@ -14,9 +14,6 @@
 #include "core/values/ValueBlocks.h"
 #include "core/values/ValueBounds.h"
 
-uint8_t gStrictness = 0;
-int32_t gProjectLoadDepth = 0;
-
 constinit int32_t gListPoolCount = kListPoolSize;
 uint64_t gListCellsAllocatedOutside = 0;
 uint64_t gListCellsFreedOutside = 0;
@@ -425,7 +422,7 @@ tCodeBlock* tLogoList::Compile(uint8_t mode) {
 
 tlogoobject* ListFirst(tLogoList* list) {
   if (list->IsEmpty()) {
-    if (gStrictness > 0) RaiseValue(erEmptyList, list);
+    if (ValueOptions().strictness > 0) RaiseValue(erEmptyList, list);
     return new tLogoList();
   }
   return list->first;
@@ -433,7 +430,7 @@ tlogoobject* ListFirst(tLogoList* list) {
 
 tLogoList* ListButFirst(tLogoList* list) {
   if (list->IsEmpty()) {
-    if (gStrictness > 0) RaiseValue(erEmptyList, list);
+    if (ValueOptions().strictness > 0) RaiseValue(erEmptyList, list);
     return new tLogoList();
   }
   return list->rest ? list->rest : new tLogoList();

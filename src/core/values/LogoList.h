@@ -7,15 +7,21 @@
 #include <string_view>
 
 #include "core/support/LogoTypes.h"
+#include "core/support/WorldState.h"
 #include "core/values/LogoObject.h"
 
 class tLogoStack;
 struct tCodeBlock;
 
-// Option "strict" (0 to 2, 0 at start): above 0 selectors of empty lists raise errors.
-extern uint8_t gStrictness;
-// Above 0 while a project loads: the reader then closes unclosed lists silently.
-extern int32_t gProjectLoadDepth;
+// What a world's options and loads tell its values.
+struct tValueOptions : tStatePart {
+  // Option "strict" (0 to 2, 0 at start): above 0 selectors of empty lists raise errors.
+  uint8_t strictness = 0;
+  // Above 0 while a project loads: the reader then closes unclosed lists silently.
+  int32_t projectLoadDepth = 0;
+};
+
+inline tValueOptions& ValueOptions() { return WorldPart<tValueOptions>(kPartValueOptions); }
 
 // --- the cell pool (touched only on Logo process threads, under the interpreter lock) ---
 constexpr int32_t kListPoolSize = 10000;

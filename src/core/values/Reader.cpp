@@ -401,7 +401,8 @@ void ReadItems(tReaderSegment& s) {
       case tTokenKind::tkEnd:
       case tTokenKind::tkCloseBracket: {
         if (openLists.empty()) return;
-        if (s.kind == tTokenKind::tkEnd && gProjectLoadDepth <= 0) RaiseCode(erMissingRBracket);
+        if (s.kind == tTokenKind::tkEnd && ValueOptions().projectLoadDepth <= 0)
+          RaiseCode(erMissingRBracket);
         int32_t height = openLists.back();
         openLists.pop_back();
         tLogoList* list = tLogoList::CreateFromStack(stack, stack.count - height);

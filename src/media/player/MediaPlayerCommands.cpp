@@ -289,7 +289,7 @@ void OpenMediaFile(tPlayerParams* params, const std::string& name) {
     found = false;
   }
   // While a project loads a missing file leaves the player empty.
-  if (!found && gProjectLoadDepth <= 0)
+  if (!found && ValueOptions().projectLoadDepth <= 0)
     throw eLogoException::CreateValueText(erFileProblem, name);
   bool failed = false;
   params->WithPlayer([&](tLogoMediaPlayer& p) {

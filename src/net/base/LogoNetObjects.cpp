@@ -191,7 +191,7 @@ class tObjectsCheck {
     const tNameCode code = FindNameCode(name);
     // Never interned: nobody has that name.
     if (!code) return true;
-    for (tmultiobject* m : {trust_.receiver, AsMultiObject(gMainObject)}) {
+    for (tmultiobject* m : {trust_.receiver, AsMultiObject(ObjectModel().mainObject)}) {
       if (!m) continue;
       int32_t level = 0;
       try {
@@ -290,8 +290,8 @@ class tObjectsCheck {
 // The loader reads statements as a load does: a list left open closes at the end.
 class tLoadDepth {
  public:
-  tLoadDepth() { ++gProjectLoadDepth; }
-  ~tLoadDepth() { --gProjectLoadDepth; }
+  tLoadDepth() { ++ValueOptions().projectLoadDepth; }
+  ~tLoadDepth() { --ValueOptions().projectLoadDepth; }
 };
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "core/errors/Errors.h"
 #include "core/names/NameCodes.h"
+#include "world/WorldParts.h"
 #include "world/prims/Environment.h"
 #include "world/project/Archive.h"
 #include "world/project/Startup.h"
@@ -29,9 +30,18 @@ struct tCacheElement {
   std::string path;  // of its copy
 };
 
-std::mutex gCacheLock;
-std::vector<tCacheElement> gCache;
-uint64_t gFileNumber = 0;
+// The media files a world copied out of the archive into the private folder.
+struct tMediaCacheState : tStatePart {
+  std::mutex cacheLock;
+  std::vector<tCacheElement> cache;
+};
+
+tMediaCacheState& MediaCache() { return WorldPart<tMediaCacheState>(kPartMediaCache); }
+
+// The folder is the process's, whatever world copies into it: its environment variables and
+// the counter naming its files are the folder's (the variables under the folder's lock).
+std::mutex gFolderLock;
+std::atomic<uint64_t> gFileNumber{0};
 
 // The folder as a plain array, so the exit and signal handlers never meet a destroyed string;
 // it counts only while ready is set.
@@ -192,8 +202,8 @@ std::string CopyEntry(TStream& entry, const std::string& filePart) {
 }
 
 [[noreturn]] void RaiseNotFound(const std::string& filePart) {
-  throw eLogoException::CreateValueText(gExeMode ? erNoEmbeddedFileEXE : erNoEmbeddedFilePlugin,
-                                        filePart);
+  throw eLogoException::CreateValueText(
+      gProgramRun.exeMode ? erNoEmbeddedFileEXE : erNoEmbeddedFilePlugin, filePart);
 }
 
 }  // namespace
@@ -222,7 +232,7 @@ std::string PrivateTempFolder() {
 
 bool SetEnvIntoPrivateTempFolder(const char* name, const std::string& file, bool replace) {
   // The speech worker and the media graphs' set-up may both get here.
-  std::lock_guard<std::mutex> guard(gCacheLock);
+  std::lock_guard<std::mutex> guard(gFolderLock);
   const char* given = std::getenv(name);
   if (given && *given && !replace) return false;
   size_t slot = 0;
@@ -264,7 +274,7 @@ void KeepLibraryFilesPrivate() {
 }
 
 void ReleasePrivateTempFolder() {
-  std::lock_guard<std::mutex> guard(gCacheLock);
+  std::lock_guard<std::mutex> guard(gFolderLock);
   for (const char*& name : gFolderEnv) {
     if (name) ::unsetenv(name);
     name = nullptr;
@@ -299,12 +309,12 @@ void RemovePrivateTempFolder() {
 std::string GetMediaFile(const std::string& name, bool raise) {
   const std::string filePart = FilePart(name);
   const std::string key = Lowered(filePart);
-  std::lock_guard<std::mutex> guard(gCacheLock);
-  for (auto at = gCache.begin(); at != gCache.end(); ++at) {
+  std::lock_guard<std::mutex> guard(MediaCache().cacheLock);
+  for (auto at = MediaCache().cache.begin(); at != MediaCache().cache.end(); ++at) {
     if (at->name != key) continue;
     if (IsRegularFile(at->path)) return at->path;
     // The copy was deleted meanwhile: it is made again.
-    gCache.erase(at);
+    MediaCache().cache.erase(at);
     break;
   }
   if (!filePart.empty()) {
@@ -314,7 +324,7 @@ std::string GetMediaFile(const std::string& name, bool raise) {
         if (!raise) return std::string();
         throw eLogoException::CreateValueText(erTempDirPlugin, filePart);
       }
-      gCache.push_back({key, path});
+      MediaCache().cache.push_back({key, path});
       return path;
     }
     if (!IsArchiveOnlyName(filePart)) {
@@ -327,7 +337,7 @@ std::string GetMediaFile(const std::string& name, bool raise) {
 }
 
 void ClearMediaCache() {
-  std::lock_guard<std::mutex> guard(gCacheLock);
-  for (const tCacheElement& element : gCache) ::unlink(element.path.c_str());
-  gCache.clear();
+  std::lock_guard<std::mutex> guard(MediaCache().cacheLock);
+  for (const tCacheElement& element : MediaCache().cache) ::unlink(element.path.c_str());
+  MediaCache().cache.clear();
 }

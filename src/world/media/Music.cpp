@@ -7,6 +7,7 @@
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
 #include "core/support/GuiCall.h"
+#include "world/WorldParts.h"
 #include "world/media/Sound.h"
 #include "world/services/MediaEngines.h"
 #include "world/services/ProgramServices.h"
@@ -29,13 +30,6 @@ struct tMusicDefaults {
   int32_t program = 0;
   int32_t velocity = 127;
 };
-tMusicDefaults gDefaults;
-
-// The channel table.
-std::mutex gChannelLock;
-bool gChannelFree[kChannels] = {true, true, true, true, true, true, true, true,
-                                true, true, true, true, true, true, true, true};
-int32_t gChannelProgram[kChannels] = {};
 
 // The users' lock: a try from the close timer fails while anybody holds the lock or waits for
 // it, so the timer never delays a process that begins to play.
@@ -78,16 +72,26 @@ class tUsersScope {
   tUsersLock& lock_;
 };
 
-// Under the users' lock.
-tUsersLock gUsersLock;
-int32_t gUsers = 0;
-std::vector<tLogoEvent*> gStopList;  // the music stop events of the processes playing
-bool gRequested = false;             // a user asked for the output since it last closed
-uint64_t gCloseGeneration = 0;       // a close timer acts only while it is the latest
-std::atomic<bool> gOpen{false};
+// The music unit's state in a world.
+struct tMusicUnitState : tStatePart {
+  tMusicDefaults defaults;
+  // The channel table.
+  std::mutex channelLock;
+  bool channelFree[kChannels] = {true, true, true, true, true, true, true, true,
+                                 true, true, true, true, true, true, true, true};
+  int32_t channelProgram[kChannels] = {};
+  // Under the users' lock.
+  tUsersLock usersLock;
+  int32_t users = 0;
+  std::vector<tLogoEvent*> stopList;  // the music stop events of the processes playing
+  bool requested = false;             // a user asked for the output since it last closed
+  uint64_t closeGeneration = 0;       // a close timer acts only while it is the latest
+  std::atomic<bool> open{false};
+  // Every call of the MIDI engine, so the close timer and the processes never meet in it.
+  std::mutex deviceLock;
+};
 
-// Every call of the MIDI engine, so the close timer and the processes never meet in it.
-std::mutex gDeviceLock;
+tMusicUnitState& MusicUnit() { return WorldPart<tMusicUnitState>(kPartMusic); }
 
 ProcessMusicState& Music() { return CurrentThreadState().music; }
 
@@ -95,8 +99,8 @@ ProcessMusicState& Music() { return CurrentThreadState().music; }
 // comes first, so no message reaches a closed device.
 template <class F>
 void WithOpenOutput(F&& calls) {
-  std::lock_guard<std::mutex> device(gDeviceLock);
-  if (gOpen) calls();
+  std::lock_guard<std::mutex> device(MusicUnit().deviceLock);
+  if (MusicUnit().open) calls();
 }
 
 void SendOmniPoly(int32_t channel) {
@@ -106,25 +110,25 @@ void SendOmniPoly(int32_t channel) {
 
 // Under the users' lock.
 void OpenMidiOut() {
-  std::lock_guard<std::mutex> device(gDeviceLock);
+  std::lock_guard<std::mutex> device(MusicUnit().deviceLock);
   if (!MidiOut().Open()) return;
-  gOpen = true;
+  MusicUnit().open = true;
   MidiOut().Reset();
-  std::lock_guard<std::mutex> channels(gChannelLock);
+  std::lock_guard<std::mutex> channels(MusicUnit().channelLock);
   for (int32_t c = 0; c < kChannels; ++c) {
-    if (gChannelFree[c]) continue;
+    if (MusicUnit().channelFree[c]) continue;
     SendOmniPoly(c);
-    MidiOut().ProgramChange(c, gChannelProgram[c]);
+    MidiOut().ProgramChange(c, MusicUnit().channelProgram[c]);
   }
 }
 
 // Under the users' lock.
 void CloseMidiOut() {
-  if (gOpen.exchange(false)) {
-    std::lock_guard<std::mutex> device(gDeviceLock);
+  if (MusicUnit().open.exchange(false)) {
+    std::lock_guard<std::mutex> device(MusicUnit().deviceLock);
     MidiOut().Close();
   }
-  gRequested = false;
+  MusicUnit().requested = false;
 }
 
 void CloseTimer(uint64_t generation);
@@ -135,24 +139,24 @@ void StartCloseTimer(uint64_t generation) {
 
 // A busy users' lock puts the close off by another delay.
 void CloseTimer(uint64_t generation) {
-  if (!gUsersLock.TryEnter()) {
+  if (!MusicUnit().usersLock.TryEnter()) {
     StartCloseTimer(generation);
     return;
   }
-  if (generation == gCloseGeneration && gUsers == 0) CloseMidiOut();
-  gUsersLock.Leave();
+  if (generation == MusicUnit().closeGeneration && MusicUnit().users == 0) CloseMidiOut();
+  MusicUnit().usersLock.Leave();
 }
 
 void RemoveFromStopList(tLogoEvent* event) {
-  auto at = std::find(gStopList.begin(), gStopList.end(), event);
-  if (at != gStopList.end()) gStopList.erase(at);
+  auto at = std::find(MusicUnit().stopList.begin(), MusicUnit().stopList.end(), event);
+  if (at != MusicUnit().stopList.end()) MusicUnit().stopList.erase(at);
 }
 
 int32_t AllocMusicChannel() {
-  std::lock_guard<std::mutex> guard(gChannelLock);
+  std::lock_guard<std::mutex> guard(MusicUnit().channelLock);
   for (int32_t c = 0; c < kChannels; ++c) {
-    if (!gChannelFree[c]) continue;
-    gChannelFree[c] = false;
+    if (!MusicUnit().channelFree[c]) continue;
+    MusicUnit().channelFree[c] = false;
     return c;
   }
   RaiseCode(erFreeChannel);
@@ -164,18 +168,18 @@ int32_t AllocMusicChannel() {
 
 void BeginMusic() {
   ProcessMusicState& music = Music();
-  tUsersScope scope(gUsersLock);
-  ++gUsers;
+  tUsersScope scope(MusicUnit().usersLock);
+  ++MusicUnit().users;
   ++music.userDepth;
   if (CurrentProcess()) {
     if (!music.stopEvent) music.stopEvent = new tLogoEvent(false);
     // A stop of all music before this one began is over.
     if (music.userDepth == 1) music.stopEvent->Reset();
-    gStopList.push_back(music.stopEvent);
+    MusicUnit().stopList.push_back(music.stopEvent);
   }
-  if (!gRequested) {
-    gRequested = true;
-    gOpen = false;
+  if (!MusicUnit().requested) {
+    MusicUnit().requested = true;
+    MusicUnit().open = false;
     StopMediaFilesOfType(MidiDeviceType());
     OpenMidiOut();
   }
@@ -183,29 +187,29 @@ void BeginMusic() {
 
 void EndMusic() {
   ProcessMusicState& music = Music();
-  tUsersScope scope(gUsersLock);
+  tUsersScope scope(MusicUnit().usersLock);
   if (music.userDepth > 0) {
     --music.userDepth;
     if (music.stopEvent) RemoveFromStopList(music.stopEvent);
   }
-  if (gUsers > 0 && --gUsers == 0) {
-    ++gCloseGeneration;
+  if (MusicUnit().users > 0 && --MusicUnit().users == 0) {
+    ++MusicUnit().closeGeneration;
     // An output that never opened has nothing to close: the next user tries it again.
-    if (gOpen)
-      StartCloseTimer(gCloseGeneration);
+    if (MusicUnit().open)
+      StartCloseTimer(MusicUnit().closeGeneration);
     else
-      gRequested = false;
+      MusicUnit().requested = false;
   }
 }
 
 void StopAllMusic() {
-  tUsersScope scope(gUsersLock);
-  for (tLogoEvent* event : gStopList) event->Set();
+  tUsersScope scope(MusicUnit().usersLock);
+  for (tLogoEvent* event : MusicUnit().stopList) event->Set();
   CloseMidiOut();
-  gUsers = 0;
+  MusicUnit().users = 0;
 }
 
-bool MidiOutputOpen() { return gOpen; }
+bool MidiOutputOpen() { return MusicUnit().open; }
 
 // --- music state ---
 
@@ -214,13 +218,13 @@ void EnsureMusicState() {
   if (!music.notInitialised) return;
   music.channel = AllocMusicChannel();
   WithOpenOutput([&] { SendOmniPoly(music.channel); });
-  music.octave = gDefaults.octave;
-  music.defaultLength = gDefaults.defaultLength;
-  music.tempoStep = gDefaults.tempoStep;
+  music.octave = MusicUnit().defaults.octave;
+  music.defaultLength = MusicUnit().defaults.defaultLength;
+  music.tempoStep = MusicUnit().defaults.tempoStep;
   music.notInitialised = 0;
-  SetMusicTempo(gDefaults.tempo);
-  SetInstrument(gDefaults.program);
-  music.velocity = gDefaults.velocity;
+  SetMusicTempo(MusicUnit().defaults.tempo);
+  SetInstrument(MusicUnit().defaults.program);
+  music.velocity = MusicUnit().defaults.velocity;
 }
 
 void ResetMusicState() {
@@ -235,7 +239,7 @@ void ResetMusicState() {
 void SetMusicTempo(int32_t tempo) {
   if (tempo < 1) tempo = 1;
   ProcessMusicState& music = Music();
-  music.tempo = gDefaults.tempo = tempo;
+  music.tempo = MusicUnit().defaults.tempo = tempo;
   const int32_t half = tempo / 2;
   int32_t whole = 240000;
   for (int32_t& duration : music.durations) {
@@ -244,39 +248,44 @@ void SetMusicTempo(int32_t tempo) {
   }
 }
 
-void SetMusicOctave(int32_t octave) { Music().octave = gDefaults.octave = octave; }
+void SetMusicOctave(int32_t octave) { Music().octave = MusicUnit().defaults.octave = octave; }
 void SetMusicDefaultLength(int32_t length) {
-  Music().defaultLength = gDefaults.defaultLength = length;
+  Music().defaultLength = MusicUnit().defaults.defaultLength = length;
 }
-void SetMusicTempoStep(int32_t step) { Music().tempoStep = gDefaults.tempoStep = step; }
-void SetMusicVelocity(int32_t velocity) { Music().velocity = gDefaults.velocity = velocity; }
+void SetMusicTempoStep(int32_t step) { Music().tempoStep = MusicUnit().defaults.tempoStep = step; }
+void SetMusicVelocity(int32_t velocity) {
+  Music().velocity = MusicUnit().defaults.velocity = velocity;
+}
 
 void SetInstrument(int32_t program) {
   ProcessMusicState& music = Music();
-  music.program = gDefaults.program = program;
+  music.program = MusicUnit().defaults.program = program;
   if (program == kRestNote || music.channel < 0 || music.channel >= kChannels) return;
   {
-    std::lock_guard<std::mutex> guard(gChannelLock);
-    gChannelProgram[music.channel] = program;
+    std::lock_guard<std::mutex> guard(MusicUnit().channelLock);
+    MusicUnit().channelProgram[music.channel] = program;
   }
   WithOpenOutput([&] { MidiOut().ProgramChange(music.channel, program); });
 }
 
 int32_t FreeMusicChannelCount() {
-  std::lock_guard<std::mutex> guard(gChannelLock);
-  return int32_t(std::count(std::begin(gChannelFree), std::end(gChannelFree), true));
+  std::lock_guard<std::mutex> guard(MusicUnit().channelLock);
+  return int32_t(
+      std::count(std::begin(MusicUnit().channelFree), std::end(MusicUnit().channelFree), true));
 }
 
 void FreeMusicChannel(ProcessMusicState& music) {
   if (!music.notInitialised) {
-    std::lock_guard<std::mutex> guard(gChannelLock);
-    if (music.channel >= 0 && music.channel < kChannels) gChannelFree[music.channel] = true;
+    std::lock_guard<std::mutex> guard(MusicUnit().channelLock);
+    if (music.channel >= 0 && music.channel < kChannels)
+      MusicUnit().channelFree[music.channel] = true;
     music.notInitialised = 1;
   }
   if (music.stopEvent) {
     {
-      tUsersScope scope(gUsersLock);
-      while (std::find(gStopList.begin(), gStopList.end(), music.stopEvent) != gStopList.end())
+      tUsersScope scope(MusicUnit().usersLock);
+      while (std::find(MusicUnit().stopList.begin(), MusicUnit().stopList.end(), music.stopEvent) !=
+             MusicUnit().stopList.end())
         RemoveFromStopList(music.stopEvent);
     }
     delete music.stopEvent;
@@ -289,7 +298,7 @@ void FreeMusicChannel(ProcessMusicState& music) {
 
 void PlayNotes(const std::vector<int32_t>& notes, int32_t ms) {
   ProcessMusicState& music = Music();
-  const bool chord = !notes.empty() && notes[0] < kRestNote && gOpen;
+  const bool chord = !notes.empty() && notes[0] < kRestNote && MusicUnit().open;
   const int32_t channel = music.channel;
   const int32_t velocity = music.velocity;
   // A rest inside a chord sounds nothing: MIDI notes stop at 127.
@@ -347,17 +356,17 @@ int32_t MusicDuration(int32_t length) {
 }
 
 void ResetMusicForTests() {
-  gDefaults = tMusicDefaults{};
+  MusicUnit().defaults = tMusicDefaults{};
   {
-    std::lock_guard<std::mutex> guard(gChannelLock);
-    std::fill(std::begin(gChannelFree), std::end(gChannelFree), true);
-    std::fill(std::begin(gChannelProgram), std::end(gChannelProgram), 0);
+    std::lock_guard<std::mutex> guard(MusicUnit().channelLock);
+    std::fill(std::begin(MusicUnit().channelFree), std::end(MusicUnit().channelFree), true);
+    std::fill(std::begin(MusicUnit().channelProgram), std::end(MusicUnit().channelProgram), 0);
   }
-  tUsersScope scope(gUsersLock);
-  gUsers = 0;
-  gStopList.clear();
-  gRequested = false;
-  gOpen = false;
-  ++gCloseGeneration;
+  tUsersScope scope(MusicUnit().usersLock);
+  MusicUnit().users = 0;
+  MusicUnit().stopList.clear();
+  MusicUnit().requested = false;
+  MusicUnit().open = false;
+  ++MusicUnit().closeGeneration;
   gGuiMusicStop = 0;
 }

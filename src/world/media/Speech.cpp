@@ -7,8 +7,6 @@
 #include "world/services/MediaEngines.h"
 #include "world/services/WindowServices.h"
 
-uint8_t gSpeechEngineKind = 0;
-
 namespace {
 
 constexpr uint8_t kOurEngine = 2;
@@ -32,12 +30,13 @@ tVoiceMenuPause& SpeechRelays() {
 }  // namespace
 
 void CreateSpeechEngines() {
-  gSpeechEngineKind = 0;
-  if (gSpeechEngines[1] && SpeechEngine().Create(SpeechRelays())) gSpeechEngineKind = kOurEngine;
+  SpeechState().speechEngineKind = 0;
+  if (StartupState().speechEngines[1] && SpeechEngine().Create(SpeechRelays()))
+    SpeechState().speechEngineKind = kOurEngine;
 }
 
 bool SetVoiceByName(const std::string& name) {
-  if (gSpeechEngineKind != kOurEngine || StartsWith(name, kSapi4Prefix)) return false;
+  if (SpeechState().speechEngineKind != kOurEngine || StartsWith(name, kSapi4Prefix)) return false;
   std::string description = name;
   if (StartsWith(description, kSapi5Prefix))
     description.erase(0, std::char_traits<char>::length(kSapi5Prefix));
@@ -47,12 +46,12 @@ bool SetVoiceByName(const std::string& name) {
 }
 
 bool SpeakText(const std::string& text) {
-  if (gSpeechEngineKind != kOurEngine) return false;
+  if (SpeechState().speechEngineKind != kOurEngine) return false;
   return SpeechEngine().Speak(text);
 }
 
 std::string ChooseVoiceName() {
-  if (gSpeechEngineKind != kOurEngine) return std::string();
+  if (SpeechState().speechEngineKind != kOurEngine) return std::string();
   // A voice of our engine is named by its description alone (setvoice takes it with or without
   // the prefix).
   const std::vector<std::string> voices = SpeechEngine().Voices();

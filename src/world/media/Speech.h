@@ -6,11 +6,17 @@
 #include <cstdint>
 #include <string>
 
+#include "world/WorldParts.h"
+
 inline constexpr const char* kSapi4Prefix = "[SAPI4]: ";
 inline constexpr const char* kSapi5Prefix = "[SAPI5]: ";
 
-// The engine that speaks: 0 none, 2 ours (the second interface's number).
-extern uint8_t gSpeechEngineKind;
+struct tSpeechState : tStatePart {
+  // The engine that speaks: 0 none, 2 ours (the second interface's number).
+  uint8_t speechEngineKind = 0;
+};
+
+inline tSpeechState& SpeechState() { return WorldPart<tSpeechState>(kPartSpeech); }
 
 // Makes the engine when the run flags allow the second interface; its audio start and end
 // pause and resume the main window's voice commands.

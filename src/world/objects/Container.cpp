@@ -19,13 +19,7 @@
 #include "world/prims/QueryPrims.h"
 #include "world/services/WindowServices.h"
 
-bool gSystemMode = false;
-std::mutex gVoiceMenuLock;
-std::mutex gGrObjectEventLock;
-
 namespace {
-
-uint64_t gLastVoiceMenuSerial = 0;  // under gVoiceMenuLock
 
 // Keeps the lists made while parameters are taken out, so the values taken stay alive.
 class tListKeeper {
@@ -150,7 +144,7 @@ void tControlObject::Rename(const std::string& newName) {
   tcontainerobject* container = registeredContainer;
   if (!container || !container->namedObjects) {
     name = newName;
-    ++gObjectRenames;
+    ++ObjectModel().objectRenames;
     return;
   }
   const tNameCode code = InternName(newName);
@@ -165,7 +159,7 @@ void tControlObject::Rename(const std::string& newName) {
       tab->EraseAt(i);
   }
   name = newName;
-  ++gObjectRenames;
+  ++ObjectModel().objectRenames;
   tab->Make(code, this, 0);
 }
 
@@ -219,7 +213,7 @@ tmultiobject* tcontainingcontrol::NewObjectFromStack(tLogoStack& stack, int32_t 
   tRefHolder params(tLogoList::CreateFromStack(stack, n - 1));
   tRefHolder cls(stack.Top());
   auto* container = dynamic_cast<tcontainerobject*>(this);
-  if (!container) container = dynamic_cast<tcontainerobject*>(gMainObject);
+  if (!container) container = dynamic_cast<tcontainerobject*>(ObjectModel().mainObject);
   if (!container) RaiseCode(erUnexpected);
   tmultiobject* created = container->NewObject(cls.get(), params.get());
   stack.PopRelease();
@@ -299,7 +293,7 @@ void tcontainerobject::Teardown(tErrorKeeper& errors) {
     errors.Run([&] { delete tab; });
   }
   {
-    std::lock_guard<std::mutex> guard(gVoiceMenuLock);
+    std::lock_guard<std::mutex> guard(Containers().voiceMenuLock);
     phrases.clear();
     voiceMenuSerial = 0;
   }
@@ -329,7 +323,7 @@ tmultiobject* tcontainerobject::CreateChild(tlogoobject* classWord, tlogoobject*
   // The class; [] is the main world object.
   if (!classWord) RaiseCode(erExpectWord);
   tmultiobject* cls = (classWord->IsList() && classWord->IsEmpty())
-                          ? gMainObject
+                          ? ObjectModel().mainObject
                           : FindObject(ClassNameCode(classWord));
   if (!dynamic_cast<tControlObject*>(cls)) RaiseValue(erIvalidPrototype, classWord);
   // The place: the myPlace parameter, else the current object's container for this class.
@@ -429,7 +423,7 @@ tmultiobject* tcontainerobject::CreateChildQuiet(tlogoobject* classWord, tlogoob
   // The class; [] is the main world object, and an instance is no class.
   if (!classWord) RaiseCode(erExpectWord);
   tmultiobject* cls = (classWord->IsList() && classWord->IsEmpty())
-                          ? gMainObject
+                          ? ObjectModel().mainObject
                           : FindObject(ClassNameCode(classWord));
   if (!dynamic_cast<tControlObject*>(cls) || cls->isInstance)
     RaiseValue(erIvalidPrototypeMain, classWord);
@@ -504,7 +498,7 @@ void tcontainerobject::EraseComplete(tNameCode code) {
 void tcontainerobject::EraseChild(tNameCode code, bool checkInstances) {
   // Built-in objects go only in system mode; a class with instances only by erasecomplete.
   tLogoVarDesc* entry = GetChildEntry(code);
-  if ((entry->flags & kBuiltin) && !gSystemMode)
+  if ((entry->flags & kBuiltin) && !Containers().systemMode)
     throw eLogoException::CreateValueWord(erErasePersistent, code);
   tmultiobject* object = AsMultiObject(entry->value);
   if (!object) throw eLogoException::CreateValueWord(erNoObject, code);
@@ -539,14 +533,14 @@ void tcontainerobject::SetVoiceMenu(tlogoobject* list) {
   }
   std::vector<std::string> copy;
   {
-    std::lock_guard<std::mutex> guard(gVoiceMenuLock);
+    std::lock_guard<std::mutex> guard(Containers().voiceMenuLock);
     for (tlogoobject* a : actions) tlogoobject::Release(a);
     actions.clear();
     phrases.clear();
     SetRef(voiceMenuValue, list);
     for (tlogoobject* a : readActions) actions.push_back(tlogoobject::AddRef(a));
     phrases = read;
-    voiceMenuSerial = ++gLastVoiceMenuSerial;
+    voiceMenuSerial = ++Containers().lastVoiceMenuSerial;
     // The form gets a copy: the container's own list may change before the form reads it.
     copy = phrases;
   }
@@ -665,7 +659,7 @@ void tLogoFinalControlPrototype::InitTable() {
 
 tmultiobject* ResolvePath(const std::string& text) {
   tmultiobject* object = AsMultiObject(CurrentThreadState().currentObject);
-  if (!object) object = gMainObject;
+  if (!object) object = ObjectModel().mainObject;
   if (text.empty()) return object;
   if (!object) throw eLogoException::CreateValueText(erNoObject, text);
   size_t from = 0;

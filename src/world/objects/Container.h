@@ -94,11 +94,11 @@ class tcontainingcontrol : public tControlObject {
 class tcontainerobject : public tcontainingcontrol {
  public:
   tLogoObjectsTab* namedObjects = nullptr;
-  std::vector<std::string> phrases;       // voice-menu phrases, under gVoiceMenuLock
+  std::vector<std::string> phrases;       // voice-menu phrases, under Containers().voiceMenuLock
   tlogoobject* voiceMenuValue = nullptr;  // one reference
   std::vector<tlogoobject*> actions;      // one reference each, one per phrase
-  // Names the menu set last (under gVoiceMenuLock; 0: none): what the form heard runs only
-  // while the menu it heard stands.
+  // Names the menu set last (under Containers().voiceMenuLock; 0: none): what the form heard runs
+  // only while the menu it heard stands.
   uint64_t voiceMenuSerial = 0;
   int32_t messageNumber = 1027;           // posted to the main window form on a new voice menu
 
@@ -170,13 +170,21 @@ tlogoobject* ContainerEraseComplete(void* container, tlogoobject* name);
 // to the container.
 void RegisterContainerPrimitives(tLogoTab* table, tcontainerobject* container);
 
-// Set while the system builds its world (start-up, world reset): built-in objects may then be
-// erased.
-extern bool gSystemMode;
-// Guards the voice-menu phrase lists shared with the GUI thread.
-extern std::mutex gVoiceMenuLock;
-// Guards the busy and pending flags of control events.
-extern std::mutex gGrObjectEventLock;
+// The containers' state in a world.
+struct tContainerState : tStatePart {
+  // Set while the system builds its world (start-up, world reset): built-in objects may then
+  // be erased.
+  bool systemMode = false;
+  // Guards the voice-menu phrase lists shared with the GUI thread.
+  std::mutex voiceMenuLock;
+  // Guards the busy and pending flags of control events.
+  std::mutex grObjectEventLock;
+  uint64_t lastVoiceMenuSerial = 0;  // under voiceMenuLock
+  // Set when the host asked the program to close (the main window is then not freed).
+  bool hostAskedToClose = false;
+};
+
+inline tContainerState& Containers() { return WorldPart<tContainerState>(kPartContainers); }
 // The main window form receives a container's message with its own copy of the phrases
 // (WindowServices().VoiceMenuPost).
 
@@ -271,7 +279,6 @@ T* MakeBuiltinClass(const char* key) {
   NameBuiltinClass(name, cls);
   return cls;
 }
-extern bool gHostAskedToClose;
 
 // ============================================================================================
 // Saving.
@@ -323,7 +330,7 @@ class tWorldStandIn : public tcontainerobject, public tSaveWorld, public tObject
 };
 
 // Makes the stand-in world on the calling thread (which needs its thread state) and installs
-// it: gMainObject, gGlobalVarTab and gSaveWorld.
+// it: ObjectModel().mainObject, GlobalVariables().globalVarTab and SaveWorldState().saveWorld.
 tWorldStandIn* CreateWorldStandIn();
 // Ends every object and the world.
 void DestroyWorldStandIn();

@@ -17,8 +17,6 @@
 #include "world/prims/Environment.h"
 #include "world/services/WindowServices.h"
 
-bool gHostAskedToClose = false;
-
 namespace {
 
 tLogoLocaltab& Locals() {
@@ -243,10 +241,10 @@ void tmultiobject::TakeParam(tlogoobject* item) {
 }
 
 void tmultiobject::ApplyPendingParams() {
-  if (gPendingProperties.empty()) return;
+  if (PendingProperties().pendingProperties.empty()) return;
   ClearPendingParam();
   std::vector<PendingProperty> pending;
-  pending.swap(gPendingProperties);
+  pending.swap(PendingProperties().pendingProperties);
   size_t i = 0;
   try {
     for (; i < pending.size(); ++i) {
@@ -402,23 +400,25 @@ void tmultiobject::RemoveBehaviourKeeping(tmultiobject* behaviour, bool withEven
 // Active tool button and parameter objects.
 
 void SetActiveToolButton(tmultiobject* object) {
-  if (gActiveToolButton && gActiveToolButton != object) {
-    tmultiobject* previous = gActiveToolButton;
+  if (ObjectModel().activeToolButton && ObjectModel().activeToolButton != object) {
+    tmultiobject* previous = ObjectModel().activeToolButton;
     tRefHolder hold(previous);
     previous->SetOrCreateVar(gPropertyRows[kRowDown].mainCode, NewLogoBool(false));
   }
-  SetRef(gActiveToolButton, object);
+  SetRef(ObjectModel().activeToolButton, object);
 }
 
 void ClearActiveToolButton() {
   if (OnProcessThread()) {
     SetActiveToolButton(nullptr);
-  } else if (gActiveToolButton) {
-    WindowServices().StartClearToolButton(gActiveToolButton);
+  } else if (ObjectModel().activeToolButton) {
+    WindowServices().StartClearToolButton(ObjectModel().activeToolButton);
   }
 }
 
-void AssignActiveToolButton(tmultiobject* object) { SetRef(gActiveToolButton, object); }
+void AssignActiveToolButton(tmultiobject* object) {
+  SetRef(ObjectModel().activeToolButton, object);
+}
 
 tlogoobject* GetWhoParams(tNameCode variable, errorConst error) {
   tmultiobject* current = AsMultiObject(CurrentThreadState().currentObject);
@@ -438,7 +438,7 @@ tWindowControl* GetWhoControl(tNameCode variable, errorConst error) {
 std::string BuiltinClassName(const char* key) { return GetDictWord("class", key); }
 
 void NameBuiltinClass(const std::string& name, tmultiobject* cls) {
-  auto* world = dynamic_cast<tcontainerobject*>(gMainObject);
+  auto* world = dynamic_cast<tcontainerobject*>(ObjectModel().mainObject);
   if (!world) RaiseCode(erUnexpected);
   world->RegisterName(name, cls, kDoNotSavePerm);
 }
@@ -447,5 +447,5 @@ void FreeAndNilObject(tmultiobject*& object) {
   tmultiobject* o = object;
   if (!o) return;
   object = nullptr;
-  if (!gHostAskedToClose) FreeObject(o);
+  if (!Containers().hostAskedToClose) FreeObject(o);
 }

@@ -22,7 +22,7 @@ std::string NameKey(int32_t level) {
 std::string PlacePrefix(tmultiobject* where, int32_t level) {
   if (!where || level != 0) return std::string();
   if (where->saveNumber != 0) return "#" + IntToText(where->saveNumber);
-  if (where == gMainObject) return MainWordText();
+  if (where == ObjectModel().mainObject) return MainWordText();
   return std::string();
 }
 
@@ -40,7 +40,7 @@ void tmultiobject::SaveToStream(TStream& stream, int32_t level) {
   const std::string q = QuoteWord(name);
   std::string line;
   bool newLine = false;
-  if (cls && cls == gMainObject) {
+  if (cls && cls == ObjectModel().mainObject) {
     if (isInstance) {
       line = GetDictName(".new.") + " \"" + MainWordText() + " [" + NameKey(level) + " " + q;
       newLine = true;
@@ -70,7 +70,7 @@ void tmultiobject::SaveToStream(TStream& stream, int32_t level) {
   const std::string prefix = PlacePrefix(where, level);
   if (!prefix.empty()) line = prefix + "'" + line;
   WriteLine(stream, 0, line);
-  auto* save = dynamic_cast<tObjectSaveState*>(gSaveWorld);
+  auto* save = dynamic_cast<tObjectSaveState*>(SaveWorldState().saveWorld);
   if (save) save->SetSaveEntryNumber(newLine ? 1 : 0);
   // Variables, procedures and events.
   if (ownVarTable) ownVarTable->SaveAll(stream, level, cls ? kSaveOwnVars : kSaveClasslessVars);

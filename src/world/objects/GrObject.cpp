@@ -228,14 +228,14 @@ void tLogoGrObject::MouseDownEvent(const tMouseInput& in) {
   }
   if (in.button == kRightButton && (in.shift & kShiftHeld)) {
     if (movable.load() && !IsFrozen()) {
-      gProjectChanged = 1;
+      ProjectLoader().projectChanged = 1;
       BeginTracking(moving, &in, kMoveCursor, true);
       return;
     }
   } else if (in.button == kRightButton && (in.shift & kCtrlHeld)) {
     const tControlBounds b = GetBounds();
     if (resizable.load() && !IsFrozen() && InGrip(b.width, b.height, in.x, in.y)) {
-      gProjectChanged = 1;
+      ProjectLoader().projectChanged = 1;
       resizing = true;
       trackingMark_ = true;
       CaptureMouse();
@@ -331,7 +331,7 @@ void tLogoGrObject::MouseMoveEvent(const tMouseInput& in) {
 void tLogoGrObject::MouseUpEvent(const tMouseInput& in) {
   enum { kEndTracking, kRemembered, kStart } what;
   {
-    std::lock_guard<std::mutex> guard(gGrObjectEventLock);
+    std::lock_guard<std::mutex> guard(Containers().grObjectEventLock);
     if (moving || resizing) {
       what = kEndTracking;
     } else if (busy) {
@@ -355,7 +355,7 @@ void tLogoGrObject::MouseUpEvent(const tMouseInput& in) {
 void tLogoGrObject::Crossing(bool& pendingThis, bool& pendingOther, tNameCode event) {
   bool start = false;
   {
-    std::lock_guard<std::mutex> guard(gGrObjectEventLock);
+    std::lock_guard<std::mutex> guard(Containers().grObjectEventLock);
     if (!busy) {
       busy = start = true;
     } else if (pendingOther) {
@@ -380,7 +380,7 @@ void tLogoGrObject::EventDone() {
   enum { kNothing, kDragStep, kUp, kEnter, kLeave } replay = kNothing;
   tMouseInput up;
   {
-    std::lock_guard<std::mutex> guard(gGrObjectEventLock);
+    std::lock_guard<std::mutex> guard(Containers().grObjectEventLock);
     busy = false;
     if (autoDragPending && dragMissed_) {
       // The step for the moves that came meanwhile; a mouse-up that came too waits for it.

@@ -100,8 +100,8 @@ class tLogoGrObject : public tTabledObject {
   tWindowControl* control;  // freed with the parameter object (unless detached)
   tmultiobject* object;     // not counted
 
-  // --- what the GUI thread keeps (also under gGrObjectEventLock on the up, enter, leave and
-  // end paths) ---
+  // --- what the GUI thread keeps (also under Containers().grObjectEventLock on the up, enter,
+  // leave and end paths) ---
   bool busy = false;
   bool pendingMouseUp = false;
   bool pendingLeave = false;

@@ -18,27 +18,11 @@
 #include "core/values/LogoWord.h"
 #include "world/services/WindowServices.h"
 
-tmultiobject* gFirstObject = nullptr;
-std::vector<tmultiobject*>* gMarkedForSave = nullptr;
-
-namespace {
-uint64_t gCreationSerial = 0;
-}  // namespace
-
 void tmultiobject::MarkForSave() {
   if (saveMark) return;
   saveMark = true;
-  if (gMarkedForSave) gMarkedForSave->push_back(this);
+  if (ObjectModel().markedForSave) ObjectModel().markedForSave->push_back(this);
 }
-tmultiobject* gLastObject = nullptr;
-tmultiobject* gNumberingBase = nullptr;
-int32_t gNumberingShift = 0;
-std::vector<tNumberingBase> gOuterNumberingBases;
-uint64_t gObjectRenames = 0;
-int32_t gObjectNameCounter = 1;
-tmultiobject* gActiveToolButton = nullptr;
-tmultiobject* gMainObject = nullptr;
-tmultiobject* gWindowPrototype = nullptr;
 
 // ============================================================================================
 // Object lists.
@@ -141,12 +125,12 @@ tNameCode DestroyNameCode() { return GetDictNameCode("destroy"); }
 
 std::string DefaultObjectName() {
   std::string text = GetUIString("Object");
-  const std::string number = IntToText(gObjectNameCounter);
+  const std::string number = IntToText(ObjectModel().objectNameCounter);
   if (text.empty())
     text = "Object" + number;  // no user-interface dictionary: the English form
   else
     text = FormatUIString("Object", number);
-  ++gObjectNameCounter;
+  ++ObjectModel().objectNameCounter;
   return text;
 }
 
@@ -192,7 +176,7 @@ void tmultiobject::Create(tLogoStack& stack, const std::string& aName, int32_t n
 
   // The parents, deepest first; every one must be an object.
   if (n == 0) {
-    stack.Push(gMainObject);
+    stack.Push(ObjectModel().mainObject);
     n = 1;
   } else if (n < 0) {
     n = 0;
@@ -233,14 +217,14 @@ void tmultiobject::Create(tLogoStack& stack, const std::string& aName, int32_t n
     if (tmultiobject* cls = MyParent()) paramsToMove = cls->paramsToMove;
   // Append the object to the global chain in creation order ("#n" counts along it).
   keyMenu = nullptr;
-  previous = gLastObject;
+  previous = ObjectModel().lastObject;
   next = nullptr;
-  creationSerial = ++gCreationSerial;
-  if (gLastObject)
-    gLastObject->next = this;
+  creationSerial = ++ObjectModel().creationSerial;
+  if (ObjectModel().lastObject)
+    ObjectModel().lastObject->next = this;
   else
-    gFirstObject = this;
-  gLastObject = this;
+    ObjectModel().firstObject = this;
+  ObjectModel().lastObject = this;
   lifeState = lsLiving;
 }
 
@@ -508,13 +492,13 @@ tmultiobject* tmultiobject::LookupObject(tNameCode code) {
   if (code < kObjectNumberBase) {
     // The special names, in the dictionary's words.
     if (IsSpecialName("receiver", code)) return this;
-    if (code == MainClassCode()) return gMainObject;
+    if (code == MainClassCode()) return ObjectModel().mainObject;
     if (IsSpecialName("myParent", code)) {
       if (tmultiobject* p = MyParent()) return p;
       throw eLogoException::CreateValueWord(erNoObject, code);
     }
     if (IsSpecialName("activeToolbutton", code)) {
-      if (gActiveToolButton) return gActiveToolButton;
+      if (ObjectModel().activeToolButton) return ObjectModel().activeToolButton;
       RaiseCode(erNoActiveToolbutton);
     }
     if (IsSpecialName("myPlace", code)) {
@@ -536,16 +520,17 @@ tmultiobject* tmultiobject::LookupObject(tNameCode code) {
       RaiseCode(erNotInsidePage);
     }
     // While start-up registers, the window class's name finds the window prototype.
-    if (gStartupRegistering && code == gBuiltinCodes.classWindow && code != 0)
-      return gWindowPrototype;
+    if (Registration().startupRegistering && code == gBuiltinCodes.classWindow && code != 0)
+      return ObjectModel().windowPrototype;
     return nullptr;
   }
   // "#n": the object k places after the numbering base.
-  const int64_t k = int64_t(code) - int64_t(kObjectNumberBase) - int64_t(gNumberingShift);
+  const int64_t k =
+      int64_t(code) - int64_t(kObjectNumberBase) - int64_t(ObjectModel().numberingShift);
   // After a base without predecessor went, its successor is the base and the shift counts it:
   // its number (k = 0) still names it.
-  if (gNumberingBase && (k >= 1 || (k == 0 && gNumberingShift > 0))) {
-    tmultiobject* o = gNumberingBase;
+  if (ObjectModel().numberingBase && (k >= 1 || (k == 0 && ObjectModel().numberingShift > 0))) {
+    tmultiobject* o = ObjectModel().numberingBase;
     for (int64_t i = 0; i < k && o; ++i) o = o->next;
     if (o) return o;
   }
@@ -626,9 +611,6 @@ void RunProcedureAsCommand(tProcDesc* d, int32_t level) {
 
 namespace {
 
-// Ended objects whose memory is still in use.
-std::vector<tmultiobject*> gEndedObjects;
-
 bool ProcsRunning(tLogoTab* procs) {
   if (!procs) return false;
   bool running = false;
@@ -654,22 +636,22 @@ bool CanFreeMemory(tmultiobject* object) {
 
 // Frees an ended object's memory now, or keeps it until the sweep finds it unused.
 void ReleaseEnded(tmultiobject* object) {
-  auto it = std::find(gEndedObjects.begin(), gEndedObjects.end(), object);
+  auto it = std::find(ObjectModel().endedObjects.begin(), ObjectModel().endedObjects.end(), object);
   if (CanFreeMemory(object)) {
-    if (it != gEndedObjects.end()) gEndedObjects.erase(it);
+    if (it != ObjectModel().endedObjects.end()) ObjectModel().endedObjects.erase(it);
     delete object;
-  } else if (it == gEndedObjects.end()) {
-    gEndedObjects.push_back(object);
+  } else if (it == ObjectModel().endedObjects.end()) {
+    ObjectModel().endedObjects.push_back(object);
   }
 }
 
 }  // namespace
 
 void SweepEndedObjects() {
-  for (size_t i = 0; i < gEndedObjects.size();) {
-    tmultiobject* o = gEndedObjects[i];
+  for (size_t i = 0; i < ObjectModel().endedObjects.size();) {
+    tmultiobject* o = ObjectModel().endedObjects[i];
     if (CanFreeMemory(o)) {
-      gEndedObjects.erase(gEndedObjects.begin() + int64_t(i));
+      ObjectModel().endedObjects.erase(ObjectModel().endedObjects.begin() + int64_t(i));
       delete o;
     } else {
       ++i;
@@ -718,8 +700,8 @@ void DetachFromCallingThread(tmultiobject* object) {
 void tmultiobject::Teardown(tErrorKeeper& errors) {
   ThreadState& state = CurrentThreadState();
   // The active tool button and the key menu.
-  if (gActiveToolButton == this) {
-    gActiveToolButton = nullptr;
+  if (ObjectModel().activeToolButton == this) {
+    ObjectModel().activeToolButton = nullptr;
     tlogoobject::Release(this);
   }
   if (keyMenu) {
@@ -738,16 +720,16 @@ void tmultiobject::Teardown(tErrorKeeper& errors) {
       ++shift;
     }
   };
-  moveBase(gNumberingBase, gNumberingShift);
-  for (tNumberingBase& outer : gOuterNumberingBases) moveBase(outer.base, outer.shift);
+  moveBase(ObjectModel().numberingBase, ObjectModel().numberingShift);
+  for (tNumberingBase& outer : ObjectModel().outerNumberingBases) moveBase(outer.base, outer.shift);
   if (previous)
     previous->next = next;
-  else if (gFirstObject == this)
-    gFirstObject = next;
+  else if (ObjectModel().firstObject == this)
+    ObjectModel().firstObject = next;
   if (next)
     next->previous = previous;
-  else if (gLastObject == this)
-    gLastObject = previous;
+  else if (ObjectModel().lastObject == this)
+    ObjectModel().lastObject = previous;
   previous = next = nullptr;
   // The processes; the calling thread forgets it as well, also when it is no listed process
   // (the GUI thread).
@@ -854,26 +836,27 @@ void FreeObject(tmultiobject* object, bool runDestroyHandler, tErrorKeeper& erro
   object->lifeState = tmultiobject::lsDestroying;
   if (runDestroyHandler) errors.Run([&] { object->BeforeDestruction(); });
   object->Teardown(errors);
-  errors.ForgetPlaceObject(object, object == gMainObject ? std::string() : object->name);
+  errors.ForgetPlaceObject(object,
+                           object == ObjectModel().mainObject ? std::string() : object->name);
   object->lifeState = tmultiobject::lsDestroyed;
   ReleaseEnded(object);
 }
 
 void FreeAllObjects() {
-  while (gLastObject) {
-    tmultiobject* o = gLastObject;
+  while (ObjectModel().lastObject) {
+    tmultiobject* o = ObjectModel().lastObject;
     try {
       FreeObject(o, false);
     } catch (...) {
       // Ending everything goes on; what a handler raised at program end is dropped.
     }
-    if (gLastObject == o) {
+    if (ObjectModel().lastObject == o) {
       // Not unlinked (never happens for a living object): step over it rather than loop.
-      gLastObject = o->previous;
-      if (gLastObject)
-        gLastObject->next = nullptr;
+      ObjectModel().lastObject = o->previous;
+      if (ObjectModel().lastObject)
+        ObjectModel().lastObject->next = nullptr;
       else
-        gFirstObject = nullptr;
+        ObjectModel().firstObject = nullptr;
     }
   }
 }

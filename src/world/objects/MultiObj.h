@@ -20,6 +20,7 @@
 #include "core/tables/NameTables.h"
 #include "core/tables/ObjectCommands.h"
 #include "core/values/LogoObject.h"
+#include "world/WorldParts.h"
 
 class tLogoStack;
 class tLogoList;
@@ -374,31 +375,44 @@ T* CreateObjectOf(tLogoStack& stack, const std::string& name, int32_t n) {
 inline tmultiobject* AsMultiObject(tlogoobject* v) { return dynamic_cast<tmultiobject*>(v); }
 
 // ============================================================================================
-// Globals of the object model.
+// The object model's state in a world.
 
-extern tmultiobject* gFirstObject;
-// While a save runs: every object MarkForSave marks joins it, so the save and its end touch
-// only the objects saved, not the whole world. Nil otherwise.
-extern std::vector<tmultiobject*>* gMarkedForSave;
-extern tmultiobject* gLastObject;
-// Base of the "#n" references while a project loads: "#1" is the object after the base.
-extern tmultiobject* gNumberingBase;
-extern int32_t gNumberingShift;
 // The bases of the loads a nested load of a container interrupted, innermost last: the nested
 // load numbers from where it begins, and an object's end moves each base as it moves
-// gNumberingBase, so every load keeps counting right.
+// numberingBase, so every load keeps counting right.
 struct tNumberingBase {
   tmultiobject* base;
   int32_t shift;
 };
-extern std::vector<tNumberingBase> gOuterNumberingBases;
-extern int32_t gObjectNameCounter;
-// Grows whenever a control object takes a new name, so what keeps names (a screen's index of
-// its sprites' names) knows to read them again. Under the interpreter lock.
-extern uint64_t gObjectRenames;
-extern tmultiobject* gActiveToolButton;  // one reference
-extern tmultiobject* gMainObject;        // one reference
-extern tmultiobject* gWindowPrototype;   // the Window class (window layer)
+
+struct tObjectModelState : tStatePart {
+  tmultiobject* firstObject = nullptr;
+  // While a save runs: every object MarkForSave marks joins it, so the save and its end touch
+  // only the objects saved, not the whole world. Nil otherwise.
+  std::vector<tmultiobject*>* markedForSave = nullptr;
+  tmultiobject* lastObject = nullptr;
+  // Base of the "#n" references while a project loads: "#1" is the object after the base.
+  tmultiobject* numberingBase = nullptr;
+  int32_t numberingShift = 0;
+  std::vector<tNumberingBase> outerNumberingBases;
+  int32_t objectNameCounter = 1;
+  // Grows whenever a control object takes a new name, so what keeps names (a screen's index of
+  // its sprites' names) knows to read them again. Under the interpreter lock.
+  uint64_t objectRenames = 0;
+  tmultiobject* activeToolButton = nullptr;  // one reference
+  tmultiobject* mainObject = nullptr;        // one reference
+  tmultiobject* windowPrototype = nullptr;   // the Window class (window layer)
+  uint64_t creationSerial = 0;
+  // Ended objects whose memory is still in use.
+  std::vector<tmultiobject*> endedObjects;
+  // The world's global variables while the stand-in world stands in, and before the main
+  // object was made.
+  tLogoGlobalVarTab* previousGlobals = nullptr;
+  tLogoGlobalVarTab* globalsBefore = nullptr;
+};
+
+inline tObjectModelState& ObjectModel() { return WorldPart<tObjectModelState>(kPartObjectModel); }
+
 // The code of the first synonym of class.main.
 tNameCode MainClassCode();
 

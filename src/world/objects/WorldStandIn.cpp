@@ -27,8 +27,6 @@ tlogoobject* WorldCreate(void*) {
 
 tlogoobject* WorldNothing(void*) { return nullptr; }
 
-tLogoGlobalVarTab* gPreviousGlobals = nullptr;
-
 const tPrimEntry kStandInPrims[] = {
     {0, "create", Fixed<&WorldCreate>},
     {0, "destroy", Fixed<&WorldNothing>},
@@ -62,7 +60,7 @@ void tWorldStandIn::InitTable() {
 
 void tWorldStandIn::Teardown(tErrorKeeper& errors) {
   tcontainerobject::Teardown(errors);
-  if (gGlobalVarTab == globalVars) gGlobalVarTab = nullptr;
+  if (GlobalVariables().globalVarTab == globalVars) GlobalVariables().globalVarTab = nullptr;
   tLogoGlobalVarTab* globals = globalVars;
   globalVars = nullptr;
   errors.Run([&] { delete globals; });
@@ -125,16 +123,16 @@ tWorldStandIn* CreateWorldStandIn() {
   if (!state.valueStack) RaiseCode(erUnexpected);
   const std::string name = GetCodeName(MainClassCode());
   tWorldStandIn* world = CreateObjectOf<tWorldStandIn>(*state.valueStack, name, -1);
-  SetRef(gMainObject, world);
-  gPreviousGlobals = gGlobalVarTab;
-  gGlobalVarTab = world->globalVars;
-  gSaveWorld = world;
+  SetRef(ObjectModel().mainObject, world);
+  ObjectModel().previousGlobals = GlobalVariables().globalVarTab;
+  GlobalVariables().globalVarTab = world->globalVars;
+  SaveWorldState().saveWorld = world;
   return world;
 }
 
 void DestroyWorldStandIn() {
   ThreadState& state = CurrentThreadState();
-  tmultiobject* world = gMainObject;
+  tmultiobject* world = ObjectModel().mainObject;
   // The world stays the current object while everything ends, so no addressee restored
   // during the end is nil.
   state.currentObject = world;
@@ -143,19 +141,20 @@ void DestroyWorldStandIn() {
     FreeObject(world, false, ignored);
   }
   FreeAllObjects();
-  tmultiobject* active = gActiveToolButton;
-  gActiveToolButton = nullptr;
+  tmultiobject* active = ObjectModel().activeToolButton;
+  ObjectModel().activeToolButton = nullptr;
   tlogoobject::Release(active);
-  if (dynamic_cast<tWorldStandIn*>(gSaveWorld) == world) gSaveWorld = nullptr;
-  gGlobalVarTab = gPreviousGlobals;
-  gPreviousGlobals = nullptr;
+  if (dynamic_cast<tWorldStandIn*>(SaveWorldState().saveWorld) == world)
+    SaveWorldState().saveWorld = nullptr;
+  GlobalVariables().globalVarTab = ObjectModel().previousGlobals;
+  ObjectModel().previousGlobals = nullptr;
   state.currentObject = nullptr;
   state.lastObject = nullptr;
-  gNumberingBase = nullptr;
-  gNumberingShift = 0;
-  gOuterNumberingBases.clear();
-  gObjectNameCounter = 1;
-  gMainObject = nullptr;
+  ObjectModel().numberingBase = nullptr;
+  ObjectModel().numberingShift = 0;
+  ObjectModel().outerNumberingBases.clear();
+  ObjectModel().objectNameCounter = 1;
+  ObjectModel().mainObject = nullptr;
   tlogoobject::Release(world);
   SweepEndedObjects();
 }

@@ -23,8 +23,6 @@
 #include "world/objects/MultiObj.h"
 #include "world/services/WindowServices.h"
 
-bool gShowTime = false;
-
 namespace {
 
 tNameCode AskObjCode() {
@@ -43,9 +41,9 @@ tLogoTab* AskTableHeldBy(tmultiobject* holder) {
 // The group calls that serve an empty ask list: those of the Turtle class prototype.
 tLogoTab* TurtleGroupCalls() {
   tmultiobject* turtle = AsMultiObject(TurtleServices().TurtleClass());
-  if (!turtle && gMainObject) {
+  if (!turtle && ObjectModel().mainObject) {
     const tNameCode code = GetDictWordCode("class", "turtle");
-    if (code) turtle = gMainObject->LookupChild(code);
+    if (code) turtle = ObjectModel().mainObject->LookupChild(code);
   }
   return AskTableHeldBy(turtle);
 }
@@ -220,7 +218,7 @@ tlogoobject* PeekParam(void*, tlogoobject* name, tlogoobject* deflt) {
 tlogoobject* ShowTime(void*, tlogoobject* flag) {
   if (!flag) RaiseCode(erNotBool);
   if (!flag->IsBool()) RaiseValue(erNotBool, flag);
-  gShowTime = flag->AsBool();
+  AddressPrimsState().showTime = flag->AsBool();
   return nullptr;
 }
 

@@ -1,5 +1,6 @@
 // The world's object addressing primitives: ask, tell, each, who and their relatives.
 #pragma once
+#include "world/WorldParts.h"
 
 struct ThreadState;
 class tLogoTab;
@@ -9,8 +10,14 @@ class tPrimRegistrar;
 // The unit's table of the world's library.
 void RegisterAddressPrimitives(tPrimRegistrar& registrar);
 
-// Set by showTime; nothing in this system reads it.
-extern bool gShowTime;
+struct tAddressPrimsState : tStatePart {
+  // Set by showTime; nothing in this system reads it.
+  bool showTime = false;
+};
+
+inline tAddressPrimsState& AddressPrimsState() {
+  return WorldPart<tAddressPrimsState>(kPartAddressPrims);
+}
 
 // Resolves an addressee spec (a word, an object or a list of them) into the thread state:
 // with alwaysGroup, or for a list of two or more, the ask list and the context table of the

@@ -138,8 +138,8 @@ tlogoobject* EditImage(void*, tlogoobject* name) {
     const ThreadState& state = CurrentThreadState();
     if (state.locals)
       state.locals->Thing(code);
-    else if (gGlobalVarTab)
-      gGlobalVarTab->Thing(code);
+    else if (GlobalVariables().globalVarTab)
+      GlobalVariables().globalVarTab->Thing(code);
     else
       RaiseValue(erNoVal, name);
   } else {

@@ -192,8 +192,8 @@ tlogoobject* Timer(void* object, tLogoStack& stack, int32_t count) {
   const uint32_t start = TimerNamed(WorldOf(object), TimerName(in)).start;
   const int64_t ms = static_cast<uint32_t>(TickCount32() - start);
   int64_t units = ms;
-  if (gEllapseUnit == 1) units = (ms + 5) / 10;
-  if (gEllapseUnit == 2) units = (ms + 50) / 100;
+  if (Environment().ellapseUnit == 1) units = (ms + 5) / 10;
+  if (Environment().ellapseUnit == 2) units = (ms + 50) / 100;
   if (units > INT32_MAX) return tLogoReal::Create(static_cast<treal>(units));
   return tLogoInt::Create(static_cast<int32_t>(units));
 }
@@ -215,8 +215,9 @@ tlogoobject* Date(void*) {
 
 tlogoobject* Time(void*) {
   const tLocalDateTime now = LocalNow();
-  return NumberList({now.hour, now.minute, now.second,
-                     static_cast<int32_t>(MsToElapseUnits(now.millisecond, gTimeUnit))});
+  return NumberList(
+      {now.hour, now.minute, now.second,
+       static_cast<int32_t>(MsToElapseUnits(now.millisecond, Environment().timeUnit))});
 }
 
 std::vector<tlogoobject*> ItemsOf(tlogoobject* list) {
@@ -264,7 +265,7 @@ tlogoobject* DateWord(void*, tLogoStack& stack, int32_t count) {
       const int32_t month = items[1]->AsIntegerInRange(1, 12);
       int32_t year = items[2]->AsInteger();
       if (items.size() == 4) items[3]->AsIntegerInRange(0, 6);
-      if (year >= 0 && year <= 99) year += year <= gThresholdY2k ? 2000 : 1900;
+      if (year >= 0 && year <= 99) year += year <= Environment().thresholdY2k ? 2000 : 1900;
       if (year < 1 || year > 9999 || day > DaysInMonth(year, month))
         RaiseValue(erBadStructure, given);
       date.year = year;
@@ -274,15 +275,15 @@ tlogoobject* DateWord(void*, tLogoStack& stack, int32_t count) {
     }
   }
   // The format.
-  std::string format = gIntl.sLongDate;
+  std::string format = ClockPrimsState().intl.sLongDate;
   if (in.size() >= 1) {
     tlogoobject* f = Present(in[0]);
     if (f->IsWord()) {
       const std::string text = f->AsText();
-      format = IsBlank(text) ? gIntl.sShortDate : text;
+      format = IsBlank(text) ? ClockPrimsState().intl.sShortDate : text;
     } else if (f->IsList()) {
       const std::string text = f->DisplayText(false);
-      format = IsBlank(text) ? gIntl.sLongDate : text;
+      format = IsBlank(text) ? ClockPrimsState().intl.sLongDate : text;
     } else {
       RaiseValue(erBadStructure, f);
     }
@@ -311,7 +312,9 @@ tlogoobject* TimeWord(void*, tLogoStack& stack, int32_t count) {
       haveTime = false;
     } else {
       if (items.size() > 4) RaiseValue(erBadStructure, given);
-      const int32_t fractionMax = gTimeUnit == 0 ? 999 : gTimeUnit == 1 ? 99 : 9;
+      const int32_t fractionMax = Environment().timeUnit == 0   ? 999
+                                  : Environment().timeUnit == 1 ? 99
+                                                                : 9;
       const int32_t highs[4] = {24, 59, 59, fractionMax};
       for (size_t i = 0; i < items.size(); ++i) fields[i] = items[i]->AsIntegerInRange(0, highs[i]);
       shown = static_cast<int32_t>(items.size());
@@ -321,7 +324,7 @@ tlogoobject* TimeWord(void*, tLogoStack& stack, int32_t count) {
     fields[0] = now.hour;
     fields[1] = now.minute;
     fields[2] = now.second;
-    fields[3] = static_cast<int32_t>(MsToElapseUnits(now.millisecond, gTimeUnit));
+    fields[3] = static_cast<int32_t>(MsToElapseUnits(now.millisecond, Environment().timeUnit));
   }
   // The format: given, the short form or the default form.
   enum class tForm { given, shortForm, defaultForm } form = tForm::defaultForm;
@@ -351,7 +354,8 @@ tlogoobject* TimeWord(void*, tLogoStack& stack, int32_t count) {
   if (!haveTime) {
     if (form == tForm::given) return tLogoString::Create(format);
     const int32_t fieldsShown = form == tForm::shortForm ? 4 : 3;
-    if (gIntl.iTime == 1) return tLogoString::Create(DefaultTimeFormat(fieldsShown, 0));
+    if (ClockPrimsState().intl.iTime == 1)
+      return tLogoString::Create(DefaultTimeFormat(fieldsShown, 0));
     tLogoList* pair =
         tLogoList::CreateCell(OneItemList(DefaultTimeFormat(fieldsShown, 12)), nullptr);
     return tLogoList::CreateCell(OneItemList(DefaultTimeFormat(fieldsShown, 0)), pair);
@@ -392,6 +396,6 @@ const tPrimEntry kClockPrims[] = {
 }  // namespace
 
 void RegisterClockPrimitives(tPrimRegistrar& registrar) {
-  if (!gPathsReady) InitFileKinds();
+  if (!Environment().pathsReady) InitFileKinds();
   registrar.Add(kClockPrims);
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "world/WorldParts.h"
 #include "world/services/ProgramServices.h"
 
 class tLogoTab;
@@ -30,13 +31,17 @@ struct tIntlSettings {
   std::string s1159;
   std::string s2359;
 };
-extern tIntlSettings gIntl;
+struct tClockPrimsState : tStatePart {
+  tIntlSettings intl;
+};
+
+inline tClockPrimsState& ClockPrimsState() { return WorldPart<tClockPrimsState>(kPartClockPrims); }
 
 // The date formatted with a system date format (d, dd, ddd, dddd, m ... mmmm, yy, yyyy,
 // quoted text), letters compared without regard to case.
 std::string FormatDate(const std::string& format, int32_t year, int32_t month, int32_t day,
                        int32_t weekday);
-// fields: hours, minutes, seconds, fraction (in the time unit gTimeUnit).
+// fields: hours, minutes, seconds, fraction (in the time unit Environment().timeUnit).
 std::string FormatTime(const std::string& format, const int32_t fields[4]);
 // The system's time format for the shown fields (1..4: up to hours, minutes, seconds,
 // fraction) and the hour (which selects the designator).

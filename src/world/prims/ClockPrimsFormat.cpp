@@ -5,8 +5,6 @@
 #include "world/prims/Environment.h"
 #include "world/services/ProgramServices.h"
 
-tIntlSettings gIntl;
-
 int64_t MonotonicMs() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -69,8 +67,9 @@ std::string FormatDateDepth(const std::string& format, int32_t year, int32_t mon
         else if (n == 4)
           out += kLongDays[wd];
         else if (depth < 2)
-          out += FormatDateDepth(n == 5 ? gIntl.sShortDate : gIntl.sLongDate, year, month, day,
-                                 weekday, depth + 1);
+          out += FormatDateDepth(
+              n == 5 ? ClockPrimsState().intl.sShortDate : ClockPrimsState().intl.sLongDate, year,
+              month, day, weekday, depth + 1);
         break;
       case 'M':
         if (n == 1)
@@ -110,7 +109,9 @@ std::string FormatDate(const std::string& format, int32_t year, int32_t month, i
 std::string FormatTime(const std::string& format, const int32_t fields[4]) {
   const int32_t hour = fields[0], minute = fields[1], second = fields[2], fraction = fields[3];
   const int32_t hour12 = (hour + 11) % 12 + 1;
-  const int32_t fractionWidth = gTimeUnit == 0 ? 3 : gTimeUnit == 1 ? 2 : 1;
+  const int32_t fractionWidth = Environment().timeUnit == 0   ? 3
+                                : Environment().timeUnit == 1 ? 2
+                                                              : 1;
   struct tPlaceholder {
     const char* text;
     std::string value;
@@ -155,16 +156,16 @@ std::string FormatTime(const std::string& format, const int32_t fields[4]) {
 }
 
 std::string DefaultTimeFormat(int32_t shownFields, int32_t hour) {
-  const bool zeros = gIntl.iTLZero == 1;
-  const bool clock24 = gIntl.iTime == 1;
+  const bool zeros = ClockPrimsState().intl.iTLZero == 1;
+  const bool clock24 = ClockPrimsState().intl.iTime == 1;
   std::string format(static_cast<size_t>(1 + (zeros ? 1 : 0) + 2 * (clock24 ? 1 : 0)), 'h');
-  if (shownFields >= 2) format += gIntl.sTime + (zeros ? "mm" : "m");
-  if (shownFields >= 3) format += gIntl.sTime + (zeros ? "ss" : "s");
+  if (shownFields >= 2) format += ClockPrimsState().intl.sTime + (zeros ? "mm" : "m");
+  if (shownFields >= 3) format += ClockPrimsState().intl.sTime + (zeros ? "ss" : "s");
   if (shownFields >= 4) format += std::string(".") + (zeros ? "xx" : "x");
   if (clock24 || hour > 11) {
-    if (!gIntl.s2359.empty()) format += " '" + gIntl.s2359 + "'";
-  } else if (!gIntl.s1159.empty()) {
-    format += " '" + gIntl.s1159 + "'";
+    if (!ClockPrimsState().intl.s2359.empty()) format += " '" + ClockPrimsState().intl.s2359 + "'";
+  } else if (!ClockPrimsState().intl.s1159.empty()) {
+    format += " '" + ClockPrimsState().intl.s1159 + "'";
   }
   return format;
 }

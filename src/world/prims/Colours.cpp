@@ -18,8 +18,8 @@
 #include "core/values/LogoList.h"
 #include "core/values/LogoListPrimsBuild.h"
 #include "core/values/LogoWord.h"
+#include "world/WorldParts.h"
 #include "world/services/WindowServices.h"
-
 
 namespace {
 
@@ -78,30 +78,37 @@ constexpr uint32_t kSystemDefaultHex[] = {
     0x808080, 0x808080, 0x000000, 0xC0C0C0, 0xFFFFFF, 0x000000, 0xDFDFDF, 0x000000,
     0xFFFFE1, 0xB5B5B5, 0x0000FF, 0x1084D0, 0xB5D5FF, 0x000080, 0xF0F0F0};
 
-// Index 0..15 the hues, 16..18 the specials.
-std::vector<std::vector<std::string>> gLogoNames(kHueCount + kSpecialCount);
-std::vector<std::vector<std::string>> gUiNames(kHueCount + kSpecialCount);
 // What is read of them: kNoNames, kLogoNamesRead (at a language's load), or kAllNamesRead (the
 // user-interface names too, read on first use, since the user-interface dictionary is read then).
 enum : uint8_t { kNoNames, kLogoNamesRead, kAllNamesRead };
-uint8_t gNamesLoaded = kNoNames;
-// Raised while one element of an anycolour list is converted.
-int32_t gAnyColourDepth = 0;
+// The colour names of a world's languages.
+struct tColourNamesState : tStatePart {
+  // Index 0..15 the hues, 16..18 the specials.
+  std::vector<std::vector<std::string>> logoNames =
+      std::vector<std::vector<std::string>>(kHueCount + kSpecialCount);
+  std::vector<std::vector<std::string>> uiNames =
+      std::vector<std::vector<std::string>>(kHueCount + kSpecialCount);
+  uint8_t namesLoaded = kNoNames;
+  // Raised while one element of an anycolour list is converted.
+  int32_t anyColourDepth = 0;
+};
+
+tColourNamesState& ColourNames() { return WorldPart<tColourNamesState>(kPartColours); }
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 void EnsureNames() {
-  if (gNamesLoaded == kNoNames && gLogoDictionary) LoadColourNames();
+  if (ColourNames().namesLoaded == kNoNames && gLogoDictionary) LoadColourNames();
 }
 
 void EnsureUiNames() {
   EnsureNames();
-  if (gNamesLoaded != kLogoNamesRead) return;
-  for (size_t i = 0; i < gUiNames.size(); ++i)
-    gUiNames[i] = SplitWords(GetUISectionString(
+  if (ColourNames().namesLoaded != kLogoNamesRead) return;
+  for (size_t i = 0; i < ColourNames().uiNames.size(); ++i)
+    ColourNames().uiNames[i] = SplitWords(GetUISectionString(
         "colors", i < size_t(kHueCount) ? kHueKeys[i] : kSpecialKeys[i - size_t(kHueCount)]));
-  gNamesLoaded = kAllNamesRead;
+  ColourNames().namesLoaded = kAllNamesRead;
 }
 
 bool MatchesAny(const std::vector<std::string>& names, const std::string& text) {
@@ -126,10 +133,10 @@ void SpecialPlace(int32_t special, int32_t& hue, int32_t& shade) {
 }
 
 tlogoobject* GlobalValue(const char* key) {
-  if (!gGlobalVarTab || !gLogoDictionary) return nullptr;
+  if (!GlobalVariables().globalVarTab || !gLogoDictionary) return nullptr;
   const std::string name = GetDictWord("name", key);
   if (name.empty()) return nullptr;
-  return gGlobalVarTab->ValueOrNil(InternName(name));
+  return GlobalVariables().globalVarTab->ValueOrNil(InternName(name));
 }
 
 int32_t ColourStyle() {
@@ -149,17 +156,17 @@ tColour RandomAnyColour() {
   if (any->IsList()) {
     tLogoList* list = static_cast<tLogoList*>(any);
     const int32_t n = ListCount(list);
-    if (n <= 0 || gAnyColourDepth > 0) return RandomTableColour();
+    if (n <= 0 || ColourNames().anyColourDepth > 0) return RandomTableColour();
     tLogoList* c = list;
     for (uint32_t k = LogoRandomBelow(uint32_t(n)); k > 0 && c; --k) c = c->rest;
     if (!c || !c->first) return RandomTableColour();
-    ++gAnyColourDepth;
+    ++ColourNames().anyColourDepth;
     try {
       const tColour colour = c->first->AsColour();
-      --gAnyColourDepth;
+      --ColourNames().anyColourDepth;
       return colour;
     } catch (...) {
-      --gAnyColourDepth;
+      --ColourNames().anyColourDepth;
       throw;
     }
   }
@@ -274,7 +281,7 @@ tColour ColourNameToRGB(const std::string& word) {
     shade = int32_t(n);
     text.erase(digit);
   }
-  const int32_t index = FindNameIndex(gLogoNames, text);
+  const int32_t index = FindNameIndex(ColourNames().logoNames, text);
   if (index < 0) throw eLogoException::CreateValueText(erColorWrongName, word);
   if (index < kHueCount) return ShadeColour(index + 1, shade ? shade : 6);
   const int32_t special = index - kHueCount + 1;
@@ -333,30 +340,30 @@ tlogoobject* ColourToLogo(tColour colour) {
 }
 
 std::string ColourName(tColour colour, bool withSpecials) {
-  return NameOf(gLogoNames, colour, withSpecials);
+  return NameOf(ColourNames().logoNames, colour, withSpecials);
 }
 
 std::string ColourUiName(tColour colour, bool withSpecials) {
   EnsureUiNames();
-  return NameOf(gUiNames, colour, withSpecials);
+  return NameOf(ColourNames().uiNames, colour, withSpecials);
 }
 
 std::string TranslateColourName(const std::string& uiName) {
   EnsureUiNames();
   size_t end = uiName.size();
   while (end > 0 && IsDigit(uiName[end - 1])) --end;
-  const int32_t index = FindNameIndex(gUiNames, uiName.substr(0, end));
+  const int32_t index = FindNameIndex(ColourNames().uiNames, uiName.substr(0, end));
   if (index < 0) return std::string();
-  return GetFirstDisplayName(gLogoNames[size_t(index)]) + uiName.substr(end);
+  return GetFirstDisplayName(ColourNames().logoNames[size_t(index)]) + uiName.substr(end);
 }
 
 tLogoList* ColourNamesList() {
   EnsureNames();
   tListBuilder b;
-  b.Add(tLogoString::Create(GetFirstDisplayName(gLogoNames[size_t(kHueCount)])));
-  b.Add(tLogoString::Create(GetFirstDisplayName(gLogoNames[size_t(kHueCount + 1)])));
+  b.Add(tLogoString::Create(GetFirstDisplayName(ColourNames().logoNames[size_t(kHueCount)])));
+  b.Add(tLogoString::Create(GetFirstDisplayName(ColourNames().logoNames[size_t(kHueCount + 1)])));
   for (int32_t h = 0; h < kHueCount; ++h)
-    b.Add(tLogoString::Create(GetFirstDisplayName(gLogoNames[size_t(h)])));
+    b.Add(tLogoString::Create(GetFirstDisplayName(ColourNames().logoNames[size_t(h)])));
   return b.Take();
 }
 
@@ -365,22 +372,22 @@ void LoadColourNames() {
   keys.insert(keys.end(), kSpecialKeys, kSpecialKeys + kSpecialCount);
   for (size_t i = 0; i < keys.size(); ++i) {
     std::string value;
-    gLogoNames[i].clear();
+    ColourNames().logoNames[i].clear();
     if (gLogoDictionary && FindLogoEntry("colors", keys[i], value))
-      gLogoNames[i] = SplitWords(value);
+      ColourNames().logoNames[i] = SplitWords(value);
   }
-  for (std::vector<std::string>& names : gUiNames) names.clear();
-  gNamesLoaded = gLogoDictionary ? kLogoNamesRead : kNoNames;
+  for (std::vector<std::string>& names : ColourNames().uiNames) names.clear();
+  ColourNames().namesLoaded = gLogoDictionary ? kLogoNamesRead : kNoNames;
 }
 
 const std::vector<std::vector<std::string>>& LogoColourNames() {
   EnsureNames();
-  return gLogoNames;
+  return ColourNames().logoNames;
 }
 
 const std::vector<std::vector<std::string>>& UiColourNames() {
   EnsureUiNames();
-  return gUiNames;
+  return ColourNames().uiNames;
 }
 
 namespace {

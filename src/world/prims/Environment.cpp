@@ -17,13 +17,7 @@
 #include "core/values/LogoWord.h"
 #include "world/objects/MultiObj.h"
 
-uint8_t gEllapseUnit = 0;
-uint8_t gTimeUnit = 0;
-int32_t gThresholdY2k = 10;
-std::vector<std::pair<int32_t, tNameCode>> gDrawingCommands;
-namespace {
-std::unordered_map<tNameCode, int32_t> gDrawingCommandCodes;
-}  // namespace
+namespace {}  // namespace
 
 namespace {
 
@@ -277,7 +271,6 @@ tKeyMenuTable ParseKeyMenu(tlogoobject* value) {
   return table;
 }
 
-
 // =============================================================================================
 // Time units.
 
@@ -303,7 +296,6 @@ int64_t MsToElapseUnits(int64_t ms, int32_t unit) {
   }
 }
 
-
 // =============================================================================================
 // Drawing commands.
 
@@ -321,27 +313,27 @@ void RegisterDrawingCommands() {
       {17, "outline", 0}, {18, "drawspline", 0},   {19, "drawvectors", 0}, {20, nullptr, 57},
       {21, "label", 0},   {22, "label2", 0},       {23, "forward", 0},     {24, "back", 0},
       {25, "right", 0},   {26, "left", 0},         {27, "repeat", 0}};
-  gDrawingCommands.clear();
-  gDrawingCommandCodes.clear();
+  Environment().drawingCommands.clear();
+  Environment().drawingCommandCodes.clear();
   for (const tCommand& c : kCommands) {
     const std::vector<std::string> names =
         c.key ? SplitWords(getStr("dict", c.key, false)) : GetPropertySetterNames(c.row);
     for (const std::string& n : names) {
       if (n.empty()) continue;
-      gDrawingCommands.emplace_back(c.code, InternName(n));
+      Environment().drawingCommands.emplace_back(c.code, InternName(n));
       // A name that stands for two codes keeps the one registered last.
-      gDrawingCommandCodes[gDrawingCommands.back().second] = c.code;
+      Environment().drawingCommandCodes[Environment().drawingCommands.back().second] = c.code;
     }
   }
 }
 
 int32_t DrawingCommandCode(tNameCode name) {
-  const auto found = gDrawingCommandCodes.find(name);
-  return found == gDrawingCommandCodes.end() ? -1 : found->second;
+  const auto found = Environment().drawingCommandCodes.find(name);
+  return found == Environment().drawingCommandCodes.end() ? -1 : found->second;
 }
 
 std::string DrawingCommandName(int32_t code) {
-  for (const auto& p : gDrawingCommands)
+  for (const auto& p : Environment().drawingCommands)
     if (p.first == code) return GetCodeName(p.second);
   return "error";
 }

@@ -3,11 +3,13 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "core/prims/LogoListPrims.h"
 #include "core/support/LogoTypes.h"
+#include "world/WorldParts.h"
 
 class TStream;
 class tlogoobject;
@@ -89,14 +91,28 @@ constexpr char kAppDataPrefix = static_cast<char>(0xA7);
 constexpr uint32_t kResolveExisting = 1;     // look for an existing file
 constexpr uint32_t kResolveNoExtension = 2;  // do not add the default extension
 
-// The project folder (set by the project loader and writer), with its trailing "/"; empty when
-// no project folder is set.
-extern std::string gProjectDir;
-extern bool gPathsReady;
+// The environment of a world: its folders, time units and drawing commands.
+struct tEnvironmentState : tStatePart {
+  // The project folder (set by the project loader and writer), with its trailing "/"; empty when
+  // no project folder is set.
+  std::string projectDir;
+  bool pathsReady = false;
+  // The folder name used under the data folder (default "logo"; tests and start-up may set it).
+  std::string appDataFolderName = "logo";
+  // The options ellapseunit and timeunit: 0 for 1000, 1 for 100, 2 for 10 units per second.
+  uint8_t ellapseUnit = 0;
+  uint8_t timeUnit = 0;
+  // The option thresholdy2k: two-digit years up to it are 20xx, above it 19xx.
+  int32_t thresholdY2k = 10;
+  std::vector<std::pair<int32_t, tNameCode>> drawingCommands;
+  std::unordered_map<tNameCode, int32_t> drawingCommandCodes;
+};
+
+inline tEnvironmentState& Environment() { return WorldPart<tEnvironmentState>(kPartEnvironment); }
 
 // Builds the file-kind table (names, extensions; the default folders, from the user-interface
 // dictionary's section directories, are made when a kind's folders are first needed) and sets
-// gPathsReady. Safe to call again: it rebuilds.
+// Environment().pathsReady. Safe to call again: it rebuilds.
 void InitFileKinds();
 // Drops the table (tests).
 void FreeFileKinds();
@@ -104,8 +120,6 @@ void FreeFileKinds();
 // The application-data folder with its trailing "/": $XDG_DATA_HOME (or ~/.local/share)
 // followed by the program's folder name.
 std::string AppDataDir();
-// The folder name used under the data folder (default "logo"; tests and start-up may set it).
-extern std::string gAppDataFolderName;
 
 // The kind's default extension with its dot (".LGF"); empty for kind 0.
 std::string DefaultExtension(int32_t kind);
@@ -162,19 +176,12 @@ tKeyMenuTable ParseKeyMenu(tlogoobject* value);
 // =============================================================================================
 // Time units.
 
-// The options ellapseunit and timeunit: 0 for 1000, 1 for 100, 2 for 10 units per second.
-extern uint8_t gEllapseUnit;
-extern uint8_t gTimeUnit;
-// The option thresholdy2k: two-digit years up to it are 20xx, above it 19xx.
-extern int32_t gThresholdY2k;
-
 int64_t ElapseUnitsToMs(int64_t value, int32_t unit);
 int64_t MsToElapseUnits(int64_t ms, int32_t unit);
 
 // =============================================================================================
 // Drawing commands.
 
-extern std::vector<std::pair<int32_t, tNameCode>> gDrawingCommands;
 void RegisterDrawingCommands();
 int32_t DrawingCommandCode(tNameCode name);    // -1 when none
 std::string DrawingCommandName(int32_t code);  // "error" when none

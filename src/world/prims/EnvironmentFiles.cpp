@@ -17,11 +17,8 @@
 #include "core/names/LangUI.h"
 #include "core/names/NameCodes.h"
 #include "core/values/LogoWord.h"
+#include "world/WorldParts.h"
 #include "world/prims/Environment.h"
-
-std::string gProjectDir;
-bool gPathsReady = false;
-std::string gAppDataFolderName = "logo";
 
 namespace {
 
@@ -35,7 +32,11 @@ struct tFileKindRecord {
   bool foldersPending = true;
 };
 
-std::vector<tFileKindRecord> gFileKinds;
+struct tFileKindsState : tStatePart {
+  std::vector<tFileKindRecord> fileKinds;
+};
+
+tFileKindsState& FileKinds() { return WorldPart<tFileKindsState>(kPartFileKinds); }
 
 [[noreturn]] void PathsNotReady() {
   throw std::logic_error("Internal error - paths not initialised");
@@ -139,10 +140,10 @@ std::string WithoutDrive(const std::string& path) {
 void MakeDefaultFolders();
 
 void CheckKind(int32_t kind) {
-  if (!gPathsReady || gFileKinds.size() != kFileKindCount) PathsNotReady();
+  if (!Environment().pathsReady || FileKinds().fileKinds.size() != kFileKindCount) PathsNotReady();
   if (kind < 0 || kind >= kFileKindCount)
     throw eLogoException::CreateValueText(erBadValue, std::to_string(kind));
-  if (gFileKinds[static_cast<size_t>(kind)].foldersPending) MakeDefaultFolders();
+  if (FileKinds().fileKinds[static_cast<size_t>(kind)].foldersPending) MakeDefaultFolders();
 }
 
 // The first character of a directory expanded.
@@ -151,7 +152,9 @@ std::string ExpandDirectory(const std::string& dir) {
   const char c = dir[0];
   // Without a project folder "$" stands for the program folder also while searching, so a
   // name never resolves against whatever the current directory happens to be.
-  if (c == '$') return (gProjectDir.empty() ? gExeDir : WithDelimiter(gProjectDir)) + dir.substr(1);
+  if (c == '$')
+    return (Environment().projectDir.empty() ? gExeDir : WithDelimiter(Environment().projectDir)) +
+           dir.substr(1);
   if (c == '%') return gExeDir + dir.substr(1);
   if (c == kAppDataPrefix) return AppDataDir() + dir.substr(1);
   return dir;
@@ -191,12 +194,13 @@ std::string AppDataDir() {
     else
       base = gExeDir.empty() ? std::string("/nonexistent") : gExeDir;
   }
-  return WithDelimiter(base) +
-         WithDelimiter(gAppDataFolderName.empty() ? "logo" : gAppDataFolderName);
+  return WithDelimiter(base) + WithDelimiter(Environment().appDataFolderName.empty()
+                                                 ? "logo"
+                                                 : Environment().appDataFolderName);
 }
 
 void InitFileKinds() {
-  gFileKinds = {
+  FileKinds().fileKinds = {
       {{}, "", {}, {}},
       {{"project", "screen"}, ".QVP", {}, {}},
       {{"demo"}, ".QVP", {}, {}},
@@ -207,7 +211,7 @@ void InitFileKinds() {
       {{"web"}, ".QVP", {}, {}},
       {{"button"}, ".LGF", {}, {}},
   };
-  gPathsReady = true;
+  Environment().pathsReady = true;
 }
 
 namespace {
@@ -227,8 +231,8 @@ void MakeDefaultFolders() {
       {"$" + W, "%" + P + W, "%" + W, "$", "%" + P, "%"},
       {"$" + I + B, "$" + B, "%" + I + B, "%" + B, "$" + I, "%" + I, "$", "%"},
   };
-  for (size_t k = 0; k < gFileKinds.size() && k < size_t(kFileKindCount); ++k) {
-    tFileKindRecord& record = gFileKinds[k];
+  for (size_t k = 0; k < FileKinds().fileKinds.size() && k < size_t(kFileKindCount); ++k) {
+    tFileKindRecord& record = FileKinds().fileKinds[k];
     record.defaults = defaults[k];
     record.folders = record.defaults;
     record.foldersPending = false;
@@ -238,13 +242,13 @@ void MakeDefaultFolders() {
 }  // namespace
 
 void FreeFileKinds() {
-  gFileKinds.clear();
-  gPathsReady = false;
+  FileKinds().fileKinds.clear();
+  Environment().pathsReady = false;
 }
 
 std::string DefaultExtension(int32_t kind) {
   CheckKind(kind);
-  return gFileKinds[static_cast<size_t>(kind)].extension;
+  return FileKinds().fileKinds[static_cast<size_t>(kind)].extension;
 }
 
 std::string ResolveFileName(int32_t kind, const std::string& name, uint32_t flags) {
@@ -267,11 +271,12 @@ std::string ResolveFileName(int32_t kind, const std::string& name, uint32_t flag
   std::string filePart = cut == std::string::npos ? rest : rest.substr(cut + 1);
   // A name without extension gets the kind's own.
   if (!(flags & kResolveNoExtension) && !filePart.empty() && !HasExtension(filePart))
-    filePart += gFileKinds[static_cast<size_t>(kind)].extension;
+    filePart += FileKinds().fileKinds[static_cast<size_t>(kind)].extension;
   // A name with neither base nor drive is searched for in the kind's folders.
   const bool searching = prefix == 0 && !HasDrive(folderPart);
   // The first folder that holds the file wins (the first that exists when it need not exist).
-  const std::vector<std::string>& folders = gFileKinds[static_cast<size_t>(kind)].folders;
+  const std::vector<std::string>& folders =
+      FileKinds().fileKinds[static_cast<size_t>(kind)].folders;
   const size_t passes = searching ? folders.size() : 1;
   std::string dir, fallback;
   bool stopped = false;
@@ -313,32 +318,33 @@ void AbbreviatePath(std::string& path, const std::string& folder, const std::str
     path.erase(0, dir.size());
   } else if (StartsWithNoCase(path, gExeDir)) {
     path = "%" + path.substr(gExeDir.size());
-  } else if (!gProjectDir.empty() && StartsWithNoCase(path, WithDelimiter(gProjectDir))) {
-    path = "$" + path.substr(WithDelimiter(gProjectDir).size());
+  } else if (!Environment().projectDir.empty() &&
+             StartsWithNoCase(path, WithDelimiter(Environment().projectDir))) {
+    path = "$" + path.substr(WithDelimiter(Environment().projectDir).size());
   }
 }
 
 int32_t FileKindFromName(const std::string& word) {
-  if (!gPathsReady || gFileKinds.size() != kFileKindCount) PathsNotReady();
+  if (!Environment().pathsReady || FileKinds().fileKinds.size() != kFileKindCount) PathsNotReady();
   for (int32_t k = 0; k < kFileKindCount; ++k)
-    for (const std::string& n : gFileKinds[static_cast<size_t>(k)].names)
+    for (const std::string& n : FileKinds().fileKinds[static_cast<size_t>(k)].names)
       if (IsSectionSynonym("pathnames", n, word)) return k;
   return 0;
 }
 
 std::vector<std::string> GetSearchFolders(int32_t kind) {
   CheckKind(kind);
-  return gFileKinds[static_cast<size_t>(kind)].folders;
+  return FileKinds().fileKinds[static_cast<size_t>(kind)].folders;
 }
 
 void SetSearchFolders(int32_t kind, const std::vector<std::string>* folders) {
   if (!folders) {
-    if (!gPathsReady) return;
+    if (!Environment().pathsReady) return;
     CheckKind(kind);
-    tFileKindRecord& k = gFileKinds[static_cast<size_t>(kind)];
+    tFileKindRecord& k = FileKinds().fileKinds[static_cast<size_t>(kind)];
     k.folders = k.defaults;
     return;
   }
   CheckKind(kind);
-  gFileKinds[static_cast<size_t>(kind)].folders = NormalisedFolders(*folders);
+  FileKinds().fileKinds[static_cast<size_t>(kind)].folders = NormalisedFolders(*folders);
 }

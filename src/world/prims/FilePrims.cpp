@@ -281,7 +281,7 @@ tlogoobject* LogoParseLines(void*, tlogoobject* value) {
 // --- search paths: names are only computed, never opened ---
 
 void NeedPaths() {
-  if (!gPathsReady) InitFileKinds();
+  if (!Environment().pathsReady) InitFileKinds();
 }
 
 tlogoobject* LogoExpandFileName(void*, tlogoobject* name) {

@@ -74,8 +74,6 @@ constexpr tPrimUnit kWorldUnits[] = {
     &RegisterKeyPrimitives,
 };
 
-tLogoGlobalVarTab* gGlobalsBefore = nullptr;
-
 }  // namespace
 
 std::vector<const tPrimEntry*> WorldPrimEntries() {
@@ -160,31 +158,32 @@ tMainLogoObject* CreateMainObject() {
   if (!state.valueStack) RaiseCode(erUnexpected);
   const std::string name = GetCodeName(MainClassCode());
   tMainLogoObject* world = CreateObjectOf<tMainLogoObject>(*state.valueStack, name, -1);
-  SetRef(gMainObject, world);
-  gGlobalsBefore = gGlobalVarTab;
-  gGlobalVarTab = world->globalVars;
-  gSaveWorld = world;
+  SetRef(ObjectModel().mainObject, world);
+  ObjectModel().globalsBefore = GlobalVariables().globalVarTab;
+  GlobalVariables().globalVarTab = world->globalVars;
+  SaveWorldState().saveWorld = world;
   return world;
 }
 
 void DestroyMainObject() {
-  tLogoGlobalVarTab* before = gGlobalsBefore;
-  gGlobalsBefore = nullptr;
+  tLogoGlobalVarTab* before = ObjectModel().globalsBefore;
+  ObjectModel().globalsBefore = nullptr;
   DestroyWorldStandIn();
-  gGlobalVarTab = before;
+  GlobalVariables().globalVarTab = before;
 }
 
 void SetMainVar(const std::string& key, tlogoobject* value) {
-  if (!gMainObject) return;
-  gMainObject->DefineVar(InternName(GetDictWord("name", key)), value);
+  if (!ObjectModel().mainObject) return;
+  ObjectModel().mainObject->DefineVar(InternName(GetDictWord("name", key)), value);
 }
 
 tlogoobject* GetMainVar(const std::string& key) {
-  if (!gMainObject) return nullptr;
+  if (!ObjectModel().mainObject) return nullptr;
   const tNameCode code = InternName(GetDictWord("name", key));
-  if (tlogoobject* v = gMainObject->GetVarOrNil(code)) return v;
+  if (tlogoobject* v = ObjectModel().mainObject->GetVarOrNil(code)) return v;
   // A setting a program made with make is one of the world's global variables.
-  return gGlobalVarTab ? gGlobalVarTab->ValueOrNil(code) : nullptr;
+  return GlobalVariables().globalVarTab ? GlobalVariables().globalVarTab->ValueOrNil(code)
+                                        : nullptr;
 }
 
 std::string GetMainVarText(const std::string& key) {

@@ -55,9 +55,9 @@ void RegisterValueClassKeys(tPrimRegistrar& registrar);
 // tlogoobject* as their void* object).
 void RegisterMainPrimitives(tMainLogoObject* world);
 
-// Creates the world on the calling thread's value stack and installs it as gMainObject (as the
-// stand-in does). The core reaches it through the world model (world/services/WorldModel.h),
-// which the wiring installs.
+// Creates the world on the calling thread's value stack and installs it as ObjectModel().mainObject
+// (as the stand-in does). The core reaches it through the world model
+// (world/services/WorldModel.h), which the wiring installs.
 tMainLogoObject* CreateMainObject();
 // Ends the world made by CreateMainObject.
 void DestroyMainObject();

@@ -39,7 +39,7 @@ void UntilMusicStops(F&& play) {
 
 tlogoobject* PlayWaves(void*, tLogoStack& stack, int32_t count) {
   tPoppedInputs in(stack, count);
-  if (!gSoundOption) return nullptr;
+  if (!Options().soundOption) return nullptr;
   if (in.size() == 1 && in.At(0)->IsEmpty() && (in.At(0)->IsWord() || in.At(0)->IsList())) {
     StopWave();
     return nullptr;
@@ -67,7 +67,7 @@ tlogoobject* PlayFile(void*, tlogoobject* name) {
 
 tlogoobject* Play(void*, tLogoStack& stack, int32_t count) {
   tPoppedInputs in(stack, count);
-  if (!gSoundOption) return nullptr;
+  if (!Options().soundOption) return nullptr;
   tMusicUser user;
   UntilMusicStops([&] {
     for (size_t i = 0; i < in.size(); ++i) {
@@ -84,7 +84,7 @@ tlogoobject* Play(void*, tLogoStack& stack, int32_t count) {
 
 // The elapse unit's milliseconds 0..65535: hundredths up to 6553, tenths up to 655.
 int32_t NoteDurationMs(tlogoobject* duration) {
-  switch (gEllapseUnit) {
+  switch (Environment().ellapseUnit) {
     case 1:
       return duration->AsIntegerInRange(0, kMaxNoteMs / 10) * 10;
     case 2:
@@ -145,7 +145,7 @@ tlogoobject* Say(void*, tLogoStack& stack, int32_t count) {
   std::string text;
   {
     tPoppedInputs in(stack, count);
-    if (!gSoundOption) return nullptr;
+    if (!Options().soundOption) return nullptr;
     for (size_t i = 0; i < in.size(); ++i) {
       if (i) text += ' ';
       text += in.At(i)->DisplayText(false);

@@ -16,19 +16,10 @@
 #include "world/project/Project.h"
 #include "world/project/Startup.h"
 
-std::atomic<uint8_t> gColourCursorOption{1};
-uint8_t gSoundOption = 1;
-std::atomic<uint8_t> gFunctionKeyMode{0};
-
 namespace {
-
-int32_t gComposerOctaves = 4;
 
 // The picker's rows; while it has its own, none are kept and the defaults are made anew in the
 // current language whenever asked.
-bool gPickerHasRows = false;
-std::vector<std::string> gPickerRows;
-std::string gPickerFont;
 
 const char* const kPickerDefaultKeys[] = {
     "left",          "right",       "setheading",     "forward",     "back",      "loadimage",
@@ -47,8 +38,8 @@ std::vector<std::string> DefaultPickerRows() {
 
 }  // namespace
 
-int32_t GetComposerOctaves() { return gComposerOctaves; }
-void SetComposerOctaves(int32_t octaves) { gComposerOctaves = std::clamp(octaves, 1, 4); }
+int32_t GetComposerOctaves() { return Options().composerOctaves; }
+void SetComposerOctaves(int32_t octaves) { Options().composerOctaves = std::clamp(octaves, 1, 4); }
 
 void SetPickerList(tlogoobject* list) {
   tLogoList* rows = tLogoList::Cast(list);
@@ -59,18 +50,20 @@ void SetPickerList(tlogoobject* list) {
   }
   tLogoList* c = rows;
   if (c->first->IsList()) {
-    gPickerFont = c->first->DisplayText(true);
+    Options().pickerFont = c->first->DisplayText(true);
     c = c->rest;
     if (!c || c->IsEmpty()) return;
   }
-  gPickerRows.clear();
-  for (; c && c->first; c = c->rest) gPickerRows.push_back(c->first->DisplayText(false));
-  gPickerHasRows = true;
+  Options().pickerRows.clear();
+  for (; c && c->first; c = c->rest) Options().pickerRows.push_back(c->first->DisplayText(false));
+  Options().pickerHasRows = true;
 }
 
-std::vector<std::string> PickerRows() { return gPickerHasRows ? gPickerRows : DefaultPickerRows(); }
+std::vector<std::string> PickerRows() {
+  return Options().pickerHasRows ? Options().pickerRows : DefaultPickerRows();
+}
 
-std::string PickerFont() { return gPickerFont; }
+std::string PickerFont() { return Options().pickerFont; }
 
 tlogoobject* GetPickerList() {
   tListBuilder b;
@@ -79,17 +72,17 @@ tlogoobject* GetPickerList() {
 }
 
 void ResetPickerRows() {
-  gPickerHasRows = false;
-  gPickerRows.clear();
+  Options().pickerHasRows = false;
+  Options().pickerRows.clear();
 }
 
 void ResetWorldOptions() {
   ResetPickerRows();
-  gColourCursorOption = 1;
-  gSoundOption = 1;
-  gThresholdY2k = 10;
-  gEllapseUnit = 0;
-  gTimeUnit = 0;
+  Options().colourCursorOption = 1;
+  Options().soundOption = 1;
+  Environment().thresholdY2k = 10;
+  Environment().ellapseUnit = 0;
+  Environment().timeUnit = 0;
 }
 
 namespace {
@@ -155,30 +148,30 @@ void SetOne(int option, tlogoobject* value) {
       SetPickerList(value);
       break;
     case opColourCursor:
-      gColourCursorOption = uint8_t(value->AsIntegerInRange(0, 1));
+      Options().colourCursorOption = uint8_t(value->AsIntegerInRange(0, 1));
       break;
     case opAnsi:
       gAnsiOption = value->AsIntegerInRange(0, 1) == 1;
       break;
     case opSound:
-      gSoundOption = uint8_t(value->AsIntegerInRange(0, 1));
+      Options().soundOption = uint8_t(value->AsIntegerInRange(0, 1));
       break;
     case opFkeys: {
       const int32_t keys = value->AsIntegerInRange(0, 12);
-      gFunctionKeyMode = keys == 0 ? 1 : keys == 12 ? 2 : 0;
+      Options().functionKeyMode = keys == 0 ? 1 : keys == 12 ? 2 : 0;
       break;
     }
     case opThresholdY2k:
-      gThresholdY2k = value->AsIntegerInRange(0, 99);
+      Environment().thresholdY2k = value->AsIntegerInRange(0, 99);
       break;
     case opEllapseUnit:
-      gEllapseUnit = UnitCode(value);
+      Environment().ellapseUnit = UnitCode(value);
       break;
     case opTimeUnit:
-      gTimeUnit = UnitCode(value);
+      Environment().timeUnit = UnitCode(value);
       break;
     case opStrict:
-      gStrictness = uint8_t(value->AsIntegerInRange(0, 2));
+      ValueOptions().strictness = uint8_t(value->AsIntegerInRange(0, 2));
       break;
     case opOctaves:
       SetComposerOctaves(value->AsIntegerInRange(1, 4));
@@ -227,25 +220,25 @@ tlogoobject* Option(void*, tlogoobject* input) {
     case opPicker:
       return GetPickerList();
     case opColourCursor:
-      return Flag(gColourCursorOption != 0);
+      return Flag(Options().colourCursorOption != 0);
     case opAnsi:
       return Flag(gAnsiOption);
     case opSound:
-      return Flag(gSoundOption != 0);
+      return Flag(Options().soundOption != 0);
     case opFkeys:
       return NewLogoInt(12);
     case opThresholdY2k:
-      return NewLogoInt(gThresholdY2k);
+      return NewLogoInt(Environment().thresholdY2k);
     case opEllapseUnit:
-      return NewLogoInt(UnitsPerSecond(gEllapseUnit));
+      return NewLogoInt(UnitsPerSecond(Environment().ellapseUnit));
     case opTimeUnit:
-      return NewLogoInt(UnitsPerSecond(gTimeUnit));
+      return NewLogoInt(UnitsPerSecond(Environment().timeUnit));
     case opState:
-      return NewLogoInt(386 + (gSystemMode ? 8 : 0) + (gStartingUp ? 16 : 0));
+      return NewLogoInt(386 + (Containers().systemMode ? 8 : 0) + (StartupState().startingUp ? 16 : 0));
     case opOctaves:
       return NewLogoInt(GetComposerOctaves());
     case opStrict:
-      return NewLogoInt(gStrictness);
+      return NewLogoInt(ValueOptions().strictness);
     case opVersion:
       return NewLogoString(DictLower(GetCurrentLanguage()));
     case opHomePage:
@@ -272,7 +265,7 @@ tlogoobject* Option(void*, tlogoobject* input) {
 tlogoobject* Changed(void*) { return NewLogoBool(false); }
 
 tlogoobject* SetChanged(void*, tlogoobject* flag) {
-  gProjectChanged = flag->AsBool() ? 1 : 0;
+  ProjectLoader().projectChanged = flag->AsBool() ? 1 : 0;
   return nullptr;
 }
 

@@ -1,26 +1,38 @@
 // The project options (setoption, option) and where each is kept; the project's changed flag
 // primitives. Options the GUI thread reads are atomics; the others are plain values written by
 // setoption under the interpreter lock. Options kept elsewhere: ansi (gAnsiOption, LangDict.h),
-// strict (gStrictness, LogoList.h), ellapseunit, timeunit and thresholdy2k (Environment.h), the
-// four texts (NameCodes.h, which the dictionary's values replace when names are rebuilt).
+// strict (ValueOptions().strictness, LogoList.h), ellapseunit, timeunit and thresholdy2k
+// (Environment.h), the four texts (NameCodes.h, which the dictionary's values replace when names
+// are rebuilt).
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "world/WorldParts.h"
+
 class tPrimRegistrar;
 class tlogoobject;
 
-// Pictures become colour cursors while set, monochrome ones while clear. 1 at start and after a
-// world reset.
-extern std::atomic<uint8_t> gColourCursorOption;
-// playwave, play and say only remove their inputs while it is clear. 1 at start and after a
-// world reset.
-extern uint8_t gSoundOption;
-// The main window form's function-key mode: while it is not 0, F9 in a text box does not show
-// or hide its font bar. 0 at start; [fkeys 0] sets 1, 1..11 set 0, 12 sets 2.
-extern std::atomic<uint8_t> gFunctionKeyMode;
+// The options of a world.
+struct tOptionsState : tStatePart {
+  // Pictures become colour cursors while set, monochrome ones while clear. 1 at start and after a
+  // world reset.
+  std::atomic<uint8_t> colourCursorOption{1};
+  // playwave, play and say only remove their inputs while it is clear. 1 at start and after a
+  // world reset.
+  uint8_t soundOption = 1;
+  // The main window form's function-key mode: while it is not 0, F9 in a text box does not show
+  // or hide its font bar. 0 at start; [fkeys 0] sets 1, 1..11 set 0, 12 sets 2.
+  std::atomic<uint8_t> functionKeyMode{0};
+  int32_t composerOctaves = 4;
+  bool pickerHasRows = false;
+  std::vector<std::string> pickerRows;
+  std::string pickerFont;
+};
+
+inline tOptionsState& Options() { return WorldPart<tOptionsState>(kPartOptions); }
 
 // The octaves the melody composer shows, 1..4 (4 at start, kept by a world reset).
 int32_t GetComposerOctaves();

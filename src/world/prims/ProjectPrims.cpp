@@ -138,7 +138,7 @@ tlogoobject* SetLoadImage(void* w, tlogoobject* name) {
   tlogoobject* old = world->loadImages;
   world->loadImages = nullptr;
   tlogoobject::Release(old);
-  if (!gPathsReady) InitFileKinds();
+  if (!Environment().pathsReady) InitFileKinds();
   const std::string path =
       ResolveFileName(fkProject, NameText(name), kResolveExisting | kResolveNoExtension);
   tlogoobject* images = nullptr;
@@ -172,7 +172,7 @@ tlogoobject* LoadImageList(void*, tLogoStack& stack, int32_t count) {
     if (!in[1] || !in[1]->IsNumber()) RaiseValue(erExpectNumber, in[1]);
     mode = in[1]->AsInteger();
   }
-  if (!gPathsReady) InitFileKinds();
+  if (!Environment().pathsReady) InitFileKinds();
   const std::string path = ResolveFileName(fkImage, NameText(in[0]), kResolveExisting);
   if (!IsClipboardName(path)) return nullptr;
   std::string data;
@@ -213,7 +213,7 @@ int32_t ImageLevel() {
 
 void SaveImageFile(tlogoobject* name, tlogoobject* image, bool noExtension) {
   const int32_t level = ImageLevel();
-  if (!gPathsReady) InitFileKinds();
+  if (!Environment().pathsReady) InitFileKinds();
   const std::string path =
       ResolveFileName(fkImage, NameText(name), noExtension ? kResolveNoExtension : 0);
   if (!IsClipboardName(path)) RaiseNoSave();
@@ -247,7 +247,7 @@ tlogoobject* Save(void* w, tLogoStack& stack, int32_t count) {
   tTakenInputs in(stack, count);
   if (count > 2) RaiseCode(erTooManyInputs);
   SaveProject(World(w), in[0], count == 2 ? in[1] : nullptr, nullptr, count == 1, true, false);
-  if (count == 1) gProjectChanged = 0;
+  if (count == 1) ProjectLoader().projectChanged = 0;
   return nullptr;
 }
 

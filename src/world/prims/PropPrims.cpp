@@ -302,15 +302,17 @@ std::string ValueTextWithImages(tlogoobject* list) {
   std::string prefix, suffix;
   tlogoobject* work = tlogoobject::AddRef(list);
   try {
-    while (gSaveWorld->ContainsImage(work)) {
+    while (SaveWorldState().saveWorld->ContainsImage(work)) {
       tlogoobject* image = nullptr;
       std::vector<int32_t> path;
-      tlogoobject* next = tlogoobject::AddRef(gSaveWorld->FindFirstImage(work, image, path));
+      tlogoobject* next =
+          tlogoobject::AddRef(SaveWorldState().saveWorld->FindFirstImage(work, image, path));
       tlogoobject::Release(work);
       work = next;
       if (!image || !work) break;
-      const int32_t number =
-          gSaveWorld->IsDefaultTurtleImage(image) ? 0 : gSaveWorld->AddSaveImage(image);
+      const int32_t number = SaveWorldState().saveWorld->IsDefaultTurtleImage(image)
+                                 ? 0
+                                 : SaveWorldState().saveWorld->AddSaveImage(image);
       std::string pathText = "[";
       for (size_t k = 0; k < path.size(); ++k) {
         if (k) pathText += " ";
@@ -339,9 +341,10 @@ void tlogotable::SaveAll(TStream& stream) const {
     tlogoobject* list = PList(g->name);
     tRefHolder hold(list);
     if (list->IsEmpty()) continue;
-    const std::string valueText = (gSaveWorld && gSaveWorld->ContainsImage(list))
-                                      ? ValueTextWithImages(list)
-                                      : list->SourceText(true);
+    const std::string valueText =
+        (SaveWorldState().saveWorld && SaveWorldState().saveWorld->ContainsImage(list))
+            ? ValueTextWithImages(list)
+            : list->SourceText(true);
     WriteLine(stream, 0, "");
     WriteLine(stream, 0, GetDictName("setplist") + " \"" + QuoteWord(g->name) + " " + valueText);
   }
@@ -407,7 +410,7 @@ namespace {
 
 tMainLogoObject* WorldOf(void* w) {
   auto* world = dynamic_cast<tMainLogoObject*>(static_cast<tlogoobject*>(w));
-  if (!world) world = dynamic_cast<tMainLogoObject*>(gMainObject);
+  if (!world) world = dynamic_cast<tMainLogoObject*>(ObjectModel().mainObject);
   if (!world) RaiseCode(erUnexpected);
   return world;
 }
@@ -491,8 +494,8 @@ void PrintName(tMainLogoObject* world, void* w, const std::string& word) {
   if (kind == dkObject) return;
   const tNameCode code = InternName(name);
   if (kind == dkGlobal) {
-    if (!gGlobalVarTab) RaiseValue(erNoVal, nullptr);
-    out(":" + VarLine(name, gGlobalVarTab->Find(code)) + kCrLf);
+    if (!GlobalVariables().globalVarTab) RaiseValue(erNoVal, nullptr);
+    out(":" + VarLine(name, GlobalVariables().globalVarTab->Find(code)) + kCrLf);
     return;
   }
   tlogoobject* object = CurrentObjectOrWorld(w);
@@ -541,8 +544,8 @@ void EraseName(tMainLogoObject* world, void* w, const std::string& word) {
   if (kind == dkGlobal) {
     if (tLogoLocaltab* locals = CurrentThreadState().locals)
       locals->EraseVar(code);
-    else if (gGlobalVarTab)
-      gGlobalVarTab->Erase(code);
+    else if (GlobalVariables().globalVarTab)
+      GlobalVariables().globalVarTab->Erase(code);
     else
       throw eLogoException::CreateValueWord(erNoVal, code);
     return;

@@ -28,7 +28,8 @@ void RegisterPropertyPrimitives(tPrimRegistrar& registrar);
 // --- what the project writer, the world reset and the listings use ---
 
 // The "setplist" statements of every non-empty property list, each preceded by an empty line,
-// as project text (CR LF line ends). Images inside the values go through gSaveWorld.
+// as project text (CR LF line ends). Images inside the values go through
+// SaveWorldState().saveWorld.
 void SavePropertyLists(tMainLogoObject* world, TStream& stream);
 // The same text as a string.
 std::string PropertyListsText(tMainLogoObject* world);

@@ -52,9 +52,10 @@ tlogoobject* Word(tlogoobject* v) {
 tNameCode CodeOf(tlogoobject* v) { return Word(v)->NameCode(); }
 
 tLogoGlobalVarTab* Globals() {
-  if (auto* world = dynamic_cast<tWorldStandIn*>(gMainObject); world && world->globalVars)
+  if (auto* world = dynamic_cast<tWorldStandIn*>(ObjectModel().mainObject);
+      world && world->globalVars)
     return world->globalVars;
-  return gGlobalVarTab;
+  return GlobalVariables().globalVarTab;
 }
 
 tLogoList* ListOfWords(const std::vector<std::string>& words) {
@@ -134,7 +135,7 @@ bool IsObject(void*, tlogoobject* name) { return FoundClass(name) != nullptr; }
 
 bool HasParent(void*) { return Current()->MyParent() != nullptr; }
 
-bool HasActiveToolButton(void*) { return gActiveToolButton != nullptr; }
+bool HasActiveToolButton(void*) { return ObjectModel().activeToolButton != nullptr; }
 
 // A question registered with a value result.
 template <bool (*F)(void*, tlogoobject*)>
@@ -233,9 +234,10 @@ tlogoobject* Buried(void*) {
   AppendEntries(o->ownVarTable, out, BuriedShown);
   AppendEntries(o->ownEventTable, out, BuriedShown);
   AppendEntries(NamedObjects(o), out, BuriedShown);
-  if (o != gMainObject) return ListOfWords(out);
+  if (o != ObjectModel().mainObject) return ListOfWords(out);
   AppendGlobals(out, true);
-  tlogoobject* lists = BuriedPropertyListNames(dynamic_cast<tMainLogoObject*>(gMainObject));
+  tlogoobject* lists =
+      BuriedPropertyListNames(dynamic_cast<tMainLogoObject*>(ObjectModel().mainObject));
   if (!lists) return ListOfWords(out);
   tRefHolder holdLists(lists);
   tRefHolder first(ListOfWords(out));
@@ -247,7 +249,7 @@ tlogoobject* Buried(void*) {
 
 tlogoobject* DotObjects(void*) {
   std::vector<std::string> out;
-  for (tmultiobject* o = gFirstObject; o; o = o->next) out.push_back(o->name);
+  for (tmultiobject* o = ObjectModel().firstObject; o; o = o->next) out.push_back(o->name);
   return ListOfWords(out);
 }
 
@@ -428,7 +430,7 @@ tlogoobject* SetStateImages(void*, tlogoobject* list) {
 enum class tMark { kBury, kUnbury, kHide };
 
 INameTable* PropertyLists(tlogoobject* word) {
-  auto* world = dynamic_cast<tMainLogoObject*>(gMainObject);
+  auto* world = dynamic_cast<tMainLogoObject*>(ObjectModel().mainObject);
   if (!world) RaiseValue(erNoProperty, word);
   return WorldPropertyTable(world);
 }
@@ -535,7 +537,7 @@ tlogoobject* DoNotSaveAllVars(void*) {
 // --- descriptor dumps ---
 
 void Dump(tLogoTab* table) {
-  auto* world = dynamic_cast<tMainLogoObject*>(gMainObject);
+  auto* world = dynamic_cast<tMainLogoObject*>(ObjectModel().mainObject);
   if (!table || !world || !world->outputStream) return;
   // The lines are made first: writing may run code that changes the table.
   std::vector<std::string> lines;

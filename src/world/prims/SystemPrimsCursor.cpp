@@ -73,7 +73,7 @@ tlogoobject* SetMouseCursor(void* w, tlogoobject* cursor) {
       tRefHolder image(ImageServices().ImageFromName(cursor->AsText(), false));
       ImagePicture(image.get(), picture);
     }
-    DesktopServices().SetCustomCursor(picture, gColourCursorOption != 0);
+    DesktopServices().SetCustomCursor(picture, Options().colourCursorOption != 0);
     number = kCustomScreenCursor;
   }
   if (world) world->cursorNumber = int16_t(number);

@@ -8,21 +8,28 @@
 #include "core/tables/PrimTables.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
+#include "world/WorldParts.h"
 #include "world/media/MediaCache.h"
 #include "world/media/Sound.h"
+#include "world/objects/MultiObj.h"
 #include "world/prims/MainObj.h"
 #include "world/prims/PrimInputs.h"
 #include "world/prims/SystemPrims.h"
 #include "world/prims/SystemPrimsParts.h"
 #include "world/project/Startup.h"
 #include "world/services/DesktopServices.h"
-#include "world/objects/MultiObj.h"
 #include "world/services/MediaEngines.h"
 #include "world/services/WindowServices.h"
 
 namespace {
 
-tlogoobject* gMciNotifyList = nullptr;  // one reference
+struct tSystemPrimsMediaState : tStatePart {
+  tlogoobject* mciNotifyList = nullptr;  // one reference
+};
+
+tSystemPrimsMediaState& MediaPrimsState() {
+  return WorldPart<tSystemPrimsMediaState>(kPartSystemPrimsMedia);
+}
 
 // --- mci ---
 
@@ -31,7 +38,7 @@ tlogoobject* Mci(void*, tLogoStack& stack, int32_t count) {
   in.CountBetween(1, 2);
   const bool notify = in.size() == 2;
   // The notify list is in place before the command can fail.
-  if (notify) SetRef(gMciNotifyList, in.At(1));
+  if (notify) SetRef(MediaPrimsState().mciNotifyList, in.At(1));
   const std::string command = in.At(0)->DisplayText(false);
   std::string reply;
   const int32_t code =
@@ -53,7 +60,7 @@ tlogoobject* Mci(void*, tLogoStack& stack, int32_t count) {
 // then, none when it was never given.
 tlogoobject* ResolveMciNotify(tlogoobject*, uint32_t, std::string& name) {
   name = "@mci";
-  return gMciNotifyList;
+  return MediaPrimsState().mciNotifyList;
 }
 
 void MciNotifyDone(void*, void*) {}
@@ -215,11 +222,12 @@ const tPrimEntry kSystemMediaPrims[] = {
 
 }  // namespace
 
-tlogoobject* MciNotifyList() { return gMciNotifyList; }
+tlogoobject* MciNotifyList() { return MediaPrimsState().mciNotifyList; }
 
 void RunMciNotifyList() {
   // Without the window layer the world itself, as for "@main".
-  tlogoobject* window = gMainWindowObject ? gMainWindowObject : gMainObject;
+  tlogoobject* window =
+      StartupState().mainWindowObject ? StartupState().mainWindowObject : ObjectModel().mainObject;
   if (!window) return;
   tGuiStart start;
   start.resolve = &ResolveMciNotify;

@@ -68,8 +68,8 @@ tmultiobject* CurrentMultiObject() {
   const tNameCode code = AssignedCode(name);
   if (tLogoLocaltab* locals = state.locals) [[likely]] {
     locals->MakeHere(code, value, 0);
-  } else if (gGlobalVarTab) {
-    gGlobalVarTab->Make(code, value, 0);
+  } else if (GlobalVariables().globalVarTab) {
+    GlobalVariables().globalVarTab->Make(code, value, 0);
   } else {
     RaiseValue(erNoVal, name);
   }
@@ -91,7 +91,7 @@ tmultiobject* CurrentMultiObject() {
   const ThreadState& state = CurrentThreadState();  // as in ProcessMake
   const tNameCode code = VarCode(name);
   if (tLogoLocaltab* locals = state.locals) return locals->Thing(code);
-  if (gGlobalVarTab) return gGlobalVarTab->Thing(code);
+  if (GlobalVariables().globalVarTab) return GlobalVariables().globalVarTab->Thing(code);
   RaiseValue(erNoVal, name);
 }
 

@@ -14,12 +14,6 @@
 
 #include "world/services/ProgramServices.h"
 
-std::vector<tExeFilerec> gArchiveDirectory;
-std::string gArchiveFileName;
-bool gArchiveScanned = false;
-bool gArchivePresent = false;
-std::string gArchiveCarrier;
-
 namespace {
 uint32_t ReadLe32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -44,7 +38,7 @@ bool SameArchiveName(const std::string& a, const std::string& b) {
 }
 
 const tExeFilerec* FindArchiveEntry(const std::string& name) {
-  for (const tExeFilerec& e : gArchiveDirectory)
+  for (const tExeFilerec& e : ArchiveState().archiveDirectory)
     if (SameArchiveName(e.name, name)) return &e;
   return nullptr;
 }
@@ -127,31 +121,31 @@ int64_t ArchiveStart(const uint8_t* data, uint64_t size) {
 }
 
 void ResetArchive() {
-  gArchiveDirectory.clear();
-  gArchiveFileName.clear();
-  gArchiveScanned = false;
-  gArchivePresent = false;
+  ArchiveState().archiveDirectory.clear();
+  ArchiveState().archiveFileName.clear();
+  ArchiveState().archiveScanned = false;
+  ArchiveState().archivePresent = false;
 }
 
 bool ScanAppendedArchive(const std::string& fileName, bool fatal) {
-  gArchiveScanned = true;
-  gArchiveFileName = fileName;
-  gArchiveDirectory.clear();
+  ArchiveState().archiveScanned = true;
+  ArchiveState().archiveFileName = fileName;
+  ArchiveState().archiveDirectory.clear();
   std::string failure;
   try {
     tExe2MemStream whole;
     std::vector<tExeFilerec> entries;
     std::string why;
     if (ParseArchiveDirectory(whole.Memory(), uint64_t(whole.Size()), entries, why))
-      gArchiveDirectory = std::move(entries);
+      ArchiveState().archiveDirectory = std::move(entries);
     else
       failure = kArchiveCorruptMessage;
   } catch (const std::exception& e) {
     failure = std::string("FATAL: Cannot access files (") + e.what() + ")";
   }
-  gArchivePresent = true;
+  ArchiveState().archivePresent = true;
   if (failure.empty()) return true;
-  gArchiveDirectory.clear();
+  ArchiveState().archiveDirectory.clear();
   if (fatal) Fatal(failure);
   return false;
 }
@@ -166,24 +160,25 @@ void EnsureArchiveScanned() {
   // Processes may open entries at once; the first of them scans, the others wait for it.
   static std::mutex lock;
   std::lock_guard<std::mutex> hold(lock);
-  if (gArchiveScanned) return;
+  if (ArchiveState().archiveScanned) return;
   struct tScanning {
     tScanning() { tScanningArchive = true; }
     ~tScanning() { tScanningArchive = false; }
   } scanning;
-  if (!gArchiveCarrier.empty()) ScanAppendedArchive(gArchiveCarrier, true);
-  gArchiveScanned = true;
+  if (!ArchiveState().archiveCarrier.empty())
+    ScanAppendedArchive(ArchiveState().archiveCarrier, true);
+  ArchiveState().archiveScanned = true;
 }
 
 // ---------------------------------------------------------------------------------------------
 
-tExe2MemStream::tExe2MemStream() { Open(gArchiveFileName, 0, 0, true); }
+tExe2MemStream::tExe2MemStream() { Open(ArchiveState().archiveFileName, 0, 0, true); }
 
 tExe2MemStream::tExe2MemStream(const std::string& name) {
   EnsureArchiveScanned();
   const tExeFilerec* e = FindArchiveEntry(name);
   if (!e) throw EStreamError("exe stream not found");
-  Open(gArchiveFileName, e->offset, e->size, false);
+  Open(ArchiveState().archiveFileName, e->offset, e->size, false);
 }
 
 tExe2MemStream::~tExe2MemStream() { Close(); }

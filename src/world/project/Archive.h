@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/streams/Streams.h"
+#include "world/WorldParts.h"
 
 inline constexpr char kArchiveMagic[] = "PQVA";   // the last four bytes of the file
 inline constexpr char kPackageMagic[] = "QVK01";  // the first five bytes of a package file
@@ -28,16 +29,20 @@ struct tExeFilerec {
   int64_t size = 0;
 };
 
-// Filled by a successful scan; read-only afterwards.
-extern std::vector<tExeFilerec> gArchiveDirectory;
-extern std::string gArchiveFileName;
-extern bool gArchiveScanned;
-extern bool gArchivePresent;
+// The archive a world reads (the program's appended archive or the package file).
+struct tArchiveState : tStatePart {
+  // Filled by a successful scan; read-only afterwards.
+  std::vector<tExeFilerec> archiveDirectory;
+  std::string archiveFileName;
+  bool archiveScanned = false;
+  bool archivePresent = false;
+  // The file EnsureArchiveScanned reads: the program file in the stand-alone mode, the package
+  // file in the package mode, empty in the hosted-project mode. Set by the start-up before the
+  // first archive use.
+  std::string archiveCarrier;
+};
 
-// The file EnsureArchiveScanned reads: the program file in the stand-alone mode, the package
-// file in the package mode, empty in the hosted-project mode. Set by the start-up before the
-// first archive use.
-extern std::string gArchiveCarrier;
+inline tArchiveState& ArchiveState() { return WorldPart<tArchiveState>(kPartArchive); }
 
 // The program's own file, as the stand-alone mode reads it.
 std::string ProgramFilePath();
@@ -45,7 +50,7 @@ std::string ProgramFilePath();
 // A fatal scan tells the program (ProgramServices().Fatal), which shows the message and ends;
 // when that returns (tests), the scan fails as a non-fatal one does.
 
-// Scans gArchiveCarrier once per run (nothing when it is empty).
+// Scans ArchiveState().archiveCarrier once per run (nothing when it is empty).
 void EnsureArchiveScanned();
 // Whether the calling thread is in that first scan (its fatal message may be showing): no entry
 // can be opened then.

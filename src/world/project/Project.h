@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "core/support/LogoTypes.h"
+#include "world/WorldParts.h"
 
 class TStream;
+class Icommander;
 class tlogoobject;
 class tmultiobject;
 struct AskList;
@@ -22,16 +24,29 @@ class tMainLogoObject;
 // =============================================================================================
 // Loader state.
 
-// The statement read last, kept for error reports.
-extern std::string gLastLoadStatement;
-// Set from the start of a world reset until its project has loaded.
-extern bool gWorldResetting;
-// Whether the main window's start-up procedure runs after a project load.
-extern bool gRunStartupAfterLoad;
-// The file the cleaning process hands to RestartWorld; empty: restart without a project.
-extern std::string gProjectToLoad;
-// Extra switches of the restart command (" /L" when the start-up option is off).
-extern std::string gRestartSwitches;
+// The loader's state in a world.
+struct tProjectLoaderState : tStatePart {
+  // The statement read last, kept for error reports.
+  std::string lastLoadStatement;
+  // Set from the start of a world reset until its project has loaded.
+  bool worldResetting = false;
+  // Whether the main window's start-up procedure runs after a project load.
+  bool runStartupAfterLoad = false;
+  // The file the cleaning process hands to RestartWorld; empty: restart without a project.
+  std::string projectToLoad;
+  // Extra switches of the restart command (" /L" when the start-up option is off).
+  std::string restartSwitches;
+  // The project's changed flag: saving to the clipboard, a top-level load with its clear-changed
+  // flag and the world reset clear it; the GUI thread sets it when a move or resize begins.
+  std::atomic<uint8_t> projectChanged{0};
+  // The commander of the last loadproject's process: the start-up procedure started after a
+  // reset reports through it (nil: the default one).
+  Icommander* restartCommander = nullptr;
+};
+
+inline tProjectLoaderState& ProjectLoader() {
+  return WorldPart<tProjectLoaderState>(kPartProjectLoader);
+}
 
 // Bits of loadProjectOptions and of loadproject's option list.
 constexpr uint8_t kLoadStartup = 1;
@@ -119,15 +134,11 @@ void LoadProjectFile(tMainLogoObject* world, const std::string& fileName);
 void LoadLanguageFile(tMainLogoObject* world, const std::string& name);
 
 // The world's reset: stop every other process, empty the tables, load the built-in language
-// text and then gProjectToLoad.
+// text and then ProjectLoader().projectToLoad.
 void RestartWorld(tMainLogoObject* world);
 
 // loadproject (a word, the empty list, or [name [options]]).
 void LoadProject(tMainLogoObject* world, tlogoobject* input);
-
-// The project's changed flag: saving to the clipboard, a top-level load with its clear-changed
-// flag and the world reset clear it; the GUI thread sets it when a move or resize begins.
-extern std::atomic<uint8_t> gProjectChanged;
 
 // The arguments of the restart into another language: the program, "--restart-after" and the
 // process id, the project's name, the switches (" /L", " /XM") as separate words, then "--" and
@@ -137,11 +148,6 @@ std::vector<std::string> RestartArguments(const std::string& program, int64_t pr
                                           const std::string& projectName,
                                           const std::string& switches,
                                           const std::vector<std::string>& parameters);
-
-// The commander of the last loadproject's process: the start-up procedure started after a
-// reset reports through it (nil: the default one).
-class Icommander;
-extern Icommander* gRestartCommander;
 
 // The cleaning process's restart: the world resets and loads the project.
 void RestartFromCleaning(const std::string& projectName);

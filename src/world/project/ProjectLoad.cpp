@@ -33,12 +33,6 @@
 #include "world/project/Startup.h"
 #include "world/services/WindowServices.h"
 
-std::string gLastLoadStatement;
-bool gWorldResetting = false;
-bool gRunStartupAfterLoad = false;
-std::string gProjectToLoad;
-std::string gRestartSwitches;
-
 // =============================================================================================
 // Statements.
 
@@ -246,10 +240,11 @@ void CutProjectStatements(const std::string& text, const tStatementOptions& opti
 
 tlogoobject* TakeLoadOption(const std::string& name) {
   const std::string key = PendingPropertyKey(name);
-  for (size_t i = 0; i < gPendingProperties.size(); ++i) {
-    if (gPendingProperties[i].name != key) continue;
-    tlogoobject* v = gPendingProperties[i].value;
-    gPendingProperties.erase(gPendingProperties.begin() + int64_t(i));
+  for (size_t i = 0; i < PendingProperties().pendingProperties.size(); ++i) {
+    if (PendingProperties().pendingProperties[i].name != key) continue;
+    tlogoobject* v = PendingProperties().pendingProperties[i].value;
+    PendingProperties().pendingProperties.erase(PendingProperties().pendingProperties.begin() +
+                                                int64_t(i));
     return v;
   }
   return nullptr;
@@ -267,9 +262,9 @@ void FillPendingProperties(tlogoobject* properties) {
     if (!valueCell || !valueCell->first) break;  // a trailing name is ignored
     if (!c->first->IsWord()) RaiseValue(erBadStructure, c);
     const std::string key = PendingPropertyKey(c->first->AsText());
-    auto [at, added] = placeOf.try_emplace(key, gPendingProperties.size());
+    auto [at, added] = placeOf.try_emplace(key, PendingProperties().pendingProperties.size());
     if (!added) {
-      PendingProperty& same = gPendingProperties[at->second];
+      PendingProperty& same = PendingProperties().pendingProperties[at->second];
       tlogoobject* old = same.value;
       same.value = valueCell->first;
       tlogoobject::AddRef(same.value);
@@ -302,13 +297,13 @@ void RunStatement(const tCutStatement& st) {
     if (!prefix.empty() && prefix.back() == '\'') prefix.pop_back();
     tmultiobject* object =
         prefix.empty() ? AsMultiObject(CurrentThreadState().currentObject) : ResolvePath(prefix);
-    if (!object) object = gMainObject;
+    if (!object) object = ObjectModel().mainObject;
     if (!object) RaiseCode(erUnexpected);
     DefineFromText(object, st.definitionText, false);
     return;
   }
   std::string text = st.text;
-  if (gSystemMode) text = TranslateDotWords(text);
+  if (Containers().systemMode) text = TranslateDotWords(text);
   tRefHolder list(tLogoList::CreateFromText(text, false));
   // A statement is a top level: output there is out of place, stop ends the statement.
   ThreadState& state = CurrentThreadState();
@@ -330,7 +325,7 @@ void ShowVerbose(const std::string& statement) {
 
 // Runs the onLoad events of the objects after the mark, then the page events.
 void AfterTopLevelLoad(tmultiobject* mark, bool clearChanged) {
-  if (clearChanged) gProjectChanged = 0;
+  if (clearChanged) ProjectLoader().projectChanged = 0;
   struct tHeld {
     std::vector<tmultiobject*> objects;
     ~tHeld() {
@@ -350,9 +345,9 @@ void AfterTopLevelLoad(tmultiobject* mark, bool clearChanged) {
     if (o->Alive()) o->RunEventNow(onLoad);
   tWindowServices& windows = WindowServices();
   // The changed flag is the same after the notice as before.
-  const uint8_t changed = gProjectChanged;
+  const uint8_t changed = ProjectLoader().projectChanged;
   windows.NotifyPageListChanged();
-  gProjectChanged = changed;
+  ProjectLoader().projectChanged = changed;
   if (tmultiobject* page = windows.CurrentPage()) {
     const tNameCode onShowPage = gBuiltinCodes.onShowPage ? gBuiltinCodes.onShowPage
                                                           : InternName(GetDictName("onShowPage"));
@@ -366,12 +361,12 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
                     bool clearChanged, bool recordFolder, const std::string& path,
                     const tLoadExtras* extras) {
   // A top-level load numbers "#n" from the last object before it.
-  const bool nested = gNumberingBase != nullptr;
+  const bool nested = ObjectModel().numberingBase != nullptr;
   tmultiobject* mark = nullptr;
   if (!nested) {
-    mark = gLastObject;
-    gNumberingBase = mark;
-    gNumberingShift = 0;
+    mark = ObjectModel().lastObject;
+    ObjectModel().numberingBase = mark;
+    ObjectModel().numberingShift = 0;
   }
   tRefHolder markHold(mark);
   // A nested load of a container numbers the objects its own text makes from a base of its
@@ -381,7 +376,7 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
   if (world) world->loadImages = nullptr;
   bool depthTaken = false;
   auto restore = [&] {
-    if (depthTaken) --gProjectLoadDepth;
+    if (depthTaken) --ValueOptions().projectLoadDepth;
     depthTaken = false;
     ClearPendingProperties();
     if (world) {
@@ -389,11 +384,11 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
       world->loadImages = savedImages;
       tlogoobject::Release(mine);
     }
-    if (!nested) gNumberingBase = nullptr;
+    if (!nested) ObjectModel().numberingBase = nullptr;
     if (ownNumbering) {
-      gNumberingBase = gOuterNumberingBases.back().base;
-      gNumberingShift = gOuterNumberingBases.back().shift;
-      gOuterNumberingBases.pop_back();
+      ObjectModel().numberingBase = ObjectModel().outerNumberingBases.back().base;
+      ObjectModel().numberingShift = ObjectModel().outerNumberingBases.back().shift;
+      ObjectModel().outerNumberingBases.pop_back();
     }
     ownNumbering = false;
   };
@@ -411,19 +406,20 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
     std::string text = ReadAll(stream);
     tProjectContainer container;
     const bool isContainer = ReadProjectContainer(text, container, false);
-    if (!gSystemMode && isContainer && !container.language.empty() &&
+    if (!Containers().systemMode && isContainer && !container.language.empty() &&
         !IsCurrentLanguage(container.language))
       throw eLogoException::CreateValueText(erUnsupportedLanguage, container.language);
-    if (!gSystemMode && recordFolder) gProjectDir = FolderOf(path);
+    if (!Containers().systemMode && recordFolder) Environment().projectDir = FolderOf(path);
     if (isContainer) {
       // A nested load reads a container too: its bytes read as text would only fail. Its
       // "#n" then count from where it begins, as the text was written for.
       if (!container.hasText) throw eLogoException::CreateValueText(erQuorvinProject, path);
       text = container.text;
       if (nested) {
-        gOuterNumberingBases.push_back({gNumberingBase, gNumberingShift});
-        gNumberingBase = gLastObject;
-        gNumberingShift = 0;
+        ObjectModel().outerNumberingBases.push_back(
+            {ObjectModel().numberingBase, ObjectModel().numberingShift});
+        ObjectModel().numberingBase = ObjectModel().lastObject;
+        ObjectModel().numberingShift = 0;
         ownNumbering = true;
       }
       if (world && !container.images.empty()) {
@@ -435,12 +431,12 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
     }
     if (!text.empty()) {
       // The statements run in turn; under a statement-error handler an error ends only its own.
-      ++gProjectLoadDepth;
+      ++ValueOptions().projectLoadDepth;
       depthTaken = true;
       const bool lineMode = extras && extras->lineMode;
       Cut(text, lineMode, [&](const tCutStatement& st) {
         if (verbose && !st.text.empty()) ShowVerbose(st.text);
-        gLastLoadStatement = st.text;
+        ProjectLoader().lastLoadStatement = st.text;
         if (!IsRunnableStatement(st.text)) return;
         if (extras && extras->statementError) {
           try {
@@ -464,7 +460,7 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
   }
   // The base has moved when its object ended meanwhile; the objects after it are the
   // load's.
-  tRefHolder finalBase(nested ? nullptr : gNumberingBase);
+  tRefHolder finalBase(nested ? nullptr : ObjectModel().numberingBase);
   restore();
   if (!nested) AfterTopLevelLoad(static_cast<tmultiobject*>(finalBase.get()), clearChanged);
 }
@@ -525,7 +521,7 @@ std::unique_ptr<TStream> OpenNamedStream(const std::string& name) {
   }
   try {
     // The host's project file is read from disk by its full name.
-    if (!gHostProjectFile.empty() && name == gHostProjectFile)
+    if (!gProgramRun.hostProjectFile.empty() && name == gProgramRun.hostProjectFile)
       return std::make_unique<TFileStream>(name);
     // Then the appended archive's entry, then the file of that folder.
     const size_t cut = name.find_last_of('/');
@@ -547,7 +543,7 @@ std::unique_ptr<TStream> OpenNamedStream(const std::string& name) {
 
 std::string ResolveProjectName(const std::string& name) {
   if (!name.empty() && name[0] == '*') return name;
-  if (!gPathsReady) InitFileKinds();
+  if (!Environment().pathsReady) InitFileKinds();
   return ResolveFileName(fkProject, name, kResolveExisting);
 }
 

@@ -27,9 +27,6 @@
 #include "world/services/ProgramServices.h"
 #include "world/services/WindowServices.h"
 
-Icommander* gRestartCommander = nullptr;
-std::atomic<uint8_t> gProjectChanged{0};
-
 tmultiobject* LivingMainWindow(tMainLogoObject* world) {
   tmultiobject* w = WindowServices().MainWindow();
   return w && w->Alive() ? w : world;
@@ -125,7 +122,7 @@ void RunStartupProcedureInWorld(tmultiobject* window, const AskList* askList, tL
     tLogoAssocProcess::Create({.name = "@startup",
                                .kind = ipStartup,
                                .askList = CopyAskList(askList),
-                               .commander = gRestartCommander,
+                               .commander = ProjectLoader().restartCommander,
                                .table = table,
                                .object = window,
                                .code = codeList.get()});
@@ -187,15 +184,15 @@ void RestartWorld(tMainLogoObject* world) {
   tWhoScope worldScope(world);
   tWindowServices& windows = WindowServices();
   // The loading banner and the busy cursor while the world resets in system mode.
-  windows.ShowLoadingBanner(!gProjectToLoad.empty());
+  windows.ShowLoadingBanner(!ProjectLoader().projectToLoad.empty());
   world->cursorSetByProject = 0;
   windows.SetBusyCursor(true);
-  gSystemMode = true;
-  gWorldResetting = true;
+  Containers().systemMode = true;
+  ProjectLoader().worldResetting = true;
   auto finish = [&] {
-    gSystemMode = false;
-    gWorldResetting = false;
-    gHostProjectFile.clear();
+    Containers().systemMode = false;
+    ProjectLoader().worldResetting = false;
+    gProgramRun.hostProjectFile.clear();
     windows.HideLoadingBanner();
     windows.StartupFinished();
     if (!world->cursorSetByProject) windows.SetBusyCursor(false);
@@ -214,16 +211,16 @@ void RestartWorld(tMainLogoObject* world) {
     {
       tWhoScope windowScope(window);
       LoadLanguageFile(world, "*Langapp.bin");
-      gProjectDir.clear();
-      gSystemMode = false;
-      gProjectChanged = 0;
+      Environment().projectDir.clear();
+      Containers().systemMode = false;
+      ProjectLoader().projectChanged = 0;
       // Then the project, and its start-up procedure when asked for.
-      if (!gProjectToLoad.empty()) {
-        LoadProjectFile(world, gProjectToLoad);
+      if (!ProjectLoader().projectToLoad.empty()) {
+        LoadProjectFile(world, ProjectLoader().projectToLoad);
         windows.SetBusyCursor(false);
-        gProjectChanged = 0;
-        gWorldResetting = false;
-        if (gRunStartupAfterLoad) windows.RunStartupProcedure(window);
+        ProjectLoader().projectChanged = 0;
+        ProjectLoader().worldResetting = false;
+        if (ProjectLoader().runStartupAfterLoad) windows.RunStartupProcedure(window);
       }
     }
   } catch (...) {
@@ -254,9 +251,9 @@ void LoadProject(tMainLogoObject* world, tlogoobject* input) {
   }
   const std::string nameText = name->IsWord() ? name->AsText() : name->DisplayText(false);
   // Whether the start-up procedure runs after the load, and whom a restarted run prints to.
-  gRunStartupAfterLoad = (options & kLoadStartup) != 0;
+  ProjectLoader().runStartupAfterLoad = (options & kLoadStartup) != 0;
   tLogoprocess* caller = CurrentProcess();
-  gRestartCommander = caller ? caller->commander : nullptr;
+  ProjectLoader().restartCommander = caller ? caller->commander : nullptr;
   // An erasing load stops everything and loads in a new cleaning process, or in a restarted runtime
   // when the project's language differs.
   if (options & kLoadErased) {
@@ -273,23 +270,25 @@ void LoadProject(tMainLogoObject* world, tlogoobject* input) {
       // A run is restarted at most once: a restarted run that meets another language (its
       // own project, should it not have started in its language, or any project after it)
       // refuses, so two projects that load each other can never restart for ever.
-      if (gRestart.restarted) throw eLogoException::CreateValueText(erSwitchLanguage, language);
-      if (!(options & kLoadStartup)) gRestartSwitches += " /L";
+      if (gProgramRun.restart.restarted)
+        throw eLogoException::CreateValueText(erSwitchLanguage, language);
+      if (!(options & kLoadStartup)) ProjectLoader().restartSwitches += " /L";
       // The resolved name: the new run has no project folder yet to search.
       const std::vector<std::string> args =
           RestartArguments(ProgramServices().ProgramPath(), int64_t(getpid()), path,
-                           gRestartSwitches + " /XM",
-                           std::vector<std::string>(gProgramArgs.size() > 1
-                                                        ? gProgramArgs.begin() + 1
-                                                        : gProgramArgs.end(),
-                                                    gProgramArgs.end()));
+                           ProjectLoader().restartSwitches + " /XM",
+                           std::vector<std::string>(gProgramRun.programArgs.size() > 1
+                                                        ? gProgramRun.programArgs.begin() + 1
+                                                        : gProgramRun.programArgs.end(),
+                                                    gProgramRun.programArgs.end()));
       if (!ProgramServices().RestartSelf(args))
         throw eLogoException::CreateValueText(erSwitchLanguage, language);
       throw eTerminateException();
     }
     // The clean-up reports to the caller's channel, as the start-up procedure after it does: a
     // project that fails to load is the caller's failure too.
-    tcleaningthread::Create(path, uint8_t(options & kLoadIgnoreErrors), gRestartCommander);
+    tcleaningthread::Create(path, uint8_t(options & kLoadIgnoreErrors),
+                            ProjectLoader().restartCommander);
     throw eTerminateException();
   }
   // Otherwise the project loads into the running world, as the main window.
@@ -299,10 +298,10 @@ void LoadProject(tMainLogoObject* world, tlogoobject* input) {
     LoadFromFile(world, nullptr, name, true);
   }
   WindowServices().UpdateAutoCaption();
-  if (gRunStartupAfterLoad) WindowServices().RunStartupProcedure(window);
+  if (ProjectLoader().runStartupAfterLoad) WindowServices().RunStartupProcedure(window);
 }
 
 void RestartFromCleaning(const std::string& projectName) {
-  gProjectToLoad = projectName;
-  RestartWorld(dynamic_cast<tMainLogoObject*>(gMainObject));
+  ProjectLoader().projectToLoad = projectName;
+  RestartWorld(dynamic_cast<tMainLogoObject*>(ObjectModel().mainObject));
 }

@@ -47,16 +47,16 @@ struct tSaveScope {
   tMainLogoObject* world;
   std::vector<tmultiobject*> marked;
   std::vector<tmultiobject*>* outer;
-  explicit tSaveScope(tMainLogoObject* w) : world(w), outer(gMarkedForSave) {
+  explicit tSaveScope(tMainLogoObject* w) : world(w), outer(ObjectModel().markedForSave) {
     SetRef(world->saveImages, static_cast<tlogoobject*>(new tLogoList()));
-    gMarkedForSave = &marked;
+    ObjectModel().markedForSave = &marked;
   }
   ~tSaveScope() {
     for (tmultiobject* o : marked) {
       o->saveMark = false;
       o->saveNumber = 0;
     }
-    gMarkedForSave = outer;
+    ObjectModel().markedForSave = outer;
     tlogoobject* images = world->saveImages;
     world->saveImages = nullptr;
     tlogoobject::Release(images);
@@ -68,7 +68,7 @@ struct tSaveScope {
 };
 
 void SetSavePicture(const char* classKey, bool on) {
-  tcontainerobject* world = dynamic_cast<tcontainerobject*>(gMainObject);
+  tcontainerobject* world = dynamic_cast<tcontainerobject*>(ObjectModel().mainObject);
   if (!world) return;
   tmultiobject* cls = world->LookupChild(InternName(GetDictWord("class", classKey)));
   if (cls) cls->DefineVar(InternName(GetDictWord("name", "savePicture")), tLogoBool::Create(on));
@@ -80,7 +80,7 @@ std::vector<std::string> MarkSelection(tlogoobject* what, std::vector<tmultiobje
   std::vector<std::string> variables;
   if (!what || (what->IsList() && what->IsEmpty())) {
     tmultiobject* current = AsMultiObject(CurrentThreadState().currentObject);
-    if (!current) current = gMainObject;
+    if (!current) current = ObjectModel().mainObject;
     current->FindObject(MainClassCode())->MarkForSave();
     return variables;
   }
@@ -234,7 +234,7 @@ void SaveProject(tMainLogoObject* world, tlogoobject* target, tlogoobject* what,
     const std::string text = !name            ? std::string()
                              : name->IsWord() ? name->AsText()
                                               : name->DisplayText(false);
-    if (!gPathsReady) InitFileKinds();
+    if (!Environment().pathsReady) InitFileKinds();
     path = ResolveFileName(fkProject, text, 0);
     if (!IsClipboardName(path)) RaiseNoSave();
   }
@@ -244,7 +244,8 @@ void SaveProject(tMainLogoObject* world, tlogoobject* target, tlogoobject* what,
   // Which backgrounds go with the project, and the folder it is recorded under.
   SetSavePicture("Pane", (options & kSavePaneBg) != 0);
   SetSavePicture("Page", (options & kSavePageBg) != 0);
-  if (record && writeOptions) gProjectDir = stream || IsClipboardName(path) ? std::string() : path;
+  if (record && writeOptions)
+    Environment().projectDir = stream || IsClipboardName(path) ? std::string() : path;
   tStringStream text;
   WriteProjectText(world, text, language, path, what, writeOptions, options, scope.marked);
   // The text in its container, followed by the saved images.

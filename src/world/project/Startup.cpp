@@ -16,6 +16,7 @@
 #include "core/services/MediaServices.h"
 #include "core/services/TurtleServices.h"
 #include "core/streams/Streams.h"
+#include "core/support/WorldState.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/NameTables.h"
 #include "core/values/LogoList.h"
@@ -34,40 +35,29 @@
 #include "world/services/WebServices.h"
 #include "world/services/WindowServices.h"
 
-uint8_t gExeMode = 0;
-uint8_t gPackageMode = 0;
-std::string gHostProjectFile;
-std::vector<std::string> gProgramArgs;
+tProgramRun gProgramRun;
 
 const char kNewerPluginMessage[] =
     "The file seems to need a newer version of Quorvin Logo Plugin than you already have";
 const char kPluginErrorCaption[] = "Plugin error";
 
-uint8_t gSpeechEnabled = 0;
-uint8_t gVoiceMenuEngines[2] = {0, 0};
-uint8_t gSpeechEngines[2] = {0, 0};
-
-bool gStartingUp = false;
-tlogoobject* gMainWindowObject = nullptr;
-const uint16_t* gProgramFileVersion = nullptr;
-
 // ============================================================================================
 // Run mode.
 
 tRunModeResult TestRunMode(const std::vector<std::string>& args) {
-  gProgramArgs = args;
+  gProgramRun.programArgs = args;
   tRunModeResult result;
   const size_t params = args.empty() ? 0 : args.size() - 1;
-  gExeMode = params < 2 ? 1 : 0;
-  gPackageMode = 0;
-  if (gExeMode) return result;
+  gProgramRun.exeMode = params < 2 ? 1 : 0;
+  gProgramRun.packageMode = 0;
+  if (gProgramRun.exeMode) return result;
   result.mode = tRunMode::hostedProject;
   std::ifstream file(args[2], std::ios::binary);
   char head[5] = {};
   if (!file || !file.read(head, 5) || file.gcount() != 5) return result;
   if (std::string(head, 3) != std::string(kPackageMagic, 3)) return result;
   if (std::string(head + 3, 2) == std::string(kPackageMagic + 3, 2)) {
-    gPackageMode = 1;
+    gProgramRun.packageMode = 1;
     result.mode = tRunMode::hostedPackage;
   } else {
     result.newerPackage = true;
@@ -76,26 +66,25 @@ tRunModeResult TestRunMode(const std::vector<std::string>& args) {
 }
 
 const char kRestartAfterSwitch[] = "--restart-after";
-tRestartRequest gRestart;
 
 std::vector<std::string> ParseRestartArguments(const std::vector<std::string>& args) {
-  gRestart = tRestartRequest();
+  gProgramRun.restart = tRestartRequest();
   if (args.size() < 4 || args[1] != kRestartAfterSwitch) return args;
   size_t end = 4;
   while (end < args.size() && args[end] != "--") ++end;
   if (end == args.size() || args[3].empty()) return args;
-  gRestart.restarted = true;
-  gRestart.project = args[3];
+  gProgramRun.restart.restarted = true;
+  gProgramRun.restart.project = args[3];
   for (size_t i = 4; i < end; ++i)
-    if (args[i] == "/L" || args[i] == "/l") gRestart.startup = false;
+    if (args[i] == "/L" || args[i] == "/l") gProgramRun.restart.startup = false;
   std::vector<std::string> mode = {args[0]};
   mode.insert(mode.end(), args.begin() + long(end) + 1, args.end());
   return mode;
 }
 
 tRunMode CurrentRunMode() {
-  if (gExeMode) return tRunMode::standalone;
-  return gPackageMode ? tRunMode::hostedPackage : tRunMode::hostedProject;
+  if (gProgramRun.exeMode) return tRunMode::standalone;
+  return gProgramRun.packageMode ? tRunMode::hostedPackage : tRunMode::hostedProject;
 }
 
 bool ParseWindowId(const std::string& text, uint64_t& id) {
@@ -132,7 +121,7 @@ std::string ArchiveCarrierFile(const std::string& programFile) {
     case tRunMode::standalone:
       return programFile;
     case tRunMode::hostedPackage:
-      return gProgramArgs.size() > 2 ? gProgramArgs[2] : std::string();
+      return gProgramRun.programArgs.size() > 2 ? gProgramRun.programArgs[2] : std::string();
     case tRunMode::hostedProject:
       break;
   }
@@ -146,15 +135,16 @@ std::string StartupProjectName() {
       name = kProjectEntryName;
       break;
     case tRunMode::hostedPackage:
-      ProgramServices().ScanPackage(gProgramArgs[2]);
+      ProgramServices().ScanPackage(gProgramRun.programArgs[2]);
       name = kProjectEntryName;
       break;
     case tRunMode::hostedProject:
-      gHostProjectFile = gProgramArgs.size() > 2 ? gProgramArgs[2] : std::string();
-      name = gHostProjectFile;
+      gProgramRun.hostProjectFile =
+          gProgramRun.programArgs.size() > 2 ? gProgramRun.programArgs[2] : std::string();
+      name = gProgramRun.hostProjectFile;
       break;
   }
-  return gRestart.restarted ? gRestart.project : name;
+  return gProgramRun.restart.restarted ? gProgramRun.restart.project : name;
 }
 
 // ============================================================================================
@@ -184,8 +174,9 @@ bool ReadProjectLanguage(const std::string& fileName, std::string& language) {
   // A restarted run's project is opened as loadproject opens it (it may be an archive entry
   // of a folder's name, or the clipboard).
   std::unique_ptr<TStream> stream =
-      gRestart.restarted && fileName == gRestart.project ? OpenNamedStream(fileName)
-                                                         : OpenArchiveEntry(fileName);
+      gProgramRun.restart.restarted && fileName == gProgramRun.restart.project
+          ? OpenNamedStream(fileName)
+          : OpenArchiveEntry(fileName);
   if (!stream && !IsArchiveOnlyName(fileName)) stream = std::make_unique<TFileStream>(fileName);
   if (!stream) return false;
   language = ReadLgfLanguage(*stream);
@@ -209,7 +200,7 @@ bool LoadProjectLanguage(const std::string& fileName, bool& switched, std::strin
 
 std::string StartupProjectLanguage() {
   const std::string file = CurrentRunMode() != tRunMode::hostedProject ? kProjectEntryName
-                           : gProgramArgs.size() > 2                   ? gProgramArgs[2]
+                           : gProgramRun.programArgs.size() > 2        ? gProgramRun.programArgs[2]
                                                                        : std::string();
   std::string language;
   try {
@@ -222,21 +213,21 @@ std::string StartupProjectLanguage() {
 
 bool ApplyRunFlags(const std::string& bytes) {
   if (bytes.size() <= size_t(kRunFlagSpeechOffset)) return false;
-  gSpeechEnabled = uint8_t(bytes[kRunFlagSpeechOffset]);
+  StartupState().speechEnabled = uint8_t(bytes[kRunFlagSpeechOffset]);
   return true;
 }
 
 void ReadStartupRunFlags() {
-  gSpeechEnabled = gExeMode;
+  StartupState().speechEnabled = gProgramRun.exeMode;
   std::string bytes;
   try {
     if (ProgramServices().ReadArchiveEntry(kRunFlagsEntryName, bytes)) ApplyRunFlags(bytes);
   } catch (...) {
     // A missing or unreadable entry keeps the default.
   }
-  if (gSpeechEnabled) {
-    gVoiceMenuEngines[0] = gVoiceMenuEngines[1] = 1;
-    gSpeechEngines[0] = gSpeechEngines[1] = 1;
+  if (StartupState().speechEnabled) {
+    StartupState().voiceMenuEngines[0] = StartupState().voiceMenuEngines[1] = 1;
+    StartupState().speechEngines[0] = StartupState().speechEngines[1] = 1;
   }
 }
 
@@ -248,13 +239,19 @@ namespace {
 // Sets the three flags for the registration and clears them on every way out.
 class tRegisteringFlags {
  public:
-  tRegisteringFlags() { gStartupRegistering = gStartingUp = gSystemMode = true; }
-  ~tRegisteringFlags() { gStartupRegistering = gStartingUp = gSystemMode = false; }
+  tRegisteringFlags() {
+    Registration().startupRegistering = StartupState().startingUp = Containers().systemMode = true;
+  }
+  ~tRegisteringFlags() {
+    Registration().startupRegistering = StartupState().startingUp = Containers().systemMode = false;
+  }
 };
 
 }  // namespace
 
 void InitLogoUnits() {
+  // The GUI thread's one pointer to its world; a test may have bound a world of its own.
+  if (!CurrentThreadState().world) CurrentThreadState().world = &ProgramWorld();
   tRegisteringFlags flags;
   RebuildNameCodes();
   ControlServices().InitChoosers();
@@ -264,7 +261,7 @@ void InitLogoUnits() {
     tInterpreterLockGuard lock;
     tMainLogoObject* world = CreateMainObject();
     CurrentThreadState().currentObject = world;
-    if (gSpeechEnabled) MediaServices().CreateSpeechEngines();
+    if (StartupState().speechEnabled) MediaServices().CreateSpeechEngines();
     RegisterWordPrimitives();
     RegisterListPrimitives();
   }
@@ -285,13 +282,13 @@ tlogoobject* CreateMainWindowObject(int64_t parentHandle) {
   tlogoobject* window = WindowServices().CreateMainWindow(name, parentHandle);
   if (!window) {
     // Without the window layer the world itself is the object of "@main".
-    gMainWindowObject = gMainObject;
-    return gMainWindowObject;
+    StartupState().mainWindowObject = ObjectModel().mainObject;
+    return StartupState().mainWindowObject;
   }
-  auto* world = dynamic_cast<tcontainerobject*>(gMainObject);
+  auto* world = dynamic_cast<tcontainerobject*>(ObjectModel().mainObject);
   auto* object = dynamic_cast<tmultiobject*>(window);
   if (world && object) world->RegisterName(name, object, 0);
-  gMainWindowObject = window;
+  StartupState().mainWindowObject = window;
   return window;
 }
 
@@ -311,8 +308,10 @@ tLogoList* MakeMainProcessCode(const std::string& projectName, bool startup) {
 }
 
 tProcessRef StartMainProcess(const std::string& projectName, Icommander* commander) {
-  tRefHolder code(MakeMainProcessCode(projectName, !gRestart.restarted || gRestart.startup));
-  tlogoobject* object = gMainWindowObject ? gMainWindowObject : gMainObject;
+  tRefHolder code(MakeMainProcessCode(
+      projectName, !gProgramRun.restart.restarted || gProgramRun.restart.startup));
+  tlogoobject* object =
+      StartupState().mainWindowObject ? StartupState().mainWindowObject : ObjectModel().mainObject;
   return tLogoprocess::Create({.name = "@main",
                                .kind = ipInitialLoad,
                                .commander = commander,
@@ -333,5 +332,6 @@ std::string FormatFileVersion(const uint16_t parts[4]) {
 }
 
 std::string GetProgramVersion() {
-  return gProgramFileVersion ? FormatFileVersion(gProgramFileVersion) : std::string("1.5");
+  return gProgramRun.programFileVersion ? FormatFileVersion(gProgramRun.programFileVersion)
+                                        : std::string("1.5");
 }

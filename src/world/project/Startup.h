@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/processes/Processes.h"
+#include "world/WorldParts.h"
 
 class Icommander;
 class tLogoStack;
@@ -19,14 +20,6 @@ class tLogoList;
 
 // ============================================================================================
 // Run mode (set once by TestRunMode, before any form exists).
-
-extern uint8_t gExeMode;      // 1: stand-alone (fewer than two parameters)
-extern uint8_t gPackageMode;  // 1: parameter 2 is a package file ("QVK01")
-// Hosted project: parameter 2, the one file read from disk by its full name; cleared after the
-// first project load and at program end.
-extern std::string gHostProjectFile;
-// The command line: [0] the program, then its parameters.
-extern std::vector<std::string> gProgramArgs;
 
 extern const char kNewerPluginMessage[];
 extern const char kPluginErrorCaption[];
@@ -39,8 +32,9 @@ struct tRunModeResult {
   bool newerPackage = false;
 };
 
-// The run-mode test over the whole command line (args[0] the program): sets gProgramArgs,
-// gExeMode and gPackageMode. A file that cannot be opened or read counts as a project.
+// The run-mode test over the whole command line (args[0] the program): sets
+// gProgramRun.programArgs, gProgramRun.exeMode and gProgramRun.packageMode. A file that cannot be
+// opened or read counts as a project.
 tRunModeResult TestRunMode(const std::vector<std::string>& args);
 
 // A run started again by loadproject for a project in another language (RestartArguments in
@@ -54,10 +48,23 @@ struct tRestartRequest {
   std::string project;
   bool startup = true;
 };
-extern tRestartRequest gRestart;
-// Reads such a command line into gRestart and answers the command line of its run mode: the
-// program, then the parameters after "--". Any other command line is answered as it is, and
-// gRestart is left clear.
+// The run mode: the program's, whatever world runs in it (set once by TestRunMode, before
+// any form exists).
+struct tProgramRun {
+  uint8_t exeMode = 0;      // 1: stand-alone (fewer than two parameters)
+  uint8_t packageMode = 0;  // 1: parameter 2 is a package file ("QVK01")
+  // Hosted project: parameter 2, the one file read from disk by its full name; cleared after the
+  // first project load and at program end.
+  std::string hostProjectFile;
+  // The command line: [0] the program, then its parameters.
+  std::vector<std::string> programArgs;
+  tRestartRequest restart;
+  const uint16_t* programFileVersion = nullptr;  // the program file's version; nil: none
+};
+extern tProgramRun gProgramRun;
+// Reads such a command line into gProgramRun.restart and answers the command line of its run mode:
+// the program, then the parameters after "--". Any other command line is answered as it is, and
+// gProgramRun.restart is left clear.
 std::vector<std::string> ParseRestartArguments(const std::vector<std::string>& args);
 tRunMode CurrentRunMode();
 
@@ -70,7 +77,7 @@ bool ParseWindowId(const std::string& text, uint64_t& id);
 std::string ArchiveCarrierFile(const std::string& programFile);
 
 // Step 1's project name: stand-alone and package "?project.qvp", hosted project parameter 2
-// (which also becomes gHostProjectFile); a restarted run's project in every mode.
+// (which also becomes gProgramRun.hostProjectFile); a restarted run's project in every mode.
 std::string StartupProjectName();
 
 // ============================================================================================
@@ -94,31 +101,34 @@ bool LoadProjectLanguage(const std::string& fileName, bool& switched, std::strin
 // be read), read without loading anything: it picks the user-interface texts.
 std::string StartupProjectLanguage();
 
-// Speech: starts as gExeMode, then the run flags' byte 13.
-extern uint8_t gSpeechEnabled;
-extern uint8_t gVoiceMenuEngines[2];  // voice-command menus of the first and second interface
-extern uint8_t gSpeechEngines[2];     // speech engines of the first and second interface
+// The start-up's state in a world.
+struct tStartupState : tStatePart {
+  // Speech: starts as gProgramRun.exeMode, then the run flags' byte 13.
+  uint8_t speechEnabled = 0;
+  uint8_t voiceMenuEngines[2] = {0, 0};  // voice-command menus of the first and second interface
+  uint8_t speechEngines[2] = {0, 0};     // speech engines of the first and second interface
+  bool startingUp = false;
+  // The main window object; nil before step 1 (the world when no window layer is installed).
+  tlogoobject* mainWindowObject = nullptr;
+};
 
-// The 15 bytes of "*params.txt": true when they could be read (then gSpeechEnabled is byte
-// 13). A short entry changes nothing.
+inline tStartupState& StartupState() { return WorldPart<tStartupState>(kPartStartup); }
+
+// The 15 bytes of "*params.txt": true when they could be read (then StartupState().speechEnabled is
+// byte 13). A short entry changes nothing.
 bool ApplyRunFlags(const std::string& bytes);
 // Opens the entry and applies it; any failure is ignored. Then, when speech is enabled, sets
-// both bytes of gVoiceMenuEngines and gSpeechEngines.
+// both bytes of StartupState().voiceMenuEngines and StartupState().speechEngines.
 void ReadStartupRunFlags();
 
 // ============================================================================================
 // Building the world.
 
-extern bool gStartingUp;
-
 // The registration routine: name codes, choosers, the GUI thread's state, the world, the value
 // tables, images, the turtle class, panes, windows, the network class, the drawing commands,
-// then the shape animation. Sets and clears gStartupRegistering, gStartingUp and gSystemMode
-// around it. Call on the GUI thread.
+// then the shape animation. Sets and clears Registration().startupRegistering,
+// StartupState().startingUp and Containers().systemMode around it. Call on the GUI thread.
 void InitLogoUnits();
-
-// The main window object; nil before step 1 (the world when no window layer is installed).
-extern tlogoobject* gMainWindowObject;
 
 // Under the interpreter lock: makes the main window object with the parent handle and names
 // it in the world's object table under the dictionary word class.mainwindow.
@@ -136,8 +146,8 @@ tProcessRef StartMainProcess(const std::string& projectName, Icommander* command
 // ============================================================================================
 // Small pieces of the same family.
 
-// "1.5" unless the program carries a file version (gProgramFileVersion), then its four parts.
-extern const uint16_t* gProgramFileVersion;  // nil: none
+// "1.5" unless the program carries a file version (gProgramRun.programFileVersion), then its four
+// parts.
 std::string GetProgramVersion();
 std::string FormatFileVersion(const uint16_t parts[4]);
 

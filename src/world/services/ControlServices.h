@@ -13,6 +13,7 @@
 
 #include "core/services/Service.h"
 #include "core/support/LogoTypes.h"
+#include "world/WorldParts.h"
 
 class TStream;
 class tLogoStack;
@@ -74,5 +75,5 @@ class tControlServices {
   virtual const tMenuItem* ShowPopupMenu(const tMenuModel& menu, int32_t x, int32_t y);
 };
 
-extern constinit tServiceSlot<tControlServices> gControlServices;
+inline constexpr tWorldServiceSlot<tControlServices, kPartControlServices> gControlServices{};
 inline tControlServices& ControlServices() { return gControlServices.Get(); }

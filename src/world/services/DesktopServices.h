@@ -9,6 +9,7 @@
 
 #include "core/services/ImageServices.h"
 #include "core/services/Service.h"
+#include "world/WorldParts.h"
 
 // The screen cursor numbers: 0 the default, the platform's predefined shapes below 0, 1 the
 // cursor setmousecursor made, 2 to 25 the program's cursors "turtle" to "melody".
@@ -54,5 +55,5 @@ class tDesktopServices {
   virtual bool OpenUrl(const std::string& url);
 };
 
-extern constinit tServiceSlot<tDesktopServices> gDesktopServices;
+inline constexpr tWorldServiceSlot<tDesktopServices, kPartDesktopServices> gDesktopServices{};
 inline tDesktopServices& DesktopServices() { return gDesktopServices.Get(); }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/services/Service.h"
+#include "world/WorldParts.h"
 #include "world/prims/Environment.h"
 
 class tLogoEvent;
@@ -28,5 +29,5 @@ class tKeyboardServices {
   virtual std::shared_ptr<tLogoEvent> KeyArrived();
 };
 
-extern constinit tServiceSlot<tKeyboardServices> gKeyboardServices;
+inline constexpr tWorldServiceSlot<tKeyboardServices, kPartKeyboardServices> gKeyboardServices{};
 inline tKeyboardServices& KeyboardServices() { return gKeyboardServices.Get(); }

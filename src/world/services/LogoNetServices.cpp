@@ -1,3 +1,1 @@
 #include "world/services/LogoNetServices.h"
-
-constinit tServiceSlot<tLogoNetServices> gLogoNetServices;

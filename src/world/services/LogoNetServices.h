@@ -3,6 +3,7 @@
 // the world's tests) there is no such class.
 #pragma once
 #include "core/services/Service.h"
+#include "world/WorldParts.h"
 
 class tLogoNetServices {
  public:
@@ -14,5 +15,5 @@ class tLogoNetServices {
   virtual void EndConnections() {}
 };
 
-extern constinit tServiceSlot<tLogoNetServices> gLogoNetServices;
+inline constexpr tWorldServiceSlot<tLogoNetServices, kPartLogoNetServices> gLogoNetServices{};
 inline tLogoNetServices& LogoNetServices() { return gLogoNetServices.Get(); }

@@ -6,12 +6,6 @@
 #include "core/processes/Processes.h"
 #include "world/services/DesktopServices.h"
 
-constinit tServiceSlot<tMidiOut> gMidiOut;
-constinit tServiceSlot<tWavePlayer> gWavePlayer;
-constinit tServiceSlot<tMciService> gMciService;
-constinit tServiceSlot<tSpeechEngine> gSpeechEngine;
-constinit tServiceSlot<tDesktopServices> gDesktopServices;
-
 tFinishedEvent NewFinishedEvent() { return std::make_shared<tLogoEvent>(false); }
 
 // --- MIDI ---

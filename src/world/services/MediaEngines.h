@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/services/Service.h"
+#include "world/WorldParts.h"
 
 class tLogoEvent;
 
@@ -155,10 +156,10 @@ class tSpeechEngine {
   virtual tVoiceInfo Describe(const std::string& description);
 };
 
-extern constinit tServiceSlot<tMidiOut> gMidiOut;
-extern constinit tServiceSlot<tWavePlayer> gWavePlayer;
-extern constinit tServiceSlot<tMciService> gMciService;
-extern constinit tServiceSlot<tSpeechEngine> gSpeechEngine;
+inline constexpr tWorldServiceSlot<tMidiOut, kPartMidiOut> gMidiOut{};
+inline constexpr tWorldServiceSlot<tWavePlayer, kPartWavePlayer> gWavePlayer{};
+inline constexpr tWorldServiceSlot<tMciService, kPartMciService> gMciService{};
+inline constexpr tWorldServiceSlot<tSpeechEngine, kPartSpeechEngine> gSpeechEngine{};
 inline tMidiOut& MidiOut() { return gMidiOut.Get(); }
 inline tWavePlayer& WavePlayer() { return gWavePlayer.Get(); }
 inline tMciService& MciService() { return gMciService.Get(); }

@@ -1,6 +1,4 @@
 // The start-up without a media player.
 #include "world/services/PlayerServices.h"
 
-constinit tServiceSlot<tPlayerServices> gPlayerServices;
-
 void tPlayerServices::RegisterMediaPlayerClass() {}

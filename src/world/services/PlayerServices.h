@@ -3,6 +3,7 @@
 // "MediaPlayer" and new of it fails as for any unknown class.
 #pragma once
 #include "core/services/Service.h"
+#include "world/WorldParts.h"
 
 class tPlayerServices {
  public:
@@ -12,5 +13,5 @@ class tPlayerServices {
   virtual void RegisterMediaPlayerClass();
 };
 
-extern constinit tServiceSlot<tPlayerServices> gPlayerServices;
+inline constexpr tWorldServiceSlot<tPlayerServices, kPartPlayerServices> gPlayerServices{};
 inline tPlayerServices& PlayerServices() { return gPlayerServices.Get(); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/services/Service.h"
+#include "world/WorldParts.h"
 
 class tLogoEvent;
 
@@ -51,5 +52,5 @@ class tProgramServices {
   virtual void RunLater(int32_t ms, std::function<void()> routine);
 };
 
-extern constinit tServiceSlot<tProgramServices> gProgramServices;
+inline constexpr tWorldServiceSlot<tProgramServices, kPartProgramServices> gProgramServices{};
 inline tProgramServices& ProgramServices() { return gProgramServices.Get(); }

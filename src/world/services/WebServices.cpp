@@ -1,5 +1,3 @@
 #include "world/services/WebServices.h"
 
-constinit tServiceSlot<tWebServices> gWebServices;
-
 void tWebServices::RegisterWebClass() {}

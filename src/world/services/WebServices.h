@@ -3,6 +3,7 @@
 // so making one is the error of an unknown class.
 #pragma once
 #include "core/services/Service.h"
+#include "world/WorldParts.h"
 
 class tWebServices {
  public:
@@ -12,5 +13,5 @@ class tWebServices {
   virtual void RegisterWebClass();
 };
 
-extern constinit tServiceSlot<tWebServices> gWebServices;
+inline constexpr tWorldServiceSlot<tWebServices, kPartWebServices> gWebServices{};
 inline tWebServices& WebServices() { return gWebServices.Get(); }

@@ -11,6 +11,7 @@
 
 #include "core/services/CoreWindowServices.h"
 #include "core/support/LogoTypes.h"
+#include "world/WorldParts.h"
 #include "world/prims/Environment.h"
 
 class tcontainerobject;
@@ -50,8 +51,8 @@ class tWindowServices : public tCoreWindowServices {
                              std::vector<std::string> phrases);
   // On the GUI thread: starts the process that clears the active tool button. Absent: nothing.
   virtual void StartClearToolButton(tmultiobject* button);
-  // The world keeps the active tool button (gActiveToolButton); a window layer may answer for
-  // its own. Absent: the world's.
+  // The world keeps the active tool button (ObjectModel().activeToolButton); a window layer may
+  // answer for its own. Absent: the world's.
   tlogoobject* ActiveToolButton() override;
   void SetActiveToolButton(tlogoobject* button) override;
   // Through the button's properties oneShot and down (the setter runs its release).
@@ -106,7 +107,7 @@ class tWindowServices : public tCoreWindowServices {
   virtual void RegisterWindowClasses();
 };
 
-extern constinit tServiceSlot<tWindowServices> gWindowServices;
+inline constexpr tWorldServiceSlot<tWindowServices, kPartWindowServices> gWindowServices{};
 inline tWindowServices& WindowServices() { return gWindowServices.Get(); }
 
 // Installs the window layer in the world and the core (nil: absent). Answers what the world

@@ -50,7 +50,7 @@ class tWorldModel final : public tWorldServices {
 
   tlogoobject* FindObject(tlogoobject* relativeTo, tNameCode code) override {
     auto* o = AsMultiObject(relativeTo);
-    if (!o) o = gMainObject;
+    if (!o) o = ObjectModel().mainObject;
     if (!o) throw eLogoException::CreateValueWord(erNoObject, code);
     return o->FindObject(code);
   }
@@ -62,7 +62,7 @@ class tWorldModel final : public tWorldServices {
     auto* o = AsMultiObject(object);
     return o && o->isInstance;
   }
-  tlogoobject* MainWorld() override { return gMainObject; }
+  tlogoobject* MainWorld() override { return ObjectModel().mainObject; }
   // An error may be shown after its object ended: only an object still in the chain is read.
   std::string ObjectName(tlogoobject* object) override {
     tmultiobject* o = AsMultiObject(object);
@@ -75,8 +75,8 @@ class tWorldModel final : public tWorldServices {
     return o && o->Alive() ? o->GetEventHandler(event) : nullptr;
   }
   std::string PlaceObjectName(tlogoobject* object) override {
-    if (!object || object == gMainObject) return std::string();
-    for (tmultiobject* o = gFirstObject; o; o = o->next)
+    if (!object || object == ObjectModel().mainObject) return std::string();
+    for (tmultiobject* o = ObjectModel().firstObject; o; o = o->next)
       if (static_cast<tlogoobject*>(o) == object) return o->name;
     return std::string();
   }
@@ -96,7 +96,7 @@ class tWorldModel final : public tWorldServices {
     return ScanningArchive() ? std::string() : StartupProjectLanguage();
   }
   int64_t ElapseUnitsToMs(int32_t units) override {
-    return ::ElapseUnitsToMs(units, gEllapseUnit);
+    return ::ElapseUnitsToMs(units, Environment().ellapseUnit);
   }
   void RestartWorld(const std::string& projectName, uint8_t) override {
     RestartFromCleaning(projectName);

@@ -7,23 +7,20 @@
 #include "core/errors/Errors.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/Processes.h"
+#include "core/processes/ThreadState.h"
 #include "core/services/LogoDialogs.h"
 #include "core/streams/Streams.h"
 #include "core/values/LogoWord.h"
+#include "world/objects/Container.h"
 #include "world/objects/MultiObj.h"
 #include "world/prims/ClockPrims.h"
 #include "world/prims/Colours.h"
 #include "world/project/Project.h"
 #include "world/project/Startup.h"
-#include "world/objects/Container.h"
 #include "world/services/ControlServices.h"
 #include "world/services/KeyboardServices.h"
 #include "world/services/ProgramServices.h"
 #include "world/services/WindowServices.h"
-
-constinit tServiceSlot<tWindowServices> gWindowServices;
-constinit tServiceSlot<tControlServices> gControlServices;
-constinit tServiceSlot<tProgramServices> gProgramServices;
 
 tWindowServices* InstallWindowServices(tWindowServices* services) {
   gCoreWindowServices.Install(services);
@@ -51,7 +48,7 @@ tColour tWindowServices::SystemColour(int32_t index) { return ClassicSystemColou
 void tWindowServices::KeyMenuTable(tmultiobject*, const tKeyMenuTable*) {}
 void tWindowServices::VoiceMenuPost(tcontainerobject*, int32_t, std::vector<std::string>) {}
 void tWindowServices::StartClearToolButton(tmultiobject*) {}
-tlogoobject* tWindowServices::ActiveToolButton() { return gActiveToolButton; }
+tlogoobject* tWindowServices::ActiveToolButton() { return ObjectModel().activeToolButton; }
 void tWindowServices::SetActiveToolButton(tlogoobject* button) {
   ::SetActiveToolButton(AsMultiObject(button));
 }
@@ -75,7 +72,9 @@ void tWindowServices::ResetPaintCount() {}
 void tWindowServices::EndFloatingPicture(bool) {}
 
 tlogoobject* tWindowServices::CreateMainWindow(const std::string&, int64_t) { return nullptr; }
-tmultiobject* tWindowServices::MainWindow() { return AsMultiObject(gMainWindowObject); }
+tmultiobject* tWindowServices::MainWindow() {
+  return AsMultiObject(StartupState().mainWindowObject);
+}
 tmultiobject* tWindowServices::CurrentPage() { return nullptr; }
 void tWindowServices::NotifyPageListChanged() {}
 void tWindowServices::FitMainWindowToPages() {}
@@ -130,7 +129,7 @@ void tProgramServices::ScanPackage(const std::string&) {}
 bool tProgramServices::RestartSelf(const std::vector<std::string>&) { return false; }
 
 std::string tProgramServices::ProgramPath() {
-  return gProgramArgs.empty() ? std::string("logo") : gProgramArgs[0];
+  return gProgramRun.programArgs.empty() ? std::string("logo") : gProgramRun.programArgs[0];
 }
 
 uint32_t tProgramServices::TickCount() { return static_cast<uint32_t>(MonotonicMs()); }
@@ -160,15 +159,14 @@ int tProgramServices::WaitForEvents(const std::vector<tLogoEvent*>& events, int6
 }
 
 void tProgramServices::RunLater(int32_t ms, std::function<void()> routine) {
-  std::thread([ms, routine = std::move(routine)] {
+  std::thread([ms, routine = std::move(routine), world = CurrentThreadState().world] {
+    CurrentThreadState().world = world;
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     routine();
   }).detach();
 }
 
 // --- the keyboard ---
-
-constinit tServiceSlot<tKeyboardServices> gKeyboardServices;
 
 bool tKeyboardServices::KeyAvailable() { return false; }
 void tKeyboardServices::PopKey() {}

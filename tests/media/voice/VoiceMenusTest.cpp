@@ -57,7 +57,7 @@ class VoiceMenusTest : public MainWindowTest {
   void BeforeWorld() override {
     MainWindowTest::BeforeWorld();
     recognitionBefore_ = VoiceRecognitionSlot().Install(&recognition_);
-    gVoiceMenuEngines[1] = 1;
+    StartupState().voiceMenuEngines[1] = 1;
   }
   void SetUp() override {
     MainWindowTest::SetUp();
@@ -68,7 +68,7 @@ class VoiceMenusTest : public MainWindowTest {
   }
   void TearDown() override {
     MainWindowTest::TearDown();
-    gVoiceMenuEngines[1] = 0;
+    StartupState().voiceMenuEngines[1] = 0;
     VoiceRecognitionSlot().Install(recognitionBefore_);
   }
 
@@ -188,7 +188,7 @@ TEST_F(VoiceMenusTest, APhraseHeardForAMenuReplacedMeanwhileRunsNothing) {
 TEST_F(VoiceMenusTest, WhileTheComputerSpeaksTheMenusDoNotListen) {
   tSpeakingEngine engine;
   tScopedService<tSpeechEngine> installed(gSpeechEngine, engine);
-  gSpeechEngines[1] = 1;
+  StartupState().speechEngines[1] = 1;
   CreateSpeechEngines();
   InWindow("setmainvoiceMenu [[go forward ten meters] [make \"heard 1]]");
   Ok("make \"heard \"none");
@@ -202,8 +202,8 @@ TEST_F(VoiceMenusTest, WhileTheComputerSpeaksTheMenusDoNotListen) {
   EXPECT_TRUE(recognition_.audio->Running());
   Hear(GoForward());
   EXPECT_EQ(Eval(":heard"), "1");
-  gSpeechEngines[1] = 0;
-  gSpeechEngineKind = 0;
+  StartupState().speechEngines[1] = 0;
+  SpeechState().speechEngineKind = 0;
 }
 
 class VoiceMenusRetryTest : public VoiceMenusTest {

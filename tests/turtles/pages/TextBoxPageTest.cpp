@@ -15,9 +15,9 @@ class TextBoxPageTest : public TurtleTest {
  protected:
   void SetUp() override {
     TurtleTest::SetUp();
-    gStartupRegistering = true;
+    Registration().startupRegistering = true;
     RegisterTextBoxClass();
-    gStartupRegistering = false;
+    Registration().startupRegistering = false;
   }
   tScopedService<tTextBoxGraphics> graphics_{TextBoxGraphicsSlot(), ScreenTextBoxGraphics()};
   tScopedService<tImageServices> images_{gImageServices, LogoImageServices()};

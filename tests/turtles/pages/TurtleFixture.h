@@ -18,9 +18,9 @@ class TurtleTest : public PagesTest {
     InstallTurtleGraphics();
     QtTurtleServices().RegisterDrawingCommands();
     // As at start-up: the class is built in, never saved with a project.
-    gStartupRegistering = true;
+    Registration().startupRegistering = true;
     RegisterTurtleClass();
-    gStartupRegistering = false;
+    Registration().startupRegistering = false;
   }
   tScopedService<tTurtleServices> turtles_{gTurtleServices, QtTurtleServices()};
   // A page of the given size with one turtle "t" on it, told.

@@ -69,7 +69,7 @@ TEST_F(TurtleMouseTest, ShiftAndTheRightButtonMoveTheShapeWithThePenUp) {
   const int coloured = Coloured();
   const QRect before = Bounds();
   const QPoint at = before.center();
-  gProjectChanged = 0;
+  ProjectLoader().projectChanged = 0;
   Press(at, Qt::RightButton, Qt::ShiftModifier);
   EXPECT_TRUE(T()->moving);
   EXPECT_EQ(QtDesktop().ScreenCursor(), kMoveCursor);
@@ -84,7 +84,7 @@ TEST_F(TurtleMouseTest, ShiftAndTheRightButtonMoveTheShapeWithThePenUp) {
   EXPECT_EQ(Bounds().topLeft(), before.topLeft() + QPoint(-30, 10));
   EXPECT_EQ(Of("pos"), "[-30 -10]");
   EXPECT_EQ(Coloured(), coloured) << "a move by the mouse draws nothing";
-  EXPECT_EQ(gProjectChanged, 1);
+  EXPECT_EQ(ProjectLoader().projectChanged, 1);
 }
 
 TEST_F(TurtleMouseTest, CtrlAndTheRightButtonInTheGripScaleThePictureNoSmallerThanFour) {

@@ -1,0 +1,110 @@
+// The world context: everything one running world owns that is not a thread's own. The core's
+// units, the world's and the layers' above keep their state as parts of it (as Lua keeps its
+// shared state in global_State and reaches it from every lua_State), so a test can make a
+// second world beside the first, or tear one down and build another.
+//
+// A thread reaches its world through its ThreadState (ThreadState::world): a thread's record
+// starts with the program's world (the GUI thread and the threads of libraries stay with it),
+// and a process and every thread the runtime starts copy their creator's pointer. The
+// program's world is made on first use and never destroyed, since threads abandoned at the
+// program's end may still reach it.
+//
+// Each part is defined by the unit that owns its meaning, usually in that unit's source, and
+// is made on its first use in a world. The world ends its parts in the reverse order of their
+// ids, the layers' first, then the world's, then the core's.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+class tStatePart {
+ public:
+  virtual ~tStatePart() = default;
+};
+
+// Where each part sits. The world's units number theirs from kFirstWorldPart
+// (world/WorldParts.h), the layers above the world from kFirstLayerPart.
+enum tCorePartId : uint8_t {
+  // The core's service slots (one part each, core/services/).
+  kPartDefaultCommander,
+  kPartClipboardService,
+  kPartDialogServices,
+  kPartApplicationTitle,
+  kPartCoreWindowServices,
+  kPartImageServices,
+  kPartTurtleServices,
+  kPartMediaServices,
+  kPartWorldServices,
+  // The processes (core/processes/).
+  kPartProcessList,
+  kPartEndedProcesses,
+  kPartCriticalSections,
+  // Names, dictionaries and language (core/names/).
+  kPartNameCodes,
+  kPartNameCompare,
+  kPartLogoDictionary,
+  kPartUIDictionary,
+  // Tables, epochs and the saving of text (core/tables/).
+  kPartTables,
+  kPartGlobalVariables,
+  kPartPendingProperties,
+  kPartSaveWorld,
+  // The options the values read (core/values/).
+  kPartValueOptions,
+  kFirstWorldPart = 24,
+  kFirstLayerPart = 56,
+  kStatePartCount = 72,
+};
+
+class tWorldState {
+ public:
+  tWorldState() = default;
+  ~tWorldState();
+  tWorldState(const tWorldState&) = delete;
+  tWorldState& operator=(const tWorldState&) = delete;
+
+  // The part with the id, made on first use. One id names one type everywhere.
+  template <class T>
+  T& Part(uint8_t id) {
+    tStatePart* part = parts_[id].load(std::memory_order_acquire);
+    if (!part) [[unlikely]]
+      part = MakePart(id, []() -> tStatePart* { return new T; });
+    return static_cast<T&>(*part);
+  }
+
+ private:
+  tStatePart* MakePart(uint8_t id, tStatePart* (*make)());
+
+  std::atomic<tStatePart*> parts_[kStatePartCount] = {};
+};
+
+// A part that is one value of a type that is not a part itself.
+template <class T>
+struct tValuePart : tStatePart {
+  T value{};
+};
+
+// The program's world; made on first use.
+tWorldState& ProgramWorld();
+
+// The calling thread's world (defined with the thread state, core/processes/ThreadState.cpp;
+// WorldOf there is the inline form for paths that hold the thread state).
+tWorldState& CurrentWorld();
+
+// The calling thread's part with the id, made on first use.
+template <class T>
+T& WorldPart(uint8_t id) {
+  return CurrentWorld().Part<T>(id);
+}
+
+// Makes the world the calling thread's for as long as it lives, then puts the former back
+// (tests with worlds of their own). Defined with the thread state.
+class tWorldBinding {
+ public:
+  explicit tWorldBinding(tWorldState& world);
+  ~tWorldBinding();
+  tWorldBinding(const tWorldBinding&) = delete;
+  tWorldBinding& operator=(const tWorldBinding&) = delete;
+
+ private:
+  tWorldState* before_;
+};
