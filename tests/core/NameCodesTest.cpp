@@ -341,7 +341,7 @@ TEST_F(NameCodesTest, BuiltinNamesWithEnglish) {
                     InternName("addBehavior"), InternName("removeBehaviour"),
                     InternName("removeBehavior")}));
   EXPECT_EQ(gNamePropertyCodes, (acodes{InternName("name"), InternName(".name")}));
-  EXPECT_EQ(gOptionHTMLcharset, "windows-1252");
+  EXPECT_EQ(OptionHTMLcharset(), "windows-1252");
   EXPECT_TRUE(gNoAnsiNames);
 }
 
@@ -530,11 +530,11 @@ TEST_F(NameCodesTest, AnsiEntrySelectsTheFoldingTable) {
   EXPECT_EQ(InternName("\x8E"
                        "aba"),
             InternName("zaba"));
-  EXPECT_EQ(gOptionHTMLcharset, "windows-1250");
+  EXPECT_EQ(OptionHTMLcharset(), "windows-1250");
   // An empty ansi entry counts as missing; an empty HTMLcharset keeps the value.
   Use(std::string(kSmall) + "[system]\nsetfix=set*\nansi=\nHTMLcharset=\n");
   EXPECT_TRUE(gNoAnsiNames);
-  EXPECT_EQ(gOptionHTMLcharset, "windows-1250");
+  EXPECT_EQ(OptionHTMLcharset(), "windows-1250");
 }
 
 TEST_F(NameCodesTest, RebuildStartsTheCodesAgain) {

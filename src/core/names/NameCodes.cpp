@@ -29,9 +29,6 @@ std::string gTopLevelWord, gErrorWord;
 std::vector<ClassSynonymRecord> gClassSynonyms;
 bool gHasClassSynonyms = false;
 // The options' start values; a language's non-empty texts replace them when names are rebuilt.
-std::string gOptionHTMLcharset = "iso-8859-1";
-std::string gOptionHTMLbottomLine;
-tWebPageOptions gWebPageOptions;
 std::string gExePath, gExeDir;
 
 namespace {
@@ -526,18 +523,19 @@ void RebuildNameCodes() {
   EnsureTables();
   gNoAnsiNames = getStr("system", "ansi", false).empty();
   std::string v = getStr("system", "HTMLcharset", false);
-  if (!v.empty()) gOptionHTMLcharset = v;
+  tNameOptions& options = NameOptions();
+  if (!v.empty()) options.htmlCharset = v;
   v = getStr("system", "HTMLbottomLine", false);
-  if (!v.empty()) gOptionHTMLbottomLine = v;
-  gWebPageOptions.fromTextsPending = true;
+  if (!v.empty()) options.htmlBottomLine = v;
+  options.fromTextsPending = true;
   RegisterBuiltinNames();
   BuildClassSynonyms();
 }
 
 namespace {
 
-tWebPageOptions& WebPages() {
-  tWebPageOptions& o = gWebPageOptions;
+tNameOptions& WebPages() {
+  tNameOptions& o = NameOptions();
   if (o.fromTextsPending) {
     o.fromTextsPending = false;
     std::string v = GetUIString("pluginpage");
@@ -550,6 +548,8 @@ tWebPageOptions& WebPages() {
 
 }  // namespace
 
+std::string& OptionHTMLcharset() { return NameOptions().htmlCharset; }
+std::string& OptionHTMLbottomLine() { return NameOptions().htmlBottomLine; }
 std::string& OptionPluginpage() { return WebPages().pluginpage; }
 std::string& OptionHomepage() { return WebPages().homepage; }
 

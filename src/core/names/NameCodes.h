@@ -7,6 +7,7 @@
 
 #include "core/support/Collect.h"
 #include "core/support/LogoTypes.h"
+#include "core/support/WorldState.h"
 
 using acodes = std::vector<tNameCode>;
 using sstrings = std::vector<std::string>;
@@ -276,18 +277,22 @@ void RebuildNameCodes();
 // Frees the tables, the arrays and the rows (program end, tests).
 void FreeNameCodes();
 
-// The options HTMLcharset, HTMLbottomLine, pluginpage and homepage (setoption and option read
-// and write them). RebuildNameCodes replaces them by the language's non-empty values: the
-// system section of the Logo dictionary for the first two, user-interface strings for the others.
-extern std::string gOptionHTMLcharset, gOptionHTMLbottomLine;
-// The two web pages: their user-interface strings replace them at the first read or write after
-// a rebuild (the user-interface dictionary is read on first use, not at start-up).
-struct tWebPageOptions {
+// The options HTMLcharset, HTMLbottomLine, pluginpage and homepage of a world (setoption and
+// option read and write them). RebuildNameCodes replaces them by the language's non-empty
+// values: the system section of the Logo dictionary for the first two, user-interface strings
+// for the others.
+struct tNameOptions : tStatePart {
+  std::string htmlCharset = "iso-8859-1";
+  std::string htmlBottomLine;
+  // The two web pages: their user-interface strings replace them at the first read or write
+  // after a rebuild (the user-interface dictionary is read on first use, not at start-up).
   std::string pluginpage = "http://logo.example.org/quorvin/plugin/";
   std::string homepage = "http://logo.example.org/quorvin/";
   bool fromTextsPending = false;  // RebuildNameCodes ran since the texts were last applied
 };
-extern tWebPageOptions gWebPageOptions;
+inline tNameOptions& NameOptions() { return WorldPart<tNameOptions>(kPartNameCodes); }
+std::string& OptionHTMLcharset();
+std::string& OptionHTMLbottomLine();
 std::string& OptionPluginpage();
 std::string& OptionHomepage();
 

@@ -86,7 +86,7 @@ struct tValuePart : tStatePart {
 // The program's world; made on first use.
 tWorldState& ProgramWorld();
 
-// The calling thread's world (defined with the thread state, core/processes/ThreadState.cpp;
+// The calling thread's world (defined with the thread record, core/support/ThreadRecord.cpp;
 // WorldOf there is the inline form for paths that hold the thread state).
 tWorldState& CurrentWorld();
 

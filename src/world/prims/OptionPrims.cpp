@@ -183,10 +183,10 @@ void SetOne(int option, tlogoobject* value) {
       OptionPluginpage() = value->AsText();
       break;
     case opHtmlCharset:
-      gOptionHTMLcharset = value->AsText();
+      OptionHTMLcharset() = value->AsText();
       break;
     case opHtmlBottomLine:
-      gOptionHTMLbottomLine = value->AsText();
+      OptionHTMLbottomLine() = value->AsText();
       break;
     default:
       break;
@@ -246,9 +246,9 @@ tlogoobject* Option(void*, tlogoobject* input) {
     case opPluginPage:
       return NewLogoString(OptionPluginpage());
     case opHtmlCharset:
-      return NewLogoString(gOptionHTMLcharset);
+      return NewLogoString(OptionHTMLcharset());
     case opHtmlBottomLine:
-      return NewLogoString(gOptionHTMLbottomLine);
+      return NewLogoString(OptionHTMLbottomLine());
     case opBuild: {
       const std::string version = GetProgramVersion();
       const size_t dot = version.rfind('.');
