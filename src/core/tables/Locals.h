@@ -21,13 +21,12 @@ struct tGlobalVariablesState : tStatePart {
   tLogoGlobalVarTab* globalVarTab = nullptr;
 };
 
-inline tGlobalVariablesState& GlobalVariables() {
-  return WorldPart<tGlobalVariablesState>(kPartGlobalVariables);
-}
-// The same for the paths that hold the thread state.
+// For the paths that hold the thread state.
 inline tGlobalVariablesState& GlobalVariables(const ThreadState& state) {
   return WorldOf(state).Part<tGlobalVariablesState>(kPartGlobalVariables);
 }
+// Inline through the thread's record too: make's paths reach it on every assignment.
+inline tGlobalVariablesState& GlobalVariables() { return GlobalVariables(CurrentThreadState()); }
 
 class tLogoLocaltab final : public tLogoVarTab {
  public:
