@@ -27,7 +27,6 @@ constexpr tMediaTime kSecond = kMediaTimeUnitsPerSecond;
 
 class CaptureTest : public ::testing::Test {
  protected:
-  static void TearDownTestSuite() { EndGStreamerThreads(); }
   void SetUp() override {
     App();
     panel = std::make_unique<TVideoPanel>(nullptr);

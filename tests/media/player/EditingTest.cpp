@@ -35,7 +35,6 @@ class EditingTest : public ::testing::Test {
   static void TearDownTestSuite() {
     delete folder_;
     folder_ = nullptr;
-    EndGStreamerThreads();
   }
   static std::string Path(const std::string& name) {
     return folder_->path().toStdString() + "/" + name;

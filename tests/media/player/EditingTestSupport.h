@@ -31,10 +31,6 @@ inline bool WriteColourClip(const std::string& path, uint32_t rgb, int seconds, 
                 " samplesperbuffer=4410 ! audio/x-raw,format=S16LE,rate=44100,channels=2 ! m.");
 }
 
-// Waits until GStreamer's task threads have ended, so none is still ending while the leak
-// checker stops the threads at the program's end (its tracer does not survive that).
-inline void EndGStreamerThreads() { gst_task_cleanup_all(); }
-
 struct tDiscovered {
   bool ok = false;
   int64_t durationNs = 0;
