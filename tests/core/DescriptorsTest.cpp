@@ -787,12 +787,12 @@ TEST_F(DescTest, FixedInputsNobodyKeepsGoBackToTheirPoolsWithoutTheirDerivedForm
   ASSERT_EQ(b->poolBorn, 1);
   EXPECT_EQ(i->AsText(), "12");  // caches the printed form
   EXPECT_EQ(b->AsText(), "true");
-  ASSERT_EQ(gFreeIntBoxes, 99);
+  ASSERT_EQ(gWordBoxes.freeInts, 99);
   RunDropping(*stack_, i, b);
-  EXPECT_EQ(gFreeIntBoxes, 100);
-  EXPECT_EQ(gFreeBoolBoxes, 100);
-  EXPECT_EQ(gIntBoxes[99], i);
-  EXPECT_EQ(gBoolBoxes[99], b);
+  EXPECT_EQ(gWordBoxes.freeInts, 100);
+  EXPECT_EQ(gWordBoxes.freeBools, 100);
+  EXPECT_EQ(gWordBoxes.ints[99], i);
+  EXPECT_EQ(gWordBoxes.bools[99], b);
   EXPECT_EQ(i->RefCount(), 0);
   EXPECT_EQ(i->printedValid(), false);
   EXPECT_EQ(b->printedValid(), false);
@@ -806,26 +806,26 @@ TEST_F(DescTest, FixedInputsNobodyKeepsGoBackToTheirPoolsWithoutTheirDerivedForm
   stack_->Push(again);
   stack_->Push(bAgain);
   stack_->Clear();
-  EXPECT_EQ(gFreeIntBoxes, 100);
-  EXPECT_EQ(gFreeBoolBoxes, 100);
+  EXPECT_EQ(gWordBoxes.freeInts, 100);
+  EXPECT_EQ(gWordBoxes.freeBools, 100);
 }
 
 TEST_F(DescTest, FixedInputsGoBackToAPoolOnlyWhenPoolBornOnAProcessThreadWithRoom) {
   FillValuePools();
-  const int32_t active = gActiveWordBoxes;
+  const int32_t active = gWordBoxes.active;
   {
     // Not pool-born: ended, the pools untouched.
     tProcessScope process;
     tLogoInt* taken = tlogoobject::AddRef(NewLogoInt(1));
     tLogoBool* takenBool = tlogoobject::AddRef(NewLogoBool(true));
     RunDropping(*stack_, NewLogoIntUnpooled(5), NewLogoBoolUnpooled(true));
-    EXPECT_EQ(gFreeIntBoxes, 99);
-    EXPECT_EQ(gFreeBoolBoxes, 99);
-    EXPECT_EQ(gActiveWordBoxes, active);
+    EXPECT_EQ(gWordBoxes.freeInts, 99);
+    EXPECT_EQ(gWordBoxes.freeBools, 99);
+    EXPECT_EQ(gWordBoxes.active, active);
     tlogoobject::Release(taken);
     tlogoobject::Release(takenBool);
   }
-  EXPECT_EQ(gActiveWordBoxes, active);
+  EXPECT_EQ(gWordBoxes.active, active);
   {
     // Pool-born, but released on a thread that is no process thread: ended.
     tLogoInt* i;
@@ -836,9 +836,9 @@ TEST_F(DescTest, FixedInputsGoBackToAPoolOnlyWhenPoolBornOnAProcessThreadWithRoo
       b = NewLogoBool(true);
     }
     RunDropping(*stack_, i, b);
-    EXPECT_EQ(gFreeIntBoxes, 99);
-    EXPECT_EQ(gFreeBoolBoxes, 99);
-    EXPECT_EQ(gActiveWordBoxes, active - 2);
+    EXPECT_EQ(gWordBoxes.freeInts, 99);
+    EXPECT_EQ(gWordBoxes.freeBools, 99);
+    EXPECT_EQ(gWordBoxes.active, active - 2);
     FillValuePools();
   }
   {
@@ -847,11 +847,11 @@ TEST_F(DescTest, FixedInputsGoBackToAPoolOnlyWhenPoolBornOnAProcessThreadWithRoo
     tLogoInt* i = new tLogoInt(3);
     tLogoBool* b = new tLogoBool(false);
     i->poolBorn = b->poolBorn = 1;
-    const int32_t before = gActiveWordBoxes;
+    const int32_t before = gWordBoxes.active;
     RunDropping(*stack_, i, b);
-    EXPECT_EQ(gFreeIntBoxes, 100);
-    EXPECT_EQ(gFreeBoolBoxes, 100);
-    EXPECT_EQ(gActiveWordBoxes, before - 2);
+    EXPECT_EQ(gWordBoxes.freeInts, 100);
+    EXPECT_EQ(gWordBoxes.freeBools, 100);
+    EXPECT_EQ(gWordBoxes.active, before - 2);
   }
   {
     // Other pooled classes go back through their own ends (a text loses its text).
@@ -860,11 +860,11 @@ TEST_F(DescTest, FixedInputsGoBackToAPoolOnlyWhenPoolBornOnAProcessThreadWithRoo
     tLogoReal* r = NewLogoReal(1.5);
     ASSERT_EQ(s->poolBorn, 1);
     RunDropping(*stack_, s, r);
-    EXPECT_EQ(gFreeStringBoxes, 100);
-    EXPECT_EQ(gFreeRealBoxes, 100);
-    EXPECT_EQ(gStringBoxes[99], s);
+    EXPECT_EQ(gWordBoxes.freeStrings, 100);
+    EXPECT_EQ(gWordBoxes.freeReals, 100);
+    EXPECT_EQ(gWordBoxes.strings[99], s);
     EXPECT_EQ(s->text, "");
-    EXPECT_EQ(gRealBoxes[99], r);
+    EXPECT_EQ(gWordBoxes.reals[99], r);
   }
 }
 

@@ -113,15 +113,15 @@ TEST_F(IntegerShortcutTest, OtherClassesAndLoneOperandsAreLeftToTheRoutine) {
 }
 
 TEST_F(IntegerShortcutTest, AnOperandThatOnlyTheStackHeldGoesBackToItsPool) {
-  const uint8_t before = gFreeIntBoxes;
+  const uint8_t before = gWordBoxes.freeInts;
   stack_.Push(NewLogoInt(20));
   stack_.Push(NewLogoInt(22));
-  EXPECT_EQ(gFreeIntBoxes, before - 2);
+  EXPECT_EQ(gWordBoxes.freeInts, before - 2);
   ASSERT_TRUE(IntegerShortcutOnStack(CurrentThreadState(), kFastAdd));
   EXPECT_EQ(Top(), "42");
   EXPECT_EQ(stack_.count, 1);
   // Two operands back, one result out.
-  EXPECT_EQ(gFreeIntBoxes, before - 1);
+  EXPECT_EQ(gWordBoxes.freeInts, before - 1);
 }
 
 }  // namespace

@@ -377,7 +377,7 @@ TEST_F(LocalsTest, PoolBornInputOnlyTheStackHoldsIsTakenOver) {
   for (const tBindForm& form : kBindForms) {
     SCOPED_TRACE(form.name);
     const bool tail = form.tail;
-    const int32_t freeBefore = gFreeIntBoxes;
+    const int32_t freeBefore = gWordBoxes.freeInts;
     if (tail) Call({n}, {0});  // the replaced value goes back to its pool at the rebind
     tLogoInt* input = NewLogoInt(7);
     ASSERT_EQ(input->poolBorn, 1);
@@ -385,7 +385,7 @@ TEST_F(LocalsTest, PoolBornInputOnlyTheStackHoldsIsTakenOver) {
     BindOne(locals, stack, form, n);
     EXPECT_EQ(locals->Thing(n), input);  // no copy
     EXPECT_EQ(input->RefCount(), 1);
-    EXPECT_EQ(gFreeIntBoxes, freeBefore - 1);
+    EXPECT_EQ(gWordBoxes.freeInts, freeBefore - 1);
     // make "n :n + 1 changes the binding's own value in place.
     {
       tRefHolder sum(NewLogoInt(8));  // as the stack holds it
@@ -397,7 +397,7 @@ TEST_F(LocalsTest, PoolBornInputOnlyTheStackHoldsIsTakenOver) {
       locals->PopCallFrame(CurrentThreadState());
     else
       locals->PopFrame();
-    EXPECT_EQ(gFreeIntBoxes, freeBefore);  // back in its pool
+    EXPECT_EQ(gWordBoxes.freeInts, freeBefore);  // back in its pool
     EXPECT_FALSE(locals->Contains(n));
   }
 }
@@ -505,7 +505,7 @@ TEST_F(LocalsTest, TailCallRebindsANameWhoseEntryWentWhileBound) {
 
 TEST_F(LocalsTest, EndingAFrameReturnsItsPooledValuesOnlyAsTheirOwnEndWould) {
   FillValuePools();
-  const int32_t active = gActiveWordBoxes;
+  const int32_t active = gWordBoxes.active;
   // The value is bound over an outer binding of the name, which comes back when it ends.
   auto bindAndPop = [&](tlogoobject* v) {
     stack->Push(NewLogoIntUnpooled(0));
@@ -522,28 +522,28 @@ TEST_F(LocalsTest, EndingAFrameReturnsItsPooledValuesOnlyAsTheirOwnEndWould) {
     tLogoInt* i = NewLogoInt(41);
     EXPECT_EQ(i->AsText(), "41");
     bindAndPop(i);
-    EXPECT_EQ(gFreeIntBoxes, 100);
-    EXPECT_EQ(gIntBoxes[99], i);
+    EXPECT_EQ(gWordBoxes.freeInts, 100);
+    EXPECT_EQ(gWordBoxes.ints[99], i);
     EXPECT_EQ(i->printedValid(), false);
     tLogoBool* t = NewLogoBool(true);
     bindAndPop(t);
-    EXPECT_EQ(gFreeBoolBoxes, 100);
-    EXPECT_EQ(gBoolBoxes[99], t);
+    EXPECT_EQ(gWordBoxes.freeBools, 100);
+    EXPECT_EQ(gWordBoxes.bools[99], t);
     {
       // With room in the pool, a value not pool-born is ended all the same.
       tRefHolder again(NewLogoInt(5));
       EXPECT_EQ(again.get(), i);
       EXPECT_EQ(again.get()->AsText(), "5");
       bindAndPop(NewLogoIntUnpooled(3));
-      EXPECT_EQ(gFreeIntBoxes, 99);
-      EXPECT_EQ(gActiveWordBoxes, active);
+      EXPECT_EQ(gWordBoxes.freeInts, 99);
+      EXPECT_EQ(gWordBoxes.active, active);
     }
     // The pool full: ended.
     tLogoInt* extra = new tLogoInt(9);
     extra->poolBorn = 1;
     bindAndPop(extra);
-    EXPECT_EQ(gFreeIntBoxes, 100);
-    EXPECT_EQ(gActiveWordBoxes, active);
+    EXPECT_EQ(gWordBoxes.freeInts, 100);
+    EXPECT_EQ(gWordBoxes.active, active);
   }
   // Taken on a process thread, ended on another: freed, the pool untouched.
   tLogoInt* i;
@@ -552,8 +552,8 @@ TEST_F(LocalsTest, EndingAFrameReturnsItsPooledValuesOnlyAsTheirOwnEndWould) {
     i = NewLogoInt(2);
   }
   bindAndPop(i);
-  EXPECT_EQ(gFreeIntBoxes, 99);
-  EXPECT_EQ(gActiveWordBoxes, active - 1);
+  EXPECT_EQ(gWordBoxes.freeInts, 99);
+  EXPECT_EQ(gWordBoxes.active, active - 1);
   FillValuePools();
 }
 

@@ -315,19 +315,19 @@ TEST_F(LogoListTest, ListToLines) {
 // ------------------------------------------------------------------ the cell pool
 
 TEST_F(LogoListTest, GuiThreadCellsNeverEnterThePool) {
-  int32_t pool = gListPoolCount;
-  uint64_t allocated = gListCellsAllocatedOutside, freed = gListCellsFreedOutside;
+  int32_t pool = gListCells.inPool;
+  uint64_t allocated = gListCells.allocatedOutside, freed = gListCells.freedOutside;
   tlogoobject::Release(tlogoobject::AddRef(new tLogoList()));
-  EXPECT_EQ(gListPoolCount, pool);
-  EXPECT_EQ(gListCellsAllocatedOutside, allocated + 1);
-  EXPECT_EQ(gListCellsFreedOutside, freed + 1);
+  EXPECT_EQ(gListCells.inPool, pool);
+  EXPECT_EQ(gListCells.allocatedOutside, allocated + 1);
+  EXPECT_EQ(gListCells.freedOutside, freed + 1);
 }
 
 TEST_F(LogoListTest, PoolRunsDryAndOverflowsToTheHeap) {
   ProcessThread process;
-  const int32_t available = gListPoolCount;
+  const int32_t available = gListCells.inPool;
   ASSERT_GT(available, 0);
-  uint64_t allocated = gListCellsAllocatedOutside, freed = gListCellsFreedOutside;
+  uint64_t allocated = gListCells.allocatedOutside, freed = gListCells.freedOutside;
 
   // The last cell given back is the next one taken.
   tLogoList* probe = new tLogoList();
@@ -338,29 +338,29 @@ TEST_F(LogoListTest, PoolRunsDryAndOverflowsToTheHeap) {
   EXPECT_TRUE(again->IsEmpty());
   EXPECT_EQ(again->RefCount(), 1);
   tlogoobject::Release(again);
-  EXPECT_EQ(gListCellsAllocatedOutside, allocated);
+  EXPECT_EQ(gListCells.allocatedOutside, allocated);
 
   // Every pool cell in use: the next cells come from the heap.
   std::vector<tLogoList*> cells;
   for (int32_t i = 0; i < available; ++i) cells.push_back(tlogoobject::AddRef(new tLogoList()));
-  EXPECT_EQ(gListPoolCount, 0);
-  EXPECT_EQ(gListCellsAllocatedOutside, allocated);
+  EXPECT_EQ(gListCells.inPool, 0);
+  EXPECT_EQ(gListCells.allocatedOutside, allocated);
   cells.push_back(tlogoobject::AddRef(new tLogoList()));
   cells.push_back(tlogoobject::AddRef(new tLogoList()));
-  EXPECT_EQ(gListCellsAllocatedOutside, allocated + 2);
+  EXPECT_EQ(gListCells.allocatedOutside, allocated + 2);
   for (tLogoList* c : cells) tlogoobject::Release(c);
   cells.clear();
 
   // Cells made on the GUI thread and released here fill the pool; beyond that the heap.
-  const int32_t room = kListPoolSize - gListPoolCount;
+  const int32_t room = kListPoolSize - gListCells.inPool;
   CurrentThreadState().process = nullptr;
   for (int32_t i = 0; i < room + 3; ++i) cells.push_back(tlogoobject::AddRef(new tLogoList()));
   CurrentThreadState().process = reinterpret_cast<tLogoprocess*>(1);
-  uint64_t freedBefore = gListCellsFreedOutside;
+  uint64_t freedBefore = gListCells.freedOutside;
   for (tLogoList* c : cells) tlogoobject::Release(c);
-  EXPECT_EQ(gListPoolCount, kListPoolSize);
-  EXPECT_EQ(gListCellsFreedOutside, freedBefore + 3);
-  EXPECT_GE(gListCellsFreedOutside, freed + 3);
+  EXPECT_EQ(gListCells.inPool, kListPoolSize);
+  EXPECT_EQ(gListCells.freedOutside, freedBefore + 3);
+  EXPECT_GE(gListCells.freedOutside, freed + 3);
 }
 
 // The pool's stack is written only as cells come back to it: whatever mix of takes and gives,
@@ -371,11 +371,11 @@ TEST_F(LogoListTest, ThePoolNeverHandsOutAHeldCell) {
   for (int32_t i = 0; i < 3; ++i) held.push_back(tlogoobject::AddRef(new tLogoList()));
   tlogoobject::Release(held[1]);
   held.erase(held.begin() + 1);
-  while (gListPoolCount > 0) held.push_back(tlogoobject::AddRef(new tLogoList()));
+  while (gListCells.inPool > 0) held.push_back(tlogoobject::AddRef(new tLogoList()));
   for (std::size_t i = 0; i < held.size(); i += 2) tlogoobject::Release(held[i]);
   std::vector<tLogoList*> kept;
   for (std::size_t i = 1; i < held.size(); i += 2) kept.push_back(held[i]);
-  while (gListPoolCount > 0) kept.push_back(tlogoobject::AddRef(new tLogoList()));
+  while (gListCells.inPool > 0) kept.push_back(tlogoobject::AddRef(new tLogoList()));
   std::set<void*> addresses(kept.begin(), kept.end());
   EXPECT_EQ(addresses.size(), kept.size());
   for (tLogoList* c : kept) {
@@ -390,21 +390,21 @@ TEST_F(LogoListTest, ThePoolNeverHandsOutAHeldCell) {
 TEST_F(LogoListTest, TheCellCountersFollowABigListAndItsRelease) {
   ProcessThread process;
   auto inUse = [] {
-    return gListCellsAllocatedOutside - gListCellsFreedOutside +
-           uint64_t(kListPoolSize - gListPoolCount);
+    return gListCells.allocatedOutside - gListCells.freedOutside +
+           uint64_t(kListPoolSize - gListCells.inPool);
   };
   const uint64_t before = inUse();
-  const uint64_t allocated = gListCellsAllocatedOutside;
+  const uint64_t allocated = gListCells.allocatedOutside;
   constexpr int32_t kItems = 3 * kListPoolSize;
   tLogoList* list = tlogoobject::AddRef(new tLogoList());
   for (int32_t i = 0; i < kItems; ++i)
     SetRef(list, tLogoList::CreateCell(tLogoInt::Create(i), list));
   EXPECT_EQ(inUse(), before + kItems + 1);
-  EXPECT_EQ(gListPoolCount, 0);
-  EXPECT_GE(gListCellsAllocatedOutside - allocated, uint64_t(kItems - kListPoolSize));
+  EXPECT_EQ(gListCells.inPool, 0);
+  EXPECT_GE(gListCells.allocatedOutside - allocated, uint64_t(kItems - kListPoolSize));
   tlogoobject::Release(list);
   EXPECT_EQ(inUse(), before);
-  EXPECT_EQ(gListPoolCount, kListPoolSize);
+  EXPECT_EQ(gListCells.inPool, kListPoolSize);
 }
 
 // The pool's first cells are not the heap's: one given back to a full pool joins the cell
@@ -412,25 +412,25 @@ TEST_F(LogoListTest, TheCellCountersFollowABigListAndItsRelease) {
 // heap would corrupt the heap).
 TEST_F(LogoListTest, AFirstCellGivenBackToAFullPoolServesFromTheBlocks) {
   ProcessThread process;
-  ASSERT_GT(gListPoolCount, 0);
+  ASSERT_GT(gListCells.inPool, 0);
   tLogoList* first = tlogoobject::AddRef(new tLogoList());  // from the pool
   void* const firstAddress = first;
   // Fill the pool with heap cells made on the GUI thread.
-  const int32_t room = kListPoolSize - gListPoolCount;
+  const int32_t room = kListPoolSize - gListCells.inPool;
   std::vector<tLogoList*> cells;
   CurrentThreadState().process = nullptr;
   for (int32_t i = 0; i < room; ++i) cells.push_back(tlogoobject::AddRef(new tLogoList()));
   CurrentThreadState().process = reinterpret_cast<tLogoprocess*>(1);
   for (tLogoList* c : cells) tlogoobject::Release(c);
   cells.clear();
-  ASSERT_EQ(gListPoolCount, kListPoolSize);
-  const uint64_t freed = gListCellsFreedOutside;
+  ASSERT_EQ(gListCells.inPool, kListPoolSize);
+  const uint64_t freed = gListCells.freedOutside;
   tlogoobject::Release(first);
-  EXPECT_EQ(gListPoolCount, kListPoolSize);
-  EXPECT_EQ(gListCellsFreedOutside, freed + 1);
+  EXPECT_EQ(gListCells.inPool, kListPoolSize);
+  EXPECT_EQ(gListCells.freedOutside, freed + 1);
   // The pool goes on serving, and once it is dry the blocks hand the cell out again.
   for (int32_t i = 0; i < kListPoolSize; ++i) cells.push_back(tlogoobject::AddRef(new tLogoList()));
-  EXPECT_EQ(gListPoolCount, 0);
+  EXPECT_EQ(gListCells.inPool, 0);
   tLogoList* outside = tlogoobject::AddRef(new tLogoList());
   EXPECT_TRUE(outside->IsEmpty());
   if (tBlockArena<sizeof(tLogoList)>::kQuarantine == 0) {
@@ -438,7 +438,7 @@ TEST_F(LogoListTest, AFirstCellGivenBackToAFullPoolServesFromTheBlocks) {
   }
   tlogoobject::Release(outside);
   for (tLogoList* c : cells) tlogoobject::Release(c);
-  EXPECT_EQ(gListPoolCount, kListPoolSize);
+  EXPECT_EQ(gListCells.inPool, kListPoolSize);
 }
 
 // ------------------------------------------------------------------ size and depth

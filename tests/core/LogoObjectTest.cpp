@@ -130,9 +130,9 @@ TEST(LogoObjectTest, APoolBornValueHeldPastTheRangeLeavesThePools) {
   ASSERT_EQ(i->poolBorn, 1);
   for (int32_t k = 0; k < 40000; ++k) tlogoobject::AddRef(i);
   EXPECT_EQ(i->poolBorn, 0);  // shared this widely it is no temporary any more
-  const uint8_t freeBefore = gFreeIntBoxes;
+  const uint8_t freeBefore = gWordBoxes.freeInts;
   for (int32_t k = 0; k < 40000; ++k) ReleaseValue(i);
-  EXPECT_EQ(gFreeIntBoxes, freeBefore);  // it ended as a value of its own, not into the pool
+  EXPECT_EQ(gWordBoxes.freeInts, freeBefore);  // it ended as a value of its own, not into the pool
   EXPECT_EQ(TheapObject::gSpilledValues.load(), 0);
 }
 
@@ -311,10 +311,10 @@ class ValuePoolTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FillValuePools();
-    ASSERT_EQ(gFreeIntBoxes, 100);
-    ASSERT_EQ(gFreeRealBoxes, 100);
-    ASSERT_EQ(gFreeStringBoxes, 100);
-    ASSERT_EQ(gFreeBoolBoxes, 100);
+    ASSERT_EQ(gWordBoxes.freeInts, 100);
+    ASSERT_EQ(gWordBoxes.freeReals, 100);
+    ASSERT_EQ(gWordBoxes.freeStrings, 100);
+    ASSERT_EQ(gWordBoxes.freeBools, 100);
   }
 };
 
@@ -336,22 +336,22 @@ TEST_F(ValuePoolTest, AThreadWithoutRecordNeitherTakesNorReturnsNorGetsARecord) 
   other.join();
   EXPECT_FALSE(bornInPool);
   EXPECT_FALSE(hadRecord);
-  EXPECT_EQ(gFreeIntBoxes, 99);
+  EXPECT_EQ(gWordBoxes.freeInts, 99);
   FillValuePools();
 }
 
 TEST_F(ValuePoolTest, ProcessThreadsTakeAndReturn) {
   ProcessThreadScope process;
-  const int32_t active = gActiveWordBoxes;
+  const int32_t active = gWordBoxes.active;
   tLogoInt* i = NewLogoInt(42);
   tLogoReal* r = NewLogoReal(1.5L);
   tLogoString* s = NewLogoString("abc");
   tLogoBool* b = NewLogoBool(true);
-  EXPECT_EQ(gFreeIntBoxes, 99);
-  EXPECT_EQ(gFreeRealBoxes, 99);
-  EXPECT_EQ(gFreeStringBoxes, 99);
-  EXPECT_EQ(gFreeBoolBoxes, 99);
-  EXPECT_EQ(gActiveWordBoxes, active);  // nothing constructed
+  EXPECT_EQ(gWordBoxes.freeInts, 99);
+  EXPECT_EQ(gWordBoxes.freeReals, 99);
+  EXPECT_EQ(gWordBoxes.freeStrings, 99);
+  EXPECT_EQ(gWordBoxes.freeBools, 99);
+  EXPECT_EQ(gWordBoxes.active, active);  // nothing constructed
   for (tlogoobject* v : std::vector<tlogoobject*>{i, r, s, b}) {
     EXPECT_EQ(v->poolBorn, 1);
     EXPECT_EQ(v->RefCount(), 0);
@@ -365,15 +365,15 @@ TEST_F(ValuePoolTest, ProcessThreadsTakeAndReturn) {
     tlogoobject::AddRef(v);
     tlogoobject::Release(v);
   }
-  EXPECT_EQ(gFreeIntBoxes, 100);
-  EXPECT_EQ(gFreeRealBoxes, 100);
-  EXPECT_EQ(gFreeStringBoxes, 100);
-  EXPECT_EQ(gFreeBoolBoxes, 100);
-  EXPECT_EQ(gActiveWordBoxes, active);
+  EXPECT_EQ(gWordBoxes.freeInts, 100);
+  EXPECT_EQ(gWordBoxes.freeReals, 100);
+  EXPECT_EQ(gWordBoxes.freeStrings, 100);
+  EXPECT_EQ(gWordBoxes.freeBools, 100);
+  EXPECT_EQ(gWordBoxes.active, active);
   // Back in the pool with its content cleared.
-  EXPECT_EQ(gIntBoxes[99], i);
+  EXPECT_EQ(gWordBoxes.ints[99], i);
   EXPECT_EQ(i->value, 0);
-  EXPECT_EQ(gStringBoxes[99], s);
+  EXPECT_EQ(gWordBoxes.strings[99], s);
   EXPECT_EQ(s->text, "");
   EXPECT_EQ(s->RefCount(), 0);
 }
@@ -382,39 +382,39 @@ TEST_F(ValuePoolTest, AnEmptyPoolConstructsUnpooledValues) {
   ProcessThreadScope process;
   std::vector<tLogoInt*> taken;
   for (int k = 0; k < 100; ++k) taken.push_back(tlogoobject::AddRef(NewLogoInt(k)));
-  EXPECT_EQ(gFreeIntBoxes, 0);
-  const int32_t active = gActiveWordBoxes;
+  EXPECT_EQ(gWordBoxes.freeInts, 0);
+  const int32_t active = gWordBoxes.active;
   tLogoInt* extra = tlogoobject::AddRef(NewLogoInt(7));
   EXPECT_EQ(extra->poolBorn, 0);
-  EXPECT_EQ(gActiveWordBoxes, active + 1);
+  EXPECT_EQ(gWordBoxes.active, active + 1);
   tlogoobject::Release(extra);  // freed, not pooled
-  EXPECT_EQ(gActiveWordBoxes, active);
-  EXPECT_EQ(gFreeIntBoxes, 0);
+  EXPECT_EQ(gWordBoxes.active, active);
+  EXPECT_EQ(gWordBoxes.freeInts, 0);
   for (tLogoInt* v : taken) tlogoobject::Release(v);
-  EXPECT_EQ(gFreeIntBoxes, 100);
+  EXPECT_EQ(gWordBoxes.freeInts, 100);
 }
 
 TEST_F(ValuePoolTest, AFullPoolDestroysAReturningValue) {
   ProcessThreadScope process;
-  const int32_t active = gActiveWordBoxes;
+  const int32_t active = gWordBoxes.active;
   tLogoString* s = new tLogoString("x");
   s->poolBorn = 1;  // as the primitive word marks its results
-  EXPECT_EQ(gActiveWordBoxes, active + 1);
+  EXPECT_EQ(gWordBoxes.active, active + 1);
   tlogoobject::AddRef(s);
   tlogoobject::Release(s);
-  EXPECT_EQ(gFreeStringBoxes, 100);
-  EXPECT_EQ(gActiveWordBoxes, active);
+  EXPECT_EQ(gWordBoxes.freeStrings, 100);
+  EXPECT_EQ(gWordBoxes.active, active);
 }
 
 TEST_F(ValuePoolTest, TheGuiThreadNeverUsesThePools) {
   ASSERT_EQ(CurrentThreadState().process, nullptr);
-  const int32_t active = gActiveWordBoxes;
+  const int32_t active = gWordBoxes.active;
   tLogoInt* v = tlogoobject::AddRef(NewLogoInt(3));
   EXPECT_EQ(v->poolBorn, 0);
-  EXPECT_EQ(gFreeIntBoxes, 100);
-  EXPECT_EQ(gActiveWordBoxes, active + 1);
+  EXPECT_EQ(gWordBoxes.freeInts, 100);
+  EXPECT_EQ(gWordBoxes.active, active + 1);
   tlogoobject::Release(v);
-  EXPECT_EQ(gActiveWordBoxes, active);
+  EXPECT_EQ(gWordBoxes.active, active);
 
   // A pool-born value that ends on the GUI thread is destroyed.
   tLogoInt* pooled = nullptr;
@@ -422,13 +422,13 @@ TEST_F(ValuePoolTest, TheGuiThreadNeverUsesThePools) {
     ProcessThreadScope process;
     pooled = tlogoobject::AddRef(NewLogoInt(5));
   }
-  EXPECT_EQ(gFreeIntBoxes, 99);
+  EXPECT_EQ(gWordBoxes.freeInts, 99);
   EXPECT_EQ(pooled->poolBorn, 1);
   tlogoobject::Release(pooled);
-  EXPECT_EQ(gFreeIntBoxes, 99);
-  EXPECT_EQ(gActiveWordBoxes, active - 1);
+  EXPECT_EQ(gWordBoxes.freeInts, 99);
+  EXPECT_EQ(gWordBoxes.active, active - 1);
   FillValuePools();
-  EXPECT_EQ(gActiveWordBoxes, active);
+  EXPECT_EQ(gWordBoxes.active, active);
 }
 
 TEST_F(ValuePoolTest, OverwriteWithOnlyWhenHeldOnceAndThePoolBornIsOfTheClass) {
@@ -491,13 +491,13 @@ TEST_F(ValuePoolTest, OverwriteWithOnlyWhenHeldOnceAndThePoolBornIsOfTheClass) {
 }
 
 TEST_F(ValuePoolTest, FillingIsIdempotent) {
-  const int32_t active = gActiveWordBoxes;
+  const int32_t active = gWordBoxes.active;
   FillValuePools();
-  EXPECT_EQ(gFreeIntBoxes, 100);
-  EXPECT_EQ(gActiveWordBoxes, active);
+  EXPECT_EQ(gWordBoxes.freeInts, 100);
+  EXPECT_EQ(gWordBoxes.active, active);
   for (int k = 0; k < 100; ++k) {
-    EXPECT_EQ(gBoolBoxes[k]->poolBorn, 1);
-    EXPECT_EQ(gRealBoxes[k]->RefCount(), 0);
+    EXPECT_EQ(gWordBoxes.bools[k]->poolBorn, 1);
+    EXPECT_EQ(gWordBoxes.reals[k]->RefCount(), 0);
   }
 }
 

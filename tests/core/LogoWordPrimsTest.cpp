@@ -573,7 +573,7 @@ TEST_F(WordPrimsTest, RegistrationAgainKeepsTablesAndAttachesPools) {
   EXPECT_EQ(gIntPrimTable, before);
   EXPECT_EQ(held.get()->Table(), gIntPrimTable);
   EXPECT_EQ(Call("+", "i:4", {"i:5"}), "int 9");
-  for (int i = 0; i < gFreeIntBoxes; ++i) EXPECT_EQ(gIntBoxes[i]->Table(), gIntPrimTable);
+  for (int i = 0; i < gWordBoxes.freeInts; ++i) EXPECT_EQ(gWordBoxes.ints[i]->Table(), gIntPrimTable);
 }
 
 TEST_F(WordPrimsTest, ForEachThroughTheTable) {

@@ -688,12 +688,12 @@ TEST_F(LogoWordLoopTest, ForEachStopsAndEndsOnErrors) {
 // binding took over.
 TEST_F(LogoWordLoopTest, ForEachOnAProcessThreadGivesThePoolBack) {
   ASSERT_NE(CurrentThreadState().process, nullptr);
-  const int32_t before = gFreeStringBoxes;
+  const int32_t before = gWordBoxes.freeStrings;
   Text("xyz")->ForEach(Text("c").get(), Text("keep :c").get());
   EXPECT_EQ(evaltest::KeptTexts(), (std::vector<std::string>{"x", "y", "z"}));
   EXPECT_NE(evaltest::Kept()[0], evaltest::Kept()[2]);
   evaltest::ReleaseKept();
-  EXPECT_EQ(gFreeStringBoxes, before);
+  EXPECT_EQ(gWordBoxes.freeStrings, before);
 }
 
 TEST_F(LogoWordLoopTest, CompileIsCachedPerModeAndKeptByTheWord) {

@@ -93,9 +93,9 @@ TEST_F(ValuePrimsTest, MakeOfAResultOnlyTheStackHoldsTakesItOver) {
   EXPECT_EQ(g->flags & kDoNotSaveNow, 0);
   // A counter's steps leave the pool as full as it was.
   Ok("make \"n 0 repeat 10 [make \"n :n + 1]");
-  const int pooled = gFreeIntBoxes;
+  const int pooled = gWordBoxes.freeInts;
   Ok("repeat 10 [make \"n :n + 1]");
-  EXPECT_EQ(gFreeIntBoxes, pooled);
+  EXPECT_EQ(gWordBoxes.freeInts, pooled);
   Ok("print :n print :g");
   EXPECT_EQ(Printed(), "20\n3\n");
   // A pool-born value another variable holds as well is stored as its own copy.

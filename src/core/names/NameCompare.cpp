@@ -3,8 +3,6 @@
 #include <array>
 
 bool gNoAnsiNames = true;
-tNameCompare gCompareNames = CompareLogoNames;
-tNameCompare gCodeTableCompare = CompareLogoNames;
 
 // Windows-1250 letters; see the header for the layout of the two parts.
 // clang-format off

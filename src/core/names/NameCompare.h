@@ -10,8 +10,9 @@ extern bool gNoAnsiNames;
 int CompareLogoNames(const std::string& a, const std::string& b);
 
 using tNameCompare = int (*)(const std::string&, const std::string&);
-extern tNameCompare gCompareNames;
-extern tNameCompare gCodeTableCompare;
+// The comparison of names in general and the one the name codes' table files them by.
+inline constexpr tNameCompare gCompareNames = CompareLogoNames;
+inline constexpr tNameCompare gCodeTableCompare = CompareLogoNames;
 
 // The text through the table CompareLogoNames compares with: two names are the same exactly
 // when their keys are equal, so a hash of keys finds names in one step.

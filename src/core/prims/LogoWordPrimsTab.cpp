@@ -225,9 +225,9 @@ void RegisterWordPrimitives() {
   Fill(gRealPrimTable, kRealKeys, wordOps);
   Fill(gBoolPrimTable, kBoolKeys, boolOps);
   MarkBooleanNot(gBoolPrimTable);
-  AttachPool(gIntBoxes, gFreeIntBoxes);
-  AttachPool(gRealBoxes, gFreeRealBoxes);
-  AttachPool(gStringBoxes, gFreeStringBoxes);
-  AttachPool(gBoolBoxes, gFreeBoolBoxes);
+  AttachPool(gWordBoxes.ints, gWordBoxes.freeInts);
+  AttachPool(gWordBoxes.reals, gWordBoxes.freeReals);
+  AttachPool(gWordBoxes.strings, gWordBoxes.freeStrings);
+  AttachPool(gWordBoxes.bools, gWordBoxes.freeBools);
   FillValuePools();
 }

@@ -14,18 +14,18 @@
 // A result value as NewLogoInt and NewLogoBool make it, for a caller that knows whether it
 // runs on a Logo process thread (only those take from the pools).
 [[gnu::always_inline]] inline tLogoInt* FastNewInt(int32_t v, bool onProcess) {
-  if (gFreeIntBoxes != 0 && onProcess) [[likely]] {
-    tLogoInt* b = gIntBoxes[--gFreeIntBoxes];
-    gIntBoxes[gFreeIntBoxes] = nullptr;
+  if (gWordBoxes.freeInts != 0 && onProcess) [[likely]] {
+    tLogoInt* b = gWordBoxes.ints[--gWordBoxes.freeInts];
+    gWordBoxes.ints[gWordBoxes.freeInts] = nullptr;
     b->value = v;
     return b;
   }
   return NewLogoIntUnpooled(v);
 }
 [[gnu::always_inline]] inline tLogoBool* FastNewBool(bool v, bool onProcess) {
-  if (gFreeBoolBoxes != 0 && onProcess) [[likely]] {
-    tLogoBool* b = gBoolBoxes[--gFreeBoolBoxes];
-    gBoolBoxes[gFreeBoolBoxes] = nullptr;
+  if (gWordBoxes.freeBools != 0 && onProcess) [[likely]] {
+    tLogoBool* b = gWordBoxes.bools[--gWordBoxes.freeBools];
+    gWordBoxes.bools[gWordBoxes.freeBools] = nullptr;
     b->value = v ? 1 : 0;
     return b;
   }

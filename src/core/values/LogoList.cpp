@@ -14,13 +14,12 @@
 #include "core/values/ValueBlocks.h"
 #include "core/values/ValueBounds.h"
 
-constinit int32_t gListPoolCount = kListPoolSize;
-uint64_t gListCellsAllocatedOutside = 0;
-uint64_t gListCellsFreedOutside = 0;
+constinit tListCellCounts gListCells = {kListPoolSize, 0, 0};
 
 static_assert(sizeof(tLogoList) == 32, "a cell is the header, its code slot, first and rest");
 
-tCodeSlot gCodeSlots[kCodeOverflowSlot + 1];
+// All zero, so the megabyte of slots costs the program file nothing.
+constinit tCodeSlots gCodeSlots = {};
 
 namespace {
 
@@ -31,30 +30,30 @@ using tCellBlocks = tValueBlocks<sizeof(tLogoList)>;
 struct alignas(alignof(std::max_align_t)) tCellRoom {
   unsigned char bytes[sizeof(tLogoList)];
 };
-tCellRoom gFirstCells[kListPoolSize];
-
-// The pool's stack of cells. Entry i below gListPoolWritten holds a cell's address; an entry at
-// or above it that the count covers stands for gFirstCells[i], not yet taken, so start-up writes
-// no entry (and a program that never frees a cell into the pool never touches the stack).
-void* gListPool[kListPoolSize];
-int32_t gListPoolWritten = 0;
+// The pool's stack of cells. Entry i below written holds a cell's address; an entry at or
+// above it that the count covers stands for first[i], not yet taken, so start-up writes no
+// entry (and a program that never frees a cell into the pool never touches the stack).
+struct tCellStore {
+  tCellRoom first[kListPoolSize];
+  void* stack[kListPoolSize];
+  int32_t written;
+};
+constinit tCellStore gCellStore = {};
 
 // Writes the entries the stack stands for up to entry k, which is about to be written.
 [[gnu::noinline]] void WritePoolEntriesBelow(int32_t k) {
-  for (int32_t i = gListPoolWritten; i < k; ++i) gListPool[i] = &gFirstCells[i];
-  gListPoolWritten = k + 1;
+  for (int32_t i = gCellStore.written; i < k; ++i) gCellStore.stack[i] = &gCellStore.first[i];
+  gCellStore.written = k + 1;
 }
 
 #ifdef LOGO_ARENA_POISON
 // Under AddressSanitizer the pool's cells are poisoned until handed out.
 struct tFirstCellsPoisoner {
-  tFirstCellsPoisoner() { PoisonBlock(gFirstCells, sizeof gFirstCells); }
+  tFirstCellsPoisoner() { PoisonBlock(gCellStore.first, sizeof gCellStore.first); }
 } gFirstCellsPoisoner;
 #endif
 
-// --- code slots: slot 0 is "none", so the first free one is 1 ---
-uint32_t gFreeCodeSlot = 0;  // head of the free slots, 0 when none
-uint32_t gCodeSlotsUsed = 1;  // slots below this were handed out at some time
+// --- code slots ---
 struct tOverflowCode {
   tCodeBlock* block;
   uint8_t mode;
@@ -109,34 +108,34 @@ constinit thread_local bool tEndingCells = false;
 
 void* tLogoList::NewInstance() {
   if (OnPoolThread()) [[likely]] {
-    if (gListPoolCount > 0) [[likely]] {
-      const int32_t k = --gListPoolCount;
-      void* p = k < gListPoolWritten ? gListPool[k] : &gFirstCells[k];
+    if (gListCells.inPool > 0) [[likely]] {
+      const int32_t k = --gListCells.inPool;
+      void* p = k < gCellStore.written ? gCellStore.stack[k] : &gCellStore.first[k];
       UnpoisonBlock(p, sizeof(tLogoList));
       return p;
     }
-    ++gListCellsAllocatedOutside;
+    ++gListCells.allocatedOutside;
     return tCellBlocks::TakeLocal();
   }
-  ++gListCellsAllocatedOutside;
+  ++gListCells.allocatedOutside;
   return tCellBlocks::TakeForeign();
 }
 
 void tLogoList::FreeInstance(void* p) {
   if (!p) return;
   if (OnPoolThread()) [[likely]] {
-    if (gListPoolCount < kListPoolSize) [[likely]] {
+    if (gListCells.inPool < kListPoolSize) [[likely]] {
       PoisonBlock(p, sizeof(tLogoList));
-      if (gListPoolCount >= gListPoolWritten) [[unlikely]]
-        WritePoolEntriesBelow(gListPoolCount);
-      gListPool[gListPoolCount++] = p;
+      if (gListCells.inPool >= gCellStore.written) [[unlikely]]
+        WritePoolEntriesBelow(gListCells.inPool);
+      gCellStore.stack[gListCells.inPool++] = p;
       return;
     }
-    ++gListCellsFreedOutside;
+    ++gListCells.freedOutside;
     tCellBlocks::GiveLocal(p);
     return;
   }
-  ++gListCellsFreedOutside;
+  ++gListCells.freedOutside;
   tCellBlocks::GiveForeign(p);
 }
 
@@ -361,14 +360,14 @@ std::string tLogoList::SourceText(bool withBrackets) { return Text(withBrackets,
 
 tCodeBlock* tLogoList::Code() const {
   if (codeSlot == 0) return nullptr;
-  if (codeSlot != kCodeOverflowSlot) return gCodeSlots[codeSlot].block;
+  if (codeSlot != kCodeOverflowSlot) return gCodeSlots.slots[codeSlot].block;
   auto found = OverflowCode().find(this);
   return found == OverflowCode().end() ? nullptr : found->second.block;
 }
 
 uint8_t tLogoList::CodeMode() const {
   if (codeSlot == 0) return 0;
-  if (codeSlot != kCodeOverflowSlot) return uint8_t(gCodeSlots[codeSlot].modeTag - 1);
+  if (codeSlot != kCodeOverflowSlot) return uint8_t(gCodeSlots.slots[codeSlot].modeTag - 1);
   auto found = OverflowCode().find(this);
   return found == OverflowCode().end() ? 0 : found->second.mode;
 }
@@ -378,11 +377,11 @@ tCodeBlock* tLogoList::DetachCode() {
   if (codeSlot == kCodeOverflowSlot) {
     OverflowCode().erase(this);
   } else if (codeSlot != 0) {
-    tCodeSlot& slot = gCodeSlots[codeSlot];
+    tCodeSlot& slot = gCodeSlots.slots[codeSlot];
     slot.block = nullptr;
     slot.modeTag = 0;
-    slot.nextFree = gFreeCodeSlot;
-    gFreeCodeSlot = codeSlot;
+    slot.nextFree = gCodeSlots.freeHead;
+    gCodeSlots.freeHead = codeSlot;
   }
   codeSlot = 0;
   return block;
@@ -400,11 +399,11 @@ tCodeBlock* tLogoList::Compile(uint8_t mode) {
   // The hook may have compiled this list in its turn; the block it answers is the one kept.
   if (codeSlot != 0 && Code() != block) DropCode();
   if (codeSlot == 0) {
-    if (gFreeCodeSlot != 0) {
-      codeSlot = uint16_t(gFreeCodeSlot);
-      gFreeCodeSlot = gCodeSlots[codeSlot].nextFree;
-    } else if (gCodeSlotsUsed < kCodeOverflowSlot) {
-      codeSlot = uint16_t(gCodeSlotsUsed++);
+    if (gCodeSlots.freeHead != 0) {
+      codeSlot = uint16_t(gCodeSlots.freeHead);
+      gCodeSlots.freeHead = gCodeSlots.slots[codeSlot].nextFree;
+    } else if (gCodeSlots.handedOut + 1 < kCodeOverflowSlot) {
+      codeSlot = uint16_t(++gCodeSlots.handedOut);
     } else {
       codeSlot = kCodeOverflowSlot;
     }
@@ -412,8 +411,8 @@ tCodeBlock* tLogoList::Compile(uint8_t mode) {
   if (codeSlot == kCodeOverflowSlot) {
     OverflowCode()[this] = tOverflowCode{block, mode};
   } else {
-    gCodeSlots[codeSlot].block = block;
-    gCodeSlots[codeSlot].modeTag = uint32_t(mode) + 1;
+    gCodeSlots.slots[codeSlot].block = block;
+    gCodeSlots.slots[codeSlot].modeTag = uint32_t(mode) + 1;
   }
   return block;
 }

@@ -25,9 +25,13 @@ inline tValueOptions& ValueOptions() { return WorldPart<tValueOptions>(kPartValu
 
 // --- the cell pool (touched only on Logo process threads, under the interpreter lock) ---
 constexpr int32_t kListPoolSize = 10000;
-extern int32_t gListPoolCount;               // cells held by the pool, 0 to kListPoolSize
-extern uint64_t gListCellsAllocatedOutside;  // cells that came from the heap
-extern uint64_t gListCellsFreedOutside;      // cells that went back to the heap
+// One pool for the process, as the word boxes' (core/values/LogoWord.h).
+struct tListCellCounts {
+  int32_t inPool;             // cells held by the pool, 0 to kListPoolSize
+  uint64_t allocatedOutside;  // cells that came from the heap
+  uint64_t freedOutside;      // cells that went back to the heap
+};
+extern constinit tListCellCounts gListCells;
 
 // A list is its first cell; the empty list is one cell with first and rest nil. Cells never
 // change first or rest once handed out; the compiled code is a cache.
@@ -113,10 +117,15 @@ struct tCodeSlot {
   uint32_t nextFree;  // the next free slot, while this one is free
 };
 constexpr uint16_t kCodeOverflowSlot = 0xFFFF;
-extern tCodeSlot gCodeSlots[kCodeOverflowSlot + 1];
+struct tCodeSlots {
+  tCodeSlot slots[kCodeOverflowSlot + 1];
+  uint32_t freeHead;   // head of the free slots, 0 when none
+  uint32_t handedOut;  // slots 1 to this were handed out at some time (slot 0 is "none")
+};
+extern constinit tCodeSlots gCodeSlots;
 
 inline tCodeBlock* tLogoList::CompiledAs(uint8_t mode) {
-  const tCodeSlot& slot = gCodeSlots[codeSlot];
+  const tCodeSlot& slot = gCodeSlots.slots[codeSlot];
   return slot.modeTag == uint32_t(mode) + 1 ? slot.block : Compile(mode);
 }
 

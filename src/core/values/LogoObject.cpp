@@ -125,12 +125,7 @@ tColour tlogoobject::AsColour() {
 
 // --- value pools ---
 
-tLogoInt* gIntBoxes[kValuePoolSize];
-tLogoReal* gRealBoxes[kValuePoolSize];
-tLogoString* gStringBoxes[kValuePoolSize];
-tLogoBool* gBoolBoxes[kValuePoolSize];
-uint8_t gFreeIntBoxes = 0, gFreeRealBoxes = 0, gFreeStringBoxes = 0, gFreeBoolBoxes = 0;
-int32_t gActiveWordBoxes = 0;
+constinit tWordBoxPools gWordBoxes = {};
 
 namespace {
 
@@ -163,16 +158,16 @@ bool ReturnToPool(T* v, T** pool, uint8_t& count) {
 }  // namespace
 
 void FillValuePools() {
-  FillPool(gIntBoxes, gFreeIntBoxes, [] { return new tLogoInt(0); });
-  FillPool(gRealBoxes, gFreeRealBoxes, [] { return new tLogoReal(0); });
-  FillPool(gStringBoxes, gFreeStringBoxes, [] { return new tLogoString(std::string()); });
-  FillPool(gBoolBoxes, gFreeBoolBoxes, [] { return new tLogoBool(false); });
+  FillPool(gWordBoxes.ints, gWordBoxes.freeInts, [] { return new tLogoInt(0); });
+  FillPool(gWordBoxes.reals, gWordBoxes.freeReals, [] { return new tLogoReal(0); });
+  FillPool(gWordBoxes.strings, gWordBoxes.freeStrings, [] { return new tLogoString(std::string()); });
+  FillPool(gWordBoxes.bools, gWordBoxes.freeBools, [] { return new tLogoBool(false); });
 }
 
 tLogoInt* NewLogoIntUnpooled(int32_t v) { return new tLogoInt(v); }
 
 tLogoReal* NewLogoReal(treal v) {
-  if (tLogoReal* b = TakeFromPool(gRealBoxes, gFreeRealBoxes)) {
+  if (tLogoReal* b = TakeFromPool(gWordBoxes.reals, gWordBoxes.freeReals)) {
     b->SetValue(v);
     return b;
   }
@@ -180,7 +175,7 @@ tLogoReal* NewLogoReal(treal v) {
 }
 
 tLogoString* NewLogoString(const std::string& text) {
-  if (tLogoString* b = TakeFromPool(gStringBoxes, gFreeStringBoxes)) {
+  if (tLogoString* b = TakeFromPool(gWordBoxes.strings, gWordBoxes.freeStrings)) {
     b->SetText(text);
     return b;
   }
@@ -189,7 +184,7 @@ tLogoString* NewLogoString(const std::string& text) {
 
 tLogoString* NewLogoChar(char c) {
   const std::string one(1, c);
-  if (tLogoString* b = TakeFromPool(gStringBoxes, gFreeStringBoxes)) {
+  if (tLogoString* b = TakeFromPool(gWordBoxes.strings, gWordBoxes.freeStrings)) {
     b->SetRawText(one);
     return b;
   }
@@ -204,7 +199,7 @@ tLogoBool* NewLogoBoolUnpooled(bool v) { return new tLogoBool(v); }
 // compiled code.
 void tLogoInt::Dispose() {
   if (KeptBySpill()) return;
-  if (poolBorn == 1 && gFreeIntBoxes < kValuePoolSize && OnPoolThread()) {
+  if (poolBorn == 1 && gWordBoxes.freeInts < kValuePoolSize && OnPoolThread()) {
     IntoPool();
     return;
   }
@@ -213,25 +208,25 @@ void tLogoInt::Dispose() {
 
 void tLogoReal::Dispose() {
   if (KeptBySpill()) return;
-  if (poolBorn == 1 && OnPoolThread() && gFreeRealBoxes < kValuePoolSize) {
+  if (poolBorn == 1 && OnPoolThread() && gWordBoxes.freeReals < kValuePoolSize) {
     SetValue(0);
-    if (ReturnToPool(this, gRealBoxes, gFreeRealBoxes)) return;
+    if (ReturnToPool(this, gWordBoxes.reals, gWordBoxes.freeReals)) return;
   }
   delete this;
 }
 
 void tLogoString::Dispose() {
   if (KeptBySpill()) return;
-  if (poolBorn == 1 && OnPoolThread() && gFreeStringBoxes < kValuePoolSize) {
+  if (poolBorn == 1 && OnPoolThread() && gWordBoxes.freeStrings < kValuePoolSize) {
     SetRawText(std::string());
-    if (ReturnToPool(this, gStringBoxes, gFreeStringBoxes)) return;
+    if (ReturnToPool(this, gWordBoxes.strings, gWordBoxes.freeStrings)) return;
   }
   delete this;
 }
 
 void tLogoBool::Dispose() {
   if (KeptBySpill()) return;
-  if (poolBorn == 1 && gFreeBoolBoxes < kValuePoolSize && OnPoolThread()) {
+  if (poolBorn == 1 && gWordBoxes.freeBools < kValuePoolSize && OnPoolThread()) {
     IntoPool();
     return;
   }

@@ -177,7 +177,7 @@ char* tWordText::Prepare(std::size_t size) {
 // --- tLogoWord ---
 
 tLogoWord::~tLogoWord() {
-  --gActiveWordBoxes;
+  --gWordBoxes.active;
   DropCaches();
 }
 

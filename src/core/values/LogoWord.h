@@ -25,7 +25,24 @@ inline constinit tLogoTab*& gIntPrimTable = gValueClassTables[vkInt];
 inline constinit tLogoTab*& gRealPrimTable = gValueClassTables[vkReal];
 inline constinit tLogoTab*& gBoolPrimTable = gValueClassTables[vkBool];
 
-extern int32_t gActiveWordBoxes;  // word values alive
+class tLogoInt;
+class tLogoReal;
+class tLogoString;
+class tLogoBool;
+
+// The word values' pools, one for the process (guarded by the interpreter lock; used only on
+// Logo process threads): kept out of the worlds because the integer path takes and gives
+// boxes without reaching a thread's world.
+constexpr int kValuePoolSize = 100;
+struct tWordBoxPools {
+  tLogoInt* ints[kValuePoolSize];
+  tLogoReal* reals[kValuePoolSize];
+  tLogoString* strings[kValuePoolSize];
+  tLogoBool* bools[kValuePoolSize];
+  uint8_t freeInts, freeReals, freeStrings, freeBools;
+  int32_t active;  // word values alive
+};
+extern constinit tWordBoxPools gWordBoxes;
 
 // Rounding of reals to integers used throughout: add 0.5 (subtract it for negatives) and
 // truncate. Saturates outside the 64-bit range (NaN gives INT64_MIN), so range checks on the
@@ -73,7 +90,7 @@ class tLogoWord : public tlogoobject {
 
   // wordFlags, in the header: the flags below.
 
-  explicit tLogoWord(tValueKind kind) : tlogoobject(kind) { ++gActiveWordBoxes; }
+  explicit tLogoWord(tValueKind kind) : tlogoobject(kind) { ++gWordBoxes.active; }
   ~tLogoWord() override;
 
   // The cached compiled code (owned), nil when none.
@@ -464,13 +481,7 @@ constexpr uint8_t KindOfWordClass() {
     return vkBool;
 }
 
-// --- value pools (guarded by the interpreter lock; used only on Logo process threads) ---
-constexpr int kValuePoolSize = 100;
-extern tLogoInt* gIntBoxes[kValuePoolSize];
-extern tLogoReal* gRealBoxes[kValuePoolSize];
-extern tLogoString* gStringBoxes[kValuePoolSize];
-extern tLogoBool* gBoolBoxes[kValuePoolSize];
-extern uint8_t gFreeIntBoxes, gFreeRealBoxes, gFreeStringBoxes, gFreeBoolBoxes;
+// --- value pools (gWordBoxes) ---
 
 // Fills each pool up to 100 pool-born values.
 void FillValuePools();
@@ -490,18 +501,18 @@ inline bool OverwriteHeld(tlogoobject* held, tlogoobject* v) {
 }
 // Arithmetic and comparisons make one of these per operation: the pool path is inline.
 inline tLogoInt* NewLogoInt(int32_t v) {
-  if (gFreeIntBoxes != 0 && OnPoolThread()) [[likely]] {
-    tLogoInt* b = gIntBoxes[--gFreeIntBoxes];
-    gIntBoxes[gFreeIntBoxes] = nullptr;
+  if (gWordBoxes.freeInts != 0 && OnPoolThread()) [[likely]] {
+    tLogoInt* b = gWordBoxes.ints[--gWordBoxes.freeInts];
+    gWordBoxes.ints[gWordBoxes.freeInts] = nullptr;
     b->value = v;  // its derived forms were dropped when it came back to the pool
     return b;
   }
   return NewLogoIntUnpooled(v);
 }
 inline tLogoBool* NewLogoBool(bool v) {
-  if (gFreeBoolBoxes != 0 && OnPoolThread()) [[likely]] {
-    tLogoBool* b = gBoolBoxes[--gFreeBoolBoxes];
-    gBoolBoxes[gFreeBoolBoxes] = nullptr;
+  if (gWordBoxes.freeBools != 0 && OnPoolThread()) [[likely]] {
+    tLogoBool* b = gWordBoxes.bools[--gWordBoxes.freeBools];
+    gWordBoxes.bools[gWordBoxes.freeBools] = nullptr;
     b->value = v ? 1 : 0;  // as for integers: the pool took its derived forms
     return b;
   }
@@ -509,7 +520,7 @@ inline tLogoBool* NewLogoBool(bool v) {
 }
 inline void tLogoInt::IntoPoolAsIs() {
   ClearRefs();
-  gIntBoxes[gFreeIntBoxes++] = this;
+  gWordBoxes.ints[gWordBoxes.freeInts++] = this;
 }
 inline void tLogoInt::IntoPool() {
   SetValue(0);  // drops the derived forms: the next use must not see this one's
@@ -517,7 +528,7 @@ inline void tLogoInt::IntoPool() {
 }
 inline void tLogoBool::IntoPoolAsIs() {
   ClearRefs();
-  gBoolBoxes[gFreeBoolBoxes++] = this;
+  gWordBoxes.bools[gWordBoxes.freeBools++] = this;
 }
 inline void tLogoBool::IntoPool() {
   SetValue(false);
@@ -526,11 +537,11 @@ inline void tLogoBool::IntoPool() {
 // Dispose's pool path for a pool-born integer or boolean on a process thread, inline; false
 // for every other value (or a full pool), which then goes through its Dispose.
 [[gnu::always_inline]] inline bool IntoItsPool(tlogoobject* v) {
-  if (v->valueKind == vkInt && gFreeIntBoxes < kValuePoolSize) {
+  if (v->valueKind == vkInt && gWordBoxes.freeInts < kValuePoolSize) {
     static_cast<tLogoInt*>(v)->IntoPool();
     return true;
   }
-  if (v->valueKind == vkBool && gFreeBoolBoxes < kValuePoolSize) {
+  if (v->valueKind == vkBool && gWordBoxes.freeBools < kValuePoolSize) {
     static_cast<tLogoBool*>(v)->IntoPool();
     return true;
   }
@@ -544,13 +555,13 @@ inline void tLogoBool::IntoPool() {
 [[gnu::always_inline]] inline bool PoolReturnOnThread(tlogoobject* v, const ThreadState& state) {
   const uint16_t marks = v->KindAndMarks();
   if (marks == (TheapObject::kPoolBornMark | vkInt)) {
-    if (!state.process || gFreeIntBoxes >= kValuePoolSize) [[unlikely]]
+    if (!state.process || gWordBoxes.freeInts >= kValuePoolSize) [[unlikely]]
       return false;
     static_cast<tLogoInt*>(v)->IntoPoolAsIs();
     return true;
   }
   if (marks == (TheapObject::kPoolBornMark | vkBool)) {
-    if (!state.process || gFreeBoolBoxes >= kValuePoolSize) [[unlikely]]
+    if (!state.process || gWordBoxes.freeBools >= kValuePoolSize) [[unlikely]]
       return false;
     static_cast<tLogoBool*>(v)->IntoPoolAsIs();
     return true;
@@ -593,7 +604,7 @@ inline void tLogoBool::IntoPool() {
   }
   // One test for a pool-born integer with no word flag, so nothing cached (HasDerivedForms).
   if (v->KindAndMarks() == (TheapObject::kPoolBornMark | vkInt) &&
-      gFreeIntBoxes < kValuePoolSize) [[likely]] {
+      gWordBoxes.freeInts < kValuePoolSize) [[likely]] {
     static_cast<tLogoInt*>(v)->IntoPoolAsIs();
     return;
   }

@@ -40,16 +40,18 @@ tMediaCacheState& MediaCache() { return WorldPart<tMediaCacheState>(kPartMediaCa
 
 // The folder is the process's, whatever world copies into it: its environment variables and
 // the counter naming its files are the folder's (the variables under the folder's lock).
-std::mutex gFolderLock;
-std::atomic<uint64_t> gFileNumber{0};
-
-// The folder as a plain array, so the exit and signal handlers never meet a destroyed string;
-// it counts only while ready is set.
-char gFolder[4096] = {};
-std::atomic<bool> gFolderReady{false};
-bool gHandlersSet = false;
-// The environment variables pointed into the folder (by SetEnvIntoPrivateTempFolder).
-const char* gFolderEnv[8] = {};
+struct tPrivateFolder {
+  std::mutex lock;
+  std::atomic<uint64_t> fileNumber{0};
+  // The path as a plain array, so the exit and signal handlers never meet a destroyed string;
+  // it counts only while ready is set.
+  char path[4096] = {};
+  std::atomic<bool> ready{false};
+  bool handlersSet = false;
+  // The environment variables pointed into the folder (by SetEnvIntoPrivateTempFolder).
+  const char* env[8] = {};
+};
+constinit tPrivateFolder gPrivate;
 
 void RemoveFolderAtExit() { RemovePrivateTempFolder(); }
 
@@ -95,13 +97,13 @@ void RemoveEntriesAt(int dir, int depth) {
 
 // Signal-safe: the folder and what is in it.
 void RemoveFolderNow() {
-  if (!gFolderReady.load()) return;
-  const int dir = ::open(gFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (!gPrivate.ready.load()) return;
+  const int dir = ::open(gPrivate.path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (dir >= 0) {
     RemoveEntriesAt(dir, 4);
     ::close(dir);
   }
-  ::rmdir(gFolder);
+  ::rmdir(gPrivate.path);
 }
 
 // Ctrl+C, a hang-up or a polite kill: the folder goes, then the signal ends the program as it
@@ -109,7 +111,7 @@ void RemoveFolderNow() {
 void RemoveFolderOnSignal(int signal) {
   const int saved = errno;
   RemoveFolderNow();
-  gFolderReady.store(false);
+  gPrivate.ready.store(false);
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   ::sigemptyset(&action.sa_mask);
@@ -209,39 +211,39 @@ std::string CopyEntry(TStream& entry, const std::string& filePart) {
 }  // namespace
 
 std::string PrivateTempFolder() {
-  if (gFolderReady.load()) return gFolder;
+  if (gPrivate.ready.load()) return gPrivate.path;
   const char* root = std::getenv("TMPDIR");
   std::string pattern = root && root[0] == '/' ? root : "/tmp";
   while (pattern.size() > 1 && pattern.back() == '/') pattern.pop_back();
   pattern += "/logo-XXXXXX";
-  if (pattern.size() + 2 > sizeof gFolder) return std::string();
+  if (pattern.size() + 2 > sizeof gPrivate.path) return std::string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   // mkdtemp makes it 0700, owned by us alone.
   if (!::mkdtemp(name.data())) return std::string();
-  std::snprintf(gFolder, sizeof gFolder, "%s/", name.data());
-  gFolderReady.store(true);
-  if (!gHandlersSet) {
-    gHandlersSet = true;
+  std::snprintf(gPrivate.path, sizeof gPrivate.path, "%s/", name.data());
+  gPrivate.ready.store(true);
+  if (!gPrivate.handlersSet) {
+    gPrivate.handlersSet = true;
     std::atexit(RemoveFolderAtExit);
     std::at_quick_exit(RemoveFolderAtExit);
     RemoveFolderOnSignals();
   }
-  return gFolder;
+  return gPrivate.path;
 }
 
 bool SetEnvIntoPrivateTempFolder(const char* name, const std::string& file, bool replace) {
   // The speech worker and the media graphs' set-up may both get here.
-  std::lock_guard<std::mutex> guard(gFolderLock);
+  std::lock_guard<std::mutex> guard(gPrivate.lock);
   const char* given = std::getenv(name);
   if (given && *given && !replace) return false;
   size_t slot = 0;
-  while (slot < std::size(gFolderEnv) && gFolderEnv[slot] && std::strcmp(gFolderEnv[slot], name))
+  while (slot < std::size(gPrivate.env) && gPrivate.env[slot] && std::strcmp(gPrivate.env[slot], name))
     ++slot;
-  if (slot == std::size(gFolderEnv)) return false;
+  if (slot == std::size(gPrivate.env)) return false;
   const std::string folder = PrivateTempFolder();
   if (folder.empty()) return false;
-  gFolderEnv[slot] = name;
+  gPrivate.env[slot] = name;
   // The folder itself without its trailing "/".
   const std::string value = file.empty() ? folder.substr(0, folder.size() - 1) : folder + file;
   return ::setenv(name, value.c_str(), 1) == 0;
@@ -274,8 +276,8 @@ void KeepLibraryFilesPrivate() {
 }
 
 void ReleasePrivateTempFolder() {
-  std::lock_guard<std::mutex> guard(gFolderLock);
-  for (const char*& name : gFolderEnv) {
+  std::lock_guard<std::mutex> guard(gPrivate.lock);
+  for (const char*& name : gPrivate.env) {
     if (name) ::unsetenv(name);
     name = nullptr;
   }
@@ -289,7 +291,7 @@ int CreatePrivateTempFile(const std::string& prefix, const std::string& extensio
   // The folder is ours alone, so a counter names the files; the exclusive create still
   // refuses anything already there.
   for (int tries = 0; tries < 1000; ++tries) {
-    path = folder + prefix + std::to_string(++gFileNumber) + extension;
+    path = folder + prefix + std::to_string(++gPrivate.fileNumber) + extension;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) return fd;
     if (errno != EEXIST) break;
@@ -299,11 +301,11 @@ int CreatePrivateTempFile(const std::string& prefix, const std::string& extensio
 }
 
 void RemovePrivateTempFolder() {
-  if (!gFolderReady.load()) return;
+  if (!gPrivate.ready.load()) return;
   RemoveFolderNow();
-  gFolderReady.store(false);
-  gFolder[0] = '\0';
-  gFileNumber = 0;
+  gPrivate.ready.store(false);
+  gPrivate.path[0] = '\0';
+  gPrivate.fileNumber = 0;
 }
 
 std::string GetMediaFile(const std::string& name, bool raise) {

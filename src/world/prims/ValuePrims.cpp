@@ -387,17 +387,17 @@ void MemLine(const std::string& label, uint64_t value) {
 
 tlogoobject* LogoMem(void*) {
   if (!CurrentProcess()) RaiseCode(erUnexpected);
-  const uint64_t inPool = uint64_t(kListPoolSize - gListPoolCount);
-  const uint64_t alive = gListCellsAllocatedOutside - gListCellsFreedOutside + inPool;
+  const uint64_t inPool = uint64_t(kListPoolSize - gListCells.inPool);
+  const uint64_t alive = gListCells.allocatedOutside - gListCells.freedOutside + inPool;
   MemLine("used listboxes=  ", inPool);
-  MemLine("allocated listboxes=  ", gListCellsAllocatedOutside);
-  MemLine("deallocated listboxes=  ", gListCellsFreedOutside);
+  MemLine("allocated listboxes=  ", gListCells.allocatedOutside);
+  MemLine("deallocated listboxes=  ", gListCells.freedOutside);
   MemLine("total listboxes=  ", alive);
-  MemLine("free intboxes=      ", gFreeIntBoxes);
-  MemLine("free realboxes=     ", gFreeRealBoxes);
-  MemLine("free stringboxes=   ", gFreeStringBoxes);
-  MemLine("free boolboxes=     ", gFreeBoolBoxes);
-  MemLine("active wordboxes =  ", uint64_t(gActiveWordBoxes < 0 ? 0 : gActiveWordBoxes));
+  MemLine("free intboxes=      ", gWordBoxes.freeInts);
+  MemLine("free realboxes=     ", gWordBoxes.freeReals);
+  MemLine("free stringboxes=   ", gWordBoxes.freeStrings);
+  MemLine("free boolboxes=     ", gWordBoxes.freeBools);
+  MemLine("active wordboxes =  ", uint64_t(gWordBoxes.active < 0 ? 0 : gWordBoxes.active));
   MemLine("stack=           ", uint64_t(CurrentValueStack().count));
   const int32_t bitmaps = ImageServices().SharedBitmapCount();
   MemLine("used bitmaps=    ", uint64_t(bitmaps < 0 ? 0 : bitmaps));
