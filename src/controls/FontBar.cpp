@@ -47,7 +47,7 @@ tlogoobject* ResolveChange(tlogoobject*, uint32_t number, std::string& name) {
     layer.changes.erase(it);
   }
   const uint8_t row = change.colour ? kRowColour : kRowFontText;
-  tlogoobject* setter = tLogoString::Create(GetCodeName(gPropertyRows[row].setterCode));
+  tlogoobject* setter = tLogoString::Create(GetCodeName(PropertyRows()[row].setterCode));
   tlogoobject* value =
       change.colour ? static_cast<tlogoobject*>(ListOf({NewLogoInt(int32_t((change.rgb >> 16) & 0xFF)),
                                                         NewLogoInt(int32_t((change.rgb >> 8) & 0xFF)),

@@ -408,9 +408,9 @@ void tLogoButtonsParams::RunClick(const tButtonClick& click) {
   }
   if (!running.empty()) AllThreads().StopByName(running);
   if (click.nowDown)
-    StartPush(gBuiltinCodes.onPush, click.useWho, tButtonProcessClass::plain, false, true);
+    StartPush(BuiltinCodes().onPush, click.useWho, tButtonProcessClass::plain, false, true);
   else if (click.isSwitch)
-    StartPush(gBuiltinCodes.onRelease, click.useWho, tButtonProcessClass::plain, false, true);
+    StartPush(BuiltinCodes().onRelease, click.useWho, tButtonProcessClass::plain, false, true);
 }
 
 void tLogoButtonsParams::SetDownCommand(bool value) {
@@ -445,10 +445,10 @@ void tToolButtonParams::RunClick(const tButtonClick& click) {
   }
   // Neither name is kept, and the page lends nothing.
   if (click.nowDown) {
-    StartPush(gBuiltinCodes.onPush, false, tButtonProcessClass::toolPressed, true, false);
+    StartPush(BuiltinCodes().onPush, false, tButtonProcessClass::toolPressed, true, false);
   } else {
     if (WindowServices().ActiveToolButton() == object) AssignActiveToolButton(nullptr);
-    StartPush(gBuiltinCodes.onRelease, false, tButtonProcessClass::plain, false, false);
+    StartPush(BuiltinCodes().onRelease, false, tButtonProcessClass::plain, false, false);
   }
 }
 
@@ -468,7 +468,7 @@ void tToolButtonParams::ToolPushEnded() {
   bool down = false;
   WithButton([&](tLogoButtons* button) { down = button->Down(); });
   if (down) AssignActiveToolButton(object);
-  RunEvent(object, gBuiltinCodes.onClick, tDoneCallback{});
+  RunEvent(object, BuiltinCodes().onClick, tDoneCallback{});
 }
 
 void tToolButtonParams::SetDownCommand(bool value) {
@@ -483,13 +483,13 @@ void tToolButtonParams::SetDownCommand(bool value) {
   if (value) {
     // The tool active before comes up first (its release runs), then this one's push.
     SetActiveToolButton(nullptr);
-    RunEventAndWait(object, gBuiltinCodes.onPush);
+    RunEventAndWait(object, BuiltinCodes().onPush);
     bool down = false;
     WithButton([&](tLogoButtons* button) { down = button->Down(); });
     if (down) AssignActiveToolButton(object);
   } else {
     if (WindowServices().ActiveToolButton() == object) AssignActiveToolButton(nullptr);
-    RunEventAndWait(object, gBuiltinCodes.onRelease);
+    RunEventAndWait(object, BuiltinCodes().onRelease);
   }
   WithButton([](tLogoButtons* button) { button->update(); });
 }

@@ -204,7 +204,7 @@ void SetUpButtonClass(tLogoControlPrototype* cls, tObjectFactory instances, cons
   cls->AddRoutineProperties(kSharedProperties);
   // startMove, startDrag, toFront and toBack.
   RegisterControlRoutines(cls, false);
-  cls->DefineVar(gBuiltinCodes.namePrefix, tLogoString::Create(GetDictWord("prefix", prefix)));
+  cls->DefineVar(BuiltinCodes().namePrefix, tLogoString::Create(GetDictWord("prefix", prefix)));
   readAtCreation.insert(readAtCreation.end(),
                         {kRowShown, kRowAPos, kRowPos, kRowSize, kRowWidth, kRowHeight, kRowFlat,
                          kRowCaption, kRowStyle, kRowPicture, kRowFullPicture});
@@ -228,7 +228,7 @@ tlogoobject* ButtonPictureImage(tlogoobject* given, tlogoobject*& kept) {
   if (!given || given->IsEmpty()) return nullptr;
   if (given->IsImage()) return given;
   if (given->IsList())
-    return ImageServices().ImageFromDrawingLists(given, gPropertyRows[kRowPicture].setterCode);
+    return ImageServices().ImageFromDrawingLists(given, PropertyRows()[kRowPicture].setterCode);
   std::string name = given->AsText();
   // "*name" is a built-in resource, found without a search.
   if (name[0] != '*') name = ResolveFileName(fkButton, name, kResolveExisting);
@@ -265,7 +265,7 @@ void tlogobut::ReadButtonParams(tButtonCreation& c) {
   InitialSize(c.width, c.height);
   tRefHolder flat(TakeRowValue(kRowFlat));
   c.flat = FlagOf(flat.get(), false);
-  TakeHandler(this, gBuiltinCodes.onPush, "onPush");
+  TakeHandler(this, BuiltinCodes().onPush, "onPush");
   tRefHolder style(TakeRowValue(kRowStyle));
   c.style = style.get() ? style.get()->AsIntegerInRange(0, 3) : 0;
   tRefHolder full(TakeRowValue(kRowFullPicture));
@@ -307,7 +307,7 @@ void tlogoswitch::ReadButtonParams(tButtonCreation& c) {
   c.group = group.get() ? group.get()->AsIntegerInRange(0, INT32_MAX) : 0;
   tRefHolder allUp(TakeRowValue(kRowAllUp));
   c.allUp = FlagOf(allUp.get(), true);
-  TakeHandler(this, gBuiltinCodes.onRelease, "onRelease");
+  TakeHandler(this, BuiltinCodes().onRelease, "onRelease");
 }
 
 tLogoButtonsParams* tlogoswitch::MakeParams(const tButtonCreation& c) {
@@ -323,7 +323,7 @@ void tlogotoolbut::ReadButtonParams(tButtonCreation& c) {
   tlogobut::ReadButtonParams(c);
   c.group = 0;
   c.allUp = true;
-  TakeHandler(this, gBuiltinCodes.onTool, "onTool");
+  TakeHandler(this, BuiltinCodes().onTool, "onTool");
 }
 
 tLogoButtonsParams* tlogotoolbut::MakeParams(const tButtonCreation& c) {

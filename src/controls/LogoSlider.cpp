@@ -218,7 +218,7 @@ tWindowControl* tLogoSliderParams::MakeControl(const tSliderCreation& c) {
 tLogoSliderParams::tLogoSliderParams(tmultiobject* object, bool visible,
                                      const tSliderCreation& c)
     : tLogoGrObject(MakeControl(c), visible, object),
-      notices_(this, {gBuiltinCodes.onChange, gBuiltinCodes.onChanged}) {
+      notices_(this, {BuiltinCodes().onChange, BuiltinCodes().onChanged}) {
   std::lock_guard<std::mutex> guard(lock_);
   model_.Set(c.min, c.min, c.max);
   // A new slider starts at the low end, where the thumb stands at the start of the groove:

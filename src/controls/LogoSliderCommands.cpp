@@ -132,8 +132,8 @@ void tSlider::ReadCreationParams() {
   c.vertical = vertical.get() && vertical.get()->AsBool();
   tRefHolder colour(TakeRowValue(kRowBgColourSlider));
   c.colour = ResolveSystemColour(colour.get() ? colour.get()->AsColour() : kButtonFace) & 0xFFFFFF;
-  TakeEventHandler(this, gBuiltinCodes.onChange, "onChange");
-  TakeEventHandler(this, gBuiltinCodes.onChanged, "onChanged");
+  TakeEventHandler(this, BuiltinCodes().onChange, "onChange");
+  TakeEventHandler(this, BuiltinCodes().onChanged, "onChanged");
   auto* params = new tLogoSliderParams(this, shownAtCreation, c);
   tRefHolder hold(params);
   ownVarTable->Make(SliderVarCode(), params, 0);
@@ -146,7 +146,7 @@ void tSliderPrototype::InitTable() {
   onPageOnly = true;
   AddControlProperties(this, SliderProperties());
   RegisterControlRoutines(this, false);
-  DefineVar(gBuiltinCodes.namePrefix, tLogoString::Create(GetDictWord("prefix", "slider")));
+  DefineVar(BuiltinCodes().namePrefix, tLogoString::Create(GetDictWord("prefix", "slider")));
   paramsToMove = tparamstomove::Create(
       ownVarTable,
       {kRowShown, kRowAPos, kRowPos, kRowSize, kRowWidth, kRowHeight, kRowMin, kRowMax,

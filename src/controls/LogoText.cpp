@@ -667,7 +667,7 @@ tWindowControl* tLogoTextParams::MakeControl(const tTextCreation& c) {
 }
 
 tLogoTextParams::tLogoTextParams(tmultiobject* object, bool visible, const tTextCreation& c)
-    : tLogoGrObject(MakeControl(c), visible, object), notices_(this, {gBuiltinCodes.onChange}) {}
+    : tLogoGrObject(MakeControl(c), visible, object), notices_(this, {BuiltinCodes().onChange}) {}
 
 tLogoTextParams::~tLogoTextParams() = default;
 

@@ -346,7 +346,7 @@ void ttext::ReadCreationParams() {
   c.parent = place ? place->ChildDestinationControl() : nullptr;
   InitialPosition(c.x, c.y);
   InitialSize(c.width, c.height);
-  TakeEventHandler(this, gBuiltinCodes.onChange, "onChange");
+  TakeEventHandler(this, BuiltinCodes().onChange, "onChange");
   c.oneLine = FlagOr(kRowOneLine, false);
   c.growOnTyping = FlagOr(kRowGrowWithValue, true);
   c.editing = FlagOr(kRowEditing, false);
@@ -367,12 +367,12 @@ void tTextPrototype::InitTable() {
   // value takes an input in parentheses: the lines of the layout.
   acodes setCodes, getCodes;
   GetPropertyRowCodes(kRowValue, setCodes, getCodes);
-  getCodes.push_back(gPropertyRows[kRowValue].mainCode);
+  getCodes.push_back(PropertyRows()[kRowValue].mainCode);
   for (tNameCode code : getCodes)
     if (auto* getter = dynamic_cast<tProcDesc*>(table->Lookup(code))) getter->varpar = 1;
   RegisterControlRoutines(this, false);
   RegisterPrimTable(table, kCommands, this);
-  DefineVar(gBuiltinCodes.namePrefix, tLogoString::Create(GetDictWord("prefix", "textbox")));
+  DefineVar(BuiltinCodes().namePrefix, tLogoString::Create(GetDictWord("prefix", "textbox")));
   paramsToMove = tparamstomove::Create(
       ownVarTable,
       {kRowShown, kRowAPos, kRowPos, kRowSize, kRowWidth, kRowHeight, kRowEditing,

@@ -122,7 +122,7 @@ void SetAlign(void*, int32_t count) {
     });
     if (tmultiobject* object = CurrentObject()) {
       tRefHolder hold(object);
-      RunEventAndWait(object, gBuiltinCodes.onTurnToolBar);
+      RunEventAndWait(object, BuiltinCodes().onTurnToolBar);
     }
     if (shown)
       InPanel(params, [&](tlogotoolwindow* panel) {
@@ -357,16 +357,16 @@ void tToolWindowPrototype::InitTable() {
   tLogoControlPrototype::InitTable();
   // A tool window stands on its side, never at a position.
   for (uint8_t row : {kRowAPos, kRowPos})
-    if (ownVarTable->Lookup(gPropertyRows[row].mainCode)) RemoveProperty(row);
+    if (ownVarTable->Lookup(PropertyRows()[row].mainCode)) RemoveProperty(row);
   instanceClass = &NewOfClass<ttoolwindow>;
   paramsCode = ToolWindowVarCode();
   onPageOnly = false;
   AddRoutineProperties(kProperties);
   RegisterWindowCoordinatePrimitives(table, this);
   RegisterPrimTable(table, kCommands, this);
-  ownVarTable->Define(gBuiltinCodes.childdestination,
+  ownVarTable->Define(BuiltinCodes().childdestination,
                       tLogoInt::Create(int32_t(ToolWindowVarCode())));
-  DefineVar(gBuiltinCodes.namePrefix, tLogoString::Create(GetDictWord("prefix", "toolwindow")));
+  DefineVar(BuiltinCodes().namePrefix, tLogoString::Create(GetDictWord("prefix", "toolwindow")));
   paramsToMove = tparamstomove::Create(
       ownVarTable, {kRowShown, kRowSize, kRowWidth, kRowHeight, kRowOrder, kRowAlign}, {kRowHint});
 }

@@ -434,7 +434,7 @@ class tnetPrototype : public tLogoControlPrototype {
     tLogoControlPrototype::InitTable();
     // A net object has no window: nothing of it stands, shows or is pointed at.
     for (uint8_t row : {kRowAPos, kRowPos, kRowSize, kRowHint, kRowEnabled, kRowShown})
-      if (ownVarTable->Lookup(gPropertyRows[row].mainCode)) RemoveProperty(row);
+      if (ownVarTable->Lookup(PropertyRows()[row].mainCode)) RemoveProperty(row);
     for (const char* key : {"clickedpos", "showme", "hideme", "enable", "disable", ".setapos", ".setpos"})
       RemoveRegisteredNames(key);
     onPageOnly = false;
@@ -443,7 +443,7 @@ class tnetPrototype : public tLogoControlPrototype {
     for (const tNetProperty& p : kNetProperties)
       AddRoutineProperty({p.row}, 0, p.row, MakeRoutine(p.get, this), MakeRoutine(p.set, this));
     RegisterPrimTable(table, kNetCommands, this);
-    DefineVar(gBuiltinCodes.namePrefix, tLogoString::Create(GetDictWord("prefix", "net")));
+    DefineVar(BuiltinCodes().namePrefix, tLogoString::Create(GetDictWord("prefix", "net")));
     paramsToMove = tparamstomove::Create(ownVarTable, {},
                                          {kRowServer, kRowPort, kRowNickName, kRowStyleNet});
   }

@@ -1173,7 +1173,7 @@ void TLogoNetEngine::Report(const std::string& text) {
 }
 
 void TLogoNetEngine::StartStatusEvent() {
-  statusBusy_ = StartEvent(gBuiltinCodes.onStatusChanged, &StatusDoneRoutine);
+  statusBusy_ = StartEvent(BuiltinCodes().onStatusChanged, &StatusDoneRoutine);
 }
 
 void TLogoNetEngine::StatusDone() {
@@ -1248,13 +1248,13 @@ uint32_t TLogoNetEngine::Prepare(myMessage& m) {
     case 'i':
       keep(m.kind);
       Report(texts_.receivedData);
-      return handled(gBuiltinCodes.onReceive);
+      return handled(BuiltinCodes().onReceive);
     case 'o':
       receivedObject_ = std::make_shared<const std::string>(std::move(m.text));
       sender_ = withSender ? m.strings[0] : std::string();
       hasSender_ = withSender;
       Report(texts_.receivedObject);
-      return handled(gBuiltinCodes.onReceiveObject);
+      return handled(BuiltinCodes().onReceiveObject);
     case 'r': {
       // A run request without a sender has nobody to answer.
       if (!withSender) return 0;
@@ -1277,7 +1277,7 @@ uint32_t TLogoNetEngine::Prepare(myMessage& m) {
       keep('l');
       SendMessage(myMessage('w', std::move(to), texts_.runRefused));
       Report(texts_.receivedData);
-      return handled(gBuiltinCodes.onReceive);
+      return handled(BuiltinCodes().onReceive);
     }
     default:
       Report(Fill(texts_.receivedConfused, KindText(m.kind)));

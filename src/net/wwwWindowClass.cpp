@@ -185,7 +185,7 @@ class tWwwWindowPrototype : public tLogoControlPrototype {
     AddRoutineProperties(kWebProperties);
     RegisterControlRoutines(this, false);
     RegisterPrimTable(table, kWebCommands, this);
-    DefineVar(gBuiltinCodes.namePrefix, tLogoString::Create(GetDictWord("prefix", "web")));
+    DefineVar(BuiltinCodes().namePrefix, tLogoString::Create(GetDictWord("prefix", "web")));
     // Shown, position and size are taken at creation; the address comes last, so the browser
     // goes there in its final frame.
     paramsToMove = tparamstomove::Create(
@@ -212,7 +212,7 @@ void NoEventDone(void*, void*) {}
 // GUI thread: the form's download began or completed.
 void FormBrowserEvent(tLogoGrObject* bridge, bool complete) {
   if (auto* params = dynamic_cast<TWWWParams*>(bridge))
-    params->BrowserEvent(complete ? gBuiltinCodes.onComplete : gBuiltinCodes.onBegin);
+    params->BrowserEvent(complete ? BuiltinCodes().onComplete : BuiltinCodes().onBegin);
 }
 
 }  // namespace

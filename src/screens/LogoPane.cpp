@@ -123,10 +123,10 @@ void SetUpScreenClass(tLogoControlPrototype* cls, tObjectFactory instances, bool
   RegisterPaneCommands(cls);
   // startMove, startDrag, toFront, toBack, toabsolute, tocartesian and autoDrag.
   RegisterControlRoutines(cls, true);
-  cls->ownVarTable->Define(gBuiltinCodes.childdestination,
+  cls->ownVarTable->Define(BuiltinCodes().childdestination,
                            tLogoInt::Create(int32_t(ScreenVarCode())));
-  cls->DefineVar(gBuiltinCodes.namePrefix, tLogoString::Create(GetDictWord("prefix", prefixKey)));
-  cls->DefineVar(gBuiltinCodes.savePicture, NewLogoBool(true));
+  cls->DefineVar(BuiltinCodes().namePrefix, tLogoString::Create(GetDictWord("prefix", prefixKey)));
+  cls->DefineVar(BuiltinCodes().savePicture, NewLogoBool(true));
 }
 
 }  // namespace
@@ -266,7 +266,7 @@ void tPagePrototype::InitTable() {
   RemoveRegisteredNames("showme");
   RemoveRegisteredNames("hideme");
   for (uint8_t row : {kRowAPos, kRowPos, kRowShown})
-    if (ownVarTable->Lookup(gPropertyRows[row].mainCode)) RemoveProperty(row);
+    if (ownVarTable->Lookup(PropertyRows()[row].mainCode)) RemoveProperty(row);
   SetUpScreenClass(this, &NewOfClass<tlogopage>, false, "page", kPageKind);
   RegisterPageCommands(this);
   paramsToMove = tparamstomove::Create(

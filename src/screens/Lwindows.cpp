@@ -92,9 +92,9 @@ void SetUpWindowClass(tWindowPrototype* cls, tObjectFactory instances) {
   cls->kindNumber = kWindowKind;
   cls->onPageOnly = false;
   RegisterWindowClassCommands(cls);
-  cls->ownVarTable->Define(gBuiltinCodes.childdestination,
+  cls->ownVarTable->Define(BuiltinCodes().childdestination,
                            tLogoInt::Create(int32_t(WindowVarCode())));
-  cls->DefineVar(gBuiltinCodes.namePrefix,
+  cls->DefineVar(BuiltinCodes().namePrefix,
                  tLogoString::Create(GetDictWord("prefix", "window")));
 }
 
@@ -422,7 +422,7 @@ void tSplitwindow::SwitchToPage(tNameCode code) {
   tlogopage* old = currentPage;
   tRefHolder holdOld(old);
   const bool loading = Loading();
-  if (old && !loading) RunEventAndWait(old, EventCode(gBuiltinCodes.onHidePage, "onHidePage"));
+  if (old && !loading) RunEventAndWait(old, EventCode(BuiltinCodes().onHidePage, "onHidePage"));
   // Current before it shows, so its voice menu is the one the form hears.
   currentPage = page;
   currentCode = code;
@@ -431,7 +431,7 @@ void tSplitwindow::SwitchToPage(tNameCode code) {
   ShowPageScreen(page);
   if (old && old != page) HidePageScreen(old);
   AdoptTellState(page);
-  if (!loading) RunEventAndWait(page, EventCode(gBuiltinCodes.onShowPage, "onShowPage"));
+  if (!loading) RunEventAndWait(page, EventCode(BuiltinCodes().onShowPage, "onShowPage"));
   NotifyPageListChanged();
 }
 
@@ -486,7 +486,7 @@ void tSplitwindow::NotifyPageListChanged() {
   } running{this};
   Registration().pageListRefreshRunning = true;
   tRefHolder hold(this);
-  const tNameCode event = EventCode(gBuiltinCodes.onPagelistChanged, "onPagelistChanged");
+  const tNameCode event = EventCode(BuiltinCodes().onPagelistChanged, "onPagelistChanged");
   for (;;) {
     {
       std::lock_guard<std::mutex> guard(noticeLock_);
@@ -757,7 +757,7 @@ void UpdateAutoCaption() {
   tSplitwindow* window = MainLogoWindow();
   if (!window || !window->autoCaption) return;
   tlogoobject* file = ObjectModel().mainObject
-                          ? ObjectModel().mainObject->LookupVarValue(gBuiltinCodes.fileName)
+                          ? ObjectModel().mainObject->LookupVarValue(BuiltinCodes().fileName)
                           : nullptr;
   const std::string text =
       FormatUIString("QuorvinCaptionFile", file ? file->DisplayText(false) : std::string());

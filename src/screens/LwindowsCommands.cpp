@@ -84,7 +84,7 @@ void SetCaption(void*, int32_t count) {
   // The empty list makes the caption show the project's file name from now on; such a caption
   // is not written into the project (loaded, it would stay the file name it was).
   const bool automatic = value && value->IsList() && value->IsEmpty();
-  if (tTabDesc* entry = window->ownVarTable->Lookup(gPropertyRows[kRowCaptionWindow].mainCode))
+  if (tTabDesc* entry = window->ownVarTable->Lookup(PropertyRows()[kRowCaptionWindow].mainCode))
     entry->flags = uint8_t(automatic ? entry->flags | kDoNotSaveNow : entry->flags & ~kDoNotSaveNow);
   if (automatic) {
     window->autoCaption = true;
@@ -542,7 +542,7 @@ void MakeTurtle(tSplitwindow* window, tlogoobject* name, tlogoobject* options, i
       } else if (existing) {
         // The turtle's pen mode as its property answers it (the property keeps no value).
         int32_t level = 0;
-        if (tProcDesc* get = existing->LookupProc(gPropertyRows[kRowPen].mainCode, level)) {
+        if (tProcDesc* get = existing->LookupProc(PropertyRows()[kRowPen].mainCode, level)) {
           stack.Push(tLogoString::Create(GetPropertyRowName(kRowPen)));
           CallOnObject(get, existing, 0);
         }

@@ -735,7 +735,7 @@ void tLogoScreenParams::FreeOwner(tlogoobject*) {
 }
 
 bool tLogoScreenParams::StartCleanEvent(tlogoobject* owner) {
-  return gBuiltinCodes.onClean && RunEvent(owner, gBuiltinCodes.onClean, tDoneCallback{});
+  return BuiltinCodes().onClean && RunEvent(owner, BuiltinCodes().onClean, tDoneCallback{});
 }
 
 void tLogoScreenParams::ApplyVisible() {

@@ -288,11 +288,11 @@ bool tLogoTurtleParams::MoveSegment(RealPoint p, uint8_t style, bool collide, bo
     }
     UpdateBounds(bounced);
   }
-  if (events && bounced && object && kind == kTurtle && gBuiltinCodes.onBounce &&
+  if (events && bounced && object && kind == kTurtle && BuiltinCodes().onBounce &&
       !bounceRunning_) {
     bounceRunning_ = true;
     try {
-      RunEventAndWait(object, gBuiltinCodes.onBounce);
+      RunEventAndWait(object, BuiltinCodes().onBounce);
     } catch (...) {
       bounceRunning_ = false;
       throw;
@@ -319,7 +319,7 @@ bool tLogoTurtleParams::LeftByObject() {
 
 void tLogoTurtleParams::RunCollisions() {
   if (!sensitive || !shown || kind != kTurtle || !object || collideRunning_ ||
-      !gBuiltinCodes.onCollide)
+      !BuiltinCodes().onCollide)
     return;
   bool hit = false;
   {
@@ -336,7 +336,7 @@ void tLogoTurtleParams::RunCollisions() {
   if (!hit) return;
   collideRunning_ = true;
   try {
-    RunEventAndWait(object, gBuiltinCodes.onCollide);
+    RunEventAndWait(object, BuiltinCodes().onCollide);
   } catch (...) {
     collideRunning_ = false;
     throw;

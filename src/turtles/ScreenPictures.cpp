@@ -217,7 +217,7 @@ tlogoobject* tLogoScreenPictureServices::BackgroundPicture(tLogoScreenParams& pa
   auto* world = dynamic_cast<tMainLogoObject*>(ObjectModel().mainObject);
   auto* object = dynamic_cast<tmultiobject*>(owner);
   if (world && world->saveImages && object) {
-    tlogoobject* keep = object->LookupVarValue(gBuiltinCodes.savePicture);
+    tlogoobject* keep = object->LookupVarValue(BuiltinCodes().savePicture);
     if (keep && keep->IsWord() && IsFalseWord(keep->AsText())) return new tLogoList();
   }
   tUsedScreen used(params);

@@ -797,7 +797,7 @@ class tTurtleObject : public tControlObject {
       (*one)[0] = this;
       tLogoTab* calls = nullptr;
       if (tmultiobject* cls = AsMultiObject(TurtleClassObject()))
-        if (auto* ask = dynamic_cast<tAskObject*>(cls->GetVarOrNil(gBuiltinCodes.askobj)))
+        if (auto* ask = dynamic_cast<tAskObject*>(cls->GetVarOrNil(BuiltinCodes().askobj)))
           calls = ask->table;
       SetPageTellState(logoPage, one, calls);
       FreeAskList(one);
@@ -812,7 +812,7 @@ class tTurtlePrototype : public tLogoFinalControlPrototype {
     tLogoFinalControlPrototype::InitTable();
     // A turtle is no window control: it has neither a size nor an enabled state of its own.
     for (uint8_t row : {kRowSize, kRowEnabled})
-      if (ownVarTable->Lookup(gPropertyRows[row].mainCode)) RemoveProperty(row);
+      if (ownVarTable->Lookup(PropertyRows()[row].mainCode)) RemoveProperty(row);
     RemoveRegisteredNames("enable");
     RemoveRegisteredNames("disable");
     onPageOnly = true;
@@ -825,7 +825,7 @@ class tTurtlePrototype : public tLogoFinalControlPrototype {
     // startMove, startDrag, autoDrag and the rest every kind shares; the turtle's own after.
     RegisterControlRoutines(this, true);
     RegisterPrimTable(table, kTurtleCommands, this);
-    DefineVar(gBuiltinCodes.namePrefix, tLogoString::Create(GetDictWord("prefix", "turtle")));
+    DefineVar(BuiltinCodes().namePrefix, tLogoString::Create(GetDictWord("prefix", "turtle")));
     paramsToMove = tparamstomove::Create(
         ownVarTable, {kRowAPos, kRowHeading, kRowPos, kRowTurtleXCor, kRowTurtleYCor, kRowShown, kRowHomeState, kRowRangeStyle, kRowRange},
         {kRowPenColour, kRowPenWidth, kRowPenPattern, kRowFillColour, kRowFillPattern, kRowFont, kRowShape});

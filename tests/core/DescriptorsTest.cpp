@@ -702,23 +702,23 @@ TEST_F(DispatchTest, FoundPlaceFieldHandedToFindMethod) {
 
 TEST_F(DispatchTest, WordReceiversFindTheirMethodsInTheirClassTable) {
   tRefHolder w(NewLogoString("abc"));
-  tLogoTab* const texts = gStringPrimTable;
-  gStringPrimTable = classA_.get();
+  tLogoTab* const texts = StringPrimTable();
+  StringPrimTable() = classA_.get();
   stack_->Push(w.get());
   World("first")->RunForValue(1);
   EXPECT_EQ(PopText(), "abc:first");
   // A name its class table lacks, and a table that is missing, raise as FindMethod does.
   tLogoTab empty(nullptr);
   empty.shared = 1;
-  gStringPrimTable = &empty;
+  StringPrimTable() = &empty;
   stack_->Push(w.get());
   eLogoException e = Raised([&] { World("first")->RunForValue(1); });
   EXPECT_EQ(e.code, erDoNotKnowHowTo);
-  gStringPrimTable = nullptr;
+  StringPrimTable() = nullptr;
   stack_->Push(w.get());
   EXPECT_EQ(Raised([&] { World("first")->RunForValue(1); }).code, erDoNotKnowHowTo);
   EXPECT_EQ(stack_->count, 0);
-  gStringPrimTable = texts;
+  StringPrimTable() = texts;
 }
 
 // --- CallOnObject ---

@@ -327,12 +327,12 @@ TEST_F(ErrorPrimsTest, CatchTagsNestInnermostLast) {
 }
 
 TEST(ErrorPrimsText, LowerCaseByTheCodePageInForce) {
-  const bool saved = gNoAnsiNames;
-  gNoAnsiNames = true;  // Windows-1252
+  const bool saved = NoAnsiNames();
+  NoAnsiNames() = true;  // Windows-1252
   EXPECT_EQ(LowerLogoText("AbC-\xC9\xD7\x8A\x9F"), "abc-\xE9\xD7\x9A\xFF");
-  gNoAnsiNames = false;  // Windows-1250
+  NoAnsiNames() = false;  // Windows-1250
   EXPECT_EQ(LowerLogoText("\xA3\xA5\x8D\x9F\xC8"), "\xB3\xB9\x9D\x9F\xE8");
-  gNoAnsiNames = saved;
+  NoAnsiNames() = saved;
 }
 
 TEST_F(ErrorPrimsTest, RegistrationUnderTheDictionaryKeys) {

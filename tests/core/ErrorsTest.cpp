@@ -198,8 +198,8 @@ TEST(ErrorsTest, EchoedTextEscapesControlAndInvalidBytes) {
     tEchoedKind kind;
     const char* expected;
   };
-  const bool saved = gNoAnsiNames;
-  gNoAnsiNames = true;  // Windows-1252
+  const bool saved = NoAnsiNames();
+  NoAnsiNames() = true;  // Windows-1252
   const Case cases[] = {
       {"a\tb\nc\rd\x01\x7f", tEchoedKind::logoText, "a\\tb\\nc\\rd\\x01\\x7f"},
       // Windows-1252 leaves 0x81, 0x8D, 0x8F, 0x90 and 0x9D undefined; 0x9B and 0xE9 are letters.
@@ -215,9 +215,9 @@ TEST(ErrorsTest, EchoedTextEscapesControlAndInvalidBytes) {
   };
   for (const Case& c : cases) EXPECT_EQ(EchoedText(c.text, c.kind), c.expected) << c.expected;
   // Windows-1250 has other gaps: 0x83, 0x88 and 0x98 are undefined, 0x8D is a letter.
-  gNoAnsiNames = false;
+  NoAnsiNames() = false;
   EXPECT_EQ(EchoedText("\x83\x88\x98\x8d"), "\\x83\\x88\\x98\x8d");
-  gNoAnsiNames = saved;
+  NoAnsiNames() = saved;
   // The cut: 200 bytes, a character never split.
   EXPECT_EQ(EchoedText(std::string(250, 'a')), std::string(200, 'a') + "...");
   EXPECT_EQ(EchoedText(std::string(199, 'a') + "\xc3\xa9", tEchoedKind::utf8),

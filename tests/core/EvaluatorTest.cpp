@@ -524,7 +524,7 @@ TEST_F(EvalObjectTest, QualifiedCallsRunInTheAddressee) {
 }
 
 TEST_F(EvalObjectTest, AChildNameRunsItsDefaultAction) {
-  gChild->table->Replace(tLogoProcDescF::Create(gBuiltinCodes.defaultaction, etFun, 0,
+  gChild->table->Replace(tLogoProcDescF::Create(BuiltinCodes().defaultaction, etFun, 0,
                                                 tLogoList::CreateFromText("who", true), "", {}));
   RunText("obj");
   EXPECT_EQ(Printed(), "child\n");

@@ -42,22 +42,22 @@ class InitTest : public ::testing::Test {
     FreeNameCodes();
     FreeLogoDictionary();
     InstallLogoDictionary(DictFromText(kDict), "test");
-    savedInitList_ = gBuiltinCodes.initList;
-    gBuiltinCodes.initList = InternName("name.initList");
+    savedInitList_ = BuiltinCodes().initList;
+    BuiltinCodes().initList = InternName("name.initList");
     InitThreadState(nullptr, tLogoLocaltab::CreateWithFrame(), nullptr, nullptr);
     locals = CurrentThreadState().locals;
     classVars_ = std::make_unique<tLogoVarTab>(nullptr);
     model_.classVars = classVars_.get();
     gWorldServices.Install(&model_);
-    for (int id : {1, 2, 3}) savedRows_[id] = gPropertyRows[id];
+    for (int id : {1, 2, 3}) savedRows_[id] = PropertyRows()[id];
   }
   void TearDown() override {
-    for (int id : {1, 2, 3}) gPropertyRows[id] = savedRows_[id];
+    for (int id : {1, 2, 3}) PropertyRows()[id] = savedRows_[id];
     ClearPendingProperties();
     gWorldServices.Install(nullptr);
     classVars_.reset();
     DoneThreadState();
-    gBuiltinCodes.initList = savedInitList_;
+    BuiltinCodes().initList = savedInitList_;
     FreeNameCodes();
     FreeLogoDictionary();
     gDialogServices.Install(nullptr);
@@ -71,13 +71,13 @@ class InitTest : public ::testing::Test {
   }
   // The creation list of the object being made: a local of the constructing procedure.
   void SetInitList(const std::string& text) {
-    locals->SetOrDeclareLocal(gBuiltinCodes.initList, List(text));
+    locals->SetOrDeclareLocal(BuiltinCodes().initList, List(text));
   }
-  std::string InitListText() { return locals->Thing(gBuiltinCodes.initList)->SourceText(true); }
+  std::string InitListText() { return locals->Thing(BuiltinCodes().initList)->SourceText(true); }
   static std::string Text(tlogoobject* v) { return v ? v->SourceText(true) : "<nil>"; }
   void SetRow(int id, const std::string& main, const sstrings& synonyms) {
-    gPropertyRows[id].mainCode = InternName(main);
-    gPropertyRows[id].synonyms = synonyms;
+    PropertyRows()[id].mainCode = InternName(main);
+    PropertyRows()[id].synonyms = synonyms;
   }
 
   struct tHeld {
@@ -159,7 +159,7 @@ TEST_F(InitTest, InitListValueShortensTheBinding) {
   EXPECT_EQ(Text(InitListValueAny({"depth", "height"}, true)), "20");
   EXPECT_EQ(InitListText(), "[]");
   // The creation list without value.
-  locals->Make(gBuiltinCodes.initList, nullptr, 0);
+  locals->Make(BuiltinCodes().initList, nullptr, 0);
   EXPECT_EQ(ErrorOf([&] { InitListValue("width", true); }), erNoVal);
 }
 
@@ -278,15 +278,15 @@ TEST_F(InitTest, ClassNameCodeMapsSynonymsToTheMainName) {
   tNameCode turtle = InternName("turtle");
   tHeld word(NewLogoString("Turtle"));
   EXPECT_EQ(ClassNameCode(word.value), turtle);
-  auto savedSynonyms = gClassSynonyms;
-  bool savedHas = gHasClassSynonyms;
-  gClassSynonyms = {{"turtles", 0, turtle}};
-  gHasClassSynonyms = true;
+  auto savedSynonyms = Names().classSynonyms;
+  bool savedHas = Names().hasClassSynonyms;
+  Names().classSynonyms = {{"turtles", 0, turtle}};
+  Names().hasClassSynonyms = true;
   tHeld synonym(NewLogoString("TURTLES"));
   EXPECT_EQ(ClassNameCode(synonym.value), turtle);
   EXPECT_EQ(ClassNameCode(word.value), turtle);
   tlogoobject* list = List("[a b]");
   EXPECT_EQ(ErrorOf([&] { ClassNameCode(list); }), erExpectWord);
-  gClassSynonyms = savedSynonyms;
-  gHasClassSynonyms = savedHas;
+  Names().classSynonyms = savedSynonyms;
+  Names().hasClassSynonyms = savedHas;
 }

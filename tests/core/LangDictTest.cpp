@@ -55,7 +55,7 @@ class LangDictTest : public ::testing::Test {
   }
   void TearDown() override {
     gDialogServices.Install(nullptr);
-    gAnsiOption = false;
+    LogoLanguage().ansiOption = false;
     FreeNameCodes();
     FreeLogoDictionary();
     SetExePath(savedExePath_);
@@ -169,29 +169,29 @@ TEST_F(LangDictTest, SetterPatterns) {
 }
 
 TEST_F(LangDictTest, WordGlobals) {
-  EXPECT_EQ(gTrueWords, "true");
-  EXPECT_EQ(gFalseWords, "false");
-  EXPECT_EQ(gUsualWord, "usual'");
+  EXPECT_EQ(LogoLanguage().trueWords, "true");
+  EXPECT_EQ(LogoLanguage().falseWords, "false");
+  EXPECT_EQ(LogoLanguage().usualWord, "usual'");
   Install(kSmall);
-  EXPECT_EQ(gTrueWords, "yes true");
-  EXPECT_EQ(gFalseWords, "false");  // missing: the default
-  EXPECT_EQ(gUsualWord, "super'");
+  EXPECT_EQ(LogoLanguage().trueWords, "yes true");
+  EXPECT_EQ(LogoLanguage().falseWords, "false");  // missing: the default
+  EXPECT_EQ(LogoLanguage().usualWord, "super'");
   Install("[other]\nfalse=no\n");
-  EXPECT_EQ(gTrueWords, "true");
-  EXPECT_EQ(gFalseWords, "no");
-  EXPECT_EQ(gUsualWord, "usual'");
+  EXPECT_EQ(LogoLanguage().trueWords, "true");
+  EXPECT_EQ(LogoLanguage().falseWords, "no");
+  EXPECT_EQ(LogoLanguage().usualWord, "usual'");
 }
 
 TEST_F(LangDictTest, TrueAndFalseWords) {
   // A later [other] adds to the earlier one: its key is the later, the earlier ones stay.
   Install(kSmall + std::string("[other]\nfalse=n\xE9"
                                "e\n"));
-  EXPECT_EQ(gTrueWords, "yes true");
-  EXPECT_EQ(gFalseWords,
+  EXPECT_EQ(LogoLanguage().trueWords, "yes true");
+  EXPECT_EQ(LogoLanguage().falseWords,
             "n\xE9"
             "e");
   Install(kSmall + std::string("[other]\ntrue=oui\n"));
-  EXPECT_EQ(gTrueWords, "oui");
+  EXPECT_EQ(LogoLanguage().trueWords, "oui");
   Install(std::string("[other]\ntrue=\xE1no yes\nfalse=nie no\n"));  // áno
   EXPECT_TRUE(IsTrueWord("YES"));
   EXPECT_TRUE(IsTrueWord("\xC1NO"));  // case folded by the fixed comparison: Á
@@ -202,7 +202,7 @@ TEST_F(LangDictTest, TrueAndFalseWords) {
   EXPECT_FALSE(IsFalseWord(""));
   EXPECT_EQ(BoolWord(true), "\xE1no");
   EXPECT_EQ(BoolWord(false), "nie");
-  gAnsiOption = true;
+  LogoLanguage().ansiOption = true;
   EXPECT_EQ(BoolWord(true), "ano");
 }
 
@@ -261,31 +261,31 @@ TEST_F(LangDictTest, LoadFromTheBaseFolder) {
   const int& hookCalls = world.loaded;
   WriteCoded("testlang.ldx", kSmall);
   EXPECT_TRUE(LoadLogoLanguage("testlang", true));  // probe: read and dropped
-  EXPECT_EQ(gLogoDictionary, nullptr);
+  EXPECT_EQ(LogoLanguage().dictionary, nullptr);
   EXPECT_EQ(GetCurrentLanguage(), "");
   EXPECT_EQ(hookCalls, 0);
 
   EXPECT_TRUE(LoadLogoLanguage("testlang", false));
-  ASSERT_NE(gLogoDictionary, nullptr);
-  EXPECT_EQ(gCurrentLanguage, "testlang");
+  ASSERT_NE(LogoLanguage().dictionary, nullptr);
+  EXPECT_EQ(LogoLanguage().language, "testlang");
   EXPECT_EQ(hookCalls, 1);
   EXPECT_TRUE(IsCurrentLanguage("TestLang"));
   EXPECT_FALSE(IsCurrentLanguage("*"));
   EXPECT_EQ(GetDictEntry("forward"), "forward fd");
-  EXPECT_EQ(gTrueWords, "yes true");
+  EXPECT_EQ(LogoLanguage().trueWords, "yes true");
 
   // The loaded language is not read again.
   std::filesystem::remove(TempBase() + "/testlang.ldx");
-  const TDTables* before = gLogoDictionary;
+  const TDTables* before = LogoLanguage().dictionary;
   EXPECT_TRUE(LoadLogoLanguage("TESTLANG", false));
-  EXPECT_EQ(gLogoDictionary, before);
+  EXPECT_EQ(LogoLanguage().dictionary, before);
   EXPECT_EQ(hookCalls, 1);
 
   // Neither a file nor a built-in resource: the loaded dictionary stays.
   EXPECT_FALSE(LoadLogoLanguage("nolanguage", false));
   EXPECT_FALSE(LoadLogoLanguage("nolanguage", true));
-  EXPECT_EQ(gLogoDictionary, before);
-  EXPECT_EQ(gCurrentLanguage, "testlang");
+  EXPECT_EQ(LogoLanguage().dictionary, before);
+  EXPECT_EQ(LogoLanguage().language, "testlang");
 }
 
 TEST_F(LangDictTest, ALanguageFileThatRepeatsASectionKeepsItsPrimitives) {
@@ -303,14 +303,14 @@ TEST_F(LangDictTest, LanguageNamesStayInTheBaseFolder) {
   for (const char* name : {"sub/lang", "sub\\lang", "../lang", "/etc/lang"})
     EXPECT_FALSE(LoadLogoLanguage(name, false)) << name;
   EXPECT_FALSE(LoadLogoLanguage(std::string("lang\0x", 6), false));
-  EXPECT_EQ(gLogoDictionary, nullptr);
+  EXPECT_EQ(LogoLanguage().dictionary, nullptr);
   EXPECT_TRUE(LoadLogoLanguage("lang", false));
 }
 
 TEST_F(LangDictTest, StarMeansEnglishAndTheFileOverridesTheResource) {
   WriteCoded("english.ldx", "[system]\nsetfix=put\n[dict]\nforward=ahead\n");
   EXPECT_TRUE(LoadLogoLanguage("*", false));
-  EXPECT_EQ(gCurrentLanguage, "english");
+  EXPECT_EQ(LogoLanguage().language, "english");
   EXPECT_TRUE(IsCurrentLanguage(""));
   EXPECT_TRUE(IsCurrentLanguage("*"));
   EXPECT_TRUE(IsCurrentLanguage("English"));
@@ -324,10 +324,10 @@ TEST_F(LangDictTest, BuiltinEnglish) {
   ASSERT_TRUE(FindResource("LDI", "ENGLISH")) << "no built-in English dictionary";
   TempBase();  // an empty base folder: no file overrides the resource
   ASSERT_TRUE(LoadLogoLanguage("*", false));
-  EXPECT_EQ(gCurrentLanguage, "english");
+  EXPECT_EQ(LogoLanguage().language, "english");
   EXPECT_EQ(GetDictName("onCreate"), "onCreate");
-  EXPECT_EQ(gSetterPrefix, "set");
-  EXPECT_EQ(gSetterSuffix, "");
+  EXPECT_EQ(LogoLanguage().setterPrefix, "set");
+  EXPECT_EQ(LogoLanguage().setterSuffix, "");
   EXPECT_EQ(GetDictWord("class", "main"), "main");
   std::string ansi = "x";
   EXPECT_TRUE(FindLogoEntry("system", "ansi", ansi));
@@ -341,9 +341,9 @@ TEST_F(LangDictTest, EnglishSourceReadsAsADictionary) {
   for (unsigned char c : text) ASSERT_LT(c, 0x80) << "English words are plain ASCII";
   Install(text, "english");
   EXPECT_EQ(SetterForm("pc"), "setpc");
-  EXPECT_EQ(gTrueWords, "true");
-  EXPECT_EQ(gFalseWords, "false");
-  EXPECT_EQ(gUsualWord, "usual'");
+  EXPECT_EQ(LogoLanguage().trueWords, "true");
+  EXPECT_EQ(LogoLanguage().falseWords, "false");
+  EXPECT_EQ(LogoLanguage().usualWord, "usual'");
   EXPECT_EQ(GetDictName("output"), "output");
   EXPECT_EQ(SplitWords(GetDictEntry("penColour")),
             (std::vector<std::string>{"penColour", "penColor", "pc"}));
@@ -532,7 +532,7 @@ TEST_F(LangDictTest, ListsAndDisplayNames) {
   EXPECT_FALSE(IsWordInList("x", {}));
   EXPECT_EQ(GetFirstDisplayName({}), "@");
   EXPECT_EQ(GetFirstDisplayName({"\xE1no", "yes"}), "\xE1no");
-  gAnsiOption = true;
+  LogoLanguage().ansiOption = true;
   EXPECT_EQ(GetFirstDisplayName({"\xE1no", "yes"}), "ano");
 }
 
@@ -608,7 +608,7 @@ TEST_F(LangDictTest, LanguageNamesArePlainWords) {
     EXPECT_FALSE(LoadLogoLanguage(name, true)) << name;
     EXPECT_FALSE(LoadLogoLanguage(name, false)) << name;
   }
-  EXPECT_EQ(gLogoDictionary, nullptr);
+  EXPECT_EQ(LogoLanguage().dictionary, nullptr);
   EXPECT_EQ(GetCurrentLanguage(), "");
 }
 
@@ -616,13 +616,13 @@ TEST_F(LangDictTest, FileNamesAsGivenThenLowerCased) {
   WriteCoded("klingon.ldx", "[dict]\nforward=qam\n");
   WriteCoded("Vulcan.ldx", "[dict]\nforward=fwd\n");
   EXPECT_TRUE(LoadLogoLanguage("Klingon", false));  // only the lower-cased file exists
-  EXPECT_EQ(gCurrentLanguage, "Klingon");
+  EXPECT_EQ(LogoLanguage().language, "Klingon");
   EXPECT_EQ(GetDictEntry("forward"), "qam");
   EXPECT_TRUE(LoadLogoLanguage("Vulcan", false));  // the name as given
   EXPECT_EQ(GetDictEntry("forward"), "fwd");
   FreeLogoDictionary();
   EXPECT_FALSE(LoadLogoLanguage("VULCAN", false));  // neither VULCAN.ldx nor vulcan.ldx
-  EXPECT_EQ(gLogoDictionary, nullptr);
+  EXPECT_EQ(LogoLanguage().dictionary, nullptr);
 }
 
 TEST_F(LangDictTest, BaseFolderDictionaryAddsAName) {

@@ -138,7 +138,7 @@ const std::vector<std::vector<std::string>> kWordSections = {
 class LanguagesTest : public ::testing::TestWithParam<tLanguage> {
  protected:
   void SetUp() override {
-    savedNoAnsi_ = gNoAnsiNames;
+    savedNoAnsi_ = NoAnsiNames();
     english_ = LogoDictionary("ENGLISH");
     englishUI_ = UIDictionary("ENGLISH");
     logo_ = LogoDictionary(GetParam().resource);
@@ -147,12 +147,12 @@ class LanguagesTest : public ::testing::TestWithParam<tLanguage> {
     ASSERT_TRUE(logo_) << "no Logo dictionary " << GetParam().resource;
     ASSERT_TRUE(ui_) << "no user-interface block " << GetParam().resource;
   }
-  void TearDown() override { gNoAnsiNames = savedNoAnsi_; }
+  void TearDown() override { NoAnsiNames() = savedNoAnsi_; }
 
   // Switches to the comparison a dictionary asks for, as loading it does.
   static void CompareAs(const TDTables& d) {
     std::string ansi;
-    gNoAnsiNames = !d.Lookup("system", "ansi", ansi) || ansi.empty();
+    NoAnsiNames() = !d.Lookup("system", "ansi", ansi) || ansi.empty();
   }
 
   bool savedNoAnsi_ = true;
@@ -287,12 +287,12 @@ TEST(LanguagesCheckTest, NamesAndPlaceholders) {
             (std::vector<std::string>{"[grand piano]", "organ", "[tubular bells]"}));
   EXPECT_EQ(Placeholders("#p: #H between #a and #b, %s1 %s2\\n %s #x"),
             (std::vector<std::string>{"#H", "#a", "#b", "#p", "%s", "%s1", "%s2", "\\n"}));
-  const bool saved = gNoAnsiNames;
-  gNoAnsiNames = false;
+  const bool saved = NoAnsiNames();
+  NoAnsiNames() = false;
   tSections d;
   d["dict"] = {{"left", "v\xBE" "avo vl"}, {"back", "vlavo"}};
   const auto pairs = SharingPairs(d, {"dict"});
-  gNoAnsiNames = saved;
+  NoAnsiNames() = saved;
   ASSERT_EQ(pairs.size(), 1u);  // folded, vľavo and vlavo are one name
 }
 

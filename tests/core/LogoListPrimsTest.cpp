@@ -51,7 +51,7 @@ class ListPrimsTest : public ::testing::Test {
   std::string Call(const std::string& name, const std::string& receiver,
                    const std::vector<std::string>& inputs = {}) {
     tlogoobject* r = V(receiver);
-    tTabDesc* e = gListPrimTable->Lookup(InternName(name));
+    tTabDesc* e = ListPrimTable()->Lookup(InternName(name));
     EXPECT_NE(e, nullptr) << name;
     if (!e) return "<missing>";
     tLogoStack& s = CurrentValueStack();
@@ -413,11 +413,11 @@ TEST_F(ListPrimsTest, EveryKeyIsRegisteredUnderItsNames) {
       "item",    "deepitem",  "butmember", "!",           "!2",        "frommember", "member?",
       "memberp", "member",    "=",         "<>",          "not",       "replace",    "deepreplace",
       "butitem", "foreach",   "spline",    "topoints",    "tovectors", "rotate"};
-  for (const char* n : names) EXPECT_NE(gListPrimTable->Lookup(InternName(n)), nullptr) << n;
-  EXPECT_EQ(gListPrimTable->shared, 1);
-  EXPECT_EQ(SharedEmptyList()->Table(), gListPrimTable);
+  for (const char* n : names) EXPECT_NE(ListPrimTable()->Lookup(InternName(n)), nullptr) << n;
+  EXPECT_EQ(ListPrimTable()->shared, 1);
+  EXPECT_EQ(SharedEmptyList()->Table(), ListPrimTable());
   tRefHolder fresh(new tLogoList());
-  EXPECT_EQ(static_cast<tLogoList*>(fresh.get())->Table(), gListPrimTable);
+  EXPECT_EQ(static_cast<tLogoList*>(fresh.get())->Table(), ListPrimTable());
 }
 
 // The world offers the keys through its receiver-dispatch entries; Logo text reaches the list

@@ -185,7 +185,7 @@ TEST_F(WordPrimsTest, OperandErrors) {
   // A number times a list scales the list.
   EXPECT_EQ(Call("*", "i:2", {"l:[1 2]"}), "other 2 4");
   // The "any" word counts as a random number as an argument but not as a receiver.
-  const std::string any = gAnyWords.empty() ? std::string("any") : gAnyWords.front();
+  const std::string any = Names().anyWords.empty() ? std::string("any") : Names().anyWords.front();
   EXPECT_EQ(CallError("+", any, {"i:1"}), erExpectNumber);
   const std::string sum = Call("+", "i:1", {any});
   ASSERT_EQ(sum.rfind("real ", 0), 0u) << sum;
@@ -545,35 +545,35 @@ TEST_F(WordPrimsTest, TablesHoldTheirKeys) {
     bool present;
   };
   const std::vector<Case> cases = {
-      {gStringPrimTable, "foreach", true}, {gStringPrimTable, "<unary ->", true},
-      {gIntPrimTable, "not", true},        {gIntPrimTable, "bitnot", true},
-      {gRealPrimTable, "not", false},      {gRealPrimTable, "bitnot", false},
-      {gRealPrimTable, "sqrt", true},      {gBoolPrimTable, "+", false},
-      {gBoolPrimTable, "sin", false},      {gBoolPrimTable, "div", true},
-      {gBoolPrimTable, "bitnot", true},    {gBoolPrimTable, "replace", true},
+      {StringPrimTable(), "foreach", true}, {StringPrimTable(), "<unary ->", true},
+      {IntPrimTable(), "not", true},        {IntPrimTable(), "bitnot", true},
+      {RealPrimTable(), "not", false},      {RealPrimTable(), "bitnot", false},
+      {RealPrimTable(), "sqrt", true},      {BoolPrimTable(), "+", false},
+      {BoolPrimTable(), "sin", false},      {BoolPrimTable(), "div", true},
+      {BoolPrimTable(), "bitnot", true},    {BoolPrimTable(), "replace", true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(c.table->Lookup(InternName(c.key)) != nullptr, c.present) << c.key;
-  EXPECT_TRUE(gStringPrimTable->shared && gIntPrimTable->shared && gRealPrimTable->shared &&
-              gBoolPrimTable->shared);
+  EXPECT_TRUE(StringPrimTable()->shared && IntPrimTable()->shared && RealPrimTable()->shared &&
+              BoolPrimTable()->shared);
   auto funtype = [](tLogoTab* t, const char* k) {
     return static_cast<tProcDesc*>(t->Lookup(InternName(k)))->funtype;
   };
-  EXPECT_EQ(funtype(gIntPrimTable, "+"), etAddOp);
-  EXPECT_EQ(funtype(gIntPrimTable, "*"), etMulOp);
-  EXPECT_EQ(funtype(gIntPrimTable, "<"), etRelOp);
-  EXPECT_EQ(funtype(gIntPrimTable, "<unary ->"), etUnOp);
-  EXPECT_EQ(funtype(gIntPrimTable, "quotient"), etFun);
+  EXPECT_EQ(funtype(IntPrimTable(), "+"), etAddOp);
+  EXPECT_EQ(funtype(IntPrimTable(), "*"), etMulOp);
+  EXPECT_EQ(funtype(IntPrimTable(), "<"), etRelOp);
+  EXPECT_EQ(funtype(IntPrimTable(), "<unary ->"), etUnOp);
+  EXPECT_EQ(funtype(IntPrimTable(), "quotient"), etFun);
 }
 
 TEST_F(WordPrimsTest, RegistrationAgainKeepsTablesAndAttachesPools) {
-  tLogoTab* before = gIntPrimTable;
+  tLogoTab* before = IntPrimTable();
   tRefHolder held(NewLogoInt(4));
   RegisterWordPrimitives();
-  EXPECT_EQ(gIntPrimTable, before);
-  EXPECT_EQ(held.get()->Table(), gIntPrimTable);
+  EXPECT_EQ(IntPrimTable(), before);
+  EXPECT_EQ(held.get()->Table(), IntPrimTable());
   EXPECT_EQ(Call("+", "i:4", {"i:5"}), "int 9");
-  for (int i = 0; i < gWordBoxes.freeInts; ++i) EXPECT_EQ(gWordBoxes.ints[i]->Table(), gIntPrimTable);
+  for (int i = 0; i < gWordBoxes.freeInts; ++i) EXPECT_EQ(gWordBoxes.ints[i]->Table(), IntPrimTable());
 }
 
 TEST_F(WordPrimsTest, ForEachThroughTheTable) {

@@ -761,8 +761,8 @@ TEST_F(LogoWordDictTest, TrueAndFalseWords) {
 }
 
 TEST_F(LogoWordDictTest, AnyWords) {
-  ASSERT_FALSE(gAnyWords.empty());
-  Text any(gAnyWords[0]);
+  ASSERT_FALSE(Names().anyWords.empty());
+  Text any(Names().anyWords[0]);
   EXPECT_TRUE(any->IsAnyWord());
   EXPECT_FALSE(any->IsNumber());
   EXPECT_FALSE(Text("anything")->IsAnyWord());

@@ -75,7 +75,7 @@ const char* const kEventNames[46] = {
 };
 
 std::vector<tNameCode> EventFieldCodes() {
-  const tBuiltinCodes& b = gBuiltinCodes;
+  const tBuiltinCodes& b = BuiltinCodes();
   return {b.onCreate,
           b.onClean,
           b.onClick,
@@ -135,7 +135,7 @@ class NameCodesTest : public ::testing::Test {
     gDialogServices.Install(nullptr);
     FreeNameCodes();
     FreeLogoDictionary();
-    gNoAnsiNames = true;
+    NoAnsiNames() = true;
   }
   // Installs a dictionary and rebuilds the names from it.
   void Use(const std::string& text) {
@@ -172,7 +172,7 @@ TEST_F(NameCodesTest, InterningKeepsTheFirstSpelling) {
 }
 
 TEST_F(NameCodesTest, TablesStaySorted) {
-  gNoAnsiNames = false;
+  NoAnsiNames() = false;
   const std::vector<std::string> names = {"zeta",
                                           "Alpha",
                                           "m",
@@ -192,15 +192,15 @@ TEST_F(NameCodesTest, TablesStaySorted) {
   EXPECT_EQ(InternName("apfel"), InternName("\xE4pfel"));
   ASSERT_EQ(InternedNameCount(), 9u);
   const tcoderec* previous = nullptr;
-  gNamesByText->ForEachInOrder([&](const tcoderec& r) {
+  Names().byText->ForEachInOrder([&](const tcoderec& r) {
     if (previous) {
       EXPECT_LT(CompareLogoNames(previous->text, r.text), 0) << previous->text << " " << r.text;
     }
     previous = &r;
   });
-  ASSERT_EQ(gNamesByCode->count, gNamesByText->Count());
-  for (int32_t i = 0; i < gNamesByCode->count; ++i)
-    EXPECT_EQ(static_cast<tcoderec*>(gNamesByCode->ItemAt(i))->code, tNameCode(i + 1));
+  ASSERT_EQ(Names().byCode->count, Names().byText->Count());
+  for (int32_t i = 0; i < Names().byCode->count; ++i)
+    EXPECT_EQ(static_cast<tcoderec*>(Names().byCode->ItemAt(i))->code, tNameCode(i + 1));
 }
 
 TEST_F(NameCodesTest, ObjectNumbers) {
@@ -248,7 +248,7 @@ TEST_F(NameCodesTest, DotReferences) {
   EXPECT_EQ(InternName(kDot + "setforward"), InternName("setforward"));  // main word only
   EXPECT_EQ(InternName(kDot + "setpc"), InternName("setpencolour"));     // a key of its own
   EXPECT_EQ(InternName(kDot + "other" + kDot + "true"), InternName("yes"));
-  EXPECT_EQ(InternName(kDot + "name" + kDot + "defaultaction"), gBuiltinCodes.defaultaction);
+  EXPECT_EQ(InternName(kDot + "name" + kDot + "defaultaction"), BuiltinCodes().defaultaction);
   EXPECT_TRUE(dialogs_.messages.empty());
 
   // The middle dot alone is an ordinary name.
@@ -298,73 +298,73 @@ TEST_F(NameCodesTest, BuiltinNamesWithEnglish) {
   // create, destroy, then defaultaction
   EXPECT_EQ(GetCodeName(1), "create");
   EXPECT_EQ(GetCodeName(2), "destroy");
-  EXPECT_EQ(gBuiltinCodes.defaultaction, 3u);
+  EXPECT_EQ(BuiltinCodes().defaultaction, 3u);
   EXPECT_EQ(GetCodeName(3), "defaultaction");
-  EXPECT_EQ(gEventCodesLow, 3u);
-  EXPECT_EQ(gEventCodesHigh, gEventCodesLow + 46);
+  EXPECT_EQ(Names().eventCodesLow, 3u);
+  EXPECT_EQ(Names().eventCodesHigh, Names().eventCodesLow + 46);
   const std::vector<tNameCode> events = EventFieldCodes();
   for (size_t i = 0; i < events.size(); ++i) {
-    EXPECT_EQ(events[i], gEventCodesLow + 1 + i) << kEventNames[i];
+    EXPECT_EQ(events[i], Names().eventCodesLow + 1 + i) << kEventNames[i];
     EXPECT_EQ(GetCodeName(events[i]), kEventNames[i]);
     EXPECT_TRUE(IsEventCode(events[i]));
   }
-  EXPECT_FALSE(IsEventCode(gBuiltinCodes.defaultaction));
-  EXPECT_FALSE(IsEventCode(gBuiltinCodes.output));
+  EXPECT_FALSE(IsEventCode(BuiltinCodes().defaultaction));
+  EXPECT_FALSE(IsEventCode(BuiltinCodes().output));
   EXPECT_FALSE(IsEventCode(0));
-  EXPECT_EQ(gBuiltinCodes.output, gEventCodesHigh + 1);
-  EXPECT_EQ(GetCodeName(gBuiltinCodes.output), "output");
+  EXPECT_EQ(BuiltinCodes().output, Names().eventCodesHigh + 1);
+  EXPECT_EQ(GetCodeName(BuiltinCodes().output), "output");
   EXPECT_EQ(FindNameCode("op"), 0u);  // only the main word is interned here
-  EXPECT_EQ(GetCodeName(gBuiltinCodes.stop), "stop");
-  EXPECT_EQ(GetCodeName(gBuiltinCodes.minus), "-");
-  EXPECT_EQ(GetCodeName(gBuiltinCodes.plus), "+");
-  EXPECT_EQ(GetCodeName(gBuiltinCodes.askobj), "@askobj");
-  EXPECT_EQ(GetCodeName(gBuiltinCodes.childdestination), "@childdestination");
-  EXPECT_EQ(GetCodeName(gBuiltinCodes.unaryMinus), "<unary ->");
-  EXPECT_EQ(GetCodeName(gBuiltinCodes.unaryPlus), "<unary +>");
-  EXPECT_EQ(gBuiltinCodes.unaryPlus, gBuiltinCodes.stop + 6);
-  EXPECT_EQ(GetCodeName(gBuiltinCodes.classMain), "main");
-  EXPECT_EQ(GetCodeName(gBuiltinCodes.initList), "initList");
-  EXPECT_EQ(GetCodeName(gBuiltinCodes.namePrefix), "namePrefix");
-  EXPECT_EQ(GetCodeName(gBuiltinCodes.savePicture), "savePicture");
-  EXPECT_EQ(GetCodeName(gBuiltinCodes.voiceCommand), "voiceCommand");
-  EXPECT_EQ(GetCodeName(gBuiltinCodes.fileName), "fileName");
-  EXPECT_EQ(GetCodeName(gBuiltinCodes.classWindow), "window");
-  EXPECT_EQ(gAnyWords, sstrings{"any"});
-  EXPECT_EQ(gTopLevelWord, "toplevel");
-  EXPECT_EQ(gErrorWord, "error");
-  const tBuiltinCodes& b = gBuiltinCodes;
+  EXPECT_EQ(GetCodeName(BuiltinCodes().stop), "stop");
+  EXPECT_EQ(GetCodeName(BuiltinCodes().minus), "-");
+  EXPECT_EQ(GetCodeName(BuiltinCodes().plus), "+");
+  EXPECT_EQ(GetCodeName(BuiltinCodes().askobj), "@askobj");
+  EXPECT_EQ(GetCodeName(BuiltinCodes().childdestination), "@childdestination");
+  EXPECT_EQ(GetCodeName(BuiltinCodes().unaryMinus), "<unary ->");
+  EXPECT_EQ(GetCodeName(BuiltinCodes().unaryPlus), "<unary +>");
+  EXPECT_EQ(BuiltinCodes().unaryPlus, BuiltinCodes().stop + 6);
+  EXPECT_EQ(GetCodeName(BuiltinCodes().classMain), "main");
+  EXPECT_EQ(GetCodeName(BuiltinCodes().initList), "initList");
+  EXPECT_EQ(GetCodeName(BuiltinCodes().namePrefix), "namePrefix");
+  EXPECT_EQ(GetCodeName(BuiltinCodes().savePicture), "savePicture");
+  EXPECT_EQ(GetCodeName(BuiltinCodes().voiceCommand), "voiceCommand");
+  EXPECT_EQ(GetCodeName(BuiltinCodes().fileName), "fileName");
+  EXPECT_EQ(GetCodeName(BuiltinCodes().classWindow), "window");
+  EXPECT_EQ(Names().anyWords, sstrings{"any"});
+  EXPECT_EQ(Names().topLevelWord, "toplevel");
+  EXPECT_EQ(Names().errorWord, "error");
+  const tBuiltinCodes& b = BuiltinCodes();
   const tNameCode mouse[6] = {b.onLeftDown, b.onRightDown, b.onMiddleDown,
                               b.onLeftUp,   b.onRightUp,   b.onMiddleUp};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(gMouseButtonEventCodes[i], mouse[i]) << i;
-  EXPECT_EQ(gAskExcludedCodes,
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(Names().mouseButtonEventCodes[i], mouse[i]) << i;
+  EXPECT_EQ(Names().askExcludedCodes,
             (acodes{InternName("create"), InternName("destroy"), InternName("addBehaviour"),
                     InternName("addBehavior"), InternName("removeBehaviour"),
                     InternName("removeBehavior")}));
-  EXPECT_EQ(gNamePropertyCodes, (acodes{InternName("name"), InternName(".name")}));
+  EXPECT_EQ(Names().namePropertyCodes, (acodes{InternName("name"), InternName(".name")}));
   EXPECT_EQ(OptionHTMLcharset(), "windows-1252");
-  EXPECT_TRUE(gNoAnsiNames);
+  EXPECT_TRUE(NoAnsiNames());
 }
 
 TEST_F(NameCodesTest, MissingNamesStillGetTheirRanges) {
   Use("[system]\nsetfix=set*\n");
   EXPECT_EQ(GetCodeName(1), "@create@");
   EXPECT_EQ(GetCodeName(2), "@destroy@");
-  EXPECT_EQ(GetCodeName(gBuiltinCodes.defaultaction), "@defaultaction@");
-  EXPECT_EQ(gEventCodesLow, 3u);
-  EXPECT_EQ(gEventCodesHigh, 49u);
-  EXPECT_EQ(GetCodeName(gBuiltinCodes.onClick), "@onClick@");
-  EXPECT_TRUE(IsEventCode(gBuiltinCodes.onClick));
-  EXPECT_TRUE(IsEventCode(gBuiltinCodes.onErase));
-  EXPECT_EQ(GetCodeName(gBuiltinCodes.output), "@output@");
-  EXPECT_EQ(GetCodeName(gBuiltinCodes.classMain), "@main@");
-  EXPECT_TRUE(gAnyWords.empty());
-  EXPECT_EQ(gTopLevelWord, "@toplevel@");
-  EXPECT_EQ(gErrorWord, "@error@");
-  EXPECT_TRUE(gAskExcludedCodes.empty());
-  EXPECT_EQ(gNamePropertyCodes, (acodes{InternName("@name@"), InternName("@.name@")}));
+  EXPECT_EQ(GetCodeName(BuiltinCodes().defaultaction), "@defaultaction@");
+  EXPECT_EQ(Names().eventCodesLow, 3u);
+  EXPECT_EQ(Names().eventCodesHigh, 49u);
+  EXPECT_EQ(GetCodeName(BuiltinCodes().onClick), "@onClick@");
+  EXPECT_TRUE(IsEventCode(BuiltinCodes().onClick));
+  EXPECT_TRUE(IsEventCode(BuiltinCodes().onErase));
+  EXPECT_EQ(GetCodeName(BuiltinCodes().output), "@output@");
+  EXPECT_EQ(GetCodeName(BuiltinCodes().classMain), "@main@");
+  EXPECT_TRUE(Names().anyWords.empty());
+  EXPECT_EQ(Names().topLevelWord, "@toplevel@");
+  EXPECT_EQ(Names().errorWord, "@error@");
+  EXPECT_TRUE(Names().askExcludedCodes.empty());
+  EXPECT_EQ(Names().namePropertyCodes, (acodes{InternName("@name@"), InternName("@.name@")}));
   // A property row without an entry has its key as its only word.
   EXPECT_EQ(GetPropertyRowName(47), "penColour");
-  EXPECT_EQ(gPropertyRows[47].synonyms, sstrings{"penColour"});
+  EXPECT_EQ(PropertyRows()[47].synonyms, sstrings{"penColour"});
   auto has = [this](const std::string& text) {
     for (const auto& m : dialogs_.messages)
       if (m.message == text) return true;
@@ -386,7 +386,7 @@ TEST_F(NameCodesTest, PropertyTableWithEnglish) {
   int filled = 0;
   std::set<tNameCode> mainCodes;
   for (int id = 0; id < kPropertyRowCount; ++id) {
-    const pcrecord& row = gPropertyRows[id];
+    const pcrecord& row = PropertyRows()[id];
     const bool empty = id == 29 || id > 184;
     EXPECT_EQ(PropertyRowKey(id) == nullptr, empty) << id;
     if (empty) {
@@ -407,8 +407,8 @@ TEST_F(NameCodesTest, PropertyTableWithEnglish) {
     }
   }
   EXPECT_EQ(filled, 184);
-  EXPECT_EQ(gPropertyRows[42].mainCode, gPropertyRows[2].mainCode);
-  EXPECT_EQ(gPropertyRows[43].mainCode, gPropertyRows[3].mainCode);
+  EXPECT_EQ(PropertyRows()[42].mainCode, PropertyRows()[2].mainCode);
+  EXPECT_EQ(PropertyRows()[43].mainCode, PropertyRows()[3].mainCode);
   const std::vector<std::pair<int, std::string>> names = {
       {0, "name"},
       {1, "aPos"},
@@ -432,7 +432,7 @@ TEST_F(NameCodesTest, PropertyTableWithEnglish) {
 
 TEST_F(NameCodesTest, PropertySynonymsAndSetters) {
   UseEnglish();
-  const pcrecord& pen = gPropertyRows[47];
+  const pcrecord& pen = PropertyRows()[47];
   EXPECT_EQ(pen.synonyms, (sstrings{"penColour", "penColor", "pc"}));
   EXPECT_EQ(pen.getNames, "penColor pc");
   EXPECT_EQ(pen.setNames, "setpenColor setpc");
@@ -448,8 +448,8 @@ TEST_F(NameCodesTest, PropertySynonymsAndSetters) {
   EXPECT_FALSE(IsPropertySetterName(29, "set"));
   // A further setter from section set, a further getter from section get.
   EXPECT_EQ(GetPropertySetterNames(40), (sstrings{"setheading", "seth"}));
-  EXPECT_EQ(gPropertyRows[10].getNames, "shown?");
-  EXPECT_EQ(gPropertyRows[0].synonyms, sstrings{"name"});
+  EXPECT_EQ(PropertyRows()[10].getNames, "shown?");
+  EXPECT_EQ(PropertyRows()[0].synonyms, sstrings{"name"});
 }
 
 TEST_F(NameCodesTest, FillPropertyRowMergesSectionsSetAndGet) {
@@ -458,18 +458,18 @@ TEST_F(NameCodesTest, FillPropertyRowMergesSectionsSetAndGet) {
       "[set]\ncolour=paint\n[get]\ncolour=hue\nplain=what\n");
   dialogs_.messages.clear();
   FillPropertyRow(190, "colour");
-  const pcrecord& row = gPropertyRows[190];
+  const pcrecord& row = PropertyRows()[190];
   EXPECT_EQ(row.synonyms, (sstrings{"colour", "color", "tint"}));
   EXPECT_EQ(row.getNames, "color tint hue");
   EXPECT_EQ(row.setNames, "setcolor settint paint");
   EXPECT_EQ(row.mainCode, InternName("colour"));
   EXPECT_EQ(row.setterCode, InternName("setcolour"));
   FillPropertyRow(191, "plain");
-  EXPECT_EQ(gPropertyRows[191].getNames, "what");
-  EXPECT_EQ(gPropertyRows[191].setNames, "");
+  EXPECT_EQ(PropertyRows()[191].getNames, "what");
+  EXPECT_EQ(PropertyRows()[191].setNames, "");
   EXPECT_TRUE(dialogs_.messages.empty());
   FillPropertyRow(192, "nokey");
-  EXPECT_EQ(gPropertyRows[192].synonyms, sstrings{"nokey"});
+  EXPECT_EQ(PropertyRows()[192].synonyms, sstrings{"nokey"});
   EXPECT_EQ(GetPropertyRowName(192), "nokey");
   ASSERT_EQ(dialogs_.messages.size(), 1u);
   EXPECT_EQ(dialogs_.messages[0].message,
@@ -479,8 +479,8 @@ TEST_F(NameCodesTest, FillPropertyRowMergesSectionsSetAndGet) {
 TEST_F(NameCodesTest, ClassSynonyms) {
   Use(std::string(kSmall) +
       "[class]\nbutton=button knopf\nturtle=turtle\nmain=main world globe\nnotaclass=a b\n");
-  ASSERT_EQ(gClassSynonyms.size(), 5u);
-  EXPECT_TRUE(gHasClassSynonyms);
+  ASSERT_EQ(Names().classSynonyms.size(), 5u);
+  EXPECT_TRUE(Names().hasClassSynonyms);
   const tNameCode button = InternName("button"), main = InternName("main");
   const std::vector<std::tuple<std::string, int, tNameCode>> records = {{"button", 0, button},
                                                                         {"knopf", 0, button},
@@ -488,23 +488,23 @@ TEST_F(NameCodesTest, ClassSynonyms) {
                                                                         {"world", 2, main},
                                                                         {"globe", 2, main}};
   for (size_t i = 0; i < records.size(); ++i) {
-    EXPECT_EQ(gClassSynonyms[i].synonym, std::get<0>(records[i]));
-    EXPECT_EQ(gClassSynonyms[i].groupFirst, std::get<1>(records[i]));
-    EXPECT_EQ(gClassSynonyms[i].groupCode, std::get<2>(records[i]));
+    EXPECT_EQ(Names().classSynonyms[i].synonym, std::get<0>(records[i]));
+    EXPECT_EQ(Names().classSynonyms[i].groupFirst, std::get<1>(records[i]));
+    EXPECT_EQ(Names().classSynonyms[i].groupCode, std::get<2>(records[i]));
   }
-  EXPECT_EQ(gBuiltinCodes.classMain, main);
+  EXPECT_EQ(BuiltinCodes().classMain, main);
   EXPECT_EQ(ClassSynonymCode("KNOPF"), button);
   EXPECT_EQ(ClassSynonymCode("Globe"), main);
   EXPECT_EQ(ClassSynonymCode("turtle"), 0u);  // a single word adds no record
   EXPECT_EQ(ClassSynonymCode("a"), 0u);       // not one of the class keys
   Use(kSmall);
-  EXPECT_TRUE(gClassSynonyms.empty());
-  EXPECT_FALSE(gHasClassSynonyms);
+  EXPECT_TRUE(Names().classSynonyms.empty());
+  EXPECT_FALSE(Names().hasClassSynonyms);
 }
 
 TEST_F(NameCodesTest, ClassSynonymsWithEnglish) {
   UseEnglish();
-  EXPECT_TRUE(gHasClassSynonyms);
+  EXPECT_TRUE(Names().hasClassSynonyms);
   EXPECT_EQ(ClassSynonymCode("colourSlider"), InternName("colorslider"));
   EXPECT_EQ(ClassSynonymCode("colorbutton"), InternName("colourbutton"));
   EXPECT_EQ(ClassSynonymCode("turtle"), 0u);
@@ -512,7 +512,7 @@ TEST_F(NameCodesTest, ClassSynonymsWithEnglish) {
 
 TEST_F(NameCodesTest, AnyWords) {
   Use(kSmall);
-  EXPECT_EQ(gAnyWords, (sstrings{"any", "anything"}));
+  EXPECT_EQ(Names().anyWords, (sstrings{"any", "anything"}));
   EXPECT_TRUE(IsAnyWord("ANYTHING"));
   EXPECT_TRUE(IsAnyWord("any"));
   EXPECT_FALSE(IsAnyWord("anyone"));
@@ -521,19 +521,19 @@ TEST_F(NameCodesTest, AnyWords) {
 
 TEST_F(NameCodesTest, AnsiEntrySelectsTheFoldingTable) {
   Use(kSmall);
-  EXPECT_TRUE(gNoAnsiNames);
+  EXPECT_TRUE(NoAnsiNames());
   EXPECT_NE(InternName("\x8E"
                        "aba"),
             InternName("zaba"));
   Use(std::string(kSmall) + "[system]\nsetfix=set*\nansi=1\nHTMLcharset=windows-1250\n");
-  EXPECT_FALSE(gNoAnsiNames);
+  EXPECT_FALSE(NoAnsiNames());
   EXPECT_EQ(InternName("\x8E"
                        "aba"),
             InternName("zaba"));
   EXPECT_EQ(OptionHTMLcharset(), "windows-1250");
   // An empty ansi entry counts as missing; an empty HTMLcharset keeps the value.
   Use(std::string(kSmall) + "[system]\nsetfix=set*\nansi=\nHTMLcharset=\n");
-  EXPECT_TRUE(gNoAnsiNames);
+  EXPECT_TRUE(NoAnsiNames());
   EXPECT_EQ(OptionHTMLcharset(), "windows-1250");
 }
 

@@ -11,8 +11,8 @@ int Sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
 class NameCompareTest : public ::testing::Test {
  protected:
-  void SetUp() override { saved_ = gNoAnsiNames; }
-  void TearDown() override { gNoAnsiNames = saved_; }
+  void SetUp() override { saved_ = NoAnsiNames(); }
+  void TearDown() override { NoAnsiNames() = saved_; }
   bool saved_ = true;
 };
 
@@ -63,7 +63,7 @@ void CheckCases(const std::vector<CompareCase>& cases) {
 }
 
 TEST_F(NameCompareTest, FoldingTableCases) {
-  gNoAnsiNames = false;
+  NoAnsiNames() = false;
   CheckCases({
       {"Žaba", "zaba", 0},
       {"Žaba", "ŽABA", 0},
@@ -88,7 +88,7 @@ TEST_F(NameCompareTest, FoldingTableCases) {
 }
 
 TEST_F(NameCompareTest, FixedComparisonCases) {
-  gNoAnsiNames = true;
+  NoAnsiNames() = true;
   CheckCases({
       {"forward", "FORWARD", 0},
       {"Forward", "fOrWaRd", 0},
@@ -116,7 +116,7 @@ TEST_F(NameCompareTest, FixedComparisonCases) {
 // hash alike, or an interned name would not be found again.
 TEST_F(NameCompareTest, HashFoldIsCoarserThanBothComparisons) {
   for (bool noAnsi : {true, false}) {
-    gNoAnsiNames = noAnsi;
+    NoAnsiNames() = noAnsi;
     for (int a = 0; a < 256; ++a)
       for (int b = 0; b < 256; ++b)
         if (CompareLogoNames(std::string(1, char(a)), std::string(1, char(b))) == 0)

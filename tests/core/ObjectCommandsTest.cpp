@@ -249,8 +249,8 @@ class tTestSetter : public tPseudoVarCommand {
 
 TEST_F(CmdTest, PropertySettersClearTheDoNotSaveMark) {
   // Row 1's main code stands for the property name here.
-  tNameCode savedMain = gPropertyRows[1].mainCode;
-  gPropertyRows[1].mainCode = prop;
+  tNameCode savedMain = PropertyRows()[1].mainCode;
+  PropertyRows()[1].mainCode = prop;
   tTestObject object;
   object.ownVars->Make(prop, NewLogoInt(1), kDoNotSaveNow);
   tTabDesc* entry = object.ownVars->Lookup(prop);
@@ -279,7 +279,7 @@ TEST_F(CmdTest, PropertySettersClearTheDoNotSaveMark) {
   EXPECT_EQ(gSeen.object, &prototype);
   EXPECT_EQ(gSeen.current, &object);
   EXPECT_EQ(gSeen.count, 2);
-  gPropertyRows[1].mainCode = savedMain;
+  PropertyRows()[1].mainCode = savedMain;
 }
 
 // --- protected execution ---
@@ -346,8 +346,8 @@ TEST_F(CmdTest, ProtectedRoutineRunsInGuiThreadWithCallersState) {
   EXPECT_EQ(CurrentThreadState().whoStack->count, 0);
 
   // The protected property command runs its whole property execution there.
-  tNameCode savedMain = gPropertyRows[1].mainCode;
-  gPropertyRows[1].mainCode = prop;
+  tNameCode savedMain = PropertyRows()[1].mainCode;
+  PropertyRows()[1].mainCode = prop;
   object.ownVars->Make(prop, NewLogoInt(1), kDoNotSaveNow);
   tProtectedPseudoVarObjCommand property(prop, std::vector<uint8_t>{1},
                                          tBoundMethod{&CommandRoutine, &prototype});
@@ -357,7 +357,7 @@ TEST_F(CmdTest, ProtectedRoutineRunsInGuiThreadWithCallersState) {
   EXPECT_EQ(gSeen.thread, gui.id);
   EXPECT_EQ(gSeen.current, &object);
   EXPECT_EQ(object.ownVars->Lookup(prop)->flags & kDoNotSaveNow, 0);
-  gPropertyRows[1].mainCode = savedMain;
+  PropertyRows()[1].mainCode = savedMain;
 
   gui.Stop();
   EXPECT_EQ(gui.afterStack, gui.guiStack);
@@ -518,8 +518,8 @@ TEST_F(GroupTest, EmptyAskListDoesNothing) {
 
 TEST_F(GroupTest, AskObjectHoldsGroupCallsExceptExcludedCommands) {
   tNameCode create = InternName("create");
-  acodes savedExcluded = gAskExcludedCodes;
-  gAskExcludedCodes = {create};
+  acodes savedExcluded = Names().askExcludedCodes;
+  Names().askExcludedCodes = {create};
   tTestObject control;
   control.table->Replace(new tObjVarParCommand(code, 3, tBoundMethod{&CommandRoutine, nullptr}));
   control.table->Replace(new tObjProcDesc(create, 0, tBoundMethod{&CommandRoutine, nullptr}));
@@ -533,7 +533,7 @@ TEST_F(GroupTest, AskObjectHoldsGroupCallsExceptExcludedCommands) {
   EXPECT_EQ(group->defpar, 3);
   EXPECT_EQ(group->funtype, etFun);
   EXPECT_EQ(group->flags, 0);
-  gAskExcludedCodes = savedExcluded;
+  Names().askExcludedCodes = savedExcluded;
 }
 
 // --- through the evaluator ---

@@ -46,7 +46,7 @@ class ProcessListTest : public ProcessTest {
   void SetUp() override {
     ProcessTest::SetUp();
     gWorldServices.Install(&objects_);
-    Signals().eventCode = gBuiltinCodes.onClick;
+    Signals().eventCode = BuiltinCodes().onClick;
     for (tlogoobject*& h : gHandlers) h = nullptr;
   }
   void TearDown() override {

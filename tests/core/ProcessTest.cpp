@@ -309,7 +309,7 @@ TEST_F(ProcessTest, AToolEventErrorNamesTheActiveToolButton) {
   tProcessRef p;
   {
     tInterpreterLockGuard lock;
-    p = tLogoprocess::Create("@tool", gBuiltinCodes.onTool, ipEvent, nullptr, {}, &commander_,
+    p = tLogoprocess::Create("@tool", BuiltinCodes().onTool, ipEvent, nullptr, {}, &commander_,
                              nullptr, nullptr, World(), Code("nosuchprocedure"));
   }
   ASSERT_TRUE(WaitEnded(p));

@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(loaded == usable);
   if (loaded) {
     FUZZ_CHECK(GetCurrentLanguage() == "fuzz");
-    CheckSame(expected, *gLogoDictionary);
+    CheckSame(expected, *LogoLanguage().dictionary);
     // What a language switch builds from the dictionary: the name codes and their rows.
     RebuildNameCodes();
     FreeNameCodes();

@@ -197,11 +197,11 @@ TEST_F(BackgroundsTest, ThePropertyIsEmptyWhileAProjectIsSavedWithoutItsBackgrou
     tRefHolder v(LogoScreenPictureServices().BackgroundPicture(*ScreenParamsOf(page), page));
     return v.get()->IsImage() ? std::string("image") : v.get()->DisplayText(true);
   };
-  cls->DefineVar(gBuiltinCodes.savePicture, NewLogoBool(false));
+  cls->DefineVar(BuiltinCodes().savePicture, NewLogoBool(false));
   EXPECT_EQ(picture(), "image");  // no save in progress
   SetRef(world->saveImages, static_cast<tlogoobject*>(new tLogoList()));
   EXPECT_EQ(picture(), "[]");
-  cls->DefineVar(gBuiltinCodes.savePicture, NewLogoBool(true));
+  cls->DefineVar(BuiltinCodes().savePicture, NewLogoBool(true));
   EXPECT_EQ(picture(), "image");
   SetRef(world->saveImages, static_cast<tlogoobject*>(nullptr));
 }

@@ -128,7 +128,7 @@ class tPlace : public tcontainerobject {
     });
     auto* params = new tPlaceParams(control, shownAtCreation, this);
     ownVarTable->Make(paramsCode, params, 0);
-    ownVarTable->Make(gBuiltinCodes.childdestination, tLogoInt::Create(int32_t(paramsCode)), 0);
+    ownVarTable->Make(BuiltinCodes().childdestination, tLogoInt::Create(int32_t(paramsCode)), 0);
   }
 };
 

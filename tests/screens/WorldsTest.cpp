@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/errors/Errors.h"
+#include "core/names/NameCodes.h"
 #include "core/support/GuiCall.h"
 #include "core/processes/Processes.h"
 #include "core/support/WorldState.h"
@@ -56,8 +57,11 @@ class WorldsTest : public ::testing::Test {
     CurrentThreadState().currentObject = before;
   }
 
+  // A world starts with nothing: its language, its names and its value classes' primitives
+  // are made in it, as the program's start-up makes them.
   static void Build(tTestWorld& world) {
     tWorldBinding bound(world.state);
+    worldtest::PrepareMainWorldSuite();
     gWorldServices.Install(&WorldModel());
     InstallWindowServices(&world.layer);
     CurrentThreadState().currentObject = CreateMainObject();
@@ -116,6 +120,10 @@ TEST_F(WorldsTest, TwoWorldsInOneProcessSeeOnlyTheirOwnNamesObjectsAndProcesses)
   });
   In(b, [] {
     EXPECT_EQ(Run("f 21"), erDoNotKnowHowTo);
+    // Names are interned per world: A's are not even known here.
+    EXPECT_EQ(FindNameCode("onlyA"), 0u);
+    EXPECT_EQ(FindNameCode("pageA"), 0u);
+    EXPECT_NE(FindNameCode("onlyB"), 0u);
     EXPECT_EQ(Eval("thing \"onlyB"), "2");
     EXPECT_NE(Run("thing \"onlyA"), -1);
     EXPECT_EQ(Eval("object? \"pageB"), "true");

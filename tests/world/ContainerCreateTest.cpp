@@ -47,8 +47,8 @@ TEST_F(WorldTest, ParameterPairsByPrefix) {
   auto* colour = static_cast<tLogoVarDesc*>(x->ownVarTable->Lookup(C("colour")));
   ASSERT_NE(colour, nullptr);
   EXPECT_EQ(colour->common, 1);
-  EXPECT_NE(x->LookupOwnEvent(gBuiltinCodes.onClick), nullptr);
-  EXPECT_NE(x->LookupOwnEvent(gBuiltinCodes.onDrag), nullptr);
+  EXPECT_NE(x->LookupOwnEvent(BuiltinCodes().onClick), nullptr);
+  EXPECT_NE(x->LookupOwnEvent(BuiltinCodes().onDrag), nullptr);
   EXPECT_EQ(x->ownVarTable->Lookup(C("name")), nullptr);
   EXPECT_EQ(x->ownVarTable->Lookup(C(".name")), nullptr);
   EXPECT_EQ(x->ownVarTable->Lookup(C("onClick")), nullptr);
@@ -109,8 +109,8 @@ TEST_F(WorldTest, CreateErrorsPropagateAndRestoreTheState) {
 TEST_F(WorldTest, OnCreateHandlersRunFarthestFirst) {
   Ok("newclass [] \"A []");
   Ok("newclass \"A \"B []");
-  Obj("A")->SetEventHandler(gBuiltinCodes.onCreate, tLogoList::CreateFromText("print \"A", false));
-  Obj("B")->SetEventHandler(gBuiltinCodes.onCreate, tLogoList::CreateFromText("print \"B", false));
+  Obj("A")->SetEventHandler(BuiltinCodes().onCreate, tLogoList::CreateFromText("print \"A", false));
+  Obj("B")->SetEventHandler(BuiltinCodes().onCreate, tLogoList::CreateFromText("print \"B", false));
   Ok("new \"B [name b1 onCreate [print myname]]");
   EXPECT_EQ(Printed(), "A\nB\nb1\n");
   // A saved object does not run them.
@@ -145,7 +145,7 @@ TEST_F(WorldTest, KeyMenuIsTakenFromTheParameters) {
   tScopedWindowServices installed(windows);
   Ok("new \"main [name x keyMenu [a [print 1]]]");
   EXPECT_EQ(windows.keyMenus, std::vector<std::string>{"x:1"});
-  tRefHolder keys(Obj("x")->GetVar(gPropertyRows[176].mainCode));
+  tRefHolder keys(Obj("x")->GetVar(PropertyRows()[176].mainCode));
   EXPECT_EQ(keys.get()->DisplayText(true), "[a [print 1]]");
   Ok("eraseobject \"x");
   EXPECT_EQ(windows.keyMenus, (std::vector<std::string>{"x:1", "x:nil"}));
@@ -157,7 +157,7 @@ TEST_F(WorldTest, SecondActiveToolButtonReleasesTheFirst) {
   SetActiveToolButton(Obj("b1"));
   SetActiveToolButton(Obj("b2"));
   EXPECT_EQ(ObjectModel().activeToolButton, Obj("b2"));
-  tlogoobject* down = OwnValue(Obj("b1"), GetCodeName(gPropertyRows[24].mainCode));
+  tlogoobject* down = OwnValue(Obj("b1"), GetCodeName(PropertyRows()[24].mainCode));
   ASSERT_NE(down, nullptr);
   EXPECT_FALSE(down->AsBool());
   EXPECT_EQ(World()->LookupObject(C("activeToolbutton")), Obj("b2"));
@@ -174,7 +174,7 @@ TEST_F(WorldTest, QuietCreationCopiesClassVariablesOnly) {
   EXPECT_EQ(sub->ownVarTable->Lookup(C("shared")), nullptr);
   EXPECT_FALSE(sub->isInstance);
   EXPECT_EQ(sub->place, nullptr);
-  EXPECT_EQ(sub->ownVarTable->Lookup(gPropertyRows[176].mainCode), nullptr);
+  EXPECT_EQ(sub->ownVarTable->Lookup(PropertyRows()[176].mainCode), nullptr);
   EXPECT_EQ(Printed(), "");
 }
 

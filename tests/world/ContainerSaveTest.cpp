@@ -68,7 +68,7 @@ class SaveTest : public WorldTest {
   void BuildObjects() {
     Ok("newclass [] \"A [size 1 common'colour red]");
     DefineFromText(Obj("A"), "to greet\r\nprint [hello from A]\r\nend", false);
-    Obj("A")->SetEventHandler(gBuiltinCodes.onClick,
+    Obj("A")->SetEventHandler(BuiltinCodes().onClick,
                               tLogoList::CreateFromText("print \"click", false));
     Ok("newclass [] \"B [speed 3]");
     DefineFromText(Obj("B"), "to move :steps\r\nprint :steps * speed\r\nend", false);
@@ -98,8 +98,8 @@ class SaveTest : public WorldTest {
     auto* colour = static_cast<tLogoVarDesc*>(a->ownVarTable->Lookup(C("colour")));
     ASSERT_NE(colour, nullptr);
     EXPECT_EQ(colour->common, 1);
-    EXPECT_EQ(Text(x->GetEventHandler(gBuiltinCodes.onDrag)), "[print \"drag]");
-    EXPECT_EQ(Text(x->GetEventHandler(gBuiltinCodes.onClick)), "[print \"click]");
+    EXPECT_EQ(Text(x->GetEventHandler(BuiltinCodes().onDrag)), "[print \"drag]");
+    EXPECT_EQ(Text(x->GetEventHandler(BuiltinCodes().onClick)), "[print \"click]");
     Ok("x'greet x'move 2");
     EXPECT_EQ(Printed(), "hello from A\n6\n");
   }
@@ -128,7 +128,7 @@ TEST_F(SaveTest, RoundTripAtLevelZero) {
   CheckObjects();
   EXPECT_EQ(Obj("x")->table->Lookup(C("secret")), nullptr);
   EXPECT_EQ(Obj("x")->ownVarTable->Lookup(C("hidden")), nullptr);
-  EXPECT_EQ(Obj("x")->LookupOwnEvent(gBuiltinCodes.onTool), nullptr);
+  EXPECT_EQ(Obj("x")->LookupOwnEvent(BuiltinCodes().onTool), nullptr);
   // Saved again, the text is the same.
   EXPECT_EQ(SaveObjects(0), saved);
 }

@@ -15,7 +15,7 @@ class GuiMaskTest : public MainWorldTest {
 };
 
 TEST_F(GuiMaskTest, TheMaskFollowsTheHandlersOfTheObjectItsClassesAndBehaviours) {
-  const tNameCode click = gBuiltinCodes.onClick, drag = gBuiltinCodes.onDrag;
+  const tNameCode click = BuiltinCodes().onClick, drag = BuiltinCodes().onDrag;
   Ok("newclass \"main \"dog []");
   Ok("new \"dog [name rex]");
   Ok("new \"main [name helper]");
@@ -70,9 +70,9 @@ TEST_F(GuiMaskTest, AnEndedObjectHasNoHandlerForTheProcessesStartedForIt) {
   Ok("new \"main [name rex onClick [print 1]]");
   tmultiobject* rex = Obj("rex");
   tRefHolder keep(rex);
-  EXPECT_NE(WorldServices().EventHandler(rex, gBuiltinCodes.onClick), nullptr);
+  EXPECT_NE(WorldServices().EventHandler(rex, BuiltinCodes().onClick), nullptr);
   Ok("eraseobject \"rex");
-  EXPECT_EQ(WorldServices().EventHandler(rex, gBuiltinCodes.onClick), nullptr);
+  EXPECT_EQ(WorldServices().EventHandler(rex, BuiltinCodes().onClick), nullptr);
 }
 
 }  // namespace

@@ -161,8 +161,8 @@ TEST(LgfTest, LanguageOfAContainer) {
     tBytes b(c.bytes);
     EXPECT_EQ(ReadLgfLanguage(b.m), c.language);
   }
-  const std::string saved = gCurrentLanguage;
-  gCurrentLanguage = "english";
+  const std::string saved = LogoLanguage().language;
+  LogoLanguage().language = "english";
   std::string lang;
   tBytes czech(cases[0].bytes);
   czech.m.Seek(11, kSeekBegin);
@@ -175,7 +175,7 @@ TEST(LgfTest, LanguageOfAContainer) {
   tBytes bitmap(cases[3].bytes);
   EXPECT_FALSE(LgfLanguageOf(bitmap.m, lang));
   EXPECT_EQ(lang, "??");
-  gCurrentLanguage = saved;
+  LogoLanguage().language = saved;
 }
 
 TEST(LgfTest, TextChunksAreFoundByNumber) {

@@ -177,8 +177,8 @@ class SharedSynonymTest : public MainWorldTest {
   static void SetUpTestSuite() {
     MainWorldTest::SetUpTestSuite();
     auto dictionary = std::make_unique<TDTables>();
-    for (int32_t s = 0; s < gLogoDictionary->SectionCount(); ++s) {
-      const TDTable& table = gLogoDictionary->Section(s);
+    for (int32_t s = 0; s < LogoLanguage().dictionary->SectionCount(); ++s) {
+      const TDTable& table = LogoLanguage().dictionary->Section(s);
       dictionary->ParseLine("[" + table.Name() + "]");
       for (int32_t p = 0; p < table.Count(); ++p) {
         std::string value = table.Pair(p).value;

@@ -112,15 +112,15 @@ TEST_F(WorldTest, PlaceLendsProceduresOnlyWhenTheObjectLacksThem) {
   Ok("x'hello");
   EXPECT_EQ(Printed(), "host\nclass\n");
   // Events are never lent by the place.
-  Obj("host")->SetEventHandler(gBuiltinCodes.onClick, tLogoList::CreateFromText("print 1", false));
-  EXPECT_EQ(Obj("x")->GetEventHandler(gBuiltinCodes.onClick), nullptr);
+  Obj("host")->SetEventHandler(BuiltinCodes().onClick, tLogoList::CreateFromText("print 1", false));
+  EXPECT_EQ(Obj("x")->GetEventHandler(BuiltinCodes().onClick), nullptr);
 }
 
 TEST_F(WorldTest, AnEventProcessFindsTheHandlerOfTheObjectOrItsClass) {
   Ok("newclass [] \"A []");
   Ok("new \"A [name x]");
   tWorldServices& model = WorldModel();
-  const tNameCode click = gBuiltinCodes.onClick;
+  const tNameCode click = BuiltinCodes().onClick;
   EXPECT_EQ(model.EventHandler(Obj("x"), click), nullptr);
   Obj("A")->SetEventHandler(click, tLogoList::CreateFromText("print 1", false));
   ASSERT_NE(model.EventHandler(Obj("x"), click), nullptr);
@@ -170,9 +170,9 @@ TEST_F(WorldTest, AddingABehaviourTwiceHasNoEffectAndTheClassCannotBeRemoved) {
 
 TEST_F(WorldTest, BehaviourEventsRunWithTheObjectAddressed) {
   Ok("newclass [] \"B []");
-  Obj("B")->SetEventHandler(gBuiltinCodes.onAddBehaviour,
+  Obj("B")->SetEventHandler(BuiltinCodes().onAddBehaviour,
                             tLogoList::CreateFromText("print myname", false));
-  Obj("B")->SetEventHandler(gBuiltinCodes.onDeleteBehaviour,
+  Obj("B")->SetEventHandler(BuiltinCodes().onDeleteBehaviour,
                             tLogoList::CreateFromText("print \"gone", false));
   Ok("new \"main [name x]");
   Ok("ask \"x [addBehaviour \"B]");
@@ -366,31 +366,31 @@ TEST_F(WorldTest, PrototypePropertiesAreCopiedIntoInstancesAndCannotBeErased) {
   World()->RegisterName("Proto", proto, 0);
   proto->AddRoutineProperty({kRowHint}, 0, kRowHint, MakeRoutine(&PropertyGetter),
                             MakeRoutine(&PropertySetter));
-  ASSERT_TRUE(proto->ownVarTable->Lookup(gPropertyRows[kRowHint].mainCode));
+  ASSERT_TRUE(proto->ownVarTable->Lookup(PropertyRows()[kRowHint].mainCode));
   Ok("new \"Proto [name b1]");
   tmultiobject* b1 = Obj("b1");
   auto* entry =
-      dynamic_cast<tPseudoVarDesc*>(b1->ownVarTable->Lookup(gPropertyRows[kRowHint].mainCode));
+      dynamic_cast<tPseudoVarDesc*>(b1->ownVarTable->Lookup(PropertyRows()[kRowHint].mainCode));
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->object, b1);
   gPropertyValue = 0;
   {
     tRefHolder value(NewLogoInt(42));
-    b1->SetVar(gPropertyRows[kRowHint].mainCode, value.get());
+    b1->SetVar(PropertyRows()[kRowHint].mainCode, value.get());
   }
   EXPECT_EQ(gPropertyValue, 42);
-  tRefHolder read(b1->GetVar(gPropertyRows[kRowHint].mainCode));  // the getter's own value
+  tRefHolder read(b1->GetVar(PropertyRows()[kRowHint].mainCode));  // the getter's own value
   EXPECT_EQ(read.get()->AsInteger(), 42);
   try {
-    b1->EraseVar(gPropertyRows[kRowHint].mainCode);
+    b1->EraseVar(PropertyRows()[kRowHint].mainCode);
     ADD_FAILURE() << "no error";
   } catch (const eLogoException& e) {
     EXPECT_EQ(e.code, erCantEraseSetting);
   }
   // The ask object of the prototype holds its group calls.
-  EXPECT_NE(proto->ownVarTable->ValueOrNil(gBuiltinCodes.askobj), nullptr);
+  EXPECT_NE(proto->ownVarTable->ValueOrNil(BuiltinCodes().askobj), nullptr);
   // The instance's key-menu property is its own, bound to it.
-  auto* keys = dynamic_cast<tPseudoVarDesc*>(b1->ownVarTable->Lookup(gPropertyRows[176].mainCode));
+  auto* keys = dynamic_cast<tPseudoVarDesc*>(b1->ownVarTable->Lookup(PropertyRows()[176].mainCode));
   ASSERT_NE(keys, nullptr);
   EXPECT_EQ(keys->object, b1);
 }
@@ -410,11 +410,11 @@ TEST_F(WorldTest, NearerPrototypeWinsItsProperty) {
                              MakeRoutine(&PropertySetter));
   Ok("new \"Near [name n1]");
   auto* e =
-      dynamic_cast<tPseudoVarDesc*>(Obj("n1")->ownVarTable->Lookup(gPropertyRows[kRow].mainCode));
+      dynamic_cast<tPseudoVarDesc*>(Obj("n1")->ownVarTable->Lookup(PropertyRows()[kRow].mainCode));
   ASSERT_NE(e, nullptr);
   EXPECT_TRUE(e->flags & kDoNotSavePerm);
   auto* proto =
-      dynamic_cast<tPseudoVarPrototype*>(nearer->ownVarTable->Lookup(gPropertyRows[kRow].mainCode));
+      dynamic_cast<tPseudoVarPrototype*>(nearer->ownVarTable->Lookup(PropertyRows()[kRow].mainCode));
   ASSERT_NE(proto, nullptr);
   EXPECT_EQ(e->getter, proto->getter);
 }
@@ -429,7 +429,7 @@ TEST_F(WorldTest, DestroyingAClassDestroysInstancesAndPlacedObjectsNotBehaviourU
   Obj("guest")->SetPlace(Obj("K"));
   Ok("new \"main [name user]");
   Ok("ask \"user [addBehaviour \"K]");
-  Obj("K")->SetEventHandler(gBuiltinCodes.onDeleteBehaviour,
+  Obj("K")->SetEventHandler(BuiltinCodes().onDeleteBehaviour,
                             tLogoList::CreateFromText("print myname", false));
   tmultiobject* k1 = Obj("k1");
   tmultiobject* guest = Obj("guest");
@@ -479,7 +479,7 @@ TEST_F(WorldTest, FailingDestroyHandlerStillUnlinksTheObject) {
 
 TEST_F(WorldTest, FailingDeleteBehaviourHandlerStillUnlinksTheObject) {
   Ok("newclass [] \"B []");
-  Obj("B")->SetEventHandler(gBuiltinCodes.onDeleteBehaviour,
+  Obj("B")->SetEventHandler(BuiltinCodes().onDeleteBehaviour,
                             tLogoList::CreateFromText("nosuchprocedure", false));
   Ok("new \"main [name x]");
   Ok("ask \"x [addBehaviour \"B]");
@@ -491,7 +491,7 @@ TEST_F(WorldTest, FailingDeleteBehaviourHandlerStillUnlinksTheObject) {
     EXPECT_EQ(e.code, erDoNotKnowHowTo);
     // The error outlives the object: its place names the object by text.
     EXPECT_EQ(e.placeObject, nullptr);
-    EXPECT_EQ(e.placeName, "x'" + GetCodeName(gBuiltinCodes.onDeleteBehaviour));
+    EXPECT_EQ(e.placeName, "x'" + GetCodeName(BuiltinCodes().onDeleteBehaviour));
     e.ExpandMessage();
   }
   EXPECT_EQ(Obj("x"), nullptr);
@@ -551,7 +551,7 @@ class tTestGetter : public tProcDesc {
 
 TEST_F(WorldTest, PropertyRegistrationByClassesAndItsRemoval) {
   constexpr uint8_t kRow = 9;  // enabled
-  const pcrecord& row = gPropertyRows[kRow];
+  const pcrecord& row = PropertyRows()[kRow];
   tmultiobject* w = World();
   w->AddProperty<tTestSetter, tTestGetter>(false, kDoNotSavePerm, kRow, {kRow});
   auto* entry = dynamic_cast<tPseudoVarPrototype*>(w->ownVarTable->Lookup(row.mainCode));

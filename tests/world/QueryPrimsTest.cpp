@@ -214,7 +214,7 @@ TEST_F(QueryPrimsTest, BuriedOfTheWorldEndsWithTheBuriedPropertyLists) {
 TEST_F(QueryPrimsTest, SetStateWithAPropertySynonymRunsTheSetter) {
   MakeDog();
   constexpr uint8_t kKeyMenuRow = 176;
-  sstrings& synonyms = gPropertyRows[kKeyMenuRow].synonyms;
+  sstrings& synonyms = PropertyRows()[kKeyMenuRow].synonyms;
   ASSERT_FALSE(synonyms.empty());
   const sstrings saved = synonyms;
   synonyms.push_back("hotkeys");

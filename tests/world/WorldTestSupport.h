@@ -91,8 +91,8 @@ inline void LoadEnglishForObjects() {
     present[i] = FindLogoEntry(ObjectModelEntries()[i].section, ObjectModelEntries()[i].key, v);
   }
   std::vector<std::string> sections;
-  for (int32_t s = 0; s < gLogoDictionary->SectionCount(); ++s) {
-    const TDTable& table = gLogoDictionary->Section(s);
+  for (int32_t s = 0; s < LogoLanguage().dictionary->SectionCount(); ++s) {
+    const TDTable& table = LogoLanguage().dictionary->Section(s);
     sections.push_back(DictLower(table.Name()));
     dictionary->ParseLine("[" + table.Name() + "]");
     for (int32_t p = 0; p < table.Count(); ++p)
@@ -305,7 +305,7 @@ class WorldTest : public ::testing::Test {
     worldtest::LoadEnglishForObjects();
     // Value-class tables an earlier suite left are keyed by the codes it had: built again under
     // this suite's.
-    if (gIntPrimTable) {
+    if (IntPrimTable()) {
       RegisterWordPrimitives();
       RegisterListPrimitives();
     }

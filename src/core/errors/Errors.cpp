@@ -149,7 +149,7 @@ namespace {
 
 // The bytes Windows-1252 and Windows-1250 leave without a character.
 bool UndefinedInCodePage(unsigned char c) {
-  if (gNoAnsiNames) return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
+  if (NoAnsiNames()) return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
   return c == 0x81 || c == 0x83 || c == 0x88 || c == 0x90 || c == 0x98;
 }
 

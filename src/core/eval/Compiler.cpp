@@ -28,7 +28,7 @@ bool StartsWithLower(const std::string& token, const std::string& prefix) {
 }
 
 tNameCode MainClassCode() {
-  if (gBuiltinCodes.classMain) return gBuiltinCodes.classMain;
+  if (BuiltinCodes().classMain) return BuiltinCodes().classMain;
   return InternName("main");
 }
 
@@ -80,9 +80,9 @@ void CompileItem(const std::string& token, tElementCollection& builder) {
     }
   } else if (token.size() == 2) {
     if (token == "<=" || token == ">=" || token == "<>") kind = etRelOp;
-  } else if (StartsWithLower(token, gUsualWord)) {
+  } else if (StartsWithLower(token, LogoLanguage().usualWord)) {
     // After the usual prefix the rest is one name, apostrophes included.
-    rest = token.substr(gUsualWord.size());
+    rest = token.substr(LogoLanguage().usualWord.size());
     kind = etUsualPrefix;
   } else if (StartsWithLower(token, kNeutralUsualPrefix)) {
     rest = token.substr(sizeof(kNeutralUsualPrefix) - 1);

@@ -54,7 +54,7 @@ CallTarget ResolveCallSlow(ThreadState& state, CodeCell*& pc) {
     if (child) {
       target.addressee = child;
       if (WorldServices().IsInstance(child))
-        target.descriptor = LookupIn(child, gBuiltinCodes.defaultaction, target.level);
+        target.descriptor = LookupIn(child, BuiltinCodes().defaultaction, target.level);
     }
     if (!target.descriptor) RaiseUnknownName(base, pc->Code());
   }

@@ -33,9 +33,9 @@ uint8_t PlannedOperation(const tProcDesc* d) {
   if (d->receiverFirst) return IntegerOperation(d->code);
   if (d->defpar != 1 || d->varpar || !dynamic_cast<const tObjectProcEndDesc*>(d))
     return kFastNone;
-  const tTabDesc* e = gBoolPrimTable ? gBoolPrimTable->Lookup(d->code) : nullptr;
+  const tTabDesc* e = BoolPrimTable() ? BoolPrimTable()->Lookup(d->code) : nullptr;
   if (e && e->isProc && static_cast<const tProcDesc*>(e)->fastOp == kFastNot) return kFastNot;
-  e = gStringPrimTable ? gStringPrimTable->Lookup(d->code) : nullptr;
+  e = StringPrimTable() ? StringPrimTable()->Lookup(d->code) : nullptr;
   return e && e->isProc && static_cast<const tProcDesc*>(e)->fastOp == kFastCount
              ? uint8_t(kFastCount)
              : uint8_t(kFastNone);

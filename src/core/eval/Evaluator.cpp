@@ -36,10 +36,10 @@ uintptr_t ComputeStackFloor() {
 namespace {
 
 tNameCode UnaryCode(bool minus) {
-  tNameCode c = minus ? gBuiltinCodes.unaryMinus : gBuiltinCodes.unaryPlus;
+  tNameCode c = minus ? BuiltinCodes().unaryMinus : BuiltinCodes().unaryPlus;
   return c ? c : InternName(minus ? "<unary ->" : "<unary +>");
 }
-tNameCode MinusCode() { return gBuiltinCodes.minus ? gBuiltinCodes.minus : InternName("-"); }
+tNameCode MinusCode() { return BuiltinCodes().minus ? BuiltinCodes().minus : InternName("-"); }
 
 // --- expressions ---
 

@@ -22,7 +22,7 @@ namespace {
 
 // A dictionary word, or the given word while no dictionary is loaded.
 std::string DictWordOr(const char* section, const char* key, const char* fallback) {
-  if (!gLogoDictionary) return fallback;
+  if (!LogoLanguage().dictionary) return fallback;
   std::string w = GetDictWord(section, key);
   return w.empty() || w[0] == '@' ? std::string(fallback) : w;
 }
@@ -30,7 +30,7 @@ std::string DictWordOr(const char* section, const char* key, const char* fallbac
 bool IsEndWord(const std::string& word) {
   if (word.empty()) return false;
   std::string entry;
-  if (gLogoDictionary && FindLogoEntry("other", "end", entry)) {
+  if (LogoLanguage().dictionary && FindLogoEntry("other", "end", entry)) {
     for (const std::string& w : SplitWords(entry))
       if (gCompareNames(w, word) == 0) return true;
     return false;

@@ -9,11 +9,9 @@
 #include "core/services/WorldServices.h"
 #include "core/streams/Streams.h"
 
-TDTables* gLogoDictionary = nullptr;
-std::string gCurrentLanguage;
-std::string gTrueWords = "true", gFalseWords = "false", gUsualWord = "usual'";
-std::string gSetterPrefix = "set", gSetterSuffix;
-bool gAnsiOption = false;
+tLogoLanguage::~tLogoLanguage() { delete dictionary; }
+
+bool& NoAnsiNames() { return LogoLanguage().noAnsiNames; }
 
 namespace {
 
@@ -42,18 +40,18 @@ void SetSetterFix() {
   std::string fix;
   if (!FindLogoEntry("system", "setfix", fix) || MainWord(fix).empty()) {
     // A dictionary without the pattern keeps the English one rather than "@setfix@word".
-    gSetterPrefix = "set";
-    gSetterSuffix.clear();
+    LogoLanguage().setterPrefix = "set";
+    LogoLanguage().setterSuffix.clear();
     return;
   }
   fix = MainWord(fix);
   const size_t star = fix.find('*');
   if (star == std::string::npos) {
-    gSetterPrefix = fix;
-    gSetterSuffix.clear();
+    LogoLanguage().setterPrefix = fix;
+    LogoLanguage().setterSuffix.clear();
   } else {
-    gSetterPrefix = fix.substr(0, star);
-    gSetterSuffix = fix.substr(star + 1);
+    LogoLanguage().setterPrefix = fix.substr(0, star);
+    LogoLanguage().setterSuffix = fix.substr(star + 1);
   }
 }
 
@@ -67,12 +65,12 @@ std::string EntryOr(const char* section, const char* key, const char* fallback) 
 
 void InstallLogoDictionary(std::unique_ptr<TDTables> dictionary, const std::string& language) {
   if (!dictionary) return;
-  gCurrentLanguage = LanguageOrEnglish(language);
-  delete gLogoDictionary;
-  gLogoDictionary = dictionary.release();
-  gTrueWords = EntryOr("other", "true", "true");
-  gFalseWords = EntryOr("other", "false", "false");
-  gUsualWord = MainWord(EntryOr("param", "usual", "usual")) + "'";
+  LogoLanguage().language = LanguageOrEnglish(language);
+  delete LogoLanguage().dictionary;
+  LogoLanguage().dictionary = dictionary.release();
+  LogoLanguage().trueWords = EntryOr("other", "true", "true");
+  LogoLanguage().falseWords = EntryOr("other", "false", "false");
+  LogoLanguage().usualWord = MainWord(EntryOr("param", "usual", "usual")) + "'";
   SetSetterFix();
   try {
     WorldServices().LanguageLoaded();
@@ -81,22 +79,15 @@ void InstallLogoDictionary(std::unique_ptr<TDTables> dictionary, const std::stri
   }
 }
 
-namespace {
-// Frees the dictionary at program end.
-struct LogoDictionaryCleanup {
-  ~LogoDictionaryCleanup() { FreeLogoDictionary(); }
-} gLogoDictionaryCleanup;
-}  // namespace
-
 void FreeLogoDictionary() {
-  delete gLogoDictionary;
-  gLogoDictionary = nullptr;
-  gCurrentLanguage.clear();
-  gTrueWords = "true";
-  gFalseWords = "false";
-  gUsualWord = "usual'";
-  gSetterPrefix = "set";
-  gSetterSuffix.clear();
+  delete LogoLanguage().dictionary;
+  LogoLanguage().dictionary = nullptr;
+  LogoLanguage().language.clear();
+  LogoLanguage().trueWords = "true";
+  LogoLanguage().falseWords = "false";
+  LogoLanguage().usualWord = "usual'";
+  LogoLanguage().setterPrefix = "set";
+  LogoLanguage().setterSuffix.clear();
 }
 
 bool IsLanguageFileName(const std::string& language) {
@@ -136,14 +127,14 @@ bool IsCurrentLanguage(const std::string& language) {
   return AsciiLower(LanguageOrEnglish(language)) == GetCurrentLanguage();
 }
 
-std::string GetCurrentLanguage() { return AsciiLower(gCurrentLanguage); }
+std::string GetCurrentLanguage() { return AsciiLower(LogoLanguage().language); }
 
 bool FindLogoEntry(const std::string& section, const std::string& key, std::string& value) {
-  if (!gLogoDictionary) {
+  if (!LogoLanguage().dictionary) {
     ShowMessageLang("Internal error - Dictionary not initialised in getStr");
     std::_Exit(EXIT_FAILURE);
   }
-  if (gLogoDictionary->Lookup(section, key, value)) return true;
+  if (LogoLanguage().dictionary->Lookup(section, key, value)) return true;
   value.clear();
   return false;
 }
@@ -151,22 +142,22 @@ bool FindLogoEntry(const std::string& section, const std::string& key, std::stri
 void ForEachLogoSectionEntry(
     const std::string& section,
     const std::function<void(const std::string& key, const std::string& value)>& visit) {
-  if (!gLogoDictionary) return;
+  if (!LogoLanguage().dictionary) return;
   const std::string wanted = DictLower(section);
-  for (int32_t i = 0; i < gLogoDictionary->SectionCount(); ++i) {
-    const TDTable& table = gLogoDictionary->Section(i);
+  for (int32_t i = 0; i < LogoLanguage().dictionary->SectionCount(); ++i) {
+    const TDTable& table = LogoLanguage().dictionary->Section(i);
     if (DictLower(table.Name()) != wanted) continue;
     for (int32_t k = 0; k < table.Count(); ++k) visit(table.Pair(k).key, table.Pair(k).value);
   }
 }
 
 std::string_view getStrView(std::string_view section, const std::string& key, bool warn) {
-  if (!gLogoDictionary) {
+  if (!LogoLanguage().dictionary) {
     ShowMessageLang("Internal error - Dictionary not initialised in getStr");
     std::_Exit(EXIT_FAILURE);
   }
   std::string_view value;
-  if (!gLogoDictionary->LookupView(section, key, value) && warn)
+  if (!LogoLanguage().dictionary->LookupView(section, key, value) && warn)
     ShowMessageLang("Translation Error - Unknown language string: " + std::string(section) + "-" +
                     key);
   return value;
@@ -276,12 +267,12 @@ thread_local tWordSet tTrueSet, tFalseSet;
 
 }  // namespace
 
-bool IsTrueWord(const std::string& word) { return IsOneOf(word, tTrueSet, gTrueWords); }
-bool IsFalseWord(const std::string& word) { return IsOneOf(word, tFalseSet, gFalseWords); }
+bool IsTrueWord(const std::string& word) { return IsOneOf(word, tTrueSet, LogoLanguage().trueWords); }
+bool IsFalseWord(const std::string& word) { return IsOneOf(word, tFalseSet, LogoLanguage().falseWords); }
 
 std::string BoolWord(bool flag) {
-  const std::string w = MainWord(flag ? gTrueWords : gFalseWords);
-  return gAnsiOption ? FoldToPlainLetters(w) : w;
+  const std::string w = MainWord(flag ? LogoLanguage().trueWords : LogoLanguage().falseWords);
+  return LogoLanguage().ansiOption ? FoldToPlainLetters(w) : w;
 }
 
 std::string ResolveDotReference(const std::string& word) {
@@ -481,12 +472,12 @@ bool IsWordInList(const std::string& word, const std::vector<std::string>& texts
 
 std::string GetFirstDisplayName(const std::vector<std::string>& texts) {
   if (texts.empty()) return "@";
-  return gAnsiOption ? FoldToPlainLetters(texts[0]) : texts[0];
+  return LogoLanguage().ansiOption ? FoldToPlainLetters(texts[0]) : texts[0];
 }
 
 bool IsClipboardName(const std::string& fileName) {
   if (AsciiLower(fileName) == "clipboard") return true;
-  if (!gLogoDictionary) return false;  // before a load only the English name counts
+  if (!LogoLanguage().dictionary) return false;  // before a load only the English name counts
   std::string value;
   if (!FindLogoEntry("other", "clipboard", value)) return false;
   for (const std::string& w : SplitWords(value))

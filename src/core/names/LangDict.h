@@ -8,14 +8,23 @@
 #include <vector>
 
 #include "core/support/LogoTypes.h"
+#include "core/support/WorldState.h"
 
 class TDTables;
 
-extern TDTables* gLogoDictionary;
-extern std::string gCurrentLanguage;
-extern std::string gTrueWords, gFalseWords, gUsualWord;
-extern std::string gSetterPrefix, gSetterSuffix;
-extern bool gAnsiOption;  // the project's option ansi
+// A world's language: its Logo dictionary and the words the interpreter takes from it.
+struct tLogoLanguage : tStatePart {
+  ~tLogoLanguage() override;
+
+  TDTables* dictionary = nullptr;
+  std::string language;
+  std::string trueWords = "true", falseWords = "false", usualWord = "usual'";
+  std::string setterPrefix = "set", setterSuffix;
+  bool ansiOption = false;  // the project's option ansi
+  // Set until the dictionary says otherwise (system.ansi holds text -> cleared).
+  bool noAnsiNames = true;
+};
+inline tLogoLanguage& LogoLanguage() { return WorldPart<tLogoLanguage>(kPartLogoDictionary); }
 
 bool LoadLogoLanguage(const std::string& language, bool probeOnly);
 // Makes a read dictionary the loaded one and sets the word globals from it (the last step of

@@ -46,7 +46,7 @@ constexpr tLowerTable kLower1250 = MakeLower1250();
 }  // namespace
 
 std::string LowerLogoText(const std::string& text) {
-  const tLowerTable& table = gNoAnsiNames ? kLower1252 : kLower1250;
+  const tLowerTable& table = NoAnsiNames() ? kLower1252 : kLower1250;
   std::string out(text);
   for (char& c : out) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
   return out;

@@ -15,49 +15,34 @@
 #include "core/names/NameCompare.h"
 #include "core/services/LogoDialogs.h"
 
-tcodetab* gNamesByText = nullptr;
-tstringtab* gNamesByCode = nullptr;
-
-pcrecord gPropertyRows[kPropertyRowCount];
-tBuiltinCodes gBuiltinCodes;
-tNameCode gEventCodesLow = 0, gEventCodesHigh = 0;
-tNameCode gMouseButtonEventCodes[6] = {};
-acodes gAskExcludedCodes;
-acodes gNamePropertyCodes;
-sstrings gAnyWords;
-std::string gTopLevelWord, gErrorWord;
-std::vector<ClassSynonymRecord> gClassSynonyms;
-bool gHasClassSynonyms = false;
-// The options' start values; a language's non-empty texts replace them when names are rebuilt.
+// The executable's, whatever world runs.
 std::string gExePath, gExeDir;
 
 namespace {
 
 const char kUnknownName[] = "<Unknown name>";
 
-// Synonym code -> rows; rebuilt on the first question after a row changes.
-std::unordered_map<tNameCode, std::vector<uint8_t>> gRowsBySynonym;
-bool gRowsBySynonymStale = true;
-
 void ClearPropertyRows() {
-  for (pcrecord& row : gPropertyRows) row = pcrecord{};
+  for (pcrecord& row : PropertyRows()) row = pcrecord{};
   PropertyRowsChanged();
 }
 
-void EnsureTables() {
+tNameRegistry& EnsureTables() {
   // Names interned before the first rebuild (tests, early start-up) still get tables.
-  if (!gNamesByText) gNamesByText = new tcodetab;
-  if (!gNamesByCode) gNamesByCode = new tstringtab;
+  tNameRegistry& names = Names();
+  if (!names.byText) names.byText = new tcodetab;
+  if (!names.byCode) names.byCode = new tstringtab;
+  return names;
 }
 
-void FreeTables() {
-  if (gNamesByCode) {
-    gNamesByCode->RemoveAllItems();
-    delete gNamesByCode;
-    gNamesByCode = nullptr;
+void FreeTables(tNameRegistry& names) {
+  if (names.byCode) {
+    names.byCode->RemoveAllItems();
+    delete names.byCode;
+    names.byCode = nullptr;
   }
-  delete gNamesByText;  // owns the records
-  gNamesByText = nullptr;
+  delete names.byText;  // owns the records
+  names.byText = nullptr;
 }
 
 // "#" and a decimal integer (optional sign) that fits 32 bits; n answers the low 16 bits.
@@ -240,12 +225,9 @@ void AppendWordCodes(acodes& out, const std::string& text) {
   for (tNameCode c : TextToCodes(text)) out.push_back(c);
 }
 
-// Frees the tables at program end.
-struct NameCodesCleanup {
-  ~NameCodesCleanup() { FreeNameCodes(); }
-} gNameCodesCleanup;
-
 }  // namespace
+
+tNameRegistry::~tNameRegistry() { FreeTables(*this); }
 
 const char* EventNameKey(int index) {
   return index >= 0 && index < kEventNameCount ? kEventKeys[index].key : "";
@@ -335,10 +317,10 @@ namespace {
 tNameCode InternText(const std::string& text) {
   uint32_t low16;
   if (ParseObjectNumber(text, low16)) return kObjectNumberBase + low16;
-  EnsureTables();
-  if (const tcoderec* known = gNamesByText->Find(text)) return known->code;
-  tcoderec* const rec = gNamesByText->Add(text);
-  gNamesByCode->AddItem(rec);
+  tNameRegistry& names = EnsureTables();
+  if (const tcoderec* known = names.byText->Find(text)) return known->code;
+  tcoderec* const rec = names.byText->Add(text);
+  names.byCode->AddItem(rec);
   return rec->code;
 }
 
@@ -352,19 +334,24 @@ tNameCode InternName(const std::string& name) {
 }
 
 tNameCode FindNameCode(const std::string& name) {
-  const tcoderec* known = gNamesByText ? gNamesByText->Find(name) : nullptr;
+  const tcodetab* byText = Names().byText;
+  const tcoderec* known = byText ? byText->Find(name) : nullptr;
   return known ? known->code : 0;
 }
 
 std::string GetCodeName(tNameCode code) {
   int32_t index;
-  if (!gNamesByCode || !gNamesByCode->FindKey(&code, index)) return kUnknownName;
-  return static_cast<tcoderec*>(gNamesByCode->ItemAt(index))->text;
+  tstringtab* byCode = Names().byCode;
+  if (!byCode || !byCode->FindKey(&code, index)) return kUnknownName;
+  return static_cast<tcoderec*>(byCode->ItemAt(index))->text;
 }
 
-size_t InternedNameCount() { return gNamesByText ? size_t(gNamesByText->Count()) : 0; }
+size_t InternedNameCount() {
+  const tcodetab* byText = Names().byText;
+  return byText ? size_t(byText->Count()) : 0;
+}
 
-std::string SetterForm(const std::string& word) { return gSetterPrefix + word + gSetterSuffix; }
+std::string SetterForm(const std::string& word) { return LogoLanguage().setterPrefix + word + LogoLanguage().setterSuffix; }
 
 std::string MakeSetterName(const std::string& text) {
   return SetterForm(text.substr(0, text.find(' ')));
@@ -378,21 +365,21 @@ const char* PropertyRowKey(int id) {
 
 std::string GetPropertyRowName(int id) {
   if (id < 0 || id >= kPropertyRowCount) return kUnknownName;
-  return GetCodeName(gPropertyRows[id].mainCode);
+  return GetCodeName(PropertyRows()[id].mainCode);
 }
 
 void GetPropertyRowCodes(int id, acodes& setCodes, acodes& getCodes) {
   setCodes.clear();
   getCodes.clear();
   if (id < 0 || id >= kPropertyRowCount) return;
-  setCodes = TextToCodes(gPropertyRows[id].setNames);
-  getCodes = TextToCodes(gPropertyRows[id].getNames);
+  setCodes = TextToCodes(PropertyRows()[id].setNames);
+  getCodes = TextToCodes(PropertyRows()[id].getNames);
 }
 
 sstrings GetPropertySetterNames(int id) {
   sstrings names;
   if (id < 0 || id >= kPropertyRowCount) return names;
-  const pcrecord& row = gPropertyRows[id];
+  const pcrecord& row = PropertyRows()[id];
   if (!row.synonyms.empty()) names = SplitWords(MakeSetterName(row.synonyms[0]));
   for (const std::string& w : SplitWords(row.setNames)) names.push_back(w);
   return names;
@@ -406,31 +393,33 @@ bool IsPropertySetterName(int id, const std::string& word) {
 }
 
 void PropertyRowsChanged() {
-  gRowsBySynonym.clear();
-  gRowsBySynonymStale = true;
+  tNameRegistry& names = Names();
+  names.rowsBySynonym.clear();
+  names.rowsBySynonymStale = true;
 }
 
 const std::vector<uint8_t>& PropertyRowsWithSynonym(tNameCode code) {
-  if (gRowsBySynonymStale) {
-    gRowsBySynonym.clear();
+  tNameRegistry& names = Names();
+  if (names.rowsBySynonymStale) {
+    names.rowsBySynonym.clear();
     for (int id = 0; id < kPropertyRowCount; ++id) {
-      const sstrings& words = gPropertyRows[id].synonyms;
+      const sstrings& words = names.propertyRows[id].synonyms;
       for (size_t i = 1; i < words.size(); ++i) {
-        std::vector<uint8_t>& rows = gRowsBySynonym[InternName(words[i])];
+        std::vector<uint8_t>& rows = names.rowsBySynonym[InternName(words[i])];
         if (rows.empty() || rows.back() != id) rows.push_back(uint8_t(id));
       }
     }
-    gRowsBySynonymStale = false;
+    names.rowsBySynonymStale = false;
   }
   static const std::vector<uint8_t> kNone;
-  auto it = gRowsBySynonym.find(code);
-  return it == gRowsBySynonym.end() ? kNone : it->second;
+  auto it = names.rowsBySynonym.find(code);
+  return it == names.rowsBySynonym.end() ? kNone : it->second;
 }
 
 void FillPropertyRow(int id, const std::string& key) {
   if (id < 0 || id >= kPropertyRowCount) return;
   PropertyRowsChanged();
-  pcrecord& row = gPropertyRows[id];
+  pcrecord& row = PropertyRows()[id];
   row.setNames = getStrView("set", key, false);
   row.getNames = getStrView("get", key, false);
   sstrings words;
@@ -449,14 +438,14 @@ void FillPropertyRow(int id, const std::string& key) {
 }
 
 void RegisterBuiltinNames() {
-  tBuiltinCodes& b = gBuiltinCodes;
+  tBuiltinCodes& b = BuiltinCodes();
   b = tBuiltinCodes{};
   GetRegistrationCodes("create");
   GetRegistrationCodes("destroy");
   b.defaultaction = InternDictWord("name", "defaultaction");
-  gEventCodesLow = static_cast<tNameCode>(InternedNameCount());
+  Names().eventCodesLow = static_cast<tNameCode>(InternedNameCount());
   for (const EventKey& e : kEventKeys) b.*(e.field) = InternDictName(e.key);
-  gEventCodesHigh = static_cast<tNameCode>(InternedNameCount());
+  Names().eventCodesHigh = static_cast<tNameCode>(InternedNameCount());
   b.output = InternDictName("output");
   b.stop = InternDictName("stop");
   b.minus = InternName("-");
@@ -473,55 +462,55 @@ void RegisterBuiltinNames() {
   b.fileName = InternDictWord("name", "fileName");
   b.acceptsTools = InternDictWord("name", "acceptsTools");
   b.classWindow = InternDictWord("class", "Window");
-  gAnyWords = SplitWords(GetDictEntry("any"));
-  gTopLevelWord = GetDictName("toplevel");
-  gErrorWord = GetDictWord("other", "error");
+  Names().anyWords = SplitWords(GetDictEntry("any"));
+  Names().topLevelWord = GetDictName("toplevel");
+  Names().errorWord = GetDictWord("other", "error");
   const tNameCode mouse[6] = {b.onLeftDown, b.onRightDown, b.onMiddleDown,
                               b.onLeftUp,   b.onRightUp,   b.onMiddleUp};
-  for (int i = 0; i < 6; ++i) gMouseButtonEventCodes[i] = mouse[i];
+  for (int i = 0; i < 6; ++i) Names().mouseButtonEventCodes[i] = mouse[i];
   ClearPropertyRows();
   for (int id = 0; id < kPropertyRowCount; ++id)
     if (kPropertyKeys[id]) FillPropertyRow(id, kPropertyKeys[id]);
-  gAskExcludedCodes.clear();
+  Names().askExcludedCodes.clear();
   for (const char* key : {"create", "destroy", "addBehaviour", "removeBehaviour"})
-    AppendWordCodes(gAskExcludedCodes, GetDictEntry(key));
-  gNamePropertyCodes.clear();
+    AppendWordCodes(Names().askExcludedCodes, GetDictEntry(key));
+  Names().namePropertyCodes.clear();
   for (const char* key : {"name", ".name"}) {
-    gNamePropertyCodes.push_back(InternDictName(key));
-    AppendWordCodes(gNamePropertyCodes, GetGetEntry(key));
+    Names().namePropertyCodes.push_back(InternDictName(key));
+    AppendWordCodes(Names().namePropertyCodes, GetGetEntry(key));
   }
 }
 
 void AddClassSynonyms(const std::string& key) {
   const sstrings words = SplitWords(getStr("class", key, false));
   if (words.size() < 2) return;
-  const int first = static_cast<int>(gClassSynonyms.size());
+  const int first = static_cast<int>(Names().classSynonyms.size());
   const tNameCode code = InternName(words[0]);
-  for (const std::string& w : words) gClassSynonyms.push_back({w, first, code});
+  for (const std::string& w : words) Names().classSynonyms.push_back({w, first, code});
 }
 
 void BuildClassSynonyms() {
-  gClassSynonyms.clear();
+  Names().classSynonyms.clear();
   for (const char* key : kClassKeys) AddClassSynonyms(key);
-  gHasClassSynonyms = !gClassSynonyms.empty();
+  Names().hasClassSynonyms = !Names().classSynonyms.empty();
 }
 
 tNameCode ClassSynonymCode(const std::string& word) {
-  for (const ClassSynonymRecord& r : gClassSynonyms)
+  for (const ClassSynonymRecord& r : Names().classSynonyms)
     if (CompareLogoNames(r.synonym, word) == 0) return r.groupCode;
   return 0;
 }
 
 bool IsAnyWord(const std::string& word) {
-  for (const std::string& w : gAnyWords)
+  for (const std::string& w : Names().anyWords)
     if (gCodeTableCompare(word, w) == 0) return true;
   return false;
 }
 
 void RebuildNameCodes() {
-  FreeTables();
+  FreeTables(Names());
   EnsureTables();
-  gNoAnsiNames = getStr("system", "ansi", false).empty();
+  NoAnsiNames() = getStr("system", "ansi", false).empty();
   std::string v = getStr("system", "HTMLcharset", false);
   tNameOptions& options = NameOptions();
   if (!v.empty()) options.htmlCharset = v;
@@ -554,18 +543,18 @@ std::string& OptionPluginpage() { return WebPages().pluginpage; }
 std::string& OptionHomepage() { return WebPages().homepage; }
 
 void FreeNameCodes() {
-  FreeTables();
-  gClassSynonyms.clear();
-  gHasClassSynonyms = false;
-  gAskExcludedCodes.clear();
-  gNamePropertyCodes.clear();
-  gErrorWord.clear();
-  gTopLevelWord.clear();
-  gAnyWords.clear();
+  FreeTables(Names());
+  Names().classSynonyms.clear();
+  Names().hasClassSynonyms = false;
+  Names().askExcludedCodes.clear();
+  Names().namePropertyCodes.clear();
+  Names().errorWord.clear();
+  Names().topLevelWord.clear();
+  Names().anyWords.clear();
   ClearPropertyRows();
-  gBuiltinCodes = tBuiltinCodes{};
-  gEventCodesLow = gEventCodesHigh = 0;
-  for (tNameCode& c : gMouseButtonEventCodes) c = 0;
+  BuiltinCodes() = tBuiltinCodes{};
+  Names().eventCodesLow = Names().eventCodesHigh = 0;
+  for (tNameCode& c : Names().mouseButtonEventCodes) c = 0;
 }
 
 void SetExePath(const std::string& path) {

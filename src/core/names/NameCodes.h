@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/support/Collect.h"
@@ -66,9 +67,6 @@ class tstringtab : public tOWLsortedCollection {
   void AddItem(void* item) override;
 };
 
-// Absent until the first name is interned or RebuildNameCodes runs.
-extern tcodetab* gNamesByText;
-extern tstringtab* gNamesByCode;
 
 tNameCode InternName(const std::string& name);
 tNameCode FindNameCode(const std::string& name);  // 0 when not interned
@@ -87,7 +85,6 @@ struct pcrecord {
   sstrings synonyms;
 };
 constexpr int kPropertyRowCount = 195;
-extern pcrecord gPropertyRows[kPropertyRowCount];
 // The property ids the code names, after their dictionary keys; where two kinds' rows would
 // take one name, the row of the later kind keeps its key's suffix (kRowValueSlider). Every kind
 // names its rows here, none in its own file.
@@ -240,25 +237,15 @@ struct tBuiltinCodes {
             onJoystickMove = 0, onBegin = 0, onComplete = 0, onShowPage = 0, onHidePage = 0,
             onTurnToolBar = 0, onReceiveObject = 0, onErase = 0;
 };
-extern tBuiltinCodes gBuiltinCodes;
 // The event keys of section dict, in the order that fixes their codes.
 constexpr int kEventNameCount = 46;
 const char* EventNameKey(int index);
-extern tNameCode gEventCodesLow, gEventCodesHigh;
-inline bool IsEventCode(tNameCode c) { return c > gEventCodesLow && c <= gEventCodesHigh; }
-extern tNameCode gMouseButtonEventCodes[6];
-extern acodes gAskExcludedCodes;
-extern acodes gNamePropertyCodes;
-extern sstrings gAnyWords;
-extern std::string gTopLevelWord, gErrorWord;
 
 struct ClassSynonymRecord {
   std::string synonym;
   int groupFirst;
   tNameCode groupCode;
 };
-extern std::vector<ClassSynonymRecord> gClassSynonyms;
-extern bool gHasClassSynonyms;
 tNameCode ClassSynonymCode(const std::string& word);
 
 void AddClassSynonyms(const std::string& key);
@@ -281,7 +268,7 @@ void FreeNameCodes();
 // option read and write them). RebuildNameCodes replaces them by the language's non-empty
 // values: the system section of the Logo dictionary for the first two, user-interface strings
 // for the others.
-struct tNameOptions : tStatePart {
+struct tNameOptions {
   std::string htmlCharset = "iso-8859-1";
   std::string htmlBottomLine;
   // The two web pages: their user-interface strings replace them at the first read or write
@@ -290,11 +277,43 @@ struct tNameOptions : tStatePart {
   std::string homepage = "http://logo.example.org/quorvin/";
   bool fromTextsPending = false;  // RebuildNameCodes ran since the texts were last applied
 };
-inline tNameOptions& NameOptions() { return WorldPart<tNameOptions>(kPartNameCodes); }
 std::string& OptionHTMLcharset();
 std::string& OptionHTMLbottomLine();
 std::string& OptionPluginpage();
 std::string& OptionHomepage();
+
+// A world's names: the interned names both ways, the built-in codes and the property rows made
+// from its language, and the options that come with them. Codes are the world's own; the
+// value classes' tables (tWorldState::valueClassTables) are filed under them.
+struct tNameRegistry : tStatePart {
+  ~tNameRegistry() override;
+
+  // Absent until the first name is interned or RebuildNameCodes runs.
+  tcodetab* byText = nullptr;
+  tstringtab* byCode = nullptr;
+  pcrecord propertyRows[kPropertyRowCount];
+  tBuiltinCodes builtinCodes;
+  tNameCode eventCodesLow = 0, eventCodesHigh = 0;
+  tNameCode mouseButtonEventCodes[6] = {};
+  acodes askExcludedCodes;
+  acodes namePropertyCodes;
+  sstrings anyWords;
+  std::string topLevelWord, errorWord;
+  std::vector<ClassSynonymRecord> classSynonyms;
+  bool hasClassSynonyms = false;
+  // Synonym code -> rows; rebuilt on the first question after a row changes.
+  std::unordered_map<tNameCode, std::vector<uint8_t>> rowsBySynonym;
+  bool rowsBySynonymStale = true;
+  tNameOptions options;
+};
+inline tNameRegistry& Names() { return WorldPart<tNameRegistry>(kPartNameCodes); }
+inline tBuiltinCodes& BuiltinCodes() { return Names().builtinCodes; }
+inline pcrecord (&PropertyRows())[kPropertyRowCount] { return Names().propertyRows; }
+inline tNameOptions& NameOptions() { return Names().options; }
+inline bool IsEventCode(tNameCode c) {
+  const tNameRegistry& names = Names();
+  return c > names.eventCodesLow && c <= names.eventCodesHigh;
+}
 
 // Path of the executable (or the host's file) and the base folder, with trailing '/'.
 extern std::string gExePath, gExeDir;

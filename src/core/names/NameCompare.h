@@ -3,8 +3,9 @@
 #include <array>
 #include <string>
 
-// Set until the Logo dictionary says otherwise (system.ansi holds text -> cleared).
-extern bool gNoAnsiNames;
+// The world's: set until its Logo dictionary says otherwise (system.ansi holds text ->
+// cleared). Kept with the language (core/names/LangDict.h).
+bool& NoAnsiNames();
 
 // Negative, 0 (same name) or positive.
 int CompareLogoNames(const std::string& a, const std::string& b);

@@ -47,10 +47,10 @@ std::string CatchTagText(tlogoobject* tag) {
   return LowerLogoText(tag->AsText());
 }
 
-bool IsErrorTag(const std::string& loweredTag) { return IsSpecialTag(loweredTag, gErrorWord); }
+bool IsErrorTag(const std::string& loweredTag) { return IsSpecialTag(loweredTag, Names().errorWord); }
 
 bool IsTopLevelTag(const std::string& loweredTag) {
-  return IsSpecialTag(loweredTag, gTopLevelWord);
+  return IsSpecialTag(loweredTag, Names().topLevelWord);
 }
 
 void RecordCaughtError(ThreadState& state, eLogoException& e) {

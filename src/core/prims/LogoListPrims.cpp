@@ -767,11 +767,11 @@ tlogoobject* ForEachRoutine(tlogoobject* r, tlogoobject* name, tlogoobject* inst
 }  // namespace
 
 void RegisterListPrimitives() {
-  if (!gListPrimTable) {
-    gListPrimTable = new tLogoTab(nullptr);
-    gListPrimTable->shared = 1;
+  if (!ListPrimTable()) {
+    ListPrimTable() = new tLogoTab(nullptr);
+    ListPrimTable()->shared = 1;
   }
-  tLogoTab* t = gListPrimTable;
+  tLogoTab* t = ListPrimTable();
   RegisterValueProc<tPasProcDesc0p>(t, "first", etFun,
                                     [](tlogoobject* r) { return ListFirst(L(r)); });
   RegisterValueProc<tPasProcDesc1p>(t, "fput", etFun, &V1<ListFput>);

@@ -11,8 +11,8 @@
 class tLogoStack;
 class tLogoTab;
 
-// The one table of all lists; nil until RegisterListPrimitives has run.
-inline constinit tLogoTab*& gListPrimTable = gValueClassTables[vkList];
+// The world's one table of all lists; nil until RegisterListPrimitives has run.
+inline tLogoTab*& ListPrimTable() { return ValueClassTable(vkList); }
 // Builds the shared list table (every synonym of the current language) and the shared empty
 // list. Safe to call again: the table is rebuilt.
 void RegisterListPrimitives();

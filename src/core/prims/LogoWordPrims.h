@@ -6,7 +6,7 @@
 
 class tLogoList;
 
-// Builds gStringPrimTable, gIntPrimTable, gRealPrimTable and gBoolPrimTable in the current
+// Builds StringPrimTable(), IntPrimTable(), RealPrimTable() and BoolPrimTable() in the current
 // Logo language, then fills the value pools. The tables are made once and marked shared; a
 // second call (a new language, or tests) empties and refills the same tables, so every value
 // keeps a valid table pointer. Values already waiting in the pools get their table attached.

@@ -207,7 +207,7 @@ void MarkTextCount(tLogoTab* t) {
 }  // namespace
 
 void EmptyWordPrimitiveTables() {
-  for (tLogoTab** t : {&gStringPrimTable, &gIntPrimTable, &gRealPrimTable, &gBoolPrimTable})
+  for (tLogoTab** t : {&StringPrimTable(), &IntPrimTable(), &RealPrimTable(), &BoolPrimTable()})
     if (*t) SharedTable(*t);
 }
 
@@ -218,13 +218,13 @@ void RegisterWordPrimitives() {
   const tClassOps boolOps{V<&tLogoBool::TextLess>(), V<&tLogoBool::TextGreater>(),
                           V<&tLogoBool::TextLessOrEqual>(), V<&tLogoBool::TextGreaterOrEqual>(),
                           V<&tlogoobject::NotEquals>()};
-  Fill(gStringPrimTable, kTextKeys, wordOps);
-  MarkTextCount(gStringPrimTable);
-  Fill(gIntPrimTable, kTextKeys, wordOps);
-  MarkFastIntegerOps(gIntPrimTable, wordOps);
-  Fill(gRealPrimTable, kRealKeys, wordOps);
-  Fill(gBoolPrimTable, kBoolKeys, boolOps);
-  MarkBooleanNot(gBoolPrimTable);
+  Fill(StringPrimTable(), kTextKeys, wordOps);
+  MarkTextCount(StringPrimTable());
+  Fill(IntPrimTable(), kTextKeys, wordOps);
+  MarkFastIntegerOps(IntPrimTable(), wordOps);
+  Fill(RealPrimTable(), kRealKeys, wordOps);
+  Fill(BoolPrimTable(), kBoolKeys, boolOps);
+  MarkBooleanNot(BoolPrimTable());
   AttachPool(gWordBoxes.ints, gWordBoxes.freeInts);
   AttachPool(gWordBoxes.reals, gWordBoxes.freeReals);
   AttachPool(gWordBoxes.strings, gWordBoxes.freeStrings);

@@ -582,7 +582,7 @@ void EndAtTopLevel(ThreadState& state, eOutputException* carrier, bool stopIsErr
   tlogoobject::Release(value);
   state.stopFlag = 0;
   if (!withValue && !stopIsError) return;
-  const tNameCode word = withValue ? gBuiltinCodes.output : gBuiltinCodes.stop;
+  const tNameCode word = withValue ? BuiltinCodes().output : BuiltinCodes().stop;
   std::string text = word ? GetCodeName(word) : std::string(withValue ? "output" : "stop");
   throw eLogoException::CreateProcText(erWrongPlace, text);
 }
@@ -598,7 +598,7 @@ void tLogoprocess::RunAndReport() {
   };
   auto place = [this](eLogoException& e) {
     tlogoobject* placeObject = object;
-    if (kind == ipEvent && data && data == gBuiltinCodes.onTool)
+    if (kind == ipEvent && data && data == BuiltinCodes().onTool)
       placeObject = CoreWindowServices().ActiveToolButton();
     e.SetErrorPlace(data, placeObject, 0, kind);
   };

@@ -16,6 +16,8 @@
 #include <atomic>
 #include <cstdint>
 
+class tLogoTab;
+
 class tStatePart {
  public:
   virtual ~tStatePart() = default;
@@ -61,6 +63,12 @@ class tWorldState {
   ~tWorldState();
   tWorldState(const tWorldState&) = delete;
   tWorldState& operator=(const tWorldState&) = delete;
+
+  // The primitive tables of the value classes by value kind (core/values/LogoObject.h), filed
+  // under the world's name codes: a member of its own, since every method call of a word or a
+  // list reads it.
+  static constexpr int kValueClassTableCount = 6;
+  tLogoTab* valueClassTables[kValueClassTableCount] = {};
 
   // The part with the id, made on first use. One id names one type everywhere.
   template <class T>

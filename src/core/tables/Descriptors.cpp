@@ -140,7 +140,7 @@ namespace {
 [[gnu::always_inline]] inline tProcDesc* ReceiverMethod(tlogoobject* receiver, tNameCode code,
                                                         int32_t& place) {
   if (receiver->valueKind != vkOther) [[likely]] {
-    tLogoTab* const table = gValueClassTables[receiver->valueKind];
+    tLogoTab* const table = ValueClassTable(receiver->valueKind);
     tTabDesc* e = table ? table->Lookup(code) : nullptr;
     if (e && e->isProc) [[likely]]
       return static_cast<tProcDesc*>(e);

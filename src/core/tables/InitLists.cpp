@@ -54,11 +54,11 @@ void DropPending(int32_t index) {
 
 const sstrings& RowSynonyms(uint8_t propertyId) {
   static const sstrings kNone;
-  return propertyId < kPropertyRowCount ? gPropertyRows[propertyId].synonyms : kNone;
+  return propertyId < kPropertyRowCount ? PropertyRows()[propertyId].synonyms : kNone;
 }
 
 tNameCode RowMainCode(uint8_t propertyId) {
-  return propertyId < kPropertyRowCount ? gPropertyRows[propertyId].mainCode : 0;
+  return propertyId < kPropertyRowCount ? PropertyRows()[propertyId].mainCode : 0;
 }
 
 // The current object's class variable of this code, nil when none.
@@ -148,7 +148,7 @@ namespace {
 template <class Lookup>
 tlogoobject* FromInitList(Lookup&& lookup, bool remove) {
   ThreadState& state = CurrentThreadState();
-  tNameCode name = gBuiltinCodes.initList;
+  tNameCode name = BuiltinCodes().initList;
   if (!state.locals) throw eLogoException::CreateValueWord(erNoVal, name);
   tlogoobject* original = state.locals->Thing(name);
   tlogoobject* list = original;
@@ -320,7 +320,7 @@ int32_t EntryCategory(tTabDesc* entry) {
 
 tNameCode ClassNameCode(tlogoobject* value) {
   if (!value) RaiseCode(erExpectWord);
-  if (gHasClassSynonyms && value->IsWord()) {
+  if (Names().hasClassSynonyms && value->IsWord()) {
     if (tNameCode c = ClassSynonymCode(value->AsText())) return c;
   }
   return value->NameCode();

@@ -87,7 +87,7 @@ std::vector<tNameCode> RowCodesOf(const std::vector<uint8_t>& propertyIds) {
   std::vector<tNameCode> codes;
   codes.reserve(propertyIds.size());
   for (uint8_t id : propertyIds)
-    if (id < kPropertyRowCount) codes.push_back(gPropertyRows[id].mainCode);
+    if (id < kPropertyRowCount) codes.push_back(PropertyRows()[id].mainCode);
   return codes;
 }
 
@@ -363,8 +363,8 @@ void tAskObject::InitTable() {
 
 void tAskObject::AddGroupCall(tTabDesc* entry) {
   if (!entry || !entry->isProc) return;
-  if (std::find(gAskExcludedCodes.begin(), gAskExcludedCodes.end(), entry->code) !=
-      gAskExcludedCodes.end())
+  if (std::find(Names().askExcludedCodes.begin(), Names().askExcludedCodes.end(), entry->code) !=
+      Names().askExcludedCodes.end())
     return;
   auto* d = static_cast<tProcDesc*>(entry);
   table->Replace(new tGrObjectProcDesc(d->code, 0, d->funtype, d->varpar, d->defpar));

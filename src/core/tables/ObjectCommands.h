@@ -223,7 +223,7 @@ class tAskObject : public tTabledObject {
   explicit tAskObject(tlogoobject* aControl);
   ~tAskObject() override;
   void InitTable() override;
-  // A group call for a procedure entry, unless its code is one of gAskExcludedCodes.
+  // A group call for a procedure entry, unless its code is one of Names().askExcludedCodes.
   void AddGroupCall(tTabDesc* entry);
   const char* ClassName() const override { return "askobject"; }
 };

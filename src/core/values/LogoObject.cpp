@@ -10,9 +10,6 @@
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
 
-// --- root ---
-
-tLogoTab* gValueClassTables[vkList + 1] = {};
 
 // --- counts past the 16-bit range ---
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/support/LogoTypes.h"
+#include "core/support/ThreadRecord.h"
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__) && \
     !defined(__SANITIZE_THREAD__) && !defined(LOGO_SANITIZED)
@@ -126,9 +127,13 @@ private:
 
 static_assert(std::endian::native == std::endian::little, "KindAndMarks reads the kind first");
 
-// The shared primitive tables of the value classes, by kind (vkOther has none): a value's table
-// is its class's, so a value does not carry it. Filled when the primitives register.
-extern tLogoTab* gValueClassTables[vkList + 1];
+// The primitive tables of the value classes, by kind (vkOther has none), the reading thread's
+// world's: a value's table is its class's, so a value does not carry it. Filled when the
+// primitives register in the world.
+static_assert(vkList + 1 == tWorldState::kValueClassTableCount);
+inline tLogoTab*& ValueClassTable(uint8_t kind) {
+  return WorldOf(CurrentThreadState()).valueClassTables[kind];
+}
 
 class tTabledObject;
 
@@ -235,7 +240,7 @@ public:
 
 inline tLogoTab* tlogoobject::Table() const {
   if (valueKind == vkOther) return static_cast<const tTabledObject*>(this)->table;
-  return gValueClassTables[valueKind];
+  return ValueClassTable(valueKind);
 }
 
 // Assigns a reference slot: add the new before dropping the old, so a value reachable only

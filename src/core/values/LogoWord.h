@@ -19,11 +19,11 @@ class tLogoStack;
 inline constexpr char gDecimalPoint = '.';
 inline constexpr char gLineBreakChar = static_cast<char>(kLineBreakChar);
 
-// The shared primitive tables of the word classes; filled when the word primitives register.
-inline constinit tLogoTab*& gStringPrimTable = gValueClassTables[vkString];
-inline constinit tLogoTab*& gIntPrimTable = gValueClassTables[vkInt];
-inline constinit tLogoTab*& gRealPrimTable = gValueClassTables[vkReal];
-inline constinit tLogoTab*& gBoolPrimTable = gValueClassTables[vkBool];
+// The world's primitive tables of the word classes; filled when the word primitives register.
+inline tLogoTab*& StringPrimTable() { return ValueClassTable(vkString); }
+inline tLogoTab*& IntPrimTable() { return ValueClassTable(vkInt); }
+inline tLogoTab*& RealPrimTable() { return ValueClassTable(vkReal); }
+inline tLogoTab*& BoolPrimTable() { return ValueClassTable(vkBool); }
 
 class tLogoInt;
 class tLogoReal;

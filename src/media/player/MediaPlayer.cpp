@@ -435,10 +435,10 @@ void tPlayerParams::WithPlayer(const std::function<void(tLogoMediaPlayer&)>& f) 
 
 // --- the events ---
 
-void tPlayerParams::StateEvent() { Notice(state_, gBuiltinCodes.onPlayStateChange, &StateDone); }
+void tPlayerParams::StateEvent() { Notice(state_, BuiltinCodes().onPlayStateChange, &StateDone); }
 
 void tPlayerParams::PositionEvent() {
-  Notice(position_, gBuiltinCodes.onPositionChange, &PositionDone);
+  Notice(position_, BuiltinCodes().onPositionChange, &PositionDone);
 }
 
 void tPlayerParams::Notice(tEventRun& run, tNameCode event, void (*done)(void*, void*)) {
@@ -479,10 +479,10 @@ void tPlayerParams::Ended(tEventRun& run, tNameCode event, void (*done)(void*, v
 
 void tPlayerParams::StateDone(void* target, void*) {
   auto* params = static_cast<tPlayerParams*>(target);
-  params->Ended(params->state_, gBuiltinCodes.onPlayStateChange, &StateDone);
+  params->Ended(params->state_, BuiltinCodes().onPlayStateChange, &StateDone);
 }
 
 void tPlayerParams::PositionDone(void* target, void*) {
   auto* params = static_cast<tPlayerParams*>(target);
-  params->Ended(params->position_, gBuiltinCodes.onPositionChange, &PositionDone);
+  params->Ended(params->position_, BuiltinCodes().onPositionChange, &PositionDone);
 }

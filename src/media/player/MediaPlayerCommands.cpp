@@ -345,7 +345,7 @@ void tPlayerPrototype::InitTable() {
   // startMove, startDrag, toFront and toBack, as every kind has them.
   RegisterControlRoutines(this, false);
   RegisterPrimTable(table, kPlayerMethods, this);
-  DefineVar(gBuiltinCodes.namePrefix, tLogoString::Create(GetDictWord("prefix", "mediaplayer")));
+  DefineVar(BuiltinCodes().namePrefix, tLogoString::Create(GetDictWord("prefix", "mediaplayer")));
   paramsToMove = tparamstomove::Create(ownVarTable,
                                        {kRowShown, kRowAPos, kRowPos, kRowSize, kRowWidth,
                                         kRowHeight, kRowFileName, kRowShowButtons},

@@ -38,7 +38,7 @@ class tListKeeper {
 tlogoobject* TakeRowParam(uint8_t row, tlogoobject*& list, tListKeeper& keeper) {
   if (row >= kPropertyRowCount) return nullptr;
   tlogoobject* found = nullptr;
-  for (const std::string& key : gPropertyRows[row].synonyms) {
+  for (const std::string& key : PropertyRows()[row].synonyms) {
     tlogoobject* before = list;
     tlogoobject* v = TakePropValue(key, list, nullptr, true);
     if (list != before) keeper.Keep(list);
@@ -197,7 +197,7 @@ void tControlObject::Teardown(tErrorKeeper& errors) {
 }
 
 void* tmultiobject::ChildDestinationControl() {
-  tlogoobject* holder = GetVar(gBuiltinCodes.childdestination);
+  tlogoobject* holder = GetVar(BuiltinCodes().childdestination);
   const int32_t code = holder ? holder->AsInteger() : 0;
   if (code <= 0) throw eLogoException::CreateValueText(erInvalidParentAccpt, name);
   auto* params = dynamic_cast<tLogoGrObject*>(GetVar(tNameCode(code)));
@@ -356,7 +356,7 @@ tmultiobject* tcontainerobject::CreateChild(tlogoobject* classWord, tlogoobject*
       else
         SplitTrailingNumber(wanted, prefix, number);
     } else {
-      prefix = cls->GetVar(gBuiltinCodes.namePrefix)->AsText();
+      prefix = cls->GetVar(BuiltinCodes().namePrefix)->AsText();
     }
     if (text.empty()) text = FreeNumberedName(prefix, number, code);
   }
@@ -552,7 +552,7 @@ tlogoobject* tcontainerobject::VoiceCommandAction(const std::string& phrase, int
   tlogoobject* action = n > 0 ? actions[size_t(n - 1)] : nullptr;
   if (action && !action->IsEmpty()) return action;
   tRefHolder said(n > 0 ? static_cast<tlogoobject*>(tLogoString::Create(phrase)) : new tLogoList());
-  RunEventWithLocal(this, gBuiltinCodes.onVoiceCommand, gBuiltinCodes.voiceCommand, said.get(),
+  RunEventWithLocal(this, BuiltinCodes().onVoiceCommand, BuiltinCodes().voiceCommand, said.get(),
                     tDoneCallback{});
   return nullptr;
 }

@@ -96,7 +96,7 @@ void CreateInstanceSteps(tmultiobject* self, tmultiobject* cls, tmultiobject* aP
   WithPushedWho(self, [&] {
     WithFreshFrame([&] {
       self->isInstance = true;
-      Locals().DeclareLocal(gBuiltinCodes.initList, params);
+      Locals().DeclareLocal(BuiltinCodes().initList, params);
       // Whether the object is shown once creation ends (shown by default).
       tlogoobject* shown = TakeRowValue(kRowShown);
       self->shownAtCreation = shown ? shown->AsBool() : true;
@@ -108,7 +108,7 @@ void CreateInstanceSteps(tmultiobject* self, tmultiobject* cls, tmultiobject* aP
         RunProcedureAsCommand(create, level);
         // A key menu the create procedure left in the list becomes the object's variable.
         if (tlogoobject* keys = TakeRowValue(kRowKeyMenu))
-          self->SetOrCreateVar(gPropertyRows[kRowKeyMenu].mainCode, keys);
+          self->SetOrCreateVar(PropertyRows()[kRowKeyMenu].mainCode, keys);
       } else {
         self->ReadCreationParams();
       }
@@ -117,10 +117,10 @@ void CreateInstanceSteps(tmultiobject* self, tmultiobject* cls, tmultiobject* aP
         const std::shared_ptr<const tparamstomove> moves = self->paramsToMove;
         for (const tmoveparamdesc& m : moves->rows)
           if (tlogoobject* v = TakeRowValue(m.row))
-            self->SetOrCreateVar(gPropertyRows[m.row].mainCode, v);
+            self->SetOrCreateVar(PropertyRows()[m.row].mainCode, v);
       }
       // The rest of the list is taken as name-value pairs (duplicates dropped for new objects).
-      tRefHolder rest(Locals().Thing(gBuiltinCodes.initList));
+      tRefHolder rest(Locals().Thing(BuiltinCodes().initList));
       self->ClearPendingParam();
       if (rest.get() && rest.get()->IsList()) {
         tRefHolder items(how == tCreation::withParams
@@ -209,7 +209,7 @@ void tmultiobject::TakeParam(tlogoobject* item) {
   tRefHolder procName(pendingParamValue);
   ClearPendingParam();
   tlogoobject* value = item;
-  const bool isNameParam = IsCodeInList(code, gNamePropertyCodes);
+  const bool isNameParam = IsCodeInList(code, Names().namePropertyCodes);
   switch (kind) {
     case 0:
       if (IsEventCode(code))
@@ -266,7 +266,7 @@ void tmultiobject::ApplyPendingParams() {
 // Events.
 
 void tmultiobject::RunOnCreateEvents() {
-  const tNameCode onCreate = gBuiltinCodes.onCreate;
+  const tNameCode onCreate = BuiltinCodes().onCreate;
   if (!onCreate) return;
   WithPushedWho(this, [&] {
     WithFreshFrame([&] {
@@ -362,7 +362,7 @@ void tmultiobject::AddBehaviour(tmultiobject* behaviour, bool withEvent) {
         [&](tTabDesc* e) { entries.push_back(static_cast<tLogoVarDesc*>(e)); });
     for (tLogoVarDesc* e : entries) CopyClassVar(e);
   }
-  RunEventAs(behaviour, gBuiltinCodes.onAddBehaviour);
+  RunEventAs(behaviour, BuiltinCodes().onAddBehaviour);
 }
 
 void tmultiobject::RemoveBehaviour(tmultiobject* behaviour, bool withEvent) {
@@ -382,9 +382,9 @@ void tmultiobject::RemoveBehaviourKeeping(tmultiobject* behaviour, bool withEven
   tRefHolder hold(behaviour);
   if (withEvent && OnProcessThread()) {
     if (errors)
-      errors->Run([&] { RunEventAs(behaviour, gBuiltinCodes.onDeleteBehaviour); });
+      errors->Run([&] { RunEventAs(behaviour, BuiltinCodes().onDeleteBehaviour); });
     else
-      RunEventAs(behaviour, gBuiltinCodes.onDeleteBehaviour);
+      RunEventAs(behaviour, BuiltinCodes().onDeleteBehaviour);
   }
   // The handler may have removed it already.
   if (parents.IndexOf(behaviour) < mainParentCount) return;
@@ -403,7 +403,7 @@ void SetActiveToolButton(tmultiobject* object) {
   if (ObjectModel().activeToolButton && ObjectModel().activeToolButton != object) {
     tmultiobject* previous = ObjectModel().activeToolButton;
     tRefHolder hold(previous);
-    previous->SetOrCreateVar(gPropertyRows[kRowDown].mainCode, NewLogoBool(false));
+    previous->SetOrCreateVar(PropertyRows()[kRowDown].mainCode, NewLogoBool(false));
   }
   SetRef(ObjectModel().activeToolButton, object);
 }

@@ -14,7 +14,7 @@ std::string MainWordText() { return GetDictWord("class", "main"); }
 // The key of the name pair of a ".new." line.
 std::string NameKey(int32_t level) {
   if (level == 0) return IntToText(kRowDotName);
-  const sstrings& synonyms = gPropertyRows[kRowDotName].synonyms;
+  const sstrings& synonyms = PropertyRows()[kRowDotName].synonyms;
   return synonyms.empty() ? std::string(".name") : synonyms[0];
 }
 

@@ -381,15 +381,15 @@ tWindowControl* CurrentControl(tmultiobject* cls) {
 }
 
 tLogoGrObject* ChildDestinationParams(tmultiobject* object) {
-  if (!object || !gBuiltinCodes.childdestination) return nullptr;
-  tlogoobject* holder = object->GetVarOrNil(gBuiltinCodes.childdestination);
+  if (!object || !BuiltinCodes().childdestination) return nullptr;
+  tlogoobject* holder = object->GetVarOrNil(BuiltinCodes().childdestination);
   const int32_t code = holder && holder->IsInteger() ? holder->AsInteger() : 0;
   if (code <= 0) return nullptr;
   return dynamic_cast<tLogoGrObject*>(object->GetVarOrNil(tNameCode(code)));
 }
 
 bool IsFrozenChain(tmultiobject* object) {
-  const tNameCode frozen = gPropertyRows[kRowFrozen].mainCode;
+  const tNameCode frozen = PropertyRows()[kRowFrozen].mainCode;
   bool answer = false;
   // Places never loop; the bound only keeps a damaged chain from hanging the call.
   int steps = 0;
@@ -458,7 +458,7 @@ void tControlObject::InitialSize(int32_t& width, int32_t& height, int32_t lo, in
 void tLogoControlPrototype::Create(tLogoStack& stack, const std::string& aName, int32_t n) {
   hintAlwaysShown = false;
   tControlObject::Create(stack, aName, n);
-  const tNameCode askobj = gBuiltinCodes.askobj ? gBuiltinCodes.askobj : InternName("@askobj");
+  const tNameCode askobj = BuiltinCodes().askobj ? BuiltinCodes().askobj : InternName("@askobj");
   ownVarTable->Define(askobj, new tAskObject(this));
   hasInheritedProperties = true;
 }

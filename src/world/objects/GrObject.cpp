@@ -37,7 +37,7 @@ tlogoobject* ResolveDragStep(tlogoobject* object, uint32_t, std::string& name) {
 
 tNameCode ButtonEvent(uint8_t button, bool up) {
   const int index = (button > kMiddleButton ? int(kLeftButton) : int(button)) + (up ? 3 : 0);
-  return gMouseButtonEventCodes[index];
+  return Names().mouseButtonEventCodes[index];
 }
 
 // Runs fn in the GUI thread; an error there is dropped (a destructor's or a clean-up's call).
@@ -202,7 +202,7 @@ void tLogoGrObject::ClickEvent() {
   if (moving) return;
   if (!busy && !toolConsumedClick) {
     busy = true;
-    StartEvent(gBuiltinCodes.onClick);
+    StartEvent(BuiltinCodes().onClick);
   }
   toolConsumedClick = false;
 }
@@ -223,7 +223,7 @@ void tLogoGrObject::MouseDownEvent(const tMouseInput& in) {
   if (in.button == kLeftButton && WindowServices().ActiveToolButton() && o->AcceptsToolsMark()) {
     busy = true;
     toolConsumedClick = true;
-    StartProcess(tStartKind::toolAction, gBuiltinCodes.onTool);
+    StartProcess(tStartKind::toolAction, BuiltinCodes().onTool);
     return;
   }
   if (in.button == kRightButton && (in.shift & kShiftHeld)) {
@@ -250,8 +250,8 @@ void tLogoGrObject::MouseDownEvent(const tMouseInput& in) {
   }
   busy = true;
   if (in.button == kLeftButton && (in.shift & kDoubleClick)) {
-    StartEvent(o->MayHandle(gBuiltinCodes.onDoubleClick) ? gBuiltinCodes.onDoubleClick
-                                                         : gBuiltinCodes.onClick);
+    StartEvent(o->MayHandle(BuiltinCodes().onDoubleClick) ? BuiltinCodes().onDoubleClick
+                                                         : BuiltinCodes().onClick);
     return;
   }
   if (in.button == kLeftButton) {
@@ -320,12 +320,12 @@ void tLogoGrObject::MouseMoveEvent(const tMouseInput& in) {
     if (autoDragPending)
       StartProcess(tStartKind::dragStep, 0);
     else
-      StartEvent(gBuiltinCodes.onDrag);
+      StartEvent(BuiltinCodes().onDrag);
     return;
   }
   if (busy || (in.shift & (kLeftHeld | kRightHeld | kMiddleHeld))) return;
   busy = true;
-  StartEvent(gBuiltinCodes.onMouseMove);
+  StartEvent(BuiltinCodes().onMouseMove);
 }
 
 void tLogoGrObject::MouseUpEvent(const tMouseInput& in) {
@@ -369,11 +369,11 @@ void tLogoGrObject::Crossing(bool& pendingThis, bool& pendingOther, tNameCode ev
 }
 
 void tLogoGrObject::MouseLeaveEvent() {
-  Crossing(pendingLeave, pendingEnter, gBuiltinCodes.onMouseLeave);
+  Crossing(pendingLeave, pendingEnter, BuiltinCodes().onMouseLeave);
 }
 
 void tLogoGrObject::MouseEnterEvent() {
-  Crossing(pendingEnter, pendingLeave, gBuiltinCodes.onMouseEnter);
+  Crossing(pendingEnter, pendingLeave, BuiltinCodes().onMouseEnter);
 }
 
 void tLogoGrObject::EventDone() {

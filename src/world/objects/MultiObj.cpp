@@ -116,7 +116,7 @@ bool IsSpecialName(const char* key, tNameCode code) { return IsDictSynonymCode(k
 }  // namespace
 
 tNameCode MainClassCode() {
-  return gBuiltinCodes.classMain ? gBuiltinCodes.classMain
+  return BuiltinCodes().classMain ? BuiltinCodes().classMain
                                  : InternName(GetDictWord("class", "main"));
 }
 
@@ -297,12 +297,12 @@ void tmultiobject::RebuildTables() {
 
 void tmultiobject::RefreshGuiMask() {
   uint64_t mask = 0;
-  for (tNameCode code = gEventCodesLow + 1; code <= gEventCodesHigh && code - gEventCodesLow <= 63;
+  for (tNameCode code = Names().eventCodesLow + 1; code <= Names().eventCodesHigh && code - Names().eventCodesLow <= 63;
        ++code) {
     tlogoobject* handler = GetEventHandler(code);
-    if (handler && !handler->IsEmpty()) mask |= uint64_t(1) << (code - gEventCodesLow - 1);
+    if (handler && !handler->IsEmpty()) mask |= uint64_t(1) << (code - Names().eventCodesLow - 1);
   }
-  if (tNameCode accepts = gBuiltinCodes.acceptsTools) {
+  if (tNameCode accepts = BuiltinCodes().acceptsTools) {
     tlogoobject* v = LookupVarValue(accepts);
     if (v && v->IsBool() && v->AsBool()) mask |= kAcceptsToolsBit;
   }
@@ -323,9 +323,9 @@ void tmultiobject::RefreshGuiMasks() {
 }
 
 bool tmultiobject::MayHandle(tNameCode event) const {
-  if (event <= gEventCodesLow || event > gEventCodesHigh || event - gEventCodesLow > 63)
+  if (event <= Names().eventCodesLow || event > Names().eventCodesHigh || event - Names().eventCodesLow > 63)
     return false;
-  const uint64_t bit = uint64_t(1) << (event - gEventCodesLow - 1);
+  const uint64_t bit = uint64_t(1) << (event - Names().eventCodesLow - 1);
   return (guiMask.load(std::memory_order_acquire) & bit) != 0;
 }
 
@@ -345,7 +345,7 @@ tProcDesc* tmultiobject::SearchProcs(const std::vector<tLogoTab*>& tables, size_
 }
 
 tProcDesc* tmultiobject::LookupMethod(tNameCode code, int32_t& level) {
-  if (code > gEventCodesLow) {
+  if (code > Names().eventCodesLow) {
     if (tLogoTab* context = CurrentThreadState().contextTable) {
       tTabDesc* e = context->Lookup(code);
       if (e && e->isProc) {
@@ -364,7 +364,7 @@ tProcDesc* tmultiobject::FindMethod(tNameCode code, int32_t& level) {
 }
 
 tProcDesc* tmultiobject::LookupProc(tNameCode code, int32_t& level) {
-  return SearchProcs(code > gEventCodesLow ? flatProcTables : flatClassProcTables, 0, code, level);
+  return SearchProcs(code > Names().eventCodesLow ? flatProcTables : flatClassProcTables, 0, code, level);
 }
 
 tProcDesc* tmultiobject::FindProc(tNameCode code, int32_t& level) {
@@ -374,7 +374,7 @@ tProcDesc* tmultiobject::FindProc(tNameCode code, int32_t& level) {
 
 tProcDesc* tmultiobject::FindUsualMethod(int32_t& level, tNameCode code) {
   const std::vector<tLogoTab*>& tables =
-      code > gEventCodesLow ? flatProcTables : flatClassProcTables;
+      code > Names().eventCodesLow ? flatProcTables : flatClassProcTables;
   const size_t from = level < 0 ? 0 : size_t(level);
   if (tProcDesc* d = SearchProcs(tables, from, code, level)) return d;
   throw eLogoException::CreateValueWord(erDoNotKnowHowTo, code);
@@ -393,7 +393,7 @@ bool tmultiobject::FindEntry(tNameCode code, tTabDesc*& entry) {
 
 void tmultiobject::EraseMethod(tNameCode code) {
   const std::vector<tLogoTab*>& tables =
-      code > gEventCodesLow ? flatProcTables : flatClassProcTables;
+      code > Names().eventCodesLow ? flatProcTables : flatClassProcTables;
   for (tLogoTab* t : tables) {
     int64_t i;
     if (t->IndexOf(code, i)) {
@@ -447,7 +447,7 @@ void tmultiobject::SetVar(tNameCode code, tlogoobject* value) {
     if (tTabDesc* found = t->Lookup(code)) {
       auto* e = static_cast<tLogoVarDesc*>(found);
       if (!(e->value && e->value->OverwriteWith(value))) e->SetValue(value);
-      if (code == gBuiltinCodes.acceptsTools) RefreshGuiMasks();
+      if (code == BuiltinCodes().acceptsTools) RefreshGuiMasks();
       return;
     }
   }
@@ -520,7 +520,7 @@ tmultiobject* tmultiobject::LookupObject(tNameCode code) {
       RaiseCode(erNotInsidePage);
     }
     // While start-up registers, the window class's name finds the window prototype.
-    if (Registration().startupRegistering && code == gBuiltinCodes.classWindow && code != 0)
+    if (Registration().startupRegistering && code == BuiltinCodes().classWindow && code != 0)
       return ObjectModel().windowPrototype;
     return nullptr;
   }

@@ -161,7 +161,7 @@ class tmultiobject : public tTabledObject {
   uint8_t lifeState = lsNew;
   // The own procedure table of an ended object while some of its procedures still ran.
   tLogoTab* endedProcs = nullptr;
-  // What the GUI thread reads of the object without the lock: bit (code - gEventCodesLow - 1)
+  // What the GUI thread reads of the object without the lock: bit (code - Names().eventCodesLow - 1)
   // for each of the event codes whose handler is there and not empty, and kAcceptsToolsBit.
   // Kept by the lock holder whenever tables, handlers or the variable acceptsTools change.
   static constexpr uint64_t kAcceptsToolsBit = uint64_t(1) << 63;
@@ -461,7 +461,7 @@ template <class TSetter, class TGetter>
 void tmultiobject::AddProperty(bool getterVarInputs, uint8_t entryFlags, uint8_t row,
                                const std::vector<uint8_t>& affected) {
   if (row >= kPropertyRowCount) return;
-  const pcrecord& r = gPropertyRows[row];
+  const pcrecord& r = PropertyRows()[row];
   acodes setCodes, getCodes;
   GetPropertyRowCodes(row, setCodes, getCodes);
   auto* setter = new TSetter(r.setterCode, affected);

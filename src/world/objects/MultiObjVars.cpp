@@ -54,7 +54,7 @@ namespace {
 
 // The GUI thread reads whether an object accepts tools from its mask.
 void AfterVariableChange(tmultiobject* object, tNameCode code) {
-  if (code == gBuiltinCodes.acceptsTools) object->RefreshGuiMasks();
+  if (code == BuiltinCodes().acceptsTools) object->RefreshGuiMasks();
 }
 
 }  // namespace
@@ -182,7 +182,7 @@ void RegisterRoutineProperty(tmultiobject* object, const std::vector<uint8_t>& a
                              uint8_t entryFlags, uint8_t row, tBoundMethod getterRoutine,
                              tBoundMethod setterRoutine, bool prototype) {
   if (row >= kPropertyRowCount) return;
-  const pcrecord& r = gPropertyRows[row];
+  const pcrecord& r = PropertyRows()[row];
   acodes setCodes, getCodes;
   GetPropertyRowCodes(row, setCodes, getCodes);
   tLogoTab* procs = object->table;
@@ -227,7 +227,7 @@ void tmultiobject::AddProtectedRoutineProperty(const std::vector<uint8_t>& affec
 
 void tmultiobject::RemoveProperty(uint8_t row) {
   if (row >= kPropertyRowCount) return;
-  const pcrecord& r = gPropertyRows[row];
+  const pcrecord& r = PropertyRows()[row];
   ownVarTable->Erase(r.mainCode);
   table->Erase(r.mainCode);
   table->Erase(r.setterCode);

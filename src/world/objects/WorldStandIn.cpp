@@ -46,15 +46,15 @@ void tWorldStandIn::Create(tLogoStack& stack, const std::string& aName, int32_t 
 void tWorldStandIn::InitTable() {
   tcontainerobject::InitTable();
   globalVars = new tLogoGlobalVarTab(this);
-  ownVarTable->Define(gBuiltinCodes.childdestination ? gBuiltinCodes.childdestination
+  ownVarTable->Define(BuiltinCodes().childdestination ? BuiltinCodes().childdestination
                                                      : InternName("@childdestination"),
                       tLogoInt::Create(0));
   RegisterPrimitives();
-  DefineVar(gBuiltinCodes.namePrefix ? gBuiltinCodes.namePrefix
+  DefineVar(BuiltinCodes().namePrefix ? BuiltinCodes().namePrefix
                                      : InternName(GetDictWord("name", "namePrefix")),
             tLogoString::Create(GetDictWord("prefix", "main")));
   DefineVar(
-      gBuiltinCodes.fileName ? gBuiltinCodes.fileName : InternName(GetDictWord("name", "fileName")),
+      BuiltinCodes().fileName ? BuiltinCodes().fileName : InternName(GetDictWord("name", "fileName")),
       tLogoString::Create(std::string()));
 }
 

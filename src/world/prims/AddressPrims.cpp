@@ -26,7 +26,7 @@
 namespace {
 
 tNameCode AskObjCode() {
-  return gBuiltinCodes.askobj ? gBuiltinCodes.askobj : InternName("@askobj");
+  return BuiltinCodes().askobj ? BuiltinCodes().askobj : InternName("@askobj");
 }
 
 [[noreturn]] void RaiseIncompatible(tlogoobject* spec) { RaiseValue(erIncopatible, spec); }

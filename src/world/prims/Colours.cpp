@@ -99,7 +99,7 @@ char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 void EnsureNames() {
-  if (ColourNames().namesLoaded == kNoNames && gLogoDictionary) LoadColourNames();
+  if (ColourNames().namesLoaded == kNoNames && LogoLanguage().dictionary) LoadColourNames();
 }
 
 void EnsureUiNames() {
@@ -133,7 +133,7 @@ void SpecialPlace(int32_t special, int32_t& hue, int32_t& shade) {
 }
 
 tlogoobject* GlobalValue(const char* key) {
-  if (!GlobalVariables().globalVarTab || !gLogoDictionary) return nullptr;
+  if (!GlobalVariables().globalVarTab || !LogoLanguage().dictionary) return nullptr;
   const std::string name = GetDictWord("name", key);
   if (name.empty()) return nullptr;
   return GlobalVariables().globalVarTab->ValueOrNil(InternName(name));
@@ -222,7 +222,7 @@ tlogoobject* LogoToRGB(void*, tlogoobject* value) {
 }
 
 tlogoobject* LogoAny(void*) {
-  return tLogoString::Create(gAnyWords.empty() ? std::string() : gAnyWords.front());
+  return tLogoString::Create(Names().anyWords.empty() ? std::string() : Names().anyWords.front());
 }
 
 }  // namespace
@@ -373,11 +373,11 @@ void LoadColourNames() {
   for (size_t i = 0; i < keys.size(); ++i) {
     std::string value;
     ColourNames().logoNames[i].clear();
-    if (gLogoDictionary && FindLogoEntry("colors", keys[i], value))
+    if (LogoLanguage().dictionary && FindLogoEntry("colors", keys[i], value))
       ColourNames().logoNames[i] = SplitWords(value);
   }
   for (std::vector<std::string>& names : ColourNames().uiNames) names.clear();
-  ColourNames().namesLoaded = gLogoDictionary ? kLogoNamesRead : kNoNames;
+  ColourNames().namesLoaded = LogoLanguage().dictionary ? kLogoNamesRead : kNoNames;
 }
 
 const std::vector<std::vector<std::string>>& LogoColourNames() {

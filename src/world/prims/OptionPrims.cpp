@@ -151,7 +151,7 @@ void SetOne(int option, tlogoobject* value) {
       Options().colourCursorOption = uint8_t(value->AsIntegerInRange(0, 1));
       break;
     case opAnsi:
-      gAnsiOption = value->AsIntegerInRange(0, 1) == 1;
+      LogoLanguage().ansiOption = value->AsIntegerInRange(0, 1) == 1;
       break;
     case opSound:
       Options().soundOption = uint8_t(value->AsIntegerInRange(0, 1));
@@ -222,7 +222,7 @@ tlogoobject* Option(void*, tlogoobject* input) {
     case opColourCursor:
       return Flag(Options().colourCursorOption != 0);
     case opAnsi:
-      return Flag(gAnsiOption);
+      return Flag(LogoLanguage().ansiOption);
     case opSound:
       return Flag(Options().soundOption != 0);
     case opFkeys:

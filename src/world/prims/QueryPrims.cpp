@@ -221,7 +221,7 @@ void AppendGlobals(std::vector<std::string>& out, bool buried) {
   });
 }
 
-tlogoobject* Names(void*) {
+tlogoobject* AllNames(void*) {
   std::vector<std::string> out;
   AppendGlobals(out, false);
   return ListOfWords(out);
@@ -328,7 +328,7 @@ int32_t PropertyRowBySynonym(tmultiobject* o, tNameCode code) {
   if (!o->ownVarTable) return found;
   tNameCode foundCode = 0;
   for (uint8_t row : PropertyRowsWithSynonym(code)) {
-    const tNameCode at = gPropertyRows[row].mainCode;
+    const tNameCode at = PropertyRows()[row].mainCode;
     auto* var = dynamic_cast<tPseudoVarDesc*>(o->ownVarTable->Lookup(at));
     if (!var || var->row != row) continue;
     if (found < 0 || at < foundCode) {
@@ -354,7 +354,7 @@ void SetPlainName(tmultiobject* o, const std::string& text, tlogoobject* value) 
   if (o->SetOwnVar(code, value)) return;
   const int32_t row = PropertyRowBySynonym(o, code);
   if (row >= 0) {
-    o->SetOrCreateVar(gPropertyRows[row].mainCode, value);
+    o->SetOrCreateVar(PropertyRows()[row].mainCode, value);
     return;
   }
   o->AddVarProcsAndPropagate(code, value);
@@ -370,7 +370,7 @@ void SetStatePair(tmultiobject* o, tlogoobject* name, tlogoobject* value) {
       break;
     case 1: {
       const tNameCode code = InternName(text);
-      if (!IsCodeInList(code, gNamePropertyCodes)) o->DefineVar(code, value);
+      if (!IsCodeInList(code, Names().namePropertyCodes)) o->DefineVar(code, value);
       break;
     }
     case 2:
@@ -749,7 +749,7 @@ const tPrimEntry kQueryPrims[] = {
     {324, "mybehaviours", Fixed<&MyBehaviours>},
     {325, "behaviourof", Fixed<&BehaviourOf>},
     {340, ".hide", Fixed<&Mark<tMark::kHide>>},
-    {344, "names", Fixed<&Names>},
+    {344, "names", Fixed<&AllNames>},
     {345, "variables", Fixed<&Variables>},
     {346, "procs", Fixed<&Procs>},
     {347, "events", Fixed<&Events>},

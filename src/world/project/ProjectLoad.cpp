@@ -340,7 +340,7 @@ void AfterTopLevelLoad(tmultiobject* mark, bool clearChanged) {
       created.objects.push_back(o);
     }
   const tNameCode onLoad =
-      gBuiltinCodes.onLoad ? gBuiltinCodes.onLoad : InternName(GetDictName("onLoad"));
+      BuiltinCodes().onLoad ? BuiltinCodes().onLoad : InternName(GetDictName("onLoad"));
   for (tmultiobject* o : created.objects)
     if (o->Alive()) o->RunEventNow(onLoad);
   tWindowServices& windows = WindowServices();
@@ -349,7 +349,7 @@ void AfterTopLevelLoad(tmultiobject* mark, bool clearChanged) {
   windows.NotifyPageListChanged();
   ProjectLoader().projectChanged = changed;
   if (tmultiobject* page = windows.CurrentPage()) {
-    const tNameCode onShowPage = gBuiltinCodes.onShowPage ? gBuiltinCodes.onShowPage
+    const tNameCode onShowPage = BuiltinCodes().onShowPage ? BuiltinCodes().onShowPage
                                                           : InternName(GetDictName("onShowPage"));
     windows.RunEventAndWait(page, onShowPage);
   }

@@ -35,7 +35,7 @@ tmultiobject* LivingMainWindow(tMainLogoObject* world) {
 namespace {
 
 tNameCode FileNameCode() {
-  return gBuiltinCodes.fileName ? gBuiltinCodes.fileName
+  return BuiltinCodes().fileName ? BuiltinCodes().fileName
                                 : InternName(GetDictWord("name", "fileName"));
 }
 
@@ -82,10 +82,10 @@ void EmptyWorldTables(tMainLogoObject* world) {
   EraseUserProcedures(world);
   std::vector<tNameCode> codes;
   const tNameCode kept[] = {FileNameCode(),
-                            gBuiltinCodes.namePrefix
-                                ? gBuiltinCodes.namePrefix
+                            BuiltinCodes().namePrefix
+                                ? BuiltinCodes().namePrefix
                                 : InternName(GetDictWord("name", "namePrefix")),
-                            gBuiltinCodes.childdestination ? gBuiltinCodes.childdestination
+                            BuiltinCodes().childdestination ? BuiltinCodes().childdestination
                                                            : InternName("@childdestination")};
   codes.clear();
   if (world->ownVarTable)

@@ -56,14 +56,14 @@ bool tWindowServices::ToolIsOneShot(tlogoobject* button) {
   tmultiobject* o = AsMultiObject(button);
   if (!o || !o->Alive()) return false;
   // A property answers a fresh value: held here so it ends here.
-  tRefHolder value(o->GetVarOrNil(gPropertyRows[kRowOneShot].mainCode));
+  tRefHolder value(o->GetVarOrNil(PropertyRows()[kRowOneShot].mainCode));
   return value.get() && value.get()->AsBool();
 }
 void tWindowServices::SetToolDown(tlogoobject* button, bool down) {
   tmultiobject* o = AsMultiObject(button);
   if (!o || !o->Alive()) return;
   tRefHolder hold(o);
-  o->SetOrCreateVar(gPropertyRows[kRowDown].mainCode, NewLogoBool(down));
+  o->SetOrCreateVar(PropertyRows()[kRowDown].mainCode, NewLogoBool(down));
 }
 void tWindowServices::ForceForeground() {}
 void tWindowServices::SetVoiceMenusPaused(bool) {}
