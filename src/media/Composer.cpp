@@ -776,7 +776,7 @@ void TPlayChooser::Play() {
   }
   playing_ = true;
   stopRequested_ = false;
-  gGuiMusicStop = 0;
+  GuiMusicStop() = 0;
   buPlay->setChecked(true);
   EnableControls(false);
   if (buHighLight->isChecked()) scrol->setValue(0);
@@ -785,7 +785,7 @@ void TPlayChooser::Play() {
 }
 
 void TPlayChooser::PlayNext() {
-  if (stopRequested_ || gGuiMusicStop || playIndex_ >= model_.Count()) {
+  if (stopRequested_ || GuiMusicStop() || playIndex_ >= model_.Count()) {
     FinishPlay();
     return;
   }

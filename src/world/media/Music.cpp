@@ -12,8 +12,6 @@
 #include "world/services/MediaEngines.h"
 #include "world/services/ProgramServices.h"
 
-std::atomic<uint8_t> gGuiMusicStop{0};
-
 namespace {
 
 constexpr int32_t kChannels = 16;
@@ -89,6 +87,7 @@ struct tMusicUnitState : tStatePart {
   std::atomic<bool> open{false};
   // Every call of the MIDI engine, so the close timer and the processes never meet in it.
   std::mutex deviceLock;
+  std::atomic<uint8_t> guiStop{0};  // GuiMusicStop
 };
 
 tMusicUnitState& MusicUnit() { return WorldPart<tMusicUnitState>(kPartMusic); }
@@ -163,6 +162,8 @@ int32_t AllocMusicChannel() {
 }
 
 }  // namespace
+
+std::atomic<uint8_t>& GuiMusicStop() { return MusicUnit().guiStop; }
 
 // --- music users ---
 
@@ -316,10 +317,10 @@ void PlayNotes(const std::vector<int32_t>& notes, int32_t ms) {
   if (chord) send(true);
   int waited = -1;
   if (!CurrentProcess() && OnGuiThread()) {
-    gGuiMusicStop = 0;
+    MusicUnit().guiStop = 0;
     const uint32_t start = ProgramServices().TickCount();
     GuiWaitUntil([&] {
-      return gGuiMusicStop != 0 || int64_t(ProgramServices().TickCount() - start) >= ms;
+      return MusicUnit().guiStop != 0 || int64_t(ProgramServices().TickCount() - start) >= ms;
     });
   } else {
     // Only a music user hears a stop of all music.
@@ -368,5 +369,5 @@ void ResetMusicForTests() {
   MusicUnit().requested = false;
   MusicUnit().open = false;
   ++MusicUnit().closeGeneration;
-  gGuiMusicStop = 0;
+  MusicUnit().guiStop = 0;
 }

@@ -75,8 +75,8 @@ int32_t InstrumentFromText(const std::string& text, int32_t max);
 void PlayMelodyToken(const std::string& token);
 
 // Set by the melody composer's Stop button; a wait of the GUI thread in PlayNotes clears it
-// when it starts and ends early when it is set.
-extern std::atomic<uint8_t> gGuiMusicStop;
+// when it starts and ends early when it is set. The world's.
+std::atomic<uint8_t>& GuiMusicStop();
 
 // The defaults every thread starts from and the channel table as they were at program start
 // (tests).
