@@ -770,6 +770,7 @@ void RegisterListPrimitives() {
   if (!ListPrimTable()) {
     ListPrimTable() = new tLogoTab(nullptr);
     ListPrimTable()->shared = 1;
+    EndValueClassTablesWithTheWorld();
   }
   tLogoTab* t = ListPrimTable();
   RegisterValueProc<tPasProcDesc0p>(t, "first", etFun,

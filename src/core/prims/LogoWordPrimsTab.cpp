@@ -137,6 +137,7 @@ tLogoTab* SharedTable(tLogoTab*& table) {
   if (!table) {
     table = new tLogoTab(nullptr);
     table->shared = 1;
+    EndValueClassTablesWithTheWorld();
   } else {
     std::vector<tNameCode> codes;
     table->ForEachEntry([&](tTabDesc* e) { codes.push_back(e->code); });

@@ -52,6 +52,9 @@ enum tCorePartId : uint8_t {
   kPartSaveWorld,
   // The options the values read (core/values/).
   kPartValueOptions,
+  // The end of the value classes' tables with the world (core/tables/NameTables.cpp): the
+  // first of the core's parts to go, while the names the tables' entries carry are there.
+  kPartValueClassTables,
   kFirstWorldPart = 24,
   kFirstLayerPart = 56,
   kStatePartCount = 72,

@@ -87,6 +87,26 @@ tLogoTab::tLogoTab(tlogoobject* owner, const char* key) : labelKey(key), ownerOb
 
 std::string tLogoTab::Label() const { return labelKey ? GetUIString(labelKey) : std::string(); }
 
+namespace {
+
+struct tValueClassTablesEnd : tStatePart {
+  tLogoTab** tables = nullptr;
+  ~tValueClassTablesEnd() override {
+    if (!tables) return;
+    for (int k = 0; k < tWorldState::kValueClassTableCount; ++k) {
+      delete tables[k];
+      tables[k] = nullptr;
+    }
+  }
+};
+
+}  // namespace
+
+void EndValueClassTablesWithTheWorld() {
+  tWorldState& world = CurrentWorld();
+  world.Part<tValueClassTablesEnd>(kPartValueClassTables).tables = world.valueClassTables;
+}
+
 tLogoTab::~tLogoTab() {
   for (int64_t i = 0; i < CellCount(); ++i) tLogoTab::EraseAt(i);
   delete[] cells;

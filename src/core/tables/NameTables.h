@@ -407,3 +407,8 @@ void RegisterPropertyCommand(tLogoTab* tab, const std::string& key, int32_t defp
                              const std::vector<uint8_t>& propertyIds, const R& routine) {
   RegisterKey<T>(tab, key, defpar, propertyIds, routine);
 }
+
+// Makes the calling thread's world end its value classes' tables (tWorldState::
+// valueClassTables) with itself; the registrations of the word and list primitives call it
+// when they make a table. The program's world lives to the end, and its tables with it.
+void EndValueClassTablesWithTheWorld();
