@@ -137,10 +137,11 @@ namespace {
 // A word or list finds its methods in its class table alone (the value root's FindMethod,
 // which none of their classes overrides): the lookup is made here without the virtual call.
 // Every other receiver, and every miss, goes through FindMethod, which also raises.
-[[gnu::always_inline]] inline tProcDesc* ReceiverMethod(tlogoobject* receiver, tNameCode code,
-                                                        int32_t& place) {
+[[gnu::always_inline]] inline tProcDesc* ReceiverMethod(ThreadState& ts, tlogoobject* receiver,
+                                                        tNameCode code) {
+  int32_t& place = ts.foundPlace;
   if (receiver->valueKind != vkOther) [[likely]] {
-    tLogoTab* const table = ValueClassTable(receiver->valueKind);
+    tLogoTab* const table = WorldOf(ts).valueClassTables[receiver->valueKind];
     tTabDesc* e = table ? table->Lookup(code) : nullptr;
     if (e && e->isProc) [[likely]]
       return static_cast<tProcDesc*>(e);
@@ -168,7 +169,7 @@ tObjectProc1Desc::tObjectProc1Desc(tNameCode aCode, uint8_t aFuntype, uint8_t aV
   if (count == 2 && IntegerShortcutOfCall(ts, self->code)) return;
   // The receiver stays on the stack, which keeps it alive through the call.
   tlogoobject* receiver = s.Peek(count - 1);
-  tProcDesc* d = ReceiverMethod(receiver, self->code, ts.foundPlace);
+  tProcDesc* d = ReceiverMethod(ts, receiver, self->code);
   d->RunOnReceiver(count - 1, receiver);
   s.DropSecond();
 }
@@ -188,7 +189,7 @@ void tObjectProcEndDesc::Entry(void* data, int32_t count) {
   ThreadState& ts = CurrentThreadState();
   tlogoobject* receiver = ts.valueStack->PopKeep();
   try {
-    tProcDesc* d = ReceiverMethod(receiver, self->code, ts.foundPlace);
+    tProcDesc* d = ReceiverMethod(ts, receiver, self->code);
     d->RunOnReceiver(count - 1, receiver);
   } catch (...) {
     tlogoobject::Release(receiver);
@@ -216,7 +217,7 @@ void tObjectProcNDesc::Entry(void* data, int32_t count) {
   tlogoobject* receiver = tlogoobject::AddRef(s.Peek(self->receiverDepth));
   try {
     s.DropAt(self->receiverDepth);
-    tProcDesc* d = ReceiverMethod(receiver, self->code, ts.foundPlace);
+    tProcDesc* d = ReceiverMethod(ts, receiver, self->code);
     d->RunOnReceiver(count - 1, receiver);
   } catch (...) {
     tlogoobject::Release(receiver);
