@@ -28,7 +28,7 @@
 #include "core/services/MediaServices.h"
 #include "core/services/MemoryClipboard.h"
 #include "core/support/GuiCall.h"
-#include "core/support/WorldState.h"
+#include "core/support/ThreadRecord.h"
 #include "turtles/base/TurtleLayer.h"
 #include "world/media/MediaCache.h"
 #include "world/media/MediaModel.h"

@@ -215,8 +215,7 @@ tWindowControl* tLogoSliderParams::MakeControl(const tSliderCreation& c) {
   return control;
 }
 
-tLogoSliderParams::tLogoSliderParams(tmultiobject* object, bool visible,
-                                     const tSliderCreation& c)
+tLogoSliderParams::tLogoSliderParams(tmultiobject* object, bool visible, const tSliderCreation& c)
     : tLogoGrObject(MakeControl(c), visible, object),
       notices_(this, {BuiltinCodes().onChange, BuiltinCodes().onChanged}) {
   std::lock_guard<std::mutex> guard(lock_);

@@ -94,8 +94,7 @@ void SetUpWindowClass(tWindowPrototype* cls, tObjectFactory instances) {
   RegisterWindowClassCommands(cls);
   cls->ownVarTable->Define(BuiltinCodes().childdestination,
                            tLogoInt::Create(int32_t(WindowVarCode())));
-  cls->DefineVar(BuiltinCodes().namePrefix,
-                 tLogoString::Create(GetDictWord("prefix", "window")));
+  cls->DefineVar(BuiltinCodes().namePrefix, tLogoString::Create(GetDictWord("prefix", "window")));
 }
 
 // Suspends the built-in marking of table entries while a window makes its default objects.

@@ -1,7 +1,7 @@
 // Where the world's parts sit in a world context (core/support/WorldState.h): each unit of the
 // world that keeps state has one id here and defines its part beside its code.
 #pragma once
-#include "core/support/WorldState.h"
+#include "core/support/ThreadRecord.h"
 
 enum tWorldPartId : uint8_t {
   // The world's service slots (world/services/).

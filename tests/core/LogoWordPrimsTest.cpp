@@ -573,7 +573,8 @@ TEST_F(WordPrimsTest, RegistrationAgainKeepsTablesAndAttachesPools) {
   EXPECT_EQ(IntPrimTable(), before);
   EXPECT_EQ(held.get()->Table(), IntPrimTable());
   EXPECT_EQ(Call("+", "i:4", {"i:5"}), "int 9");
-  for (int i = 0; i < gWordBoxes.freeInts; ++i) EXPECT_EQ(gWordBoxes.ints[i]->Table(), IntPrimTable());
+  for (int i = 0; i < gWordBoxes.freeInts; ++i)
+    EXPECT_EQ(gWordBoxes.ints[i]->Table(), IntPrimTable());
 }
 
 TEST_F(WordPrimsTest, ForEachThroughTheTable) {

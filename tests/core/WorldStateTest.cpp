@@ -2,7 +2,7 @@
 
 #include "core/processes/LogoThread.h"
 #include "core/processes/ThreadState.h"
-#include "core/support/WorldState.h"
+#include "core/support/ThreadRecord.h"
 
 namespace {
 

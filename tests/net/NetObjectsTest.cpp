@@ -29,7 +29,8 @@ class NetObjectsTest : public MainWorldTest {
   void BuildObjects() {
     Ok("newclass [] \"A [size 1 common'colour red]");
     DefineFromText(Obj("A"), "to greet :x\r\nprint [hello from A]\r\nprint :x + 1\r\nend", false);
-    Obj("A")->SetEventHandler(BuiltinCodes().onClick, tLogoList::CreateFromText("print \"click", false));
+    Obj("A")->SetEventHandler(BuiltinCodes().onClick,
+                              tLogoList::CreateFromText("print \"click", false));
     Ok("new \"A [name x weight 5 onDrag [print \"drag]]");
     Ok("newclass [] \"B [speed 3]");
     Ok("ask \"x [addBehaviour \"B]");

@@ -9,9 +9,9 @@
 
 #include "core/errors/Errors.h"
 #include "core/names/NameCodes.h"
-#include "core/support/GuiCall.h"
 #include "core/processes/Processes.h"
-#include "core/support/WorldState.h"
+#include "core/support/GuiCall.h"
+#include "core/support/ThreadRecord.h"
 #include "screens/LogoPane.h"
 #include "tests/screens/PageTestSupport.h"
 #include "tests/screens/ScreenTestSupport.h"

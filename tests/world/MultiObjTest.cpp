@@ -413,8 +413,8 @@ TEST_F(WorldTest, NearerPrototypeWinsItsProperty) {
       dynamic_cast<tPseudoVarDesc*>(Obj("n1")->ownVarTable->Lookup(PropertyRows()[kRow].mainCode));
   ASSERT_NE(e, nullptr);
   EXPECT_TRUE(e->flags & kDoNotSavePerm);
-  auto* proto =
-      dynamic_cast<tPseudoVarPrototype*>(nearer->ownVarTable->Lookup(PropertyRows()[kRow].mainCode));
+  auto* proto = dynamic_cast<tPseudoVarPrototype*>(
+      nearer->ownVarTable->Lookup(PropertyRows()[kRow].mainCode));
   ASSERT_NE(proto, nullptr);
   EXPECT_EQ(e->getter, proto->getter);
 }

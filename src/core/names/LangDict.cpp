@@ -37,21 +37,22 @@ std::string AtKey(const std::string& key) { return "@" + key + "@"; }
 
 // The setfix pattern: the part before "*" is the prefix, the part after it the suffix.
 void SetSetterFix() {
+  tLogoLanguage& language = LogoLanguage();
   std::string fix;
   if (!FindLogoEntry("system", "setfix", fix) || MainWord(fix).empty()) {
     // A dictionary without the pattern keeps the English one rather than "@setfix@word".
-    LogoLanguage().setterPrefix = "set";
-    LogoLanguage().setterSuffix.clear();
+    language.setterPrefix = "set";
+    language.setterSuffix.clear();
     return;
   }
   fix = MainWord(fix);
   const size_t star = fix.find('*');
   if (star == std::string::npos) {
-    LogoLanguage().setterPrefix = fix;
-    LogoLanguage().setterSuffix.clear();
+    language.setterPrefix = fix;
+    language.setterSuffix.clear();
   } else {
-    LogoLanguage().setterPrefix = fix.substr(0, star);
-    LogoLanguage().setterSuffix = fix.substr(star + 1);
+    language.setterPrefix = fix.substr(0, star);
+    language.setterSuffix = fix.substr(star + 1);
   }
 }
 
@@ -65,12 +66,13 @@ std::string EntryOr(const char* section, const char* key, const char* fallback) 
 
 void InstallLogoDictionary(std::unique_ptr<TDTables> dictionary, const std::string& language) {
   if (!dictionary) return;
-  LogoLanguage().language = LanguageOrEnglish(language);
-  delete LogoLanguage().dictionary;
-  LogoLanguage().dictionary = dictionary.release();
-  LogoLanguage().trueWords = EntryOr("other", "true", "true");
-  LogoLanguage().falseWords = EntryOr("other", "false", "false");
-  LogoLanguage().usualWord = MainWord(EntryOr("param", "usual", "usual")) + "'";
+  tLogoLanguage& l = LogoLanguage();
+  l.language = LanguageOrEnglish(language);
+  delete l.dictionary;
+  l.dictionary = dictionary.release();
+  l.trueWords = EntryOr("other", "true", "true");
+  l.falseWords = EntryOr("other", "false", "false");
+  l.usualWord = MainWord(EntryOr("param", "usual", "usual")) + "'";
   SetSetterFix();
   try {
     WorldServices().LanguageLoaded();
@@ -80,14 +82,15 @@ void InstallLogoDictionary(std::unique_ptr<TDTables> dictionary, const std::stri
 }
 
 void FreeLogoDictionary() {
-  delete LogoLanguage().dictionary;
-  LogoLanguage().dictionary = nullptr;
-  LogoLanguage().language.clear();
-  LogoLanguage().trueWords = "true";
-  LogoLanguage().falseWords = "false";
-  LogoLanguage().usualWord = "usual'";
-  LogoLanguage().setterPrefix = "set";
-  LogoLanguage().setterSuffix.clear();
+  tLogoLanguage& l = LogoLanguage();
+  delete l.dictionary;
+  l.dictionary = nullptr;
+  l.language.clear();
+  l.trueWords = "true";
+  l.falseWords = "false";
+  l.usualWord = "usual'";
+  l.setterPrefix = "set";
+  l.setterSuffix.clear();
 }
 
 bool IsLanguageFileName(const std::string& language) {
@@ -129,12 +132,22 @@ bool IsCurrentLanguage(const std::string& language) {
 
 std::string GetCurrentLanguage() { return AsciiLower(LogoLanguage().language); }
 
-bool FindLogoEntry(const std::string& section, const std::string& key, std::string& value) {
-  if (!LogoLanguage().dictionary) {
+namespace {
+
+// The world's loaded dictionary; ends the program when none is.
+[[gnu::always_inline]] inline TDTables& LoadedDictionary() {
+  TDTables* dictionary = LogoLanguage().dictionary;
+  if (!dictionary) [[unlikely]] {
     ShowMessageLang("Internal error - Dictionary not initialised in getStr");
     std::_Exit(EXIT_FAILURE);
   }
-  if (LogoLanguage().dictionary->Lookup(section, key, value)) return true;
+  return *dictionary;
+}
+
+}  // namespace
+
+bool FindLogoEntry(const std::string& section, const std::string& key, std::string& value) {
+  if (LoadedDictionary().Lookup(section, key, value)) return true;
   value.clear();
   return false;
 }
@@ -142,22 +155,19 @@ bool FindLogoEntry(const std::string& section, const std::string& key, std::stri
 void ForEachLogoSectionEntry(
     const std::string& section,
     const std::function<void(const std::string& key, const std::string& value)>& visit) {
-  if (!LogoLanguage().dictionary) return;
+  const TDTables* dictionary = LogoLanguage().dictionary;
+  if (!dictionary) return;
   const std::string wanted = DictLower(section);
-  for (int32_t i = 0; i < LogoLanguage().dictionary->SectionCount(); ++i) {
-    const TDTable& table = LogoLanguage().dictionary->Section(i);
+  for (int32_t i = 0; i < dictionary->SectionCount(); ++i) {
+    const TDTable& table = dictionary->Section(i);
     if (DictLower(table.Name()) != wanted) continue;
     for (int32_t k = 0; k < table.Count(); ++k) visit(table.Pair(k).key, table.Pair(k).value);
   }
 }
 
 std::string_view getStrView(std::string_view section, const std::string& key, bool warn) {
-  if (!LogoLanguage().dictionary) {
-    ShowMessageLang("Internal error - Dictionary not initialised in getStr");
-    std::_Exit(EXIT_FAILURE);
-  }
   std::string_view value;
-  if (!LogoLanguage().dictionary->LookupView(section, key, value) && warn)
+  if (!LoadedDictionary().LookupView(section, key, value) && warn)
     ShowMessageLang("Translation Error - Unknown language string: " + std::string(section) + "-" +
                     key);
   return value;
@@ -267,8 +277,12 @@ thread_local tWordSet tTrueSet, tFalseSet;
 
 }  // namespace
 
-bool IsTrueWord(const std::string& word) { return IsOneOf(word, tTrueSet, LogoLanguage().trueWords); }
-bool IsFalseWord(const std::string& word) { return IsOneOf(word, tFalseSet, LogoLanguage().falseWords); }
+bool IsTrueWord(const std::string& word) {
+  return IsOneOf(word, tTrueSet, LogoLanguage().trueWords);
+}
+bool IsFalseWord(const std::string& word) {
+  return IsOneOf(word, tFalseSet, LogoLanguage().falseWords);
+}
 
 std::string BoolWord(bool flag) {
   const std::string w = MainWord(flag ? LogoLanguage().trueWords : LogoLanguage().falseWords);

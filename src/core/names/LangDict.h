@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/support/LogoTypes.h"
-#include "core/support/WorldState.h"
+#include "core/support/ThreadRecord.h"
 
 class TDTables;
 

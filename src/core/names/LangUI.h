@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/support/WorldState.h"
+#include "core/support/ThreadRecord.h"
 
 class TDTables;
 

@@ -351,7 +351,10 @@ size_t InternedNameCount() {
   return byText ? size_t(byText->Count()) : 0;
 }
 
-std::string SetterForm(const std::string& word) { return LogoLanguage().setterPrefix + word + LogoLanguage().setterSuffix; }
+std::string SetterForm(const std::string& word) {
+  const tLogoLanguage& language = LogoLanguage();
+  return language.setterPrefix + word + language.setterSuffix;
+}
 
 std::string MakeSetterName(const std::string& text) {
   return SetterForm(text.substr(0, text.find(' ')));
@@ -476,6 +479,7 @@ void RegisterBuiltinNames() {
     AppendWordCodes(Names().askExcludedCodes, GetDictEntry(key));
   Names().namePropertyCodes.clear();
   for (const char* key : {"name", ".name"}) {
+    if (key[0] == '.') Names().dotNamePropertyFrom = Names().namePropertyCodes.size();
     Names().namePropertyCodes.push_back(InternDictName(key));
     AppendWordCodes(Names().namePropertyCodes, GetGetEntry(key));
   }
@@ -548,6 +552,7 @@ void FreeNameCodes() {
   Names().hasClassSynonyms = false;
   Names().askExcludedCodes.clear();
   Names().namePropertyCodes.clear();
+  Names().dotNamePropertyFrom = 0;
   Names().errorWord.clear();
   Names().topLevelWord.clear();
   Names().anyWords.clear();

@@ -8,7 +8,7 @@
 
 #include "core/support/Collect.h"
 #include "core/support/LogoTypes.h"
-#include "core/support/WorldState.h"
+#include "core/support/ThreadRecord.h"
 
 using acodes = std::vector<tNameCode>;
 using sstrings = std::vector<std::string>;
@@ -66,7 +66,6 @@ class tstringtab : public tOWLsortedCollection {
   bool FindKey(const void* key, int32_t& index) const override;
   void AddItem(void* item) override;
 };
-
 
 tNameCode InternName(const std::string& name);
 tNameCode FindNameCode(const std::string& name);  // 0 when not interned
@@ -296,7 +295,10 @@ struct tNameRegistry : tStatePart {
   tNameCode eventCodesLow = 0, eventCodesHigh = 0;
   tNameCode mouseButtonEventCodes[6] = {};
   acodes askExcludedCodes;
+  // The codes of "name" (dict.name's main word and get.name's words), then from
+  // dotNamePropertyFrom on those of ".name".
   acodes namePropertyCodes;
+  size_t dotNamePropertyFrom = 0;
   sstrings anyWords;
   std::string topLevelWord, errorWord;
   std::vector<ClassSynonymRecord> classSynonyms;

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "core/names/LangDict.h"
+
 // Windows-1250 letters; see the header for the layout of the two parts.
 // clang-format off
 constexpr unsigned char gLetterFoldTable[384] = {
@@ -75,11 +77,11 @@ int CompareThrough(const unsigned char* table, const std::string& a, const std::
 constexpr std::array<unsigned char, 256> gNameHashFold = MakeNameHashFold();
 
 int CompareLogoNames(const std::string& a, const std::string& b) {
-  return CompareThrough(NoAnsiNames() ? kUpper1252.data() : gLetterFoldTable, a, b);
+  return CompareThrough(LogoLanguage().noAnsiNames ? kUpper1252.data() : gLetterFoldTable, a, b);
 }
 
 std::string LogoNameKey(const std::string& text) {
-  const unsigned char* table = NoAnsiNames() ? kUpper1252.data() : gLetterFoldTable;
+  const unsigned char* table = LogoLanguage().noAnsiNames ? kUpper1252.data() : gLetterFoldTable;
   std::string r(text);
   for (char& c : r) c = static_cast<char>(table[static_cast<unsigned char>(c)]);
   return r;

@@ -47,7 +47,9 @@ std::string CatchTagText(tlogoobject* tag) {
   return LowerLogoText(tag->AsText());
 }
 
-bool IsErrorTag(const std::string& loweredTag) { return IsSpecialTag(loweredTag, Names().errorWord); }
+bool IsErrorTag(const std::string& loweredTag) {
+  return IsSpecialTag(loweredTag, Names().errorWord);
+}
 
 bool IsTopLevelTag(const std::string& loweredTag) {
   return IsSpecialTag(loweredTag, Names().topLevelWord);

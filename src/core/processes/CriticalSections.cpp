@@ -8,7 +8,7 @@
 #include "core/names/NameCompare.h"
 #include "core/processes/ThreadState.h"
 #include "core/support/GuiCall.h"
-#include "core/support/WorldState.h"
+#include "core/support/ThreadRecord.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/NameTables.h"
 #include "core/tables/PrimTables.h"

@@ -9,7 +9,7 @@
 #include "core/services/CoreWindowServices.h"
 #include "core/services/WorldServices.h"
 #include "core/support/GuiCall.h"
-#include "core/support/WorldState.h"
+#include "core/support/ThreadRecord.h"
 #include "core/tables/Locals.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoStack.h"

@@ -13,7 +13,7 @@
 #include "core/services/MediaServices.h"
 #include "core/services/WorldServices.h"
 #include "core/support/GuiCall.h"
-#include "core/support/WorldState.h"
+#include "core/support/ThreadRecord.h"
 #include "core/tables/Locals.h"
 
 constinit tInterpreterLock gInterpreterLock;

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "core/support/WorldState.h"
+#include "core/support/ThreadRecord.h"
 
 template <class Service>
 class tServiceSlot {

@@ -25,8 +25,6 @@ ThreadState& MakeCurrentThreadState() {
 
 // --- the thread's world ---
 
-tWorldState& CurrentWorld() { return WorldOf(CurrentThreadState()); }
-
 tWorldBinding::tWorldBinding(tWorldState& world) : before_(CurrentThreadState().world) {
   CurrentThreadState().world = &world;
 }

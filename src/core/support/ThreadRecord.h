@@ -149,3 +149,13 @@ inline tWorldState& WorldOf(const ThreadState& state) {
     return ProgramWorld();
   return *world;
 }
+
+// The calling thread's world.
+[[gnu::always_inline]] inline tWorldState& CurrentWorld() { return WorldOf(CurrentThreadState()); }
+
+// The calling thread's part with the id, made on first use: inline everywhere, since it is
+// what every part's accessor is.
+template <class T>
+[[gnu::always_inline]] inline T& WorldPart(uint8_t id) {
+  return CurrentWorld().Part<T>(id);
+}

@@ -75,7 +75,7 @@ class tWorldState {
 
   // The part with the id, made on first use. One id names one type everywhere.
   template <class T>
-  T& Part(uint8_t id) {
+  [[gnu::always_inline]] T& Part(uint8_t id) {
     tStatePart* part = parts_[id].load(std::memory_order_acquire);
     if (!part) [[unlikely]]
       part = MakePart(id, []() -> tStatePart* { return new T; });
@@ -97,15 +97,8 @@ struct tValuePart : tStatePart {
 // The program's world; made on first use.
 tWorldState& ProgramWorld();
 
-// The calling thread's world (defined with the thread record, core/support/ThreadRecord.cpp;
-// WorldOf there is the inline form for paths that hold the thread state).
-tWorldState& CurrentWorld();
-
-// The calling thread's part with the id, made on first use.
-template <class T>
-T& WorldPart(uint8_t id) {
-  return CurrentWorld().Part<T>(id);
-}
+// CurrentWorld() and WorldPart<T>(id), the calling thread's world and its part, are inline
+// with the thread record (core/support/ThreadRecord.h), which every accessor of a part includes.
 
 // Makes the world the calling thread's for as long as it lives, then puts the former back
 // (tests with worlds of their own). Defined with the thread state.

@@ -15,7 +15,7 @@
 #include <type_traits>
 
 #include "core/support/LogoTypes.h"
-#include "core/support/WorldState.h"
+#include "core/support/ThreadRecord.h"
 #include "core/tables/ThreadContext.h"
 #include "core/values/LogoObject.h"
 #include "core/values/LogoStack.h"

@@ -9,7 +9,6 @@
 #include <typeinfo>
 
 #include "core/support/ThreadRecord.h"
-#include "core/support/WorldState.h"
 #include "core/tables/NameTables.h"
 #include "core/values/LogoStack.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/streams/Streams.h"
-#include "core/support/WorldState.h"
+#include "core/support/ThreadRecord.h"
 #include "core/values/LogoObject.h"
 
 // One line of project text: CR LF appended and, when indent > 0, one TAB in front; the single

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/support/LogoTypes.h"
-#include "core/support/WorldState.h"
+#include "core/support/ThreadRecord.h"
 #include "core/values/LogoObject.h"
 
 class tLogoStack;

@@ -10,7 +10,6 @@
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
 
-
 // --- counts past the 16-bit range ---
 
 namespace {
@@ -157,7 +156,8 @@ bool ReturnToPool(T* v, T** pool, uint8_t& count) {
 void FillValuePools() {
   FillPool(gWordBoxes.ints, gWordBoxes.freeInts, [] { return new tLogoInt(0); });
   FillPool(gWordBoxes.reals, gWordBoxes.freeReals, [] { return new tLogoReal(0); });
-  FillPool(gWordBoxes.strings, gWordBoxes.freeStrings, [] { return new tLogoString(std::string()); });
+  FillPool(gWordBoxes.strings, gWordBoxes.freeStrings,
+           [] { return new tLogoString(std::string()); });
   FillPool(gWordBoxes.bools, gWordBoxes.freeBools, [] { return new tLogoBool(false); });
 }
 

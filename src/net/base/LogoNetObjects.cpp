@@ -227,7 +227,8 @@ class tObjectsCheck {
       if (definition && (!NameFree(name) || (IsWordItem(value) && !NameFree(DefinedName(Text(value))))))
         return false;
       // The object's own name (the name pair of a creation list).
-      const bool namePair = Text(key) == kNamePairKey || (code && IsCodeInList(code, Names().namePropertyCodes));
+      const bool namePair =
+          Text(key) == kNamePairKey || (code && IsCodeInList(code, Names().namePropertyCodes));
       if (kind == 0 && namePair && !NameFree(Unquoted(Text(value)))) return false;
     }
     return true;

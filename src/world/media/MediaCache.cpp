@@ -238,7 +238,8 @@ bool SetEnvIntoPrivateTempFolder(const char* name, const std::string& file, bool
   const char* given = std::getenv(name);
   if (given && *given && !replace) return false;
   size_t slot = 0;
-  while (slot < std::size(gPrivate.env) && gPrivate.env[slot] && std::strcmp(gPrivate.env[slot], name))
+  while (slot < std::size(gPrivate.env) && gPrivate.env[slot] &&
+         std::strcmp(gPrivate.env[slot], name))
     ++slot;
   if (slot == std::size(gPrivate.env)) return false;
   const std::string folder = PrivateTempFolder();

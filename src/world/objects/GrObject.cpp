@@ -251,7 +251,7 @@ void tLogoGrObject::MouseDownEvent(const tMouseInput& in) {
   busy = true;
   if (in.button == kLeftButton && (in.shift & kDoubleClick)) {
     StartEvent(o->MayHandle(BuiltinCodes().onDoubleClick) ? BuiltinCodes().onDoubleClick
-                                                         : BuiltinCodes().onClick);
+                                                          : BuiltinCodes().onClick);
     return;
   }
   if (in.button == kLeftButton) {

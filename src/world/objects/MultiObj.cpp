@@ -117,7 +117,7 @@ bool IsSpecialName(const char* key, tNameCode code) { return IsDictSynonymCode(k
 
 tNameCode MainClassCode() {
   return BuiltinCodes().classMain ? BuiltinCodes().classMain
-                                 : InternName(GetDictWord("class", "main"));
+                                  : InternName(GetDictWord("class", "main"));
 }
 
 tNameCode CreateNameCode() { return GetDictNameCode("create"); }
@@ -297,10 +297,10 @@ void tmultiobject::RebuildTables() {
 
 void tmultiobject::RefreshGuiMask() {
   uint64_t mask = 0;
-  for (tNameCode code = Names().eventCodesLow + 1; code <= Names().eventCodesHigh && code - Names().eventCodesLow <= 63;
-       ++code) {
+  const tNameCode low = Names().eventCodesLow, high = Names().eventCodesHigh;
+  for (tNameCode code = low + 1; code <= high && code - low <= 63; ++code) {
     tlogoobject* handler = GetEventHandler(code);
-    if (handler && !handler->IsEmpty()) mask |= uint64_t(1) << (code - Names().eventCodesLow - 1);
+    if (handler && !handler->IsEmpty()) mask |= uint64_t(1) << (code - low - 1);
   }
   if (tNameCode accepts = BuiltinCodes().acceptsTools) {
     tlogoobject* v = LookupVarValue(accepts);
@@ -323,9 +323,9 @@ void tmultiobject::RefreshGuiMasks() {
 }
 
 bool tmultiobject::MayHandle(tNameCode event) const {
-  if (event <= Names().eventCodesLow || event > Names().eventCodesHigh || event - Names().eventCodesLow > 63)
-    return false;
-  const uint64_t bit = uint64_t(1) << (event - Names().eventCodesLow - 1);
+  const tNameCode low = Names().eventCodesLow, high = Names().eventCodesHigh;
+  if (event <= low || event > high || event - low > 63) return false;
+  const uint64_t bit = uint64_t(1) << (event - low - 1);
   return (guiMask.load(std::memory_order_acquire) & bit) != 0;
 }
 
@@ -364,7 +364,8 @@ tProcDesc* tmultiobject::FindMethod(tNameCode code, int32_t& level) {
 }
 
 tProcDesc* tmultiobject::LookupProc(tNameCode code, int32_t& level) {
-  return SearchProcs(code > Names().eventCodesLow ? flatProcTables : flatClassProcTables, 0, code, level);
+  return SearchProcs(code > Names().eventCodesLow ? flatProcTables : flatClassProcTables, 0, code,
+                     level);
 }
 
 tProcDesc* tmultiobject::FindProc(tNameCode code, int32_t& level) {

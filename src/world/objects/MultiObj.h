@@ -161,9 +161,10 @@ class tmultiobject : public tTabledObject {
   uint8_t lifeState = lsNew;
   // The own procedure table of an ended object while some of its procedures still ran.
   tLogoTab* endedProcs = nullptr;
-  // What the GUI thread reads of the object without the lock: bit (code - Names().eventCodesLow - 1)
-  // for each of the event codes whose handler is there and not empty, and kAcceptsToolsBit.
-  // Kept by the lock holder whenever tables, handlers or the variable acceptsTools change.
+  // What the GUI thread reads of the object without the lock: bit (code - low - 1), low being
+  // Names().eventCodesLow, for each of the event codes whose handler is there and not empty, and
+  // kAcceptsToolsBit. Kept by the lock holder whenever tables, handlers or the variable
+  // acceptsTools change.
   static constexpr uint64_t kAcceptsToolsBit = uint64_t(1) << 63;
   std::atomic<uint64_t> guiMask{0};
 

@@ -47,15 +47,15 @@ void tWorldStandIn::InitTable() {
   tcontainerobject::InitTable();
   globalVars = new tLogoGlobalVarTab(this);
   ownVarTable->Define(BuiltinCodes().childdestination ? BuiltinCodes().childdestination
-                                                     : InternName("@childdestination"),
+                                                      : InternName("@childdestination"),
                       tLogoInt::Create(0));
   RegisterPrimitives();
   DefineVar(BuiltinCodes().namePrefix ? BuiltinCodes().namePrefix
-                                     : InternName(GetDictWord("name", "namePrefix")),
+                                      : InternName(GetDictWord("name", "namePrefix")),
             tLogoString::Create(GetDictWord("prefix", "main")));
-  DefineVar(
-      BuiltinCodes().fileName ? BuiltinCodes().fileName : InternName(GetDictWord("name", "fileName")),
-      tLogoString::Create(std::string()));
+  DefineVar(BuiltinCodes().fileName ? BuiltinCodes().fileName
+                                    : InternName(GetDictWord("name", "fileName")),
+            tLogoString::Create(std::string()));
 }
 
 void tWorldStandIn::Teardown(tErrorKeeper& errors) {

@@ -1,9 +1,9 @@
 // The project options (setoption, option) and where each is kept; the project's changed flag
 // primitives. Options the GUI thread reads are atomics; the others are plain values written by
-// setoption under the interpreter lock. Options kept elsewhere: ansi (LogoLanguage().ansiOption, LangDict.h),
-// strict (ValueOptions().strictness, LogoList.h), ellapseunit, timeunit and thresholdy2k
-// (Environment.h), the four texts (NameCodes.h, which the dictionary's values replace when names
-// are rebuilt).
+// setoption under the interpreter lock. Options kept elsewhere: ansi (LogoLanguage().ansiOption,
+// LangDict.h), strict (ValueOptions().strictness, LogoList.h), ellapseunit, timeunit and
+// thresholdy2k (Environment.h), the four texts (NameCodes.h, which the dictionary's values replace
+// when names are rebuilt).
 #pragma once
 #include <atomic>
 #include <cstdint>

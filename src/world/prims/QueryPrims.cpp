@@ -3,6 +3,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -316,8 +317,14 @@ tlogoobject* RemoveBehaviour(void*, tlogoobject* path) {
 
 // --- setstate ---
 
-bool IsNameKey(const char* key, tNameCode code) {
-  return code == GetDictNameCode(key) || IsGetterCode(key, code);
+// A name of the key "name" (or ".name"): its main word or one of its getter names, as the
+// names were built from the language.
+bool IsNameKey(bool dotted, tNameCode code) {
+  const tNameRegistry& names = Names();
+  const auto begin = names.namePropertyCodes.begin();
+  const auto from = begin + (dotted ? names.dotNamePropertyFrom : 0);
+  const auto to = dotted ? names.namePropertyCodes.end() : begin + names.dotNamePropertyFrom;
+  return std::find(from, to, code) != to;
 }
 
 // A property value entry of the own variables whose row has the name among its synonyms
@@ -345,12 +352,12 @@ void SetPlainName(tmultiobject* o, const std::string& text, tlogoobject* value) 
     o->SetEventHandler(code, value);
     return;
   }
-  if (IsNameKey("name", code)) {
+  if (IsNameKey(false, code)) {
     if (!value) RaiseCode(erExpectWord);
     o->Rename(value->AsText());
     return;
   }
-  if (IsNameKey(".name", code)) return;
+  if (IsNameKey(true, code)) return;
   if (o->SetOwnVar(code, value)) return;
   const int32_t row = PropertyRowBySynonym(o, code);
   if (row >= 0) {

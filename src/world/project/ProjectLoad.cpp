@@ -350,7 +350,7 @@ void AfterTopLevelLoad(tmultiobject* mark, bool clearChanged) {
   ProjectLoader().projectChanged = changed;
   if (tmultiobject* page = windows.CurrentPage()) {
     const tNameCode onShowPage = BuiltinCodes().onShowPage ? BuiltinCodes().onShowPage
-                                                          : InternName(GetDictName("onShowPage"));
+                                                           : InternName(GetDictName("onShowPage"));
     windows.RunEventAndWait(page, onShowPage);
   }
 }

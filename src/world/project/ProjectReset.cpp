@@ -36,7 +36,7 @@ namespace {
 
 tNameCode FileNameCode() {
   return BuiltinCodes().fileName ? BuiltinCodes().fileName
-                                : InternName(GetDictWord("name", "fileName"));
+                                 : InternName(GetDictWord("name", "fileName"));
 }
 
 void SetFileName(tMainLogoObject* world, const std::string& path) {
@@ -86,7 +86,7 @@ void EmptyWorldTables(tMainLogoObject* world) {
                                 ? BuiltinCodes().namePrefix
                                 : InternName(GetDictWord("name", "namePrefix")),
                             BuiltinCodes().childdestination ? BuiltinCodes().childdestination
-                                                           : InternName("@childdestination")};
+                                                            : InternName("@childdestination")};
   codes.clear();
   if (world->ownVarTable)
     world->ownVarTable->ForEachEntry([&](tTabDesc* e) {

@@ -16,7 +16,7 @@
 #include "core/services/MediaServices.h"
 #include "core/services/TurtleServices.h"
 #include "core/streams/Streams.h"
-#include "core/support/WorldState.h"
+#include "core/support/ThreadRecord.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/NameTables.h"
 #include "core/values/LogoList.h"
