@@ -252,7 +252,8 @@ tcoderec* tcodetab::Find(const std::string& text) const {
     const uint32_t at = slots_[i];
     if (at == 0) return nullptr;
     tcoderec* r = records_[at - 1];
-    if (gCodeTableCompare(r->text, text) == 0) return r;
+    // The same spelling, the usual case, needs no folding.
+    if (r->text == text || gCodeTableCompare(r->text, text) == 0) return r;
   }
 }
 

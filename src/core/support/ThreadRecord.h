@@ -125,7 +125,8 @@ struct ThreadState {
 
   // The world this thread works in (core/support/WorldState.h): the program's when the record
   // is made, copied from the creator by every thread the runtime starts, bound by tests to
-  // worlds of their own; InitThreadState leaves it.
+  // worlds of their own; InitThreadState leaves it. Never nil in a record CurrentThreadState
+  // answers (MakeCurrentThreadState sets it; every change copies a world that is there).
   tWorldState* world = nullptr;
 };
 
@@ -143,12 +144,7 @@ inline ThreadState& CurrentThreadState() {
 inline bool OnProcessThread() { return CurrentThreadState().process != nullptr; }
 
 // The thread's world, for the paths that hold the thread state already.
-inline tWorldState& WorldOf(const ThreadState& state) {
-  tWorldState* world = state.world;
-  if (!world) [[unlikely]]
-    return ProgramWorld();
-  return *world;
-}
+inline tWorldState& WorldOf(const ThreadState& state) { return *state.world; }
 
 // The calling thread's world.
 [[gnu::always_inline]] inline tWorldState& CurrentWorld() { return WorldOf(CurrentThreadState()); }

@@ -13,8 +13,9 @@ std::atomic<uint64_t> gProcEpoch{1};
 // --- entries ---
 
 tTabDesc::tTabDesc(tNameCode aCode, uint8_t aFlags) : code(aCode), flags(aFlags) {
-  if (Registration().startupRegistering && !Registration().pageListRefreshRunning &&
-      !Registration().creatingDefaultTurtle)
+  const tRegistrationState& registration = Registration();
+  if (registration.startupRegistering && !registration.pageListRefreshRunning &&
+      !registration.creatingDefaultTurtle)
     flags |= kBuiltin;
 }
 
