@@ -171,7 +171,6 @@ namespace {
 // The name codes, the value classes' tables, the calling thread as the one that stands in for
 // the GUI thread, and the process unit.
 void PrepareWorldUnits() {
-  if (!CurrentThreadState().world) CurrentThreadState().world = &ProgramWorld();
   RebuildNameCodes();
   RegisterWordPrimitives();
   RegisterListPrimitives();

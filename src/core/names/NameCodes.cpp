@@ -442,14 +442,15 @@ void FillPropertyRow(int id, const std::string& key) {
 }
 
 void RegisterBuiltinNames() {
-  tBuiltinCodes& b = BuiltinCodes();
+  tNameRegistry& names = Names();
+  tBuiltinCodes& b = names.builtinCodes;
   b = tBuiltinCodes{};
   GetRegistrationCodes("create");
   GetRegistrationCodes("destroy");
   b.defaultaction = InternDictWord("name", "defaultaction");
-  Names().eventCodesLow = static_cast<tNameCode>(InternedNameCount());
+  names.eventCodesLow = static_cast<tNameCode>(InternedNameCount());
   for (const EventKey& e : kEventKeys) b.*(e.field) = InternDictName(e.key);
-  Names().eventCodesHigh = static_cast<tNameCode>(InternedNameCount());
+  names.eventCodesHigh = static_cast<tNameCode>(InternedNameCount());
   b.output = InternDictName("output");
   b.stop = InternDictName("stop");
   b.minus = InternName("-");
@@ -466,38 +467,40 @@ void RegisterBuiltinNames() {
   b.fileName = InternDictWord("name", "fileName");
   b.acceptsTools = InternDictWord("name", "acceptsTools");
   b.classWindow = InternDictWord("class", "Window");
-  Names().anyWords = SplitWords(GetDictEntry("any"));
-  Names().topLevelWord = GetDictName("toplevel");
-  Names().errorWord = GetDictWord("other", "error");
+  names.anyWords = SplitWords(GetDictEntry("any"));
+  names.topLevelWord = GetDictName("toplevel");
+  names.errorWord = GetDictWord("other", "error");
   const tNameCode mouse[6] = {b.onLeftDown, b.onRightDown, b.onMiddleDown,
                               b.onLeftUp,   b.onRightUp,   b.onMiddleUp};
-  for (int i = 0; i < 6; ++i) Names().mouseButtonEventCodes[i] = mouse[i];
+  for (int i = 0; i < 6; ++i) names.mouseButtonEventCodes[i] = mouse[i];
   ClearPropertyRows();
   for (int id = 0; id < kPropertyRowCount; ++id)
     if (kPropertyKeys[id]) FillPropertyRow(id, kPropertyKeys[id]);
-  Names().askExcludedCodes.clear();
+  names.askExcludedCodes.clear();
   for (const char* key : {"create", "destroy", "addBehaviour", "removeBehaviour"})
-    AppendWordCodes(Names().askExcludedCodes, GetDictEntry(key));
-  Names().namePropertyCodes.clear();
+    AppendWordCodes(names.askExcludedCodes, GetDictEntry(key));
+  names.namePropertyCodes.clear();
   for (const char* key : {"name", ".name"}) {
-    if (key[0] == '.') Names().dotNamePropertyFrom = Names().namePropertyCodes.size();
-    Names().namePropertyCodes.push_back(InternDictName(key));
-    AppendWordCodes(Names().namePropertyCodes, GetGetEntry(key));
+    if (key[0] == '.') names.dotNamePropertyFrom = names.namePropertyCodes.size();
+    names.namePropertyCodes.push_back(InternDictName(key));
+    AppendWordCodes(names.namePropertyCodes, GetGetEntry(key));
   }
 }
 
 void AddClassSynonyms(const std::string& key) {
+  tNameRegistry& names = Names();
   const sstrings words = SplitWords(getStr("class", key, false));
   if (words.size() < 2) return;
-  const int first = static_cast<int>(Names().classSynonyms.size());
+  const int first = static_cast<int>(names.classSynonyms.size());
   const tNameCode code = InternName(words[0]);
-  for (const std::string& w : words) Names().classSynonyms.push_back({w, first, code});
+  for (const std::string& w : words) names.classSynonyms.push_back({w, first, code});
 }
 
 void BuildClassSynonyms() {
-  Names().classSynonyms.clear();
+  tNameRegistry& names = Names();
+  names.classSynonyms.clear();
   for (const char* key : kClassKeys) AddClassSynonyms(key);
-  Names().hasClassSynonyms = !Names().classSynonyms.empty();
+  names.hasClassSynonyms = !names.classSynonyms.empty();
 }
 
 tNameCode ClassSynonymCode(const std::string& word) {
@@ -548,19 +551,20 @@ std::string& OptionPluginpage() { return WebPages().pluginpage; }
 std::string& OptionHomepage() { return WebPages().homepage; }
 
 void FreeNameCodes() {
-  FreeTables(Names());
-  Names().classSynonyms.clear();
-  Names().hasClassSynonyms = false;
-  Names().askExcludedCodes.clear();
-  Names().namePropertyCodes.clear();
-  Names().dotNamePropertyFrom = 0;
-  Names().errorWord.clear();
-  Names().topLevelWord.clear();
-  Names().anyWords.clear();
+  tNameRegistry& names = Names();
+  FreeTables(names);
+  names.classSynonyms.clear();
+  names.hasClassSynonyms = false;
+  names.askExcludedCodes.clear();
+  names.namePropertyCodes.clear();
+  names.dotNamePropertyFrom = 0;
+  names.errorWord.clear();
+  names.topLevelWord.clear();
+  names.anyWords.clear();
   ClearPropertyRows();
-  BuiltinCodes() = tBuiltinCodes{};
-  Names().eventCodesLow = Names().eventCodesHigh = 0;
-  for (tNameCode& c : Names().mouseButtonEventCodes) c = 0;
+  names.builtinCodes = tBuiltinCodes{};
+  names.eventCodesLow = names.eventCodesHigh = 0;
+  for (tNameCode& c : names.mouseButtonEventCodes) c = 0;
 }
 
 void SetExePath(const std::string& path) {

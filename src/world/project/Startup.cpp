@@ -250,8 +250,6 @@ class tRegisteringFlags {
 }  // namespace
 
 void InitLogoUnits() {
-  // The GUI thread's one pointer to its world; a test may have bound a world of its own.
-  if (!CurrentThreadState().world) CurrentThreadState().world = &ProgramWorld();
   tRegisteringFlags flags;
   RebuildNameCodes();
   ControlServices().InitChoosers();
