@@ -421,6 +421,9 @@ void tMediaGraph::SeekTo(int64_t positionNs, int64_t stopNs, bool setStop) {
   // A graph that has not settled meanwhile settles on its own.
   WaitSettled(kSeekWait);
   if (playbin_) return;
+  // A paused timeline stands where it was sought: the editing services' sinks can answer the
+  // old position for a while after the new picture came.
+  sought_ = State() == kGraphPaused ? positionNs : -1;
   // The editing services seek on a thread of their own, after the graph has settled: the
   // seek is done when the picture of its position came (or, without pictures, the position
   // is there).
@@ -463,6 +466,7 @@ void tMediaGraph::Restart(bool run) {
   // A playbin starts afresh from its stop; the editing services keep the segments of their
   // clips, so the stop is given again with the start.
   if (stoppedAt_ > 0) SeekTo(stoppedAt_, playbin_ ? -1 : segmentStop_, !playbin_);
+  if (run) sought_ = -1;
   if (run && gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
     Fail("the graph cannot run");
 }
@@ -474,6 +478,7 @@ void tMediaGraph::Pause() {
 }
 
 void tMediaGraph::Run() {
+  sought_ = -1;
   if (stopped_) return Restart(true);
   if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
     Fail("the graph cannot run");
@@ -482,6 +487,7 @@ void tMediaGraph::Run() {
 void tMediaGraph::Stop() {
   if (stopped_) return;
   stoppedAt_ = TimePosition();
+  sought_ = -1;
   if (gst_element_set_state(pipeline_, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE)
     Fail("the graph cannot stop");
   stopped_ = true;
@@ -519,6 +525,7 @@ int64_t tMediaGraph::TimePosition() {
     std::lock_guard<std::mutex> guard(shared_->lock);
     if (shared_->atEnd) return TimeDuration();
   }
+  if (sought_ >= 0) return sought_;
   gint64 position = 0;
   if (!gst_element_query_position(pipeline_, GST_FORMAT_TIME, &position) || position < 0)
     return 0;

@@ -199,6 +199,7 @@ class tMediaGraph {
   bool stopped_ = false;          // in READY: the position is stoppedAt_
   int64_t stoppedAt_ = 0;         // ns
   int64_t segmentStop_ = -1;      // ns; -1: the end
+  int64_t sought_ = -1;           // ns; a paused timeline's position since its seek, -1: ask
   int64_t knownDuration_ = 0;     // ns, read once the graph settled
   bool playbin_ = false;          // a playbin: its own volume and stream counts
   bool hasAudio_ = false;         // otherwise: whether there is sound

@@ -41,8 +41,23 @@ void ConnectFrontEndWithRetry(const std::function<void()>& connect,
 
 namespace {
 
+// A graph of the timeline that has just ended can keep it a moment longer: its pipeline goes
+// when GStreamer's own threads let go of it. A timeline still held after a second is in a
+// graph that lives.
+void AwaitTimelineReleased(GESTimeline* timeline) {
+  const gint64 deadline = g_get_monotonic_time() + G_USEC_PER_SEC;
+  for (;;) {
+    GST_OBJECT_LOCK(timeline);
+    const bool held = GST_OBJECT_PARENT(timeline) != nullptr;
+    GST_OBJECT_UNLOCK(timeline);
+    if (!held || g_get_monotonic_time() >= deadline) return;
+    g_usleep(2000);
+  }
+}
+
 // The pipeline of a timeline, made fresh on each attempt.
 GESPipeline* TimelinePipeline(tTimeline& timeline) {
+  AwaitTimelineReleased(timeline.Native());
   GESPipeline* pipeline = nullptr;
   ConnectFrontEndWithRetry(
       [&] {

@@ -4,7 +4,10 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -25,7 +28,12 @@ class tGStreamerThreadsEnd : public ::testing::Environment {
  public:
   void TearDown() override {
     if (!gst_is_initialized()) return;
-    gst_task_cleanup_all();
+    // A pipeline the editing services never let go of keeps its tasks running, and the
+    // cleanup would wait for them for ever: five seconds, then the program ends without it.
+    std::packaged_task<void()> cleanup([] { gst_task_cleanup_all(); });
+    std::future<void> cleaned = cleanup.get_future();
+    std::thread(std::move(cleanup)).detach();
+    if (cleaned.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return;
     g_thread_pool_set_max_unused_threads(0);
     g_thread_pool_stop_unused_threads();
     // Settled: the same count for a fifth of a second; ten seconds at most.
