@@ -285,8 +285,9 @@ bool IsFalseWord(const std::string& word) {
 }
 
 std::string BoolWord(bool flag) {
-  const std::string w = MainWord(flag ? LogoLanguage().trueWords : LogoLanguage().falseWords);
-  return LogoLanguage().ansiOption ? FoldToPlainLetters(w) : w;
+  const tLogoLanguage& language = LogoLanguage();
+  const std::string w = MainWord(flag ? language.trueWords : language.falseWords);
+  return language.ansiOption ? FoldToPlainLetters(w) : w;
 }
 
 std::string ResolveDotReference(const std::string& word) {

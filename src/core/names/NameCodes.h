@@ -308,7 +308,10 @@ struct tNameRegistry : tStatePart {
   bool rowsBySynonymStale = true;
   tNameOptions options;
 };
-inline tNameRegistry& Names() { return WorldPart<tNameRegistry>(kPartNameCodes); }
+inline tNameRegistry& Names(const ThreadState& state) {
+  return WorldOf(state).Part<tNameRegistry>(kPartNameCodes);
+}
+inline tNameRegistry& Names() { return Names(CurrentThreadState()); }
 inline tBuiltinCodes& BuiltinCodes() { return Names().builtinCodes; }
 inline pcrecord (&PropertyRows())[kPropertyRowCount] { return Names().propertyRows; }
 inline tNameOptions& NameOptions() { return Names().options; }

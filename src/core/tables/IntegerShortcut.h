@@ -125,7 +125,8 @@ template <tStackedOperands kStacked>
 // The operation the integer class marks under a name: what an integer receiver's lookup of
 // a dispatch descriptor's name finds (integers have no lookup of their own).
 inline uint8_t IntegerOperation(tNameCode code) {
-  const tTabDesc* e = IntPrimTable() ? IntPrimTable()->Lookup(code) : nullptr;
+  const tLogoTab* table = IntPrimTable();
+  const tTabDesc* e = table ? table->Lookup(code) : nullptr;
   return e && e->isProc ? static_cast<const tProcDesc*>(e)->fastOp : uint8_t(kFastNone);
 }
 

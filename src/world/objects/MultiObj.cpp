@@ -345,8 +345,9 @@ tProcDesc* tmultiobject::SearchProcs(const std::vector<tLogoTab*>& tables, size_
 }
 
 tProcDesc* tmultiobject::LookupMethod(tNameCode code, int32_t& level) {
-  if (code > Names().eventCodesLow) {
-    if (tLogoTab* context = CurrentThreadState().contextTable) {
+  const ThreadState& ts = CurrentThreadState();
+  if (code > Names(ts).eventCodesLow) {
+    if (tLogoTab* context = ts.contextTable) {
       tTabDesc* e = context->Lookup(code);
       if (e && e->isProc) {
         level = 1;
