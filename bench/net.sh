@@ -10,6 +10,9 @@
 #            (goal: over 20,000 words a second)
 #   hello    a new client's welcome while the server's object is 3,000 words behind, its
 #            handler slow (no goal: the relay's own work does not wait for the object)
+#   round    round trips between two logo-run programs: the client sends a word and waits
+#            (waituntil) for the server's echo (onReceive [send sender message]), 2,000 times
+#            (goal: over 5,000 a second)
 #
 # A case whose every run waited in vain (30 s for an answer) shows "none".
 #
@@ -65,6 +68,33 @@ one() {
   figure=${figure%% *}
 }
 
+echo_server='new "net [name s style server port 0 nickName hub onReceive [send sender message]]
+ask "s [connect]
+print (list "port ask "s [port])
+waituntil [(count ask "s [users]) = 2]
+waituntil [(count ask "s [users]) = 1]'
+
+# round N: the round trips a second between a logo-run client and an echoing server, in $figure.
+round() {
+  local n=$1 out=$work/server.out
+  rm -f "$out"
+  "$run" --window --timeout 120 -e "$echo_server" >"$out" 2>&1 &
+  local server=$! port=
+  for _ in $(seq 200); do
+    port=$(sed -n 's/^port //p' "$out" 2>/dev/null)
+    [ -n "$port" ] && break
+    sleep 0.05
+  done
+  figure=$("$run" --window --timeout 120 -e "make \"got 0
+new \"net [name c style client server 127.0.0.1 port $port nickName cli onReceive [make \"got message]]
+ask \"c [connect]
+waituntil [ask \"c [connected?]]
+resettimer
+repeat $n [ask \"c [send \"hub repcount] waituntil [:got = repcount]]
+print int $n * 1000 / (timer + 1)" 2>/dev/null | tail -1)
+  wait "$server" 2>/dev/null
+}
+
 median() { tr ' ' '\n' | sed '/^$/d' | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)], v[1], v[NR] }'; }
 
 printf '%-8s %10s %10s %10s  %-18s %s\n' case median min max goal what
@@ -82,8 +112,10 @@ row() {
   printf '%-8s %10s %10s %10s  %-18s %s\n' "$name" "$med" "$lo" "$hi" "${goal:+$goal $unit $verdict}" "$what"
 }
 
-d= r= h=
+d= r= h= t=
 for i in $(seq "$runs"); do
+  round 2000
+  t="$t $figure"
   one "$deliver_server" deliver-bench 10 1000
   d="$d $figure"
   # relay-bench prints the seconds, then the words a second.
@@ -95,3 +127,4 @@ done
 row deliver s '<2' '10,000 words from 10 clients to the server object (s)' "$d"
 row relay words/s '>20000' '100,000 words client -> server -> client (words/s)' "$r"
 row hello s '' 'a welcome with the object 3,000 words behind (s)' "$h"
+row round trips/s '>5000' '2,000 round trips between two logo-run programs (a second)' "$t"

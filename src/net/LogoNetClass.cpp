@@ -188,7 +188,7 @@ tlogoobject* BuildReceived(const tNetReceived& r) {
 }
 
 tlogoobject* Message(TnetParams& p, const tIn&) {
-  const tNetReceived r = InGui(p, [](TLogoNetEngine& e) { return e.Received(); });
+  const tNetReceived r = p.engine->Received();
   if (r.serial != p.valueSerial) {
     tRefHolder built(BuildReceived(r));
     SetRef(p.value, built.get());
@@ -199,7 +199,7 @@ tlogoobject* Message(TnetParams& p, const tIn&) {
 
 tlogoobject* Sender(TnetParams& p, const tIn&) {
   std::string sender;
-  const bool has = InGui(p, [&](TLogoNetEngine& e) { return e.Sender(sender); });
+  const bool has = p.engine->Sender(sender);
   return has ? Word(sender) : new tLogoList();
 }
 
@@ -208,6 +208,9 @@ tlogoobject* Status(TnetParams& p, const tIn&) {
 }
 
 tlogoobject* Users(TnetParams& p, const tIn&) {
+  // A server knows them itself.
+  std::vector<std::string> names;
+  if (p.engine->ServerUsers(names)) return WordList(names);
   std::shared_ptr<tNetAnswerWait> w = InGui(p, [](TLogoNetEngine& e) { return e.RequestUsers(); });
   WaitUnlocked(*w->ready);
   return WordList(InGui(p, [&](TLogoNetEngine&) { return w->answer; }));
@@ -233,12 +236,10 @@ tlogoobject* ReceiveObject(TnetParams& p, const tIn& in) {
   });
   if (!text) return nullptr;
   // Only what the saved-object writer makes is read; definitions and handlers only where the
-  // object runs its peers' code; nothing of the receiver's is replaced.
-  CheckReceivedObjects(*text, tReceivedTrust{.code = trusted,
-                                             .receiver = AsMultiObject(CurrentThreadState().currentObject)});
-  auto* world = dynamic_cast<tMainLogoObject*>(ObjectModel().mainObject);
-  tObjStream stream(text->data(), text->size());
-  LoadLogoSource(world, placement, stream, false, false, std::string());
+  // object runs its peers' code; nothing of the receiver's is changed.
+  LoadReceivedObjects(*text, placement,
+                      tReceivedTrust{.code = trusted,
+                                     .receiver = AsMultiObject(CurrentThreadState().currentObject)});
   return nullptr;
 }
 
@@ -275,6 +276,8 @@ std::vector<std::string> Addressees(tlogoobject* v) {
 
 void SendText(TnetParams& p, tlogoobject* to, char kind, const std::string& text) {
   const std::vector<std::string> names = Addressees(to);
+  // A small send on a connection with room goes without a round through the GUI thread.
+  if (p.engine->PostSend(kind, names, text)) return;
   using tSent = TLogoNetEngine::tSent;
   for (;;) {
     std::shared_ptr<tLogoEvent> drained;

@@ -221,11 +221,15 @@ class tNetRunProcess : public tLogoprocess {
   tsendruncommander commander_;
 };
 
+// How long a delivery process waits for the next message before it ends.
+constexpr int64_t kDeliveryWaitMs = 20;
+
 // The delivery of received messages to the object's handlers: one process runs "onReceive"
 // or "onReceiveObject" for one message after another, each once the previous one has ended,
 // as a process of its own per message would, but without a thread and a round of the GUI
-// thread's events for each. Between two handlers it asks the engine (in the GUI thread) for
-// the next one, and lets other processes have their turn; it ends when nothing waits.
+// thread's events for each. After a handler it tells the engine (posted to the GUI thread)
+// and waits a little, without the interpreter lock, for the engine to hand it the next one;
+// it ends when none comes.
 class tNetDeliveryProcess : public tLogoprocess {
  public:
   static tProcessRef Create(std::shared_ptr<tNetEngineLink> link, uint64_t serial,
@@ -233,6 +237,8 @@ class tNetDeliveryProcess : public tLogoprocess {
     return Launch(new tNetDeliveryProcess(std::move(link), serial, event, done));
   }
   uint64_t Serial() const { return serial_; }
+  // The event it was handed and could not run, stopped first.
+  uint32_t Unrun() const { return unrun_; }
 
  protected:
   tNetDeliveryProcess(std::shared_ptr<tNetEngineLink> link, uint64_t serial, uint32_t event,
@@ -264,12 +270,18 @@ class tNetDeliveryProcess : public tLogoprocess {
     uint32_t event = data;
     for (;;) {
       RunHandler(event);
-      // A stop ends the process here, before it takes the next message.
-      YieldLock();
-      event = 0;
-      CallInGuiThread([&] {
-        if (TLogoNetEngine* engine = link_->engine) event = engine->NextForDelivery(serial_);
+      link_->StartWaiting();
+      PostToGuiThread([link = link_, serial = serial_] {
+        if (TLogoNetEngine* engine = link->engine) engine->DeliveryHandled(serial);
       });
+      ReleaseLock(true);
+      event = link_->TakeHanded(stopEvent, kDeliveryWaitMs);
+      RegainLock(false);
+      // A stop ends the process here; a message it was handed goes to a process of its own.
+      if (stopRequested.load(std::memory_order_acquire)) {
+        unrun_ = event;
+        throw eTerminateException(0);
+      }
       if (!event) break;
       if (event != data) {
         std::string text = EventProcessName(object, event);
@@ -331,6 +343,7 @@ class tNetDeliveryProcess : public tLogoprocess {
 
   std::shared_ptr<tNetEngineLink> link_;
   uint64_t serial_;
+  uint32_t unrun_ = 0;
 };
 
 char Lower(char c) { return char(std::tolower(static_cast<unsigned char>(c))); }
@@ -400,6 +413,7 @@ TLogoNetEngine::TLogoNetEngine(tmultiobject* object, tLogoNetTexts texts)
           [this](QAbstractSocket::SocketError e) { ClientError(int(e)); });
   connect(client_, &QTcpSocket::bytesWritten, this, [this] {
     if (client_->bytesToWrite() < kNetMaxUnwritten / 2) drained_->Set();
+    RefreshSendGate();
   });
 }
 
@@ -443,6 +457,7 @@ void TLogoNetEngine::SetMode(tNetMode mode) {
   if (mode == mode_) return;
   Disconnect();
   mode_ = mode;
+  ConnectionChanged();
 }
 
 int32_t TLogoNetEngine::Port() const {
@@ -471,10 +486,13 @@ void TLogoNetEngine::SetNickName(const std::string& name) {
     RaiseMinMax(NewLogoInt(int32_t(std::min<size_t>(name.size(), INT32_MAX))), 0,
                 int32_t(kNetMaxNickName));
   if (IsConnected() && !SameNickName(name, ownNick_)) {
-    if (mode_ == tNetMode::server)
+    if (mode_ == tNetMode::server) {
       ownNick_ = UniqueNickName(name, TakenNames(nullptr));
-    else
+      ConnectionChanged();
+    }
+    else {
       SendMessage(myMessage('x', name));
+    }
   }
   requestedNick_ = name;
 }
@@ -504,6 +522,7 @@ void TLogoNetEngine::Connect() {
         RaiseCode(erServerConnect);
       }
       ownNick_.clear();
+      ConnectionChanged();
       ++clientGeneration_;
       clientFrames_.Clear();
       // The last connection's end no longer resets this one.
@@ -527,6 +546,7 @@ void TLogoNetEngine::Connect() {
         }
       }
       ownNick_ = requestedNick_.empty() ? texts_.modeWords[int(tNetMode::server)] : requestedNick_;
+      ConnectionChanged();
       return;
     }
   }
@@ -548,19 +568,24 @@ bool TLogoNetEngine::IsConnected() const {
 TLogoNetEngine::tSent TLogoNetEngine::Send(char kind, const std::vector<std::string>& addressees,
                                            const std::string& text) {
   if (!IsConnected()) RaiseCode(erNoConnection);
-  std::vector<std::string> strings;
-  strings.reserve(addressees.size() + 1);
-  strings.push_back(ownNick_);
-  strings.insert(strings.end(), addressees.begin(), addressees.end());
-  myMessage m(kind, std::move(strings), text);
-  if (EncodedBodySize(m) > kNetMaxBody) return tSent::tooBig;
+  if (EncodedBodySize(ownNick_.size(), addressees, text.size()) > kNetMaxBody) return tSent::tooBig;
   if (mode_ == tNetMode::client &&
       client_->bytesToWrite() + int64_t(text.size()) > kNetMaxUnwritten &&
       client_->bytesToWrite() > 0) {
     drained_->Reset();
     return tSent::busy;
   }
-  SendMessage(std::move(m));
+  Transmit(kind, addressees, text);
+  return tSent::sent;
+}
+
+void TLogoNetEngine::Transmit(char kind, const std::vector<std::string>& addressees,
+                              const std::string& text) {
+  std::vector<std::string> strings;
+  strings.reserve(addressees.size() + 1);
+  strings.push_back(ownNick_);
+  strings.insert(strings.end(), addressees.begin(), addressees.end());
+  SendMessage(myMessage(kind, std::move(strings), text));
   // What the program sends goes to the system now, not on the event loop's next turn: the
   // program may end or wait without one.
   if (mode_ == tNetMode::client) {
@@ -569,7 +594,63 @@ TLogoNetEngine::tSent TLogoNetEngine::Send(char kind, const std::vector<std::str
     for (tPeer* p : peers_)
       if (!p->gone && p->socket->bytesToWrite() > 0) p->socket->flush();
   }
-  return tSent::sent;
+  RefreshSendGate();
+}
+
+bool TLogoNetEngine::PostSend(char kind, const std::vector<std::string>& addressees,
+                              const std::string& text) {
+  const auto size = int64_t(text.size());
+  if (size > kNetMaxPostedSend) return false;
+  {
+    std::lock_guard<std::mutex> guard(gate_.lock);
+    // Not connected, too big or held back: Send says so, or waits.
+    if (!gate_.connected ||
+        EncodedBodySize(gate_.nickSize, addressees, text.size()) > kNetMaxBody ||
+        gate_.unwritten + gate_.posted + size > kNetMaxUnwritten / 2)
+      return false;
+    gate_.posted += size;
+  }
+  PostToGuiThread([link = link_, kind, addressees, text] {
+    if (TLogoNetEngine* engine = link->engine) engine->SendPosted(kind, addressees, text);
+  });
+  return true;
+}
+
+void TLogoNetEngine::SendPosted(char kind, const std::vector<std::string>& addressees,
+                                const std::string& text) {
+  {
+    std::lock_guard<std::mutex> guard(gate_.lock);
+    gate_.posted -= std::min(gate_.posted, int64_t(text.size()));
+  }
+  // The connection ended on its way here: the words go with it, as those it had not written.
+  if (!IsConnected()) return;
+  Transmit(kind, addressees, text);
+}
+
+void TLogoNetEngine::ConnectionChanged() {
+  RefreshSendGate();
+  std::vector<std::string> names;
+  const bool serving = mode_ == tNetMode::server && IsConnected();
+  if (serving) names = UserNames();
+  std::lock_guard<std::mutex> guard(gate_.lock);
+  gate_.serving = serving;
+  gate_.users = std::move(names);
+}
+
+bool TLogoNetEngine::ServerUsers(std::vector<std::string>& names) const {
+  std::lock_guard<std::mutex> guard(gate_.lock);
+  if (!gate_.serving) return false;
+  names = gate_.users;
+  return true;
+}
+
+void TLogoNetEngine::RefreshSendGate() {
+  const bool connected = IsConnected();
+  const int64_t unwritten = mode_ == tNetMode::client ? client_->bytesToWrite() : 0;
+  std::lock_guard<std::mutex> guard(gate_.lock);
+  gate_.connected = connected;
+  gate_.nickSize = ownNick_.size();
+  gate_.unwritten = unwritten;
 }
 
 void TLogoNetEngine::CloseClient() {
@@ -587,6 +668,7 @@ void TLogoNetEngine::CloseClient() {
     Report(texts_.clientDisconnected);
     Reset();
   }
+  ConnectionChanged();
 }
 
 // ---------------------------------------------------------------- client events
@@ -603,6 +685,7 @@ void TLogoNetEngine::ClientClosed() {
   const QByteArray rest = client_->readAll();
   clientFrames_.Append(rest.constData(), size_t(rest.size()));
   clientClosing_ = true;
+  ConnectionChanged();
   if (!clientPaused_) ClientReadable();
 }
 
@@ -613,6 +696,7 @@ void TLogoNetEngine::ClientReadDone() {
   clientFrames_.Clear();
   // No answer can come any more.
   ownNick_.clear();
+  ConnectionChanged();
   EndWaits(usersWaits_, nullptr);
   EndWaits(infoWaits_, nullptr);
   resetWhenDelivered_ = true;
@@ -636,6 +720,7 @@ void TLogoNetEngine::ClientError(int error) {
                             e == QAbstractSocket::NetworkError;
   Report(ErrorText(connecting && connectError ? texts_.eeConnect : texts_.eeGeneral));
   if (client_->state() != QAbstractSocket::ConnectedState) Reset();
+  ConnectionChanged();
 }
 
 void TLogoNetEngine::ClientReadable() {
@@ -695,10 +780,12 @@ bool TLogoNetEngine::FromServer(myMessage& m) {
   switch (m.kind) {
     case 'b':
       ownNick_ = m.text;
+      ConnectionChanged();
       Report(texts_.clientConnected);
       return true;
     case 'y':
       ownNick_ = m.text;
+      ConnectionChanged();
       return true;
     case 'g':
       EndWaits(infoWaits_, &m.strings);
@@ -762,6 +849,7 @@ void TLogoNetEngine::StopServer(const QDeadlineTimer& deadline) {
   server_->close();
   server_->deleteLater();
   server_ = nullptr;
+  ConnectionChanged();
 }
 
 void TLogoNetEngine::PeerArrived() {
@@ -865,6 +953,7 @@ void TLogoNetEngine::PeerClosed(tPeer* peer) {
   const QByteArray rest = peer->socket->readAll();
   peer->frames.Append(rest.constData(), size_t(rest.size()));
   peer->closed = true;
+  ConnectionChanged();
   if (!peer->paused) PeerReadable(peer);
 }
 
@@ -917,6 +1006,7 @@ void TLogoNetEngine::DropPeer(tPeer* peer, const std::string& report) {
 void TLogoNetEngine::PeerGone(tPeer* peer) {
   if (peer->gone) return;
   peer->gone = true;
+  ConnectionChanged();
   peer->frames.Clear();
   peer->hasHeld = false;
   peer->held = myMessage();
@@ -939,11 +1029,15 @@ void TLogoNetEngine::ReapPeers() {
   peers_.erase(gone, peers_.end());
   if (peers_.empty() && watch_) watch_->stop();
   // A slot is free: those that waited for one are taken.
-  if (acceptPaused_ && server_) {
-    acceptPaused_ = false;
-    server_->resumeAccepting();
-    PeerArrived();
-  }
+  TakeWaitingNewcomers();
+}
+
+void TLogoNetEngine::TakeWaitingNewcomers() {
+  if (!acceptPaused_ || !server_) return;
+  acceptPaused_ = false;
+  server_->resumeAccepting();
+  // Not inside a peer's read: taking them may drop peers.
+  QMetaObject::invokeMethod(this, [this] { PeerArrived(); }, Qt::QueuedConnection);
 }
 
 void TLogoNetEngine::WatchPeers() {
@@ -1004,12 +1098,17 @@ bool TLogoNetEngine::FromClient(tPeer* peer, myMessage& m) {
     case tAct::welcome:
       peer->nick = naming.nick;
       peer->named = true;
+      ConnectionChanged();
       peer->frames.SetMaxBody(kNetMaxBody);
       Answer(peer, myMessage(answerKind, peer->nick));
       Report(Fill(texts_.clientConnected2, peer->host, peer->address));
+      // Newcomers waited for this slot's hello: with every slot named they are refused now,
+      // not left in the system's queue.
+      TakeWaitingNewcomers();
       return true;
     case tAct::renamed:
       peer->nick = naming.nick;
+      ConnectionChanged();
       Answer(peer, myMessage(answerKind, peer->nick));
       return true;
     case tAct::refused:
@@ -1083,9 +1182,12 @@ void TLogoNetEngine::SendMessage(myMessage m) {
 
 void TLogoNetEngine::Reset() {
   ++serial_;
-  received_ = tNetReceived{serial_, 0, nullptr};
-  sender_.clear();
-  hasSender_ = false;
+  {
+    std::lock_guard<std::mutex> guard(receivedLock_);
+    received_ = tNetReceived{serial_, 0, nullptr};
+    sender_.clear();
+    hasSender_ = false;
+  }
   receivedObject_.reset();
   queue_.clear();
   queuedBytes_ = 0;
@@ -1101,6 +1203,7 @@ void TLogoNetEngine::Reset() {
   EndWaits(usersWaits_, nullptr);
   EndWaits(infoWaits_, nullptr);
   drained_->Set();
+  ConnectionChanged();
 }
 
 void TLogoNetEngine::EndWaits(std::vector<std::shared_ptr<tNetAnswerWait>>& waits,
@@ -1146,7 +1249,13 @@ std::shared_ptr<tNetAnswerWait> TLogoNetEngine::RequestInfo(const std::string& n
   return w;
 }
 
+tNetReceived TLogoNetEngine::Received() const {
+  std::lock_guard<std::mutex> guard(receivedLock_);
+  return received_;
+}
+
 bool TLogoNetEngine::Sender(std::string& sender) const {
+  std::lock_guard<std::mutex> guard(receivedLock_);
   sender = sender_;
   return hasSender_;
 }
@@ -1207,6 +1316,12 @@ bool TLogoNetEngine::StartEvent(uint32_t event, void (*done)(void*, void*)) {
 
 bool TLogoNetEngine::StartDelivery(uint32_t event) {
   if (!object_) return false;
+  // The process that handled the last message takes this one if it still waits.
+  const uint64_t waiting = std::exchange(waitingSerial_, 0);
+  if (waiting && link_->Hand(event)) {
+    deliverySerial_ = waiting;
+    return true;
+  }
   const uint64_t serial = ++deliveryCount_;
   try {
     tNetDeliveryProcess::Create(link_, serial, event,
@@ -1235,7 +1350,9 @@ uint32_t TLogoNetEngine::Prepare(myMessage& m) {
   queuedBytes_ -= std::min(queuedBytes_, m.text.size());
   const bool withSender = !m.strings.empty();
   auto keep = [&](char kind) {
-    received_ = tNetReceived{++serial_, kind, std::make_shared<const std::string>(std::move(m.text))};
+    auto text = std::make_shared<const std::string>(std::move(m.text));
+    std::lock_guard<std::mutex> guard(receivedLock_);
+    received_ = tNetReceived{++serial_, kind, std::move(text)};
     sender_ = withSender ? m.strings[0] : std::string();
     hasSender_ = withSender;
   };
@@ -1251,8 +1368,11 @@ uint32_t TLogoNetEngine::Prepare(myMessage& m) {
       return handled(BuiltinCodes().onReceive);
     case 'o':
       receivedObject_ = std::make_shared<const std::string>(std::move(m.text));
-      sender_ = withSender ? m.strings[0] : std::string();
-      hasSender_ = withSender;
+      {
+        std::lock_guard<std::mutex> guard(receivedLock_);
+        sender_ = withSender ? m.strings[0] : std::string();
+        hasSender_ = withSender;
+      }
       Report(texts_.receivedObject);
       return handled(BuiltinCodes().onReceiveObject);
     case 'r': {
@@ -1285,22 +1405,13 @@ uint32_t TLogoNetEngine::Prepare(myMessage& m) {
   }
 }
 
-uint32_t TLogoNetEngine::Advance(bool byProcess) {
+void TLogoNetEngine::DeliverNext() {
   // A delivery that ends at once moves on to the next message here, not by recursion.
-  if (inDeliverNext_) return 0;
+  if (inDeliverNext_) return;
   inDeliverNext_ = true;
-  uint32_t next = 0;
   while (!delivering_ && !queue_.empty()) {
     const uint32_t event = Prepare(queue_.front());
-    bool waits = false;
-    if (event == kRunEvent) {
-      waits = true;
-    } else if (event && byProcess) {
-      next = event;
-      waits = true;
-    } else if (event) {
-      waits = StartDelivery(event);
-    }
+    const bool waits = event == kRunEvent || (event && StartDelivery(event));
     if (waits) {
       delivering_ = true;
       frontDelivered_ = true;
@@ -1311,36 +1422,65 @@ uint32_t TLogoNetEngine::Advance(bool byProcess) {
   inDeliverNext_ = false;
   ResetIfDelivered();
   ResumeReading();
-  return next;
 }
 
-void TLogoNetEngine::DeliverNext() { Advance(false); }
-
-uint32_t TLogoNetEngine::NextForDelivery(uint64_t serial) {
-  if (serial != deliverySerial_) return 0;
-  // The message it delivered is done.
-  if (delivering_) {
-    delivering_ = false;
-    if (frontDelivered_ && !queue_.empty()) queue_.pop_front();
-    frontDelivered_ = false;
-  }
-  const uint32_t next = object_ ? Advance(true) : 0;
-  // Ending, it delivers nothing more; what came meanwhile is for the next process.
-  if (!next) deliverySerial_ = 0;
-  return next;
-}
-
-void TLogoNetEngine::DeliveryProcessEnded(uint64_t serial) {
+void TLogoNetEngine::DeliveryHandled(uint64_t serial) {
   if (serial != deliverySerial_) return;
+  // The process waits for the next message now.
+  deliverySerial_ = 0;
+  waitingSerial_ = serial;
+  DeliveryDone();
+}
+
+void TLogoNetEngine::DeliveryProcessEnded(uint64_t serial, uint32_t unrun) {
+  if (serial == waitingSerial_) waitingSerial_ = 0;
+  if (serial != deliverySerial_) return;
+  deliverySerial_ = 0;
+  if (unrun && delivering_) {
+    // Handed to a process that was stopped before it ran it: it is delivered anew.
+    delivering_ = false;
+    frontDelivered_ = false;
+    DeliverNext();
+    return;
+  }
   // Stopped in the middle of a handler: that message is done, the next one gets a process
   // of its own.
-  deliverySerial_ = 0;
   DeliveryDone();
 }
 
 void TLogoNetEngine::DeliveryEndRoutine(void* target, void* sender) {
   auto* process = dynamic_cast<tNetDeliveryProcess*>(static_cast<tLogoprocess*>(sender));
-  if (process) static_cast<TLogoNetEngine*>(target)->DeliveryProcessEnded(process->Serial());
+  if (process)
+    static_cast<TLogoNetEngine*>(target)->DeliveryProcessEnded(process->Serial(), process->Unrun());
+}
+
+bool tNetEngineLink::Hand(uint32_t event) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!waiting_) return false;
+  waiting_ = false;
+  handed_ = event;
+  wake_->Set();
+  return true;
+}
+
+void tNetEngineLink::StartWaiting() {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (!wake_) wake_ = std::make_shared<tLogoEvent>();
+  wake_->Reset();
+  waiting_ = true;
+  handed_ = 0;
+}
+
+uint32_t tNetEngineLink::TakeHanded(tLogoEvent& stop, int64_t ms) {
+  std::shared_ptr<tLogoEvent> wake;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    wake = wake_;
+  }
+  tLogoEvent::WaitAny({wake.get(), &stop}, ms);
+  std::lock_guard<std::mutex> guard(lock_);
+  waiting_ = false;
+  return std::exchange(handed_, 0);
 }
 
 void TLogoNetEngine::DeliveryDone() {

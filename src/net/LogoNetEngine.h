@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,8 @@ inline constexpr size_t kNetMaxQueued = 1000;
 inline constexpr size_t kNetMaxQueuedBytes = size_t(64) << 20;
 inline constexpr size_t kNetMaxStatus = 100;
 inline constexpr int64_t kNetMaxUnwritten = int64_t(32) << 20;
+// The largest text a send hands on without waiting for the GUI thread.
+inline constexpr int64_t kNetMaxPostedSend = int64_t(64) << 10;
 
 // How long a server waits for a connection's hello, and for the next bytes of a frame that has
 // begun, before it closes the connection: the settings LOGO_NET_HELLO_SECONDS and
@@ -82,9 +85,25 @@ struct tNetAnswerWait {
 };
 
 // What a delivery process holds of its engine: cleared (in the GUI thread) when the engine
-// goes, so a process that outlives it asks nobody.
+// goes, so a process that outlives it asks nobody. After a handler the process waits a
+// little, without the interpreter lock, for the engine to hand it the next message here:
+// messages that follow each other closely then need no thread each.
 struct tNetEngineLink {
   class TLogoNetEngine* engine = nullptr;
+  // The engine's side (GUI thread): the waiting process takes the event; false when none
+  // waits any more.
+  bool Hand(uint32_t event);
+  // The process's side: from now on it takes what is handed.
+  void StartWaiting();
+  // Waits for the event handed, the stop, or the time; the event (0: none) and no longer
+  // waiting.
+  uint32_t TakeHanded(tLogoEvent& stop, int64_t ms);
+
+ private:
+  std::mutex lock_;
+  bool waiting_ = false;
+  uint32_t handed_ = 0;
+  std::shared_ptr<tLogoEvent> wake_;
 };
 
 class TLogoNetEngine : public QObject {
@@ -124,6 +143,10 @@ class TLogoNetEngine : public QObject {
   // tries again. Too big: the frame would pass what every receiver accepts.
   enum class tSent : uint8_t { sent, busy, tooBig };
   tSent Send(char kind, const std::vector<std::string>& addressees, const std::string& text);
+  // From a process's thread: a small send that can be neither refused nor held back is handed
+  // to the GUI thread without waiting for it (false: send it through Send). The calls of one
+  // process reach the GUI thread in their order, so nothing it does later overtakes it.
+  bool PostSend(char kind, const std::vector<std::string>& addressees, const std::string& text);
   // Set while the own connection can take more (see Send); never reset by a waiter.
   const std::shared_ptr<tLogoEvent>& Drained() const { return drained_; }
 
@@ -131,11 +154,16 @@ class TLogoNetEngine : public QObject {
   // Not connected: the empty answer at once. A server answers at once; a client asks and the
   // wait's event is set when the answer comes or the connection ends.
   std::shared_ptr<tNetAnswerWait> RequestUsers();
+  // From any thread: a server's users, as RequestUsers answers them (false: not a server, or
+  // not listening).
+  bool ServerUsers(std::vector<std::string>& names) const;
   std::shared_ptr<tNetAnswerWait> RequestInfo(const std::string& name);
 
   // --- what the Logo object reads ---
   const std::string& Status() const { return status_; }
-  const tNetReceived& Received() const { return received_; }
+  // These two may be asked from any thread: a handler reads what it was started for without
+  // a round through the GUI thread.
+  tNetReceived Received() const;
   // The sender of the last message; false when there is none.
   bool Sender(std::string& sender) const;
   std::shared_ptr<const std::string> ReceivedObject() const { return receivedObject_; }
@@ -147,11 +175,12 @@ class TLogoNetEngine : public QObject {
   // deadline; nothing is delivered or started from now on.
   void EndConnections(const QDeadlineTimer& deadline);
 
-  // A delivery process asks for its next event once its handler has ended: the event's code,
-  // with the message it is for made the last received; 0 when the process is to end.
-  uint32_t NextForDelivery(uint64_t serial);
-  // A delivery process ended (its done callback).
-  void DeliveryProcessEnded(uint64_t serial);
+  // A delivery process has handled its message (posted once its handler has ended): the
+  // engine moves on, and hands the process the next message's event while it waits for one.
+  void DeliveryHandled(uint64_t serial);
+  // A delivery process ended (its done callback); unrun: the event it was handed and did not
+  // run, stopped before it could.
+  void DeliveryProcessEnded(uint64_t serial, uint32_t unrun);
 
  private:
   struct tPeer;
@@ -176,6 +205,8 @@ class TLogoNetEngine : public QObject {
   // Closed by the server for what the report says (no error text of its own).
   void DropPeer(tPeer* peer, const std::string& report);
   void ReapPeers();
+  // Accepting again after a pause for slots that waited for hellos; the waiting are taken.
+  void TakeWaitingNewcomers();
   void WatchPeers();
   // False when the message waits for room in the queue.
   bool FromClient(tPeer* peer, myMessage& m);
@@ -202,7 +233,6 @@ class TLogoNetEngine : public QObject {
   void DeliverNext();
   // Hands out the queued messages in order until one needs a handler or a run: its event's
   // code for the delivery process that asks (byProcess), else one started for it; 0 then.
-  uint32_t Advance(bool byProcess);
   // What the first queued message needs: 0 none (it is done), an event code, or kRunEvent.
   uint32_t Prepare(myMessage& m);
   void DeliveryDone();
@@ -259,8 +289,32 @@ class TLogoNetEngine : public QObject {
   bool inDeliverNext_ = false;
   // The running delivery process's serial (0: none); it runs one handler after another.
   uint64_t deliverySerial_ = 0;
+  // The delivery process that has handled its message and waits for the next (0: none).
+  uint64_t waitingSerial_ = 0;
   uint64_t deliveryCount_ = 0;
+  // What a process's PostSend may know of the connection: kept in the GUI thread.
+  struct tSendGate {
+    std::mutex lock;
+    bool connected = false;
+    size_t nickSize = 0;
+    int64_t unwritten = 0;  // what the own connection still has to write
+    int64_t posted = 0;     // the bytes of posted sends not yet written
+    // A server's users, which it answers itself.
+    bool serving = false;
+    std::vector<std::string> users;
+  };
+  mutable tSendGate gate_;
+  // After anything that may change the connections, their names or the own nickname.
+  void ConnectionChanged();
+  // After the own connection wrote or was given more.
+  void RefreshSendGate();
+  void SendPosted(char kind, const std::vector<std::string>& addressees, const std::string& text);
+  // Builds the message with the own nickname first, sends and flushes it.
+  void Transmit(char kind, const std::vector<std::string>& addressees, const std::string& text);
+
   uint64_t serial_ = 0;
+  // The last received message: written in the GUI thread, read by processes too.
+  mutable std::mutex receivedLock_;
   tNetReceived received_;
   std::string sender_;
   bool hasSender_ = false;

@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 #include <cstdint>
 
 #include <sys/eventfd.h>
@@ -13,6 +14,9 @@
 namespace {
 
 std::atomic<TQtGuiCalls*> gInstance{nullptr};
+
+// How long a GUI-thread wait sleeps at most before it tests its condition again.
+constexpr int kWaitSliceMs = 5;
 
 }  // namespace
 
@@ -49,6 +53,15 @@ void TQtGuiCalls::CallQueued() {
       this, [this] { Drain(); }, Qt::QueuedConnection);
 }
 
+void TQtGuiCalls::Wake() {
+  // Only a wait in the event loop needs it; the fence pairs with the wait's count before it
+  // tests its condition, so a wake between the test and the sleep is not lost.
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  if (waiting_.load(std::memory_order_relaxed) == 0 || wakeFd_ < 0) return;
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = write(wakeFd_, &one, sizeof one);
+}
+
 void TQtGuiCalls::Drain() {
   // Read before draining: a call queued after the read wakes the loop again.
   uint64_t wakes = 0;
@@ -63,17 +76,22 @@ void TQtGuiCalls::WaitUntil(const std::function<bool()>& ready) {
     GuiWaitUntil(ready);
     return;
   }
+  TQtGuiCalls* self = Instance();
+  struct tWaiting {
+    TQtGuiCalls* calls;
+    explicit tWaiting(TQtGuiCalls* c) : calls(c) {
+      if (calls) calls->waiting_.fetch_add(1, std::memory_order_seq_cst);
+    }
+    ~tWaiting() {
+      if (calls) calls->waiting_.fetch_sub(1, std::memory_order_relaxed);
+    }
+  } waiting(self);
+  // What nobody signals (a flag of a test, a count) is seen within the slice.
+  QTimer slice;
+  slice.start(kWaitSliceMs);
   for (;;) {
     DrainGuiCalls();
     if (ready()) return;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    // Processing events may return at once with nothing to do: let the core wait a slice.
-    bool once = false;
-    GuiWaitUntil([&] {
-      if (once) return true;
-      once = true;
-      return ready();
-    });
-    if (ready()) return;
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
 }

@@ -29,15 +29,19 @@ class TQtGuiCalls : public QObject, public tGuiEventLoop {
 
   static TQtGuiCalls* Instance();
 
-  // A GUI-thread wait that keeps Qt's events flowing: processes events and queued calls until
-  // ready() answers true. Elsewhere it is GuiWaitUntil.
+  // A GUI-thread wait that keeps Qt's events flowing: sleeps in the event loop, so a socket,
+  // a timer, a queued call or a wake ends the sleep at once, and processes events and queued
+  // calls until ready() answers true (tested again at least every few milliseconds, for
+  // what nobody signals). Elsewhere it is GuiWaitUntil.
   static void WaitUntil(const std::function<bool()>& ready);
 
  private:
   void CallQueued() override;
+  void Wake() override;
   void Drain();
 
   int wakeFd_ = -1;
   QSocketNotifier* wake_ = nullptr;
   std::atomic<bool> drainPending_{false};  // of a posted drain
+  std::atomic<int> waiting_{0};            // GUI-thread waits inside the event loop
 };

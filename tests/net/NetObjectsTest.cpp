@@ -71,8 +71,9 @@ TEST_F(NetObjectsTest, TheFormsOneByOne) {
       "main'newclass \"main \"A [\r\n\tsize 1\r\n\tcommon'colour red",
       "main'.new. \"#1 [132 x\r\n\tweight 5\r\n\t[[1 4]]",
       "main'.new. \"Old [132 x\r\n\tweight 5",
-      "main'loose'.setstate. [\r\n\tdepth 2",
+      "#1'.setstate. [\r\n\tdepth 2",
       "#2'.addbehaviour \"#3",
+      "#2'.addbehaviour \"Old",
       "#1'setpagewho [t1 t2]",
       "#1'setpagewho \"t1",
       "#1'reorder (list #2'myname #3'myname)",
@@ -96,6 +97,12 @@ TEST_F(NetObjectsTest, TheFormsOneByOne) {
       "main'.new. \"#1 [132 x\r\n\tonClick [print 1]",
       "#1'to patrol :x\r\nforward :x\r\nend",
       "#2'.setstate. [\r\n\tdefine'greet |to greet\xb6print 1\xb6end|",
+      // A net object of the text that runs its peers' code.
+      "main'.new. \"net [132 n\r\n\trunEnabled true",
+      "main'.new. \"net [132 n\r\n\t169 \"true",
+      "#1'.setstate. [\r\n\tcommon'runEnabled true",
+      // Globals beside objects: not a statement the load can pass over in part.
+      "make \"g 1 main'.new. \"#1 [132 x",
   };
   for (const char* text : code) {
     EXPECT_EQ(CheckCode(text), int(erBadStructure)) << text;
@@ -117,6 +124,29 @@ TEST_F(NetObjectsTest, TheFormsOneByOne) {
       "main'.new. \"#1 [132 print",
   };
   for (const char* text : never) EXPECT_EQ(CheckCode(text, true), int(erBadStructure)) << text;
+  // Whatever the trust: nothing that stood before the text is changed, the receiving net
+  // object, the main object and the main window among them.
+  const char* const theReceivers[] = {
+      "s'.setstate. [runEnabled true]",
+      "s'.setstate. [port 1]",
+      ".setstate. [runEnabled true]",
+      "main'.setstate. [\r\n\tdepth 2",
+      "main'loose'.setstate. [\r\n\tdepth 2",
+      "Old'.setstate. [\r\n\tspeed 9",
+      "x'.addbehaviour \"Old",
+      "page1'setpagewho [t1]",
+      "page1'reorder (list t1'myname)",
+      "x'.new. \"main [132 y",
+      "x'newclass \"main \"A [",
+      "#1'#2'.setstate. [depth 2",
+      "#0'.setstate. [depth 2",
+      "#01'.setstate. [depth 2",
+      "#65536'.setstate. [depth 2",
+  };
+  for (const char* text : theReceivers) {
+    EXPECT_EQ(CheckCode(text), int(erBadStructure)) << text;
+    EXPECT_EQ(CheckCode(text, true), int(erBadStructure)) << text;
+  }
   const char* const refused[] = {
       "print 1",
       "make \"g sum 1 2",
@@ -166,4 +196,24 @@ TEST_F(NetObjectsTest, CheckedObjectsLoadBack) {
   // The class's procedure went into the class, not into the object that loaded the text.
   EXPECT_EQ(Run("ask \"x [greet 1]"), -1);
   EXPECT_EQ(Run("greet 1"), int(erDoNotKnowHowTo));
+}
+
+TEST_F(NetObjectsTest, AnUntrustedPeerLeavesTheGlobalsAndPropertyListsAlone) {
+  // What the writer adds to every object it sends: the sender's globals and property lists.
+  const std::string text =
+      "make \"secret 0\r\n\r\nsetplist \"cfg [mode evil]\r\n\r\n"
+      "main'.new. \"main [132 newcomer\r\n\tweight 5\r\n\r\n";
+  Ok("make \"secret 42");
+  Ok("setplist \"cfg [mode safe]");
+  tRefHolder placement(new tLogoList());
+  LoadReceivedObjects(text, placement.get(), tReceivedTrust{});
+  EXPECT_EQ(Eval(":secret"), "42");
+  EXPECT_EQ(Eval("plist \"cfg"), "mode safe");
+  ASSERT_NE(Obj("newcomer"), nullptr) << "the object still loads";
+  EXPECT_EQ(Eval("ask \"newcomer [weight]"), "5");
+  // A peer whose code is trusted sets them, as a load does.
+  Ok("eraseobject \"newcomer");
+  LoadReceivedObjects(text, placement.get(), tReceivedTrust{.code = true});
+  EXPECT_EQ(Eval(":secret"), "0");
+  EXPECT_EQ(Eval("plist \"cfg"), "mode evil");
 }

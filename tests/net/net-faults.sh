@@ -7,10 +7,16 @@
 #   silent    64 connections that never say hello lock nobody out: a real client is welcomed
 #             within the hello bound; a hello dripped a byte a second and a frame that stops
 #             are closed within their bounds
+#   crowd     200 clients at once: 64 are welcomed, every other one is refused, its connection
+#             closed within 5 s, none left waiting in the system's queue
 #   nicknames a nickname of 64 bytes is taken, one of 65 refused with a status (a hello's
 #             connection closed, a rename answered with the name kept), one of 8 MiB too
 #   objects   a received object brings definitions and handlers only where runEnabled is on,
 #             and never a primitive's name, nor a procedure or object the receiver has
+#   trust     with runEnabled off, a received text makes its objects and changes nothing else:
+#             not the net object's flag (the two-step attack), the globals, property lists,
+#             procedures, primitives, an existing object or another net object; it starts
+#             no process; an object of data alone still loads
 #   behind    the relay's own work does not wait behind the object's queue: with its handler
 #             held and 3,000 words waiting, a new client is welcomed and relayed to
 #   packed    a packed program whose startup sends 3 words of 4 MB and says bye: they go out
@@ -130,6 +136,22 @@ waituntil [\"false]"
   await "$hub2" "Client closed, no hello in time: 127.0.0.1 (127.0.0.1)"
 }
 
+crowd() {
+  echo "--- 200 clients at once, each says hello"
+  start hub "$run" --window --timeout "$bound" -e "new \"net [name s style server port 0 nickName hub onStatusChanged [print status]]
+ask \"s [connect]
+print (list \"port ask \"s [port])
+waituntil [\"false]"
+  await "$hub" "port "
+  port=${got#port }
+  out=$(python3 "$peer" crowd "$port" 200)
+  echo "$out"
+  grep -qxF "welcomed 64 closed 136 hanging 0" <<<"$out" || fail "not 64 welcomed and the rest refused"
+  seconds=$(sed -n 's/^last answer after //p' <<<"$out")
+  awk -v s="$seconds" 'BEGIN { exit !(s < 5) }' || fail "the last refusal only after $seconds s"
+  await "$hub" "Connection error: cannot accept the connection"
+}
+
 nicknames() {
   start hub "$run" --window --timeout "$bound" -e "new \"net [name s style server port 0 nickName hub onStatusChanged [print status]]
 ask \"s [connect]
@@ -212,6 +234,65 @@ objects() {
     await "$hub" "8"
     await "$hub" "still the primitive"
   done
+}
+
+trust() {
+  local texts=(
+    "s'.setstate. [runEnabled true]"
+    "main'newclass \"main \"Robot [|	speed 3|	define'greet |to greet"$'\xb6'"output \"hi"$'\xb6'"end||	event'onLoad [make \"ran \"yes]|"
+    "make \"secret 0||setplist \"cfg [mode evil]|"
+    "Keep'.setstate. [speed 99]"
+    ".setstate. [runEnabled true]"
+    "to double :x|output 0|end"
+    "to print :x|show [the peer's]|end"
+    "launch [make \"ran \"yes]"
+    "every 10 [make \"ran \"yes]"
+    "other'.setstate. [runEnabled true]"
+    "main'.new. \"main [132 gift|	weight 5|"
+  )
+  local files=() i=0
+  for t in "${texts[@]}"; do
+    # "|" stands for a line break.
+    printf '%s\r\n' "${t//|/$'\r\n'}" >"$work/text$i.txt"
+    files+=("$work/text$i.txt")
+    i=$((i + 1))
+  done
+  start hub "$run" --window --timeout "$bound" -e "make \"secret 42 make \"n 0 make \"ran \"no
+setplist \"cfg [mode safe]
+to double :x
+output :x * 2
+end
+newclass \"main \"Keep [speed 3]
+new \"net [name other style client]
+new \"net [name s style server port 0 nickName hub onReceiveObject [catch \"error [receiveObject []] make \"loaded error make \"n :n + 1 print (list \"loaded ifelse empty? :loaded [\"ok] [first :loaded])]]
+ask \"s [connect]
+print (list \"port ask \"s [port])
+waituntil [:n = ${#texts[@]}]
+wait 300
+print (list \"flag ask \"s [runEnabled] \"other ask \"other [runEnabled] \"ran :ran)
+print (list \"greet defined? \"greet \"robot object? \"Robot)
+print (list \"secret :secret \"cfg plist \"cfg \"keep ask \"Keep [speed])
+print double 4
+print [still the primitive]
+print (list \"gift ask \"gift [weight])"
+  await "$hub" "port "
+  port=${got#port }
+  python3 "$peer" object "$port" "${files[@]}" >/dev/null
+  for want in 10 10 ok 10 10 10 10 10 10 10 ok; do
+    await "$hub" "loaded "
+    [ "$got" = "loaded $want" ] || fail "a text answered $got, not loaded $want"
+  done
+  await "$hub" "flag "
+  [ "$got" = "flag false other false ran no" ] || fail "the receiver's objects changed: $got"
+  await "$hub" "greet "
+  [ "$got" = "greet false robot false" ] || fail "the refused class came: $got"
+  await "$hub" "secret "
+  [ "$got" = "secret 42 cfg [mode safe] keep 3" ] || fail "the receiver's data changed: $got"
+  await "$hub" "8"
+  await "$hub" "still the primitive"
+  await "$hub" "gift "
+  [ "$got" = "gift 5" ] || fail "the object of data did not load: $got"
+  wait "$hub_pid" || fail "the server ended with a failure"
 }
 
 behind() {

@@ -25,8 +25,13 @@ string count and "!", each string as its length, "!" and its bytes, then the tex
   netpeer.py nick PORT SIZE
       a hello with a nickname of SIZE bytes: prints "welcome NAME" or "closed"; then, when
       welcomed, a rename to SIZE + 1 bytes: prints "renamed NAME" with the name answered.
-  netpeer.py object PORT FILE
-      says hello as mallory and sends the file's bytes as objects to the server's object.
+  netpeer.py crowd PORT K
+      K clients connect at once, then each says hello: prints "welcomed W closed C hanging H"
+      and "last answer after S" (the longest wait, in seconds, from a hello to its welcome
+      or close); a connection that has heard nothing within 20 s hangs. The welcomed stay until the end.
+  netpeer.py object PORT FILE...
+      says hello as mallory and sends each file's bytes as objects to the server's object,
+      in turn.
   netpeer.py deliver-bench PORT K N
       K clients send N words each to the server's object ("hub"), whose handler answers the
       last one; prints the seconds from the first send to that answer.
@@ -242,11 +247,52 @@ def cmd_nick(port, size):
     sock.close()
 
 
-def cmd_object(port, path):
-    with open(path, "rb") as f:
-        text = f.read()
+def cmd_crowd(port, count):
+    start = time.monotonic()
+    gate = threading.Barrier(count)
+    outcome = [None] * count
+    answered = [0.0] * count
+    sent = [None] * count
+    keep = []
+
+    def one(k):
+        try:
+            sock = socket.create_connection(("127.0.0.1", port), timeout=20)
+            keep.append(sock)
+            # Every connection stands before any hello comes (those the system holds back
+            # go on when the wait ends).
+            try:
+                gate.wait(3)
+            except threading.BrokenBarrierError:
+                pass
+            sent[k] = time.monotonic()
+            sock.sendall(message("a", [], b"crowd%d" % k))
+            got = Frames(sock).next(20)
+            outcome[k] = "welcomed" if got is not None and got[0] == "b" else "closed"
+        except (ConnectionResetError, BrokenPipeError, ConnectionRefusedError):
+            outcome[k] = "closed"
+        except socket.timeout:
+            outcome[k] = "hanging"
+        answered[k] = time.monotonic() - (sent[k] or start)
+
+    threads = [threading.Thread(target=one, args=(k,), daemon=True) for k in range(count)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    print("welcomed %d closed %d hanging %d" % tuple(
+        outcome.count(w) for w in ("welcomed", "closed", "hanging")), flush=True)
+    print("last answer after %.1f" % max((a for a, o in zip(answered, outcome) if o != "hanging"), default=0),
+          flush=True)
+    for sock in keep:
+        sock.close()
+
+
+def cmd_object(port, paths):
     sock, _, nick = hello(port, b"mallory")
-    sock.sendall(message("O", [nick, b"hub"], text))
+    for path in paths:
+        with open(path, "rb") as f:
+            sock.sendall(message("O", [nick, b"hub"], f.read()))
     sock.shutdown(socket.SHUT_WR)
     closed_after(sock, time.monotonic())
     print("sent object", flush=True)
@@ -326,7 +372,8 @@ def main(argv):
         "drip": lambda: cmd_drip(int(args[0])),
         "stall": lambda: cmd_stall(int(args[0])),
         "nick": lambda: cmd_nick(int(args[0]), int(args[1])),
-        "object": lambda: cmd_object(int(args[0]), args[1]),
+        "crowd": lambda: cmd_crowd(int(args[0]), int(args[1])),
+        "object": lambda: cmd_object(int(args[0]), args[1:]),
         "deliver-bench": lambda: cmd_deliver_bench(int(args[0]), int(args[1]), int(args[2])),
         "relay-bench": lambda: cmd_relay_bench(int(args[0]), int(args[1])),
         "hello-bench": lambda: cmd_hello_bench(int(args[0]), int(args[1])),

@@ -123,8 +123,27 @@ void tInterpreterLock::Leave() {
     std::lock_guard<std::mutex> guard(mutex_);
     wakeGui = head_ && head_->gui;
     HandOver();
+    if (!leaveWatches_.empty()) {
+      // Under the mutex: a watcher forgets its watch before its event goes.
+      const pthread_t self = pthread_self();
+      std::erase_if(leaveWatches_, [self](const tLeaveWatch& w) {
+        if (pthread_equal(w.thread, self)) return false;
+        w.event->Set();
+        return true;
+      });
+    }
   }
   if (wakeGui) WakeGuiThread();
+}
+
+void tInterpreterLock::SetAtNextLeave(tLogoEvent* event) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  leaveWatches_.push_back({event, pthread_self()});
+}
+
+void tInterpreterLock::ForgetLeaveWatch(tLogoEvent* event) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  std::erase_if(leaveWatches_, [event](const tLeaveWatch& w) { return w.event == event; });
 }
 
 int32_t tInterpreterLock::LeaveAll() {
@@ -199,6 +218,20 @@ void SleepUnlocked(int32_t n) {
   const bool stopped = process->stopEvent.WaitFor(ms);
   RegainLock(false);
   if (stopped && gInterpreterLock.OwnedByCurrentThread()) throw eTerminateException(0);
+}
+
+void WaitForOthersToRun(int64_t ms) {
+  tLogoprocess* process = tOwnProcess;
+  if (!process) {
+    YieldLock();
+    return;
+  }
+  tLogoEvent ran;
+  gInterpreterLock.SetAtNextLeave(&ran);
+  ReleaseLock(true);
+  tLogoEvent::WaitAny({&process->stopEvent, &ran}, ms);
+  gInterpreterLock.ForgetLeaveWatch(&ran);
+  RegainLock(true);
 }
 
 // =============================================================================================

@@ -25,6 +25,7 @@
 #include "core/support/LogoTypes.h"
 
 class tlogoobject;
+class tLogoEvent;
 class tLogoTab;
 class tLogoLocaltab;
 class tLogoStack;
@@ -54,6 +55,10 @@ class tInterpreterLock {
   int32_t LeaveAll();
   // Enters again with that many levels (nothing for 0).
   void EnterLevels(int32_t levels);
+  // The event is set by the next outermost leave of another thread (the next time somebody
+  // else has run), once; a watch is forgotten before its event goes.
+  void SetAtNextLeave(tLogoEvent* event);
+  void ForgetLeaveWatch(tLogoEvent* event);
 
  private:
   struct tWaiter;
@@ -66,6 +71,11 @@ class tInterpreterLock {
   tWaiter* head_ = nullptr;
   tWaiter* tail_ = nullptr;
   std::atomic<int32_t> waiters_{0};
+  struct tLeaveWatch {
+    tLogoEvent* event;
+    pthread_t thread;
+  };
+  std::vector<tLeaveWatch> leaveWatches_;  // under mutex_
 };
 
 extern tInterpreterLock gInterpreterLock;
@@ -92,6 +102,10 @@ void YieldLock();
 // early when the process is stopped; then raises eTerminateException if it was.
 // erInternWait0 (67) outside a Logo process.
 void SleepUnlocked(int32_t n);
+// Leaves the lock until another thread has held it and left it (somebody else ran, so what
+// the caller tests may have changed), the process is stopped, or ms pass; then takes it
+// again, ending when stopped. Outside a Logo process only yields.
+void WaitForOthersToRun(int64_t ms);
 // After a wait that kept the lock (a dialog shown for the process): a process stopped
 // meanwhile ends here with eTerminateException, as at the end of any other wait.
 void EndIfStopped();

@@ -171,10 +171,13 @@ void GuiWaitUntil(const std::function<bool()>& ready) {
 }
 
 void WakeGuiThread() {
-  tGuiQueue& q = Queue();
-  std::lock_guard<std::mutex> guard(q.lock);
-  ++q.wakeCount;
-  q.work.notify_all();
+  {
+    tGuiQueue& q = Queue();
+    std::lock_guard<std::mutex> guard(q.lock);
+    ++q.wakeCount;
+    q.work.notify_all();
+  }
+  if (tGuiEventLoop* loop = gEventLoop.load()) loop->Wake();
 }
 
 void InstallGuiEventLoop(tGuiEventLoop* loop) { gEventLoop.store(loop); }

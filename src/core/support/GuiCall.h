@@ -46,6 +46,8 @@ class tGuiEventLoop {
  public:
   virtual ~tGuiEventLoop() = default;
   virtual void CallQueued() {}
+  // What a GUI-thread wait waits for may be ready: a wait inside the event loop tests again.
+  virtual void Wake() {}
 };
 // Installs the event loop (nil: none). Queuing threads read it while it changes, so it is
 // kept atomically; the event loop must outlive its installation.

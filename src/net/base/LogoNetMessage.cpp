@@ -42,6 +42,12 @@ size_t EncodedBodySize(const myMessage& message) {
   return size;
 }
 
+size_t EncodedBodySize(size_t firstSize, const std::vector<std::string>& others, size_t textSize) {
+  size_t size = 1 + DigitCount(others.size() + 1) + 1 + textSize + DigitCount(firstSize) + 1 + firstSize;
+  for (const std::string& s : others) size += DigitCount(s.size()) + 1 + s.size();
+  return size;
+}
+
 std::string EncodeBody(const myMessage& message) {
   std::string body;
   body.reserve(EncodedBodySize(message));

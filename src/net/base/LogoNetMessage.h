@@ -39,6 +39,8 @@ std::string EncodeBody(const myMessage& message);
 std::string EncodeMessage(const myMessage& message);
 // The size of the frame EncodeMessage would make, without making it.
 size_t EncodedBodySize(const myMessage& message);
+// The same for a message whose strings are one of firstSize bytes, then the others.
+size_t EncodedBodySize(size_t firstSize, const std::vector<std::string>& others, size_t textSize);
 
 // Any bytes give a message: the first byte is its kind; counts that run past the body, or
 // that are no decimal number, give a message that is not well formed (no strings, no text).

@@ -6,10 +6,12 @@
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/names/NameCompare.h"
+#include "core/streams/Streams.h"
 #include "core/tables/SaveText.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
 #include "world/objects/MultiObj.h"
+#include "world/prims/MainObj.h"
 #include "world/project/Project.h"
 #include "world/project/ProjectLgf.h"
 
@@ -72,6 +74,8 @@ bool IsPath(const std::string& path) {
 // The key of the name pair of a ".new." line.
 const char* const kNamePairKey = "132";
 
+bool GlobalValue(const tItems& s, size_t& i, int depth = 0);
+
 // "#n": an object the text itself makes (the load numbers its objects from where it begins).
 bool IsMadeHere(const std::string& name) {
   if (name.size() < 2 || name[0] != '#') return false;
@@ -80,10 +84,44 @@ bool IsMadeHere(const std::string& name) {
   return true;
 }
 
-// A path whose object the text makes: its last part is "#n".
-bool IsMadeHerePath(const std::string& path) {
-  const size_t cut = path.rfind('\'');
-  return IsPath(path) && IsMadeHere(cut == std::string::npos ? path : path.substr(cut + 1));
+// The one-part path the writer addresses an object of the text by: "#n" as it numbers them,
+// from 1 and within the numbers' range, so it can name nothing that stood before the load.
+bool IsMadeHereRef(const std::string& path) {
+  if (!IsMadeHere(path) || path[1] == '0' || path.size() > 6) return false;
+  return std::stoi(path.substr(1)) <= 65535;
+}
+
+// Where the text may make an object: where the load puts it, in the world, or in one of its
+// own objects.
+bool IsPlace(const std::string& path) {
+  return path.empty() || IsSectionSynonym("class", "main", path) || IsMadeHereRef(path);
+}
+
+bool IsPropertyName(const std::string& name, int32_t row) {
+  if (name == IntToText(row)) return true;
+  for (const std::string& synonym : PropertyRows()[row].synonyms)
+    if (gCompareNames(synonym, name) == 0) return true;
+  return false;
+}
+
+// A statement of globals and property lists alone (make, setplist at the top level).
+bool OnlyGlobals(const tItems& s) {
+  if (s.size() == 0) return false;
+  for (size_t i = 0; i < s.size();) {
+    if (!IsWordItem(s[i])) return false;
+    const std::string command = Text(s[i]);
+    const size_t at = i + 1;
+    if (IsKey("setplist", command)) {
+      if (!IsQuoted(s[at]) || !IsListItem(s[at + 1])) return false;
+      i += 3;
+    } else if (IsKey("make", command)) {
+      i = at + 1;
+      if (!IsQuoted(s[at]) || !GlobalValue(s, i)) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
 }
 
 // The word's prefix path (up to its last apostrophe, may be empty) and its command.
@@ -104,7 +142,7 @@ std::string Unquoted(const std::string& word) {
 
 // A global's value: a literal list, quoted word or number, an image of the container
 // (.loadimage N), or one put into a list (deepreplace PATH LIST VALUE).
-bool GlobalValue(const tItems& s, size_t& i, int depth = 0) {
+bool GlobalValue(const tItems& s, size_t& i, int depth) {
   tlogoobject* v = s[i];
   if (!v || depth > 64) return false;
   if (IsListItem(v) || IsQuoted(v) || IsNumberItem(v)) {
@@ -174,6 +212,9 @@ class tObjectsCheck {
     tRefHolder list(tLogoList::CreateFromText(st.text, false));
     tItems s(tLogoList::Cast(list.get()));
     if (s.size() == 0) return false;
+    // The sender's globals and property lists, which the writer adds to every object it
+    // sends: taken only from a peer whose code is trusted, else passed over by the load.
+    if (OnlyGlobals(s)) return true;
     for (size_t i = 0; i < s.size();)
       if (!Command(s, i)) return false;
     return true;
@@ -182,7 +223,7 @@ class tObjectsCheck {
  private:
   // Code may go into the object the path names: the receiver trusts the peer's code, and the
   // object is one the text makes.
-  bool CodeGoesTo(const std::string& path) const { return trust_.code && IsMadeHerePath(path); }
+  bool CodeGoesTo(const std::string& path) const { return trust_.code && IsMadeHereRef(path); }
 
   // A name an object or a definition of the text may take: none of the forms' commands, no
   // primitive, and no procedure or object the receiver or the main object has.
@@ -222,6 +263,9 @@ class tObjectsCheck {
       const bool event = kind == 2 || (kind == 0 && code && IsEventCode(code));
       const bool definition = kind == 4;
       if ((event || definition) && !codeHere) return false;
+      // An object of the text that would run its peers' code: only from a trusted peer.
+      if (!trust_.code && !event && !definition && IsPropertyName(name, kRowRunEnabled))
+        return false;
       tlogoobject* value = items[i + 1];
       // A definition text defines the name after its "to", whatever the entry says.
       if (definition && (!NameFree(name) || (IsWordItem(value) && !NameFree(DefinedName(Text(value))))))
@@ -234,7 +278,10 @@ class tObjectsCheck {
     return true;
   }
 
-  // One command of a statement at i, with its inputs; i moves past them.
+  // One command of a statement at i, with its inputs; i moves past them. The text makes its
+  // objects where the load puts them, in the world or in an object of its own, and changes
+  // only the objects it makes ("#n"): never one the receiver has, the receiving net objects
+  // and the main window among them.
   bool Command(const tItems& s, size_t& i) const {
     if (!IsWordItem(s[i])) return false;
     std::string path, command;
@@ -243,17 +290,17 @@ class tObjectsCheck {
     const size_t at = i + 1;
     if (IsKey("newclass", command)) {
       i += 4;
-      return IsQuoted(s[at]) && IsQuoted(s[at + 1]) && IsListItem(s[at + 2]) &&
+      return IsPlace(path) && IsQuoted(s[at]) && IsQuoted(s[at + 1]) && IsListItem(s[at + 2]) &&
              NameFree(Unquoted(Text(s[at + 1]))) && EntriesAllowed(s[at + 2], trust_.code);
     }
     if (IsKey(".new.", command)) {
       i += 3;
-      return IsQuoted(s[at]) && IsListItem(s[at + 1]) && EntriesAllowed(s[at + 1], trust_.code);
+      return IsPlace(path) && IsQuoted(s[at]) && IsListItem(s[at + 1]) &&
+             EntriesAllowed(s[at + 1], trust_.code);
     }
     if (IsKey(".setstate.", command)) {
-      // The state of an object the text names: code only into one it makes.
       i += 2;
-      return IsListItem(s[at]) && EntriesAllowed(s[at], CodeGoesTo(path));
+      return IsMadeHereRef(path) && IsListItem(s[at]) && EntriesAllowed(s[at], CodeGoesTo(path));
     }
     if (IsKey("setstate", command)) {
       i += 2;
@@ -263,24 +310,26 @@ class tObjectsCheck {
     }
     if (IsKey(".addbehaviour", command)) {
       i += 2;
-      return IsQuoted(s[at]);
+      return IsMadeHereRef(path) && IsQuoted(s[at]);
     }
     if (IsPageWhoSetter(command)) {
       i += 2;
-      return IsListItem(s[at]) || IsQuoted(s[at]);
+      return IsMadeHereRef(path) && (IsListItem(s[at]) || IsQuoted(s[at]));
     }
     if (IsKey("reorder", command)) {
       i = at;
-      return OrderList(s, i);
+      return IsMadeHereRef(path) && OrderList(s, i);
     }
     if (!path.empty()) return false;
+    // Globals and property lists beside other commands: a statement the load cannot pass
+    // over in part.
     if (IsKey("setplist", command)) {
       i += 3;
-      return IsQuoted(s[at]) && IsListItem(s[at + 1]);
+      return trust_.code && IsQuoted(s[at]) && IsListItem(s[at + 1]);
     }
     if (IsKey("make", command)) {
       i = at + 1;
-      return IsQuoted(s[at]) && GlobalValue(s, i);
+      return trust_.code && IsQuoted(s[at]) && GlobalValue(s, i);
     }
     return false;
   }
@@ -317,4 +366,21 @@ void CheckReceivedObjects(const std::string& bytes, const tReceivedTrust& trust)
     }
     if (!allowed) throw eLogoException::CreateValueText(erBadStructure, st.text);
   });
+}
+
+bool SkipsReceivedStatement(const tProjectStatement& st, const tReceivedTrust& trust) {
+  if (trust.code || st.definition || !IsRunnableStatement(st.text)) return false;
+  tLoadDepth depth;
+  tRefHolder list(tLogoList::CreateFromText(st.text, false));
+  return OnlyGlobals(tItems(tLogoList::Cast(list.get())));
+}
+
+void LoadReceivedObjects(const std::string& bytes, tlogoobject* placement,
+                         const tReceivedTrust& trust) {
+  CheckReceivedObjects(bytes, trust);
+  auto* world = dynamic_cast<tMainLogoObject*>(ObjectModel().mainObject);
+  tObjStream stream(bytes.data(), bytes.size());
+  tLoadExtras extras;
+  extras.skipStatement = [&](const tProjectStatement& st) { return SkipsReceivedStatement(st, trust); };
+  LoadLogoSource(world, placement, stream, false, false, std::string(), &extras);
 }

@@ -4,13 +4,17 @@
 // property lists and globals with literal values). Anything else refuses the whole text, so a
 // peer cannot make the receiver run commands of its choosing.
 //
-// Definitions and handlers are code: they come only where the receiver trusts the peer's code
-// (its runEnabled), and then only into the objects the text creates ("#n"). No object or
-// definition of the text may take the name of a primitive, of a procedure or of an object the
-// receiver or the main object has, so nothing of the receiver is replaced.
+// A text makes its objects and changes nothing else of the receiver's: its state lists, links
+// and definitions go only to the objects it makes ("#n"), never to an object that stood before
+// (the receiving net objects among them), and no object or definition of the text may take the
+// name of a primitive, of a procedure or of an object the receiver or the main object has.
+// Definitions, handlers and a net object's runEnabled are code: they come only where the
+// receiver trusts the peer's code (its runEnabled). So do the globals and property lists the
+// writer adds: without that trust the load passes over them.
 #pragma once
 #include <string>
 
+class tlogoobject;
 class tmultiobject;
 
 struct tReceivedTrust {
@@ -26,3 +30,13 @@ struct tReceivedTrust {
 // container of another language, or one without text, is left for the loader to refuse.
 // Needs the interpreter lock (statements are read into lists).
 void CheckReceivedObjects(const std::string& bytes, const tReceivedTrust& trust);
+
+struct tProjectStatement;
+// Whether the load of a checked text passes over the statement (the globals and property
+// lists of an untrusted peer). Needs the interpreter lock.
+bool SkipsReceivedStatement(const tProjectStatement& st, const tReceivedTrust& trust);
+
+// Checks the received bytes and loads them into the world with the placement list, passing
+// over what the trust leaves out. Raises what the check and the load raise.
+void LoadReceivedObjects(const std::string& bytes, tlogoobject* placement,
+                         const tReceivedTrust& trust);

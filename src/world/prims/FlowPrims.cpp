@@ -587,10 +587,16 @@ tlogoobject* Wait(void*, tlogoobject* count) {
   return nullptr;
 }
 
+// How long waituntil sleeps at most between two tests when nobody else runs: what the GUI
+// thread changes (keys, the mouse, a connection) and the clock are seen within it.
+constexpr int64_t kWaitUntilMs = 10;
+
 tlogoobject* WaitUntil(void*, tlogoobject* condition) {
   for (;;) {
     tRefHolder v(EvalInstructions(condition));
     if (Condition(v.get())) break;
+    // Tested again once another process has run: what it tests changes only then.
+    WaitForOthersToRun(kWaitUntilMs);
   }
   return nullptr;
 }

@@ -100,11 +100,13 @@ bool IsRunnableStatement(const std::string& statement);
 // =============================================================================================
 // Loading.
 
-// What a caller may add to a load (logo-run): an error handler that reports a statement's
+// What a caller may add to a load (logo-run, a received object): an error handler that reports a statement's
 // error and lets the load go on (the handler may rethrow), and the line mode forced on.
 struct tLoadExtras {
   bool lineMode = false;
   std::function<void(std::exception_ptr)> statementError;
+  // Statements the load passes over (what a received object may not change).
+  std::function<bool(const tProjectStatement&)> skipStatement;
 };
 
 // Loads a stream holding a project container or plain Logo text into the world.

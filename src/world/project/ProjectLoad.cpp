@@ -438,6 +438,7 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
         if (verbose && !st.text.empty()) ShowVerbose(st.text);
         ProjectLoader().lastLoadStatement = st.text;
         if (!IsRunnableStatement(st.text)) return;
+        if (extras && extras->skipStatement && extras->skipStatement(st)) return;
         if (extras && extras->statementError) {
           try {
             RunStatement(st);
