@@ -444,6 +444,8 @@ void tNetEngineList::Remove(TLogoNetEngine* engine) {
 }
 
 void tNetEngineList::EndConnections() {
+  // Sends a process handed on just before the end are written first.
+  DrainGuiCalls();
   const QDeadlineTimer deadline(kWriteOutMs);
   // Ending one may not end another, but the list is copied all the same.
   const std::vector<TLogoNetEngine*> engines = engines_;
@@ -605,9 +607,13 @@ bool TLogoNetEngine::PostSend(char kind, const std::vector<std::string>& address
     std::lock_guard<std::mutex> guard(gate_.lock);
     // Not connected, too big or held back: Send says so, or waits.
     if (!gate_.connected ||
-        EncodedBodySize(gate_.nickSize, addressees, text.size()) > kNetMaxBody ||
+        EncodedBodySize(gate_.nick.size(), addressees, text.size()) > kNetMaxBody ||
         gate_.unwritten + gate_.posted + size > kNetMaxUnwritten / 2)
       return false;
+    // A server's words to itself are received at once, as the process may read them next.
+    if (gate_.serving)
+      for (const std::string& name : addressees)
+        if (SameNickName(name, gate_.nick)) return false;
     gate_.posted += size;
   }
   PostToGuiThread([link = link_, kind, addressees, text] {
@@ -649,7 +655,7 @@ void TLogoNetEngine::RefreshSendGate() {
   const int64_t unwritten = mode_ == tNetMode::client ? client_->bytesToWrite() : 0;
   std::lock_guard<std::mutex> guard(gate_.lock);
   gate_.connected = connected;
-  gate_.nickSize = ownNick_.size();
+  gate_.nick = ownNick_;
   gate_.unwritten = unwritten;
 }
 

@@ -3,8 +3,10 @@
 // queues and hands them to its Logo object one at a time as events, answers remote runs when
 // they are allowed, and routes messages by nickname when it is the server.
 //
-// Threads: the engine lives in the GUI thread. Its sockets, queues and every field are touched
-// there only; Logo processes reach it through the GUI call queue with plain arguments. The GUI
+// Threads: the engine lives in the GUI thread. Its sockets, queues and fields are touched
+// there only, but for the last received message, the send gate and a server's users, which
+// processes read under their locks; Logo processes reach the rest through the GUI call queue
+// with plain arguments. The GUI
 // thread never makes, shares or frees a Logo value: received payloads stay bytes until a
 // process asks for them (LogoNetClass.cpp), and the event processes find their handlers once
 // they hold the interpreter lock.
@@ -296,7 +298,7 @@ class TLogoNetEngine : public QObject {
   struct tSendGate {
     std::mutex lock;
     bool connected = false;
-    size_t nickSize = 0;
+    std::string nick;
     int64_t unwritten = 0;  // what the own connection still has to write
     int64_t posted = 0;     // the bytes of posted sends not yet written
     // A server's users, which it answers itself.

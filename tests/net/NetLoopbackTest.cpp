@@ -307,13 +307,18 @@ TEST_F(NetTest, ObjectsTravelAsSavedText) {
   Client("a", port, "ann");
   Ok("newclass [] \"Robot [speed 3]");
   Ok("new \"Robot [name r1 weight 5]");
+  // The writer adds the sender's property lists to what it sends.
+  Ok("setplist \"cfg [mode sent]");
   Ok("ask \"a [sendObject \"server [r1 Robot]]");
   Until("(ask \"s [status]) = \"|Object received|");
   EXPECT_EQ(Of("s", "sender"), "ann");
   Ok("eraseobject \"r1 eraseobject \"Robot");
+  Ok("setplist \"cfg [mode kept]");
   Ok("ask \"s [receiveObject []]");
   EXPECT_EQ(Show("ask \"r1 [weight]"), "5");
   EXPECT_EQ(Show("ask \"r1 [speed]"), "3");
+  // The receiver does not run its peers' code: their property lists are passed over.
+  EXPECT_EQ(Show("plist \"cfg"), "[mode kept]");
   // Text of another form makes nothing.
   Ok("make \"ran \"no");
   tRawPeer peer(port);
