@@ -91,7 +91,8 @@ ask \"c [connect]
 waituntil [ask \"c [connected?]]
 resettimer
 repeat $n [ask \"c [send \"hub repcount] waituntil [:got = repcount]]
-print int $n * 1000 / (timer + 1)" 2>/dev/null | tail -1)
+make \"ms timer
+print int $n * 1000 / (1 + :ms)" 2>/dev/null | tail -1)
   wait "$server" 2>/dev/null
 }
 

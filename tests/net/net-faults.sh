@@ -53,6 +53,17 @@ print (list \"got :got \"bad :bad)"
   port=${got#port }
 }
 
+# status_hub NAME: a relay server "hub" on fd NAME that prints every status report; its port
+# in $port.
+status_hub() {
+  start "$1" "$run" --window --timeout "$bound" -e "new \"net [name s style server port 0 nickName hub onStatusChanged [print status]]
+ask \"s [connect]
+print (list \"port ask \"s [port])
+waituntil [\"false]"
+  await "${!1}" "port "
+  port=${got#port }
+}
+
 closing() {
   echo "--- one client, 3,000 words, closed at once"
   server one 3000
@@ -118,12 +129,7 @@ waituntil [\"false]"
   await "$silent" "silent closed 64"
 
   echo "--- a hello dripped a byte a second, a frame that stops"
-  LOGO_NET_STALL_SECONDS=2 start hub2 "$run" --window --timeout "$bound" -e "new \"net [name s style server port 0 nickName hub onStatusChanged [print status]]
-ask \"s [connect]
-print (list \"port ask \"s [port])
-waituntil [\"false]"
-  await "$hub2" "port "
-  port=${got#port }
+  LOGO_NET_STALL_SECONDS=2 status_hub hub2
   start drip python3 "$peer" drip "$port"
   start stall python3 "$peer" stall "$port"
   await "$stall" "closed after"
@@ -138,12 +144,7 @@ waituntil [\"false]"
 
 crowd() {
   echo "--- 200 clients at once, each says hello"
-  start hub "$run" --window --timeout "$bound" -e "new \"net [name s style server port 0 nickName hub onStatusChanged [print status]]
-ask \"s [connect]
-print (list \"port ask \"s [port])
-waituntil [\"false]"
-  await "$hub" "port "
-  port=${got#port }
+  status_hub hub
   out=$(python3 "$peer" crowd "$port" 200)
   echo "$out"
   grep -qxF "welcomed 64 closed 136 hanging 0" <<<"$out" || fail "not 64 welcomed and the rest refused"
@@ -153,12 +154,7 @@ waituntil [\"false]"
 }
 
 nicknames() {
-  start hub "$run" --window --timeout "$bound" -e "new \"net [name s style server port 0 nickName hub onStatusChanged [print status]]
-ask \"s [connect]
-print (list \"port ask \"s [port])
-waituntil [\"false]"
-  await "$hub" "port "
-  port=${got#port }
+  status_hub hub
   echo "--- 64 bytes, then a rename to 65"
   out=$(python3 "$peer" nick "$port" 64)
   echo "$out"
