@@ -34,10 +34,16 @@
 #include "platform/ModalDialogDriver.h"
 #include "platform/QtGuiCalls.h"
 #include "world/media/MediaCache.h"
+#include "world/project/RuntimeNote.h"
 #include "world/project/Startup.h"
 #include "world/services/LogoNetServices.h"
 
 namespace {
+
+// The mark by which logo-pack knows this program for the runtime (RuntimeNote.h), aligned as
+// notes are: the compiler would give an object of its size 16 bytes.
+[[gnu::used, gnu::section(".note.logo-runtime"),
+  gnu::aligned(4)]] constexpr tRuntimeNote kRuntimeNote{};
 
 bool ReadSeconds(const std::string& text, double& seconds) {
   char* end = nullptr;
