@@ -10,16 +10,10 @@ inline constexpr uint32_t kRuntimeNoteType = 1;
 // The layout of the appended archive the runtime reads (Archive.h), the note's descriptor.
 inline constexpr uint32_t kRuntimeNoteLayout = 1;
 
-// The note as it lies in the file: the three sizes and type of every ELF note, then the name
-// and the descriptor, each a whole number of 4-byte words.
-struct tRuntimeNote {
-  uint32_t nameSize = sizeof(kRuntimeNoteName);
-  uint32_t descSize = sizeof(uint32_t);
-  uint32_t type = kRuntimeNoteType;
-  char name[sizeof(kRuntimeNoteName)] = "LogoRuntime";
-  uint32_t layout = kRuntimeNoteLayout;
-};
-static_assert(sizeof(kRuntimeNoteName) % 4 == 0 && sizeof(tRuntimeNote) == 28);
+// The note as it lies in the file, after the name's and the descriptor's sizes and the type
+// that every ELF note begins with: the name, then the layout, each a whole number of 4-byte
+// words.
+static_assert(sizeof(kRuntimeNoteName) % 4 == 0);
 
 // Whether the bytes are an ELF file (either class, either byte order) one of whose note
 // segments holds the runtime's note of this layout. Any bytes are safe: headers and notes that
