@@ -53,8 +53,9 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/examples DESTINATION ${LOGO_DOCDIR}
 set(LOGO_PACKAGE_FILES ${PROJECT_BINARY_DIR}/packaging)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${LOGO_PACKAGE_FILES}/changelog @ONLY)
 set(LOGO_COMPRESSED)
-foreach(source IN ITEMS ${CMAKE_CURRENT_LIST_DIR}/logo-runtime.1 ${CMAKE_CURRENT_LIST_DIR}/logo-run.1
-                        ${CMAKE_CURRENT_LIST_DIR}/logo-pack.1 ${LOGO_PACKAGE_FILES}/changelog)
+foreach(source IN ITEMS ${CMAKE_CURRENT_LIST_DIR}/logo-runtime.1
+                        ${CMAKE_CURRENT_LIST_DIR}/logo-run.1 ${CMAKE_CURRENT_LIST_DIR}/logo-pack.1
+                        ${LOGO_PACKAGE_FILES}/changelog)
   get_filename_component(name ${source} NAME)
   add_custom_command(OUTPUT ${LOGO_PACKAGE_FILES}/${name}.gz
                      COMMAND sh -c "gzip -9n -c \"$0\" > \"$1\"" ${source}

@@ -112,20 +112,31 @@ for block in "$work"/blocks/*.sh; do
   while IFS="$tab" read -r from to; do
     sed -i "s|$from|$to|g" "$block"
   done <"$work/paths"
-  ! grep -qE '(^|[ =])(build|data)/' "$block" || { cat "$block" >&2; fail "a guide command keeps a build-tree path"; }
-  (cd "$work/guide" && LOGO_RUNTIME_NO_DIALOGS=1 LOGO_RUNTIME_QUIT_AFTER=8 sh "$block" \
-    >"$work/block.out" 2>&1) || { cat "$block" "$work/block.out" >&2; fail "a guide command failed"; }
-  ! grep -q '^error \|logo-pack: .*not\|FATAL' "$work/block.out" || { cat "$block" "$work/block.out" >&2; fail "a guide command reported an error"; }
+  if grep -qE '(^|[ =])(build|data)/' "$block"; then
+    cat "$block" >&2
+    fail "a guide command keeps a build-tree path"
+  fi
+  if ! (cd "$work/guide" && LOGO_RUNTIME_NO_DIALOGS=1 LOGO_RUNTIME_QUIT_AFTER=8 sh "$block" \
+    >"$work/block.out" 2>&1); then
+    cat "$block" "$work/block.out" >&2
+    fail "a guide command failed"
+  fi
+  if grep -q '^error \|logo-pack: .*not\|FATAL' "$work/block.out"; then
+    cat "$block" "$work/block.out" >&2
+    fail "a guide command reported an error"
+  fi
   ran=$((ran + 1))
 done
 [ "$ran" -ge 5 ] || fail "only $ran shell blocks in the guide"
 for made in hello hello.png clicked.png melody video flower; do
   [ -s "$work/guide/$made" ] || fail "the guide's commands made no $made"
 done
-echo "the guide's $ran commands ran with the installed paths: $(cd "$work/guide" && ls | tr '\n' ' ')"
+echo "the guide's $ran commands ran with the installed paths; they made:" \
+  "$(cd "$work/guide" && ls | tr '\n' ' ')"
 
 [ -z "$(ls -A "$HOME")" ] || fail "the runs wrote into HOME"
 apt-get purge -y logo-runtime >/dev/null
 ! dpkg-query -W -f='${Status}' logo-runtime 2>/dev/null | grep -q "install ok installed" ||
   fail "the package stayed installed"
-echo "package check: lintian, installed, documents in $doc, ran $example, a packed program and the guide's commands, removed"
+echo "package check: lintian, installed, documents in $doc, ran $example, a packed program" \
+  "and the guide's commands, removed"
