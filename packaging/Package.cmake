@@ -3,7 +3,9 @@
 #   lib/logo-runtime/logo-run and its modules  logo-run opens them beside its own file, so they
 #   (logo-run-*.so), bin/logo-run -> it       live together and bin has a link to it
 #   lib/logo-runtime/logo-demo                 the demo project packed into a program
-#   share/logo-runtime/demo, examples          the demo's source and media, the example projects
+#   share/logo-runtime/demo                    the demo's source and media
+#   share/doc/logo-runtime                     the README, the guide with its pictures, the
+#                                              example projects, the copyright and changelog
 #   share/man/man1, share/applications         the manual pages and the demo's desktop entry
 include(GNUInstallDirs)
 # A program's private folder, without the multiarch triplet of shared libraries.
@@ -37,26 +39,62 @@ install(CODE "
   if(NOT packed EQUAL 0)
     message(FATAL_ERROR \"logo-pack could not pack the demo (\${packed})\")
   endif()")
-if(EXISTS ${PROJECT_SOURCE_DIR}/data/examples)
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/examples/
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/logo-runtime/examples)
-endif()
+# Debian's place for a package's documents: the README, the guide beside its pictures (its
+# links stay as they are), the examples, and the copyright and changelog every package has.
+set(LOGO_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/logo-runtime)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/guide.md
+              ${CMAKE_CURRENT_LIST_DIR}/copyright
+        DESTINATION ${LOGO_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/pictures DESTINATION ${LOGO_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/examples DESTINATION ${LOGO_DOCDIR})
 
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/logo-runtime.1 ${CMAKE_CURRENT_LIST_DIR}/logo-run.1
-              ${CMAKE_CURRENT_LIST_DIR}/logo-pack.1
+# The manual pages and the changelog go in compressed, as Debian has them (gzip -n: no name or
+# time in the file, so a build makes the same bytes again).
+set(LOGO_PACKAGE_FILES ${PROJECT_BINARY_DIR}/packaging)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/changelog.in ${LOGO_PACKAGE_FILES}/changelog @ONLY)
+set(LOGO_COMPRESSED)
+foreach(source IN ITEMS ${CMAKE_CURRENT_LIST_DIR}/logo-runtime.1
+                        ${CMAKE_CURRENT_LIST_DIR}/logo-run.1 ${CMAKE_CURRENT_LIST_DIR}/logo-pack.1
+                        ${LOGO_PACKAGE_FILES}/changelog)
+  get_filename_component(name ${source} NAME)
+  add_custom_command(OUTPUT ${LOGO_PACKAGE_FILES}/${name}.gz
+                     COMMAND sh -c "gzip -9n -c \"$0\" > \"$1\"" ${source}
+                             ${LOGO_PACKAGE_FILES}/${name}.gz
+                     DEPENDS ${source} VERBATIM)
+  list(APPEND LOGO_COMPRESSED ${LOGO_PACKAGE_FILES}/${name}.gz)
+endforeach()
+add_custom_target(logo-package-files ALL DEPENDS ${LOGO_COMPRESSED})
+install(FILES ${LOGO_PACKAGE_FILES}/logo-runtime.1.gz ${LOGO_PACKAGE_FILES}/logo-run.1.gz
+              ${LOGO_PACKAGE_FILES}/logo-pack.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${LOGO_PACKAGE_FILES}/changelog.gz DESTINATION ${LOGO_DOCDIR})
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/logo-runtime-demo.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+# What the package holds, and nothing more: scripts/package.sh builds this target, then CPack
+# installs without building everything first (the install does not depend on "all").
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+add_custom_target(logo-package)
+add_dependencies(logo-package logo-runtime logo-pack logo-run logo-run-images logo-run-media
+                 logo-run-window logo-demo logo-package-files)
+if(TARGET logo-run-web)
+  add_dependencies(logo-package logo-run-web)
+endif()
 
 # The Debian package: logo-runtime_VERSION_amd64.deb in build/package/.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME logo-runtime)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Logo runtime developers <logo-runtime@localhost>")
+# The project has no mail host; ".invalid" is the name kept for addresses that reach nobody.
+set(CPACK_PACKAGE_CONTACT "Logo runtime developers <logo-runtime@users.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Stand-alone runtime of an object-oriented, localised Logo environment")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Runs one Logo project (program, objects, pages, turtles, images, melodies, media) in a Qt window; logo-pack turns a project into a program of its own, and logo-run runs Logo text headless or in the window for learners, teachers and tests.")
+    "Runs one Logo project (program, objects, pages, turtles, images, melodies,
+media) in a Qt window; logo-pack turns a project into a program of its own,
+and logo-run runs Logo text headless or in the window for learners, teachers
+and tests. The guide, its pictures and the examples are in
+/usr/share/doc/logo-runtime/.")
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/package)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # The installed programs lose their debugging information; the packed demo is never stripped

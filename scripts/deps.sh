@@ -16,8 +16,9 @@ PKGS+=(libges-1.0-dev gstreamer1.0-plugins-bad)
 PKGS+=(libespeak-ng-dev espeak-ng-data)
 # The web window's browser engine (Qt WebEngine).
 PKGS+=(qt6-webengine-dev)
-# The Debian package (scripts/package.sh): CPack's DEB generator finds the libraries' packages.
-PKGS+=(dpkg-dev file)
+# The Debian package (scripts/package.sh): CPack's DEB generator finds the libraries' packages;
+# the package's check runs lintian on it.
+PKGS+=(dpkg-dev file lintian)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

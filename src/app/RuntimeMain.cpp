@@ -34,10 +34,22 @@
 #include "platform/ModalDialogDriver.h"
 #include "platform/QtGuiCalls.h"
 #include "world/media/MediaCache.h"
+#include "world/project/RuntimeNote.h"
 #include "world/project/Startup.h"
 #include "world/services/LogoNetServices.h"
 
 namespace {
+
+// The mark by which logo-pack knows this program for the runtime (RuntimeNote.h), written for
+// the assembler, so that no compiler aligns or pads it as it does other data (a sanitizer puts
+// red zones around its globals).
+static_assert(sizeof(kRuntimeNoteName) == 12 && kRuntimeNoteType == 1 && kRuntimeNoteLayout == 1);
+asm(".pushsection .note.logo-runtime, \"a\"\n"
+    ".balign 4\n"
+    ".long 12, 4, 1\n"  // the name's and the descriptor's sizes, the type
+    ".asciz \"LogoRuntime\"\n"
+    ".long 1\n"  // the archive layout
+    ".popsection");
 
 bool ReadSeconds(const std::string& text, double& seconds) {
   char* end = nullptr;

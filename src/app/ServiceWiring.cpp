@@ -1,6 +1,7 @@
 #include "app/ServiceWiring.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 
 #include "controls/ControlsLayer.h"
 #include "controls/QtControls.h"
@@ -51,6 +52,11 @@ void PrepareWindowedApplication() {
   InstallNetLayer(&layers->net);
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+#ifdef LOGO_HAVE_WEB
+  // The browser engine's account of its set-up stays off standard error; QT_LOGGING_RULES,
+  // which Qt reads after these rules, asks for it ("qt.webenginecontext.info=true").
+  QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+#endif
 }
 
 void InstallWindowedServices(bool dialogsShown) {

@@ -394,7 +394,8 @@ extern "C" __attribute__((visibility("default"))) int LogoRunWindowModule(
     if (saved) return saved;
   }
   if (!options.saveWindow.empty()) {
-    // The main window's form: its menu bar, tool windows and page.
+    // The main window's form as a host prints it: its menu bar, docked tool windows and page;
+    // windows of their own (a text box's font bar) are not its children and stay out.
     const int saved = SavePicture(MainLogoWindowForm(), options.saveWindow, "window");
     if (saved) return saved;
   }

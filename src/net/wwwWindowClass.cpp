@@ -1,7 +1,11 @@
 // The class "Web", its objects, its graphic object and its vocabulary.
 #include "net/wwwWindowClass.h"
 
+#include <unistd.h>
+
 #include <QWidget>
+#include <cstdlib>
+#include <cstring>
 
 #include "core/errors/Errors.h"
 #include "core/names/LangDict.h"
@@ -209,6 +213,24 @@ tQtWebServices& WebLayer() {
 
 void NoEventDone(void*, void*) {}
 
+// Whether the browser engine would refuse to start: run as root, its sandbox refuses, and the
+// engine then ends the whole program. The user may turn the sandbox off, as the engine reads it:
+// QTWEBENGINE_DISABLE_SANDBOX set, or --no-sandbox among QTWEBENGINE_CHROMIUM_FLAGS.
+// LOGO_WEB_AS_ROOT=1 takes any user for root, so tests meet the refusal where they are not.
+bool BrowserRefusesRoot() {
+  const char* asRoot = std::getenv("LOGO_WEB_AS_ROOT");
+  const bool root = getuid() == 0 || geteuid() == 0 || (asRoot && std::strcmp(asRoot, "1") == 0);
+  if (!root || std::getenv("QTWEBENGINE_DISABLE_SANDBOX")) return false;
+  const char* flags = std::getenv("QTWEBENGINE_CHROMIUM_FLAGS");
+  if (!flags) return true;
+  for (const char* at = flags; (at = std::strstr(at, "--no-sandbox")); at += 12) {
+    const bool starts = at == flags || at[-1] == ' ';
+    const char end = at[12];
+    if (starts && (end == '\0' || end == ' ')) return false;
+  }
+  return true;
+}
+
 // GUI thread: the form's download began or completed.
 void FormBrowserEvent(tLogoGrObject* bridge, bool complete) {
   if (auto* params = dynamic_cast<TWWWParams*>(bridge))
@@ -236,6 +258,9 @@ struct TWWWParams::tMade {
 TWWWParams::TWWWParams(tmultiobject* object, QWidget* parent, int32_t left, int32_t top,
                        int32_t width, int32_t height, bool visible)
     : TWWWParams(object, visible, [&] {
+        // Refused before the engine is touched: the program goes on, told why and how to allow
+        // it.
+        if (BrowserRefusesRoot()) throw eLogoException::CreateVariant(erInitWeb, "root", nullptr);
         tMade made;
         made.serial = RegisterOwnerEnd(object);
         CallInGuiThread([&] {

@@ -13,6 +13,7 @@
 #include "core/streams/CodedStream.h"
 #include "core/streams/Resources.h"
 #include "tests/fuzz/FuzzWorld.h"
+#include "tests/world/RuntimeStandIn.h"
 #include "world/project/Archive.h"
 #include "world/project/Lgf.h"
 #include "world/project/Packer.h"
@@ -172,7 +173,8 @@ int main(int argc, char** argv) {
     };
     const std::string project = write("demo.logo", demo);
     const std::string media = write("sound.wav", std::string(40, '\x11'));
-    const std::string runtime = write("runtime", "\x7F" "ELF stands in for the runtime");
+    const std::string standIn = RuntimeStandIn("stands in for the runtime");
+    const std::string runtime = write("runtime", standIn);
     std::ostringstream out, err;
     // args[3] is the output file.
     auto pack = [&](const std::vector<std::string>& args, const std::string& target,
@@ -187,6 +189,12 @@ int main(int argc, char** argv) {
     pack({"--program", runtime, "-o", program, project}, "archive", "program");
     pack({"--program", runtime, "-o", program, project, "song=" + media}, "archive", "media");
     Seed("archive", "package", ReadFile(package));
+    // The runtime's note: the stand-in, a program packed from it, another owner's note.
+    Seed("runtime_note", "stand-in", standIn);
+    Seed("runtime_note", "packed", ReadFile(program));
+    runtime_stand_in::tStandInShape gnu;
+    gnu.owner = "GNU";
+    Seed("runtime_note", "other-owner", RuntimeStandIn("", gnu));
     Seed("archive", "entries",
          BuildArchive({{kProjectEntryName, MakeLgfText("print 1", "", false)},
                        {kRunFlagsEntryName, MakeRunFlags(true)},

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/world/ArchiveTestSupport.h"
+#include "tests/world/RuntimeStandIn.h"
 #include "world/project/Archive.h"
 #include "world/project/Lgf.h"
 #include "world/project/Packer.h"
@@ -47,11 +48,7 @@ class PackTest : public ArchiveTest {
 };
 
 const std::string kLogoText = "to square\r\n\trepeat 4 [fd 100 rt 90]\r\nend\r\n\r\nsquare\r\n";
-const std::string kRuntime = std::string(
-                                 "\x7f"
-                                 "ELF",
-                                 4) +
-                             std::string(3000, '\x90') + "tail";
+const std::string kRuntime = RuntimeStandIn(std::string(3000, '\x90') + "tail");
 }  // namespace
 
 TEST_F(PackTest, APackageIsReadBackEntryByEntry) {
@@ -117,6 +114,52 @@ TEST_F(PackTest, AProgramIsACopyOfTheRuntimeWithTheArchive) {
   std::string text;
   ASSERT_TRUE(ReadLgfText(p, 0, text));
   EXPECT_EQ(text, "print 1\r\n");
+}
+
+// --program takes the runtime only: a copy of any other file with the archive appended would
+// never run the project. Nothing is written for one, and the error says what to give instead.
+TEST_F(PackTest, OnlyTheRuntimeIsTakenForAProgram) {
+  const std::string project = WriteFile("demo.logo", kLogoText);
+  using runtime_stand_in::tStandInShape;
+  const auto shaped = [](auto change) {
+    tStandInShape shape;
+    change(shape);
+    return RuntimeStandIn("filler", shape);
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"the project itself", kLogoText},
+      {"an ELF head, empty program headers", kRuntime.substr(0, 64) + std::string(3000, '\0')},
+      {"cut inside the program headers", kRuntime.substr(0, 100)},
+      {"cut inside the note", kRuntime.substr(0, 140)},
+      {"no note segment", shaped([](tStandInShape& s) { s.segmentType = 1; })},
+      {"another owner's note", shaped([](tStandInShape& s) { s.owner = "GNU"; })},
+      {"a longer owner", shaped([](tStandInShape& s) { s.owner = "LogoRuntimeX"; })},
+      {"another type", shaped([](tStandInShape& s) { s.type = 3; })},
+      {"another archive layout", shaped([](tStandInShape& s) { s.layout = 2; })},
+      {"a note segment past the end", shaped([](tStandInShape& s) { s.noteOffset = ~0ull - 8; })},
+  };
+  for (const Case& c : cases) {
+    const std::string runtime = WriteFile("not-a-runtime", c.bytes);
+    EXPECT_EQ(Pack({"--program", runtime, "-o", Path("o"), project}), 1) << c.what;
+    EXPECT_NE(err_.str().find("not-a-runtime is not the runtime: --program takes the program "
+                              "logo-runtime"),
+              std::string::npos)
+        << c.what << ": " << err_.str();
+    EXPECT_EQ(out_.str(), "") << c.what;
+    EXPECT_FALSE(fs::exists(Path("o"))) << c.what;
+    EXPECT_FALSE(fs::exists(Path("o.part"))) << c.what;
+  }
+  // The stand-in with its note is taken; a wrong runtime is the error even when the project is
+  // missing too.
+  EXPECT_EQ(Pack({"--program", WriteFile("rt", kRuntime), "-o", Path("o"), project}), 0)
+      << err_.str();
+  EXPECT_EQ(Pack({"--program", WriteFile("text", kLogoText), "-o", Path("p"), Path("absent.logo")}),
+            1);
+  EXPECT_NE(err_.str().find("is not the runtime"), std::string::npos) << err_.str();
 }
 
 TEST_F(PackTest, AnLgfProjectGoesInAsItIs) {

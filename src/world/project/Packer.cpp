@@ -18,6 +18,7 @@
 #include "world/project/Lgf.h"
 #include "world/project/Project.h"
 #include "world/project/ProjectLgf.h"
+#include "world/project/RuntimeNote.h"
 
 namespace {
 [[noreturn]] void Fail(const std::string& message) { throw std::runtime_error(message); }
@@ -45,10 +46,15 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The runtime's own bytes: a runtime that already carries an archive gives it up.
+// The runtime's own bytes: a runtime that already carries an archive gives it up. Any other
+// file is refused: a copy of it with the archive appended would never run the project.
 std::string RuntimeBytes(const std::string& path) {
   std::string bytes = ReadWholeFile(path);
   if (bytes.empty()) Fail(Shown(path) + " is empty, not a runtime");
+  if (!CarriesRuntimeNote(reinterpret_cast<const uint8_t*>(bytes.data()), uint64_t(bytes.size())))
+    Fail(Shown(path) +
+         " is not the runtime: --program takes the program logo-runtime (/usr/bin/logo-runtime "
+         "installed, build/src/app/logo-runtime in the build tree) or a program packed from it");
   const int64_t start =
       ArchiveStart(reinterpret_cast<const uint8_t*>(bytes.data()), uint64_t(bytes.size()));
   if (start >= 0) bytes.resize(size_t(start));
@@ -231,6 +237,9 @@ std::string PackProjectEntry(const std::string& fileBytes, const tPackRequest& r
 }
 
 void RunPack(const tPackRequest& request, const tPackTextConverter& converter) {
+  // The runtime first, so that a wrong one is the error whatever else is wrong.
+  const bool program = !request.package && !request.projectOnly;
+  const std::string runtime = program ? RuntimeBytes(request.runtime) : std::string();
   std::string project = PackProjectEntry(ReadWholeFile(request.project), request, converter);
   if (request.projectOnly) {
     WriteOutput(request.output, std::string(), project, 0644);
@@ -257,7 +266,7 @@ void RunPack(const tPackRequest& request, const tPackTextConverter& converter) {
   if (request.package) {
     WriteOutput(request.output, kPackageMagic, archive, 0644);
   } else {
-    WriteOutput(request.output, RuntimeBytes(request.runtime), archive, 0755);
+    WriteOutput(request.output, runtime, archive, 0755);
   }
 }
 
