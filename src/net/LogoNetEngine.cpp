@@ -1465,7 +1465,7 @@ bool tNetEngineLink::Hand(uint32_t event) {
   if (!waiting_) return false;
   waiting_ = false;
   handed_ = event;
-  wake_->Set();
+  wake_->SetForProcesses();
   return true;
 }
 

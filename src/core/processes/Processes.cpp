@@ -128,7 +128,7 @@ void tInterpreterLock::Leave() {
       const pthread_t self = pthread_self();
       std::erase_if(leaveWatches_, [self](const tLeaveWatch& w) {
         if (pthread_equal(w.thread, self)) return false;
-        w.event->Set();
+        w.event->SetForProcesses();
         return true;
       });
     }
@@ -244,17 +244,19 @@ struct tLogoEvent::tListener {
 };
 
 void tLogoEvent::Set() {
-  {
-    std::lock_guard<std::mutex> guard(mutex_);
-    signalled_.store(true, std::memory_order_release);
-    for (tListener* listener : listeners_) {
-      std::lock_guard<std::mutex> inner(listener->mutex);
-      listener->fired = true;
-      listener->cv.notify_all();
-    }
-  }
+  SetForProcesses();
   // A GUI-thread wait tests its condition again at once.
   WakeGuiThread();
+}
+
+void tLogoEvent::SetForProcesses() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  signalled_.store(true, std::memory_order_release);
+  for (tListener* listener : listeners_) {
+    std::lock_guard<std::mutex> inner(listener->mutex);
+    listener->fired = true;
+    listener->cv.notify_all();
+  }
 }
 
 void tLogoEvent::Reset() {

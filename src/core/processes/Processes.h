@@ -121,6 +121,8 @@ class tLogoEvent {
   virtual ~tLogoEvent() = default;
 
   void Set();
+  // Set for an event only processes wait for: no GUI-thread wait is woken to test again.
+  void SetForProcesses();
   void Reset();
   bool IsSet() const { return signalled_.load(std::memory_order_acquire); }
   void Wait() { WaitAny({this}, -1); }

@@ -174,6 +174,8 @@ void WakeGuiThread() {
   {
     tGuiQueue& q = Queue();
     std::lock_guard<std::mutex> guard(q.lock);
+    // The GUI thread itself is awake: it tests its condition when it waits next.
+    if (q.registered && q.guiThread == std::this_thread::get_id()) return;
     ++q.wakeCount;
     q.work.notify_all();
   }
