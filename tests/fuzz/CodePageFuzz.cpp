@@ -7,7 +7,7 @@
 
 #include "platform/CodePage.h"
 #include "tests/fuzz/FuzzSupport.h"
-#include "tools/CodePages.h"
+#include "core/support/CodePages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes = FuzzBytes(data, size);

@@ -110,14 +110,20 @@ void EmptyWorldTables(tMainLogoObject* world) {
 
 }  // namespace
 
-void RunStartupProcedureInWorld(tmultiobject* window, const AskList* askList, tLogoTab* table) {
+std::string StartupProcedureName(const tLogoTab* table) {
+  if (!table) return std::string();
   std::string entry;
   std::vector<std::string> words;
   if (FindLogoEntry("other", "startup", entry)) words = SplitWords(entry);
   if (words.empty()) words.push_back("startup");
-  for (const std::string& w : words) {
-    const tNameCode code = InternName(w);
-    if (!window->table || !window->table->Lookup(code)) continue;
+  for (const std::string& w : words)
+    if (table->Lookup(InternName(w))) return w;
+  return std::string();
+}
+
+void RunStartupProcedureInWorld(tmultiobject* window, const AskList* askList, tLogoTab* table) {
+  const std::string w = StartupProcedureName(window->table);
+  if (!w.empty()) {
     tRefHolder codeList(tLogoList::CreateCell(tLogoString::Create(w), nullptr));
     tLogoAssocProcess::Create({.name = "@startup",
                                .kind = ipStartup,
