@@ -43,6 +43,9 @@ struct tProjectLoaderState : tStatePart {
   // The commander of the last loadproject's process: the start-up procedure started after a
   // reset reports through it (nil: the default one).
   Icommander* restartCommander = nullptr;
+  // The statements of a project's own text (not the built-in text's) that loads ran, whatever
+  // their end; a world reset counts its project's from 0.
+  int64_t statementsRun = 0;
 };
 
 inline tProjectLoaderState& ProjectLoader() {
@@ -94,6 +97,11 @@ struct tProjectStatement {
 // CutStatements with what the loader knows of each statement.
 void CutProjectStatements(const std::string& text, const tStatementOptions& options,
                           const std::function<void(const tProjectStatement&)>& statement);
+
+// Reads every statement of a project's text as the loader would, running and defining nothing:
+// raises the first error the loader would meet in reading it (a control byte, 60; a ] without
+// its [, 48, with its place: the file and the line; a definition it would refuse).
+void ReadProjectStatements(const std::string& text, const std::string& file);
 
 // Turns a definition's first line into a state command of the object its prefix names; false
 // (line unchanged) for a keyword followed at once by an apostrophe. d counts from 1.

@@ -10,6 +10,7 @@
 #include "core/eval/CodeBlock.h"
 #include "core/eval/Evaluator.h"
 #include "core/names/LangDict.h"
+#include "core/support/CodePages.h"
 #include "core/names/LangUI.h"
 #include "core/names/NameCodes.h"
 #include "core/names/NameCompare.h"
@@ -334,12 +335,10 @@ std::string FolderOf(const std::string& path) {
 // The name of a loaded text's file in an error: the file that carries the archive for one of
 // the archive's entries (the program, the package), else the file's own.
 std::string FileOfText(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (!IsArchiveOnlyName(base)) return path;
+  if (!IsArchiveEntryPath(path)) return path;
   const std::string& carrier = ArchiveState().archiveFileName;
   if (carrier == ProgramFilePath()) return ProgramServices().ProgramPath();
-  return carrier.empty() ? base : carrier;
+  return carrier.empty() ? path.substr(path.find_last_of('/') + 1) : carrier;
 }
 
 // An error of the reader in the statement's own text (a ] without its [) names the place it
@@ -390,6 +389,15 @@ void RunStatement(const tCutStatement& st, const std::string& file) {
   }
   if (state.stopFlag && !state.tailDescriptor) EndAtTopLevel(state, nullptr, false);
 }
+
+// The load's depth while its statements are read: a list the text leaves open closes at its
+// end.
+struct tLoadDepth {
+  tLoadDepth() { ++ValueOptions().projectLoadDepth; }
+  ~tLoadDepth() { --ValueOptions().projectLoadDepth; }
+  tLoadDepth(const tLoadDepth&) = delete;
+  tLoadDepth& operator=(const tLoadDepth&) = delete;
+};
 
 void ShowVerbose(const std::string& statement) {
   tLogoprocess* p = CurrentProcess();
@@ -504,6 +512,10 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
           SetRef(world->loadImages, images);
       }
     }
+    // The program's own project in UTF-8, packed without its conversion: what echoes or prints
+    // its text keeps its characters whole.
+    if (!nested && !Containers().systemMode && IsArchiveEntryPath(path))
+      LogoLanguage().utf8Kept = HoldsUtf8BeyondAscii(text);
     if (!text.empty()) {
       // The statements run in turn; under a statement-error handler an error ends only its own.
       ++ValueOptions().projectLoadDepth;
@@ -513,6 +525,7 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
         if (verbose && !st.text.empty()) ShowVerbose(st.text);
         ProjectLoader().lastLoadStatement = st.text;
         if (!IsRunnableStatement(st.text)) return;
+        if (!st.definition && !Containers().systemMode) ++ProjectLoader().statementsRun;
         if (extras && extras->statementError) {
           try {
             RunStatement(st, path);
@@ -538,6 +551,19 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
   tRefHolder finalBase(nested ? nullptr : ObjectModel().numberingBase);
   restore();
   if (!nested) AfterTopLevelLoad(static_cast<tmultiobject*>(finalBase.get()), clearChanged);
+}
+
+void ReadProjectStatements(const std::string& text, const std::string& file) {
+  tLoadDepth depth;
+  Cut(text, false, [&](const tCutStatement& st) {
+    if (!IsRunnableStatement(st.text)) return;
+    ReadStatement(st, file, [&] {
+      if (st.definition)
+        DefineFromText(nullptr, st.definitionText, true);
+      else
+        tRefHolder list(tLogoList::CreateFromText(st.text, false));
+    });
+  });
 }
 
 void LoadLogoText(tMainLogoObject* world, const std::string& text, const std::string& path,
