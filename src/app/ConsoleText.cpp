@@ -52,6 +52,6 @@ void WriteConsoleAsIs(FILE* stream, const std::string& text) {
 
 void WriteConsole(FILE* stream, const std::string& text) {
   const tLogoLanguage& language = LogoLanguage();
-  WriteConsoleAsIs(stream, LogoTextForTerminal(text, language.codePage, language.utf8Kept,
-                                               TerminalEncoding()));
+  WriteConsoleAsIs(
+      stream, LogoTextForTerminal(text, language.codePage, language.utf8Kept, TerminalEncoding()));
 }

@@ -19,7 +19,7 @@ struct tRunnerOptions {
   std::string source;         // Logo text: definitions and statements
   std::string sourceName;     // where it came from, as errors of its lines name it
   std::string language = "english";  // the source's language: its words and the messages
-  bool utf8 = false;          // the source is UTF-8, held in the language's code page
+  bool utf8 = false;                 // the source is UTF-8, held in the language's code page
   double timeoutSeconds = 0;  // 0: no limit
   bool window = false;        // the main window on Qt (offscreen unless QT_QPA_PLATFORM is set)
   std::string savePage;       // window mode: the current page's picture as PNG after the run

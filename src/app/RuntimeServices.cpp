@@ -98,8 +98,8 @@ class tRuntimeServices final : public tProgramServices {
     ReleasePrivateTempFolder();
     ::execv(args[0].c_str(), argv.data());
     // Still here: the program could not be started again; this run goes on.
-    WriteConsoleAsIs(stderr, "logo-runtime: cannot restart " + args[0] + ": " +
-                                 std::strerror(errno) + "\n");
+    WriteConsoleAsIs(
+        stderr, "logo-runtime: cannot restart " + args[0] + ": " + std::strerror(errno) + "\n");
     return false;
   }
 };

@@ -326,15 +326,18 @@ TEST_F(PackTest, TheReadersErrorIsRefusedWithItsLine) {
   };
   const std::vector<Case> cases = {
       {"in a procedure after an empty line and a comment",
-       "to f\r\n\r\n; note\r\nprint 1\r\n  print [2]]\r\nend\r\nf\r\n", {},
+       "to f\r\n\r\n; note\r\nprint 1\r\n  print [2]]\r\nend\r\nf\r\n",
+       {},
        "cannot be loaded: line 5: error 48: There is a ] without a matching [ (in the line \""
        "  print [2]]\")."},
       {"outside procedures, on the third of the statement's lines",
-       "print 1\nprint 2\nprint [3]] print 4\n", {},
+       "print 1\nprint 2\nprint [3]] print 4\n",
+       {},
        "cannot be loaded: line 3: error 48: There is a ] without a matching [ (in the line \""
        "print [3]] print 4\")."},
       {"in a Czech procedure",
-       "u\xc4\x8d f\npi\xc5\xa1 \"\xc5\xbelu\xc5\xa5]\nkonec\n", {"--language", "czech", "--utf8"},
+       "u\xc4\x8d f\npi\xc5\xa1 \"\xc5\xbelu\xc5\xa5]\nkonec\n",
+       {"--language", "czech", "--utf8"},
        "cannot be loaded: line 2: error 48: There is a ] without a matching [ (in the line \""
        "pi\xc5\xa1 \"\xc5\xbelu\xc5\xa5]\")."},
   };

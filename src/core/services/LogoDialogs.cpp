@@ -86,9 +86,9 @@ int MessageDlgRequest(const std::string& message, const std::string& caption, tD
 
 void tDialogServices::RunMessage(tmessagedlgtype& request) {
   const tLogoLanguage& language = LogoLanguage();
-  const std::string line = LogoTextForTerminal(
-      request.caption + (request.caption.empty() ? "" : ": ") + request.message,
-      language.codePage, language.utf8Kept, TerminalEncoding());
+  const std::string line =
+      LogoTextForTerminal(request.caption + (request.caption.empty() ? "" : ": ") + request.message,
+                          language.codePage, language.utf8Kept, TerminalEncoding());
   std::fprintf(stderr, "%s\n", line.c_str());
   request.result = ButtonResult(DefaultButton(request.buttons));
 }

@@ -12,10 +12,10 @@
 
 #include "core/errors/Errors.h"
 #include "core/names/LangDict.h"
+#include "core/streams/Streams.h"
 #include "core/support/CodePages.h"
 #include "core/support/TerminalText.h"
 #include "core/values/LogoObject.h"
-#include "core/streams/Streams.h"
 #include "world/project/Archive.h"
 #include "world/project/Lgf.h"
 #include "world/project/Project.h"

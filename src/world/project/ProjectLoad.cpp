@@ -10,7 +10,6 @@
 #include "core/eval/CodeBlock.h"
 #include "core/eval/Evaluator.h"
 #include "core/names/LangDict.h"
-#include "core/support/CodePages.h"
 #include "core/names/LangUI.h"
 #include "core/names/NameCodes.h"
 #include "core/names/NameCompare.h"
@@ -21,6 +20,7 @@
 #include "core/streams/CodedStream.h"
 #include "core/streams/Resources.h"
 #include "core/streams/Streams.h"
+#include "core/support/CodePages.h"
 #include "core/tables/InitLists.h"
 #include "core/tables/SaveText.h"
 #include "core/values/LogoList.h"
@@ -143,8 +143,8 @@ class tLineCounter {
   explicit tLineCounter(const std::string& text) : text_(text) {}
   int32_t LineAt(size_t offset) {
     for (; at_ < offset && at_ < text_.size(); ++at_)
-      if (text_[at_] == '\n' || (text_[at_] == '\r' && (at_ + 1 >= text_.size() ||
-                                                       text_[at_ + 1] != '\n')))
+      if (text_[at_] == '\n' ||
+          (text_[at_] == '\r' && (at_ + 1 >= text_.size() || text_[at_ + 1] != '\n')))
         ++line_;
     return line_;
   }

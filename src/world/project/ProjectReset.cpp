@@ -129,8 +129,8 @@ namespace {
 // show an empty page for ever, with nothing that could ever run: it says so and ends. (A host
 // may run code of its own in a hosted run; logo-run runs no program.)
 void RefuseProjectThatRunsNothing(tmultiobject* window, const std::string& project) {
-  if (!gProgramRun.exeMode || !IsArchiveEntryPath(project) ||
-      ProjectLoader().statementsRun > 0 || !StartupProcedureName(window->table).empty())
+  if (!gProgramRun.exeMode || !IsArchiveEntryPath(project) || ProjectLoader().statementsRun > 0 ||
+      !StartupProcedureName(window->table).empty())
     return;
   ProgramServices().Fatal(FormatUIString("NothingToRun", GetDictWord("other", "startup")));
 }
