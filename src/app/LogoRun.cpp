@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/LogoRunner.h"
+#include "core/errors/Errors.h"
 #include "world/media/MediaCache.h"
 
 namespace {
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
       } else {
         std::ifstream file(arg, std::ios::binary);
         if (!file) {
-          std::cerr << "logo-run: cannot open " << arg << "\n";
+          std::cerr << "logo-run: cannot open " << EchoedText(arg, tEchoedKind::utf8) << "\n";
           return 2;
         }
         text << file.rdbuf();
