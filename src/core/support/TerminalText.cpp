@@ -80,6 +80,11 @@ std::string Utf8ForTerminal(const std::string& utf8, const tTerminalEncoding& te
     out += '?';
     at += n ? n : 1;
   }
+  // An encoding with shift states ends in its initial one.
+  char* to = buffer;
+  size_t room = sizeof buffer;
+  if (iconv(convert, nullptr, nullptr, &to, &room) != size_t(-1))
+    out.append(buffer, size_t(to - buffer));
   iconv_close(convert);
   return out;
 }
