@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/CodePages.h"
+#include "core/support/CodePages.h"
 #include "world/project/Packer.h"
 
 namespace {

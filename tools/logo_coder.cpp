@@ -16,7 +16,7 @@
 #include <string>
 
 #include "core/streams/CodedStream.h"
-#include "tools/CodePages.h"
+#include "core/support/CodePages.h"
 
 namespace {
 

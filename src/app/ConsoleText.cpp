@@ -3,7 +3,9 @@
 #include <mutex>
 
 #include "core/errors/Errors.h"
+#include "core/names/LangDict.h"
 #include "core/processes/Processes.h"
+#include "core/support/TerminalText.h"
 
 namespace {
 std::mutex gConsoleLock;
@@ -35,7 +37,7 @@ std::string TopErrorLine(const std::exception& e) {
   return std::string("error: ") + e.what();
 }
 
-void WriteConsole(FILE* stream, const std::string& text) {
+void WriteConsoleAsIs(FILE* stream, const std::string& text) {
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
@@ -46,4 +48,10 @@ void WriteConsole(FILE* stream, const std::string& text) {
   if (stream != stdout) std::fflush(stdout);
   std::fwrite(out.data(), 1, out.size(), stream);
   std::fflush(stream);
+}
+
+void WriteConsole(FILE* stream, const std::string& text) {
+  const tLogoLanguage& language = LogoLanguage();
+  WriteConsoleAsIs(
+      stream, LogoTextForTerminal(text, language.codePage, language.utf8Kept, TerminalEncoding()));
 }

@@ -19,9 +19,13 @@ std::string ErrorPlaceText(const eLogoException& e, const std::string& processNa
 // is the calling thread's.
 std::string TopErrorLine(const std::exception& e);
 
-// Writes the text with "\r\n" as "\n" and flushes, under one lock for every thread. Before
+// Writes Logo text (held in the calling world's code page) in the terminal's encoding
+// (TerminalText.h), with "\r\n" as "\n", and flushes, under one lock for every thread. Before
 // writing elsewhere it flushes standard output, so printed text stays ahead of an error.
 void WriteConsole(FILE* stream, const std::string& text);
+// The same for text that is in the terminal's encoding already (paths and arguments as they
+// came): written as it is.
+void WriteConsoleAsIs(FILE* stream, const std::string& text);
 
 // Printed text to standard output, error lines to standard error, no line input, no progress.
 class tConsoleCommander : public Icommander {

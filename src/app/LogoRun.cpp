@@ -8,12 +8,14 @@
 #include <string>
 
 #include "app/LogoRunner.h"
+#include "core/errors/Errors.h"
 #include "world/media/MediaCache.h"
 
 namespace {
 
 int Usage() {
   std::cerr << "usage: logo-run [--timeout SECONDS] [--media device|null|none] "
+               "[--language NAME] [--utf8] "
                "[--window [--save-page FILE.png] [--save-window FILE.png] [--keys TEXT] [--click NAME|NAME=VALUE|X,Y]... [--dialog-keys TEXT]] "
                "(FILE | -e TEXT | -)\n";
   return 2;
@@ -35,6 +37,12 @@ int main(int argc, char** argv) {
     } else if (arg == "--media" && i + 1 < argc) {
       options.media = argv[++i];
       if (!ValidMediaMode(options.media)) return Usage();
+    } else if (arg == "--language" && i + 1 < argc) {
+      options.language = argv[++i];
+      for (char& c : options.language)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    } else if (arg == "--utf8") {
+      options.utf8 = true;
     } else if (arg == "--window") {
       options.window = true;
     } else if (arg == "--save-page" && i + 1 < argc) {
@@ -49,6 +57,7 @@ int main(int argc, char** argv) {
       options.dialogKeys = argv[++i];
     } else if (arg == "-e" && i + 1 < argc && !haveSource) {
       options.source = argv[++i];
+      options.sourceName = "-e";
       haveSource = true;
     } else if (!haveSource && (arg == "-" || arg.empty() || arg[0] != '-')) {
       std::ostringstream text;
@@ -57,12 +66,13 @@ int main(int argc, char** argv) {
       } else {
         std::ifstream file(arg, std::ios::binary);
         if (!file) {
-          std::cerr << "logo-run: cannot open " << arg << "\n";
+          std::cerr << "logo-run: cannot open " << EchoedText(arg, tEchoedKind::utf8) << "\n";
           return 2;
         }
         text << file.rdbuf();
       }
       options.source = text.str();
+      options.sourceName = arg == "-" ? "stdin" : arg;
       haveSource = true;
     } else {
       return Usage();
@@ -77,6 +87,7 @@ int main(int argc, char** argv) {
     std::ostringstream text;
     text << std::cin.rdbuf();
     options.source = text.str();
+    options.sourceName = "stdin";
   }
   int status = RunLogoSource(options);
   std::cout.flush();

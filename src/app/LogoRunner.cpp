@@ -27,6 +27,7 @@
 #include "core/processes/ThreadState.h"
 #include "core/services/MediaServices.h"
 #include "core/services/MemoryClipboard.h"
+#include "core/support/CodePages.h"
 #include "core/support/GuiCall.h"
 #include "core/support/ThreadRecord.h"
 #include "turtles/base/TurtleLayer.h"
@@ -145,19 +146,19 @@ tLoadExtras LineModeExtras() {
 
 }  // namespace
 
-void LoadSourceAsProject(const std::string& text) {
+void LoadSourceAsProject(const std::string& text, const std::string& name) {
   const tLoadExtras extras = LineModeExtras();
   Guarded([&] {
-    LoadLogoText(dynamic_cast<tMainLogoObject*>(ObjectModel().mainObject), text, std::string(),
-                 &extras);
+    LoadLogoText(dynamic_cast<tMainLogoObject*>(ObjectModel().mainObject), text, name, &extras);
   });
 }
 
-void LoadSourceIntoWorld(const std::string& text) {
-  LoadSourceAsProject(text);
+void LoadSourceIntoWorld(const std::string& text, const std::string& name) {
+  LoadSourceAsProject(text, name);
   tmultiobject* world = AsMultiObject(ObjectModel().mainObject);
-  tNameCode startup = InternName("startup");
-  if (world && world->table && world->table->Lookup(startup)) Guarded([&] { RunText("startup"); });
+  // The start-up procedure by the language's word for it.
+  const std::string startup = world ? StartupProcedureName(world->table) : std::string();
+  if (!startup.empty()) Guarded([&] { RunText(startup); });
 }
 
 void InstallRunnerDefaultCommander() { gDefaultCommander.Install(&Runner().defaultCommander); }
@@ -193,9 +194,10 @@ bool PrepareHeadlessRun() {
   return true;
 }
 
-bool PrepareRunner(bool makeWorld) {
-  if (!LoadLogoLanguage("english", false)) {
-    std::cerr << "logo-run: no English dictionary\n";
+bool PrepareRunner(const std::string& language, bool makeWorld) {
+  if (!IsLanguageFileName(language) || !LoadLogoLanguage(language, false)) {
+    std::cerr << "logo-run: no dictionary for the language "
+              << EchoedText(language, tEchoedKind::utf8) << "\n";
     return false;
   }
   // bye and other quick exits keep the error status.
@@ -270,14 +272,36 @@ int WaitForRunEnd(double timeoutSeconds,
   return Console().failures.load() ? 1 : 0;
 }
 
+bool RunnerSourceText(const tRunnerOptions& options, std::string& text) {
+  tLogoLanguage& language = LogoLanguage();
+  const std::string name = EchoedText(options.sourceName, tEchoedKind::utf8);
+  if (options.utf8) {
+    int line = 0;
+    std::string why;
+    if (Utf8ToCodePage(language.codePage, options.source, text, line, why)) return true;
+    std::cerr << "logo-run: " << name << ": line " << line << ": " << why << "\n";
+    return false;
+  }
+  text = options.source;
+  language.utf8Kept = HoldsUtf8BeyondAscii(text);
+  // English words are ASCII; another language's are known only in its own code page.
+  if (language.utf8Kept && !IsCurrentLanguage("english"))
+    std::cerr << "logo-run: " << name << " holds UTF-8 text: its " << language.language
+              << " words are known only with --utf8\n";
+  return true;
+}
+
 int RunLogoSource(const tRunnerOptions& options) {
   InstallRunnerServices(options.media);
   if (options.window) return RunInWindowModule(options);
-  if (!PrepareRunner(true)) return 2;
+  if (!PrepareRunner(options.language, true)) return 2;
+  std::string source;
+  if (!RunnerSourceText(options, source)) return 2;
   {
     tInterpreterLockGuard lock;
-    const std::string source = options.source;
-    StartRunnerProcess(ObjectModel().mainObject, [source] { LoadSourceIntoWorld(source); });
+    const std::string name = options.sourceName;
+    StartRunnerProcess(ObjectModel().mainObject,
+                       [source, name] { LoadSourceIntoWorld(source, name); });
   }
   // The process ends here; the world is not taken down (as at program end).
   return WaitForRunEnd(options.timeoutSeconds, [](const std::function<bool()>& ready) {

@@ -17,6 +17,9 @@ struct tRunnerInput {
 
 struct tRunnerOptions {
   std::string source;         // Logo text: definitions and statements
+  std::string sourceName;     // where it came from, as errors of its lines name it
+  std::string language = "english";  // the source's language: its words and the messages
+  bool utf8 = false;                 // the source is UTF-8, held in the language's code page
   double timeoutSeconds = 0;  // 0: no limit
   bool window = false;        // the main window on Qt (offscreen unless QT_QPA_PLATFORM is set)
   std::string savePage;       // window mode: the current page's picture as PNG after the run
@@ -47,15 +50,20 @@ int RunLogoSource(const tRunnerOptions& options);
 
 // --- the steps the window mode shares ---
 // The language, the value classes and the processes; false (said on standard error) when the
-// English dictionary is missing. The world itself is the caller's to make.
-bool PrepareRunner(bool makeWorld);
+// language has no dictionary. The world itself is the caller's to make.
+bool PrepareRunner(const std::string& language, bool makeWorld);
+// The source as the run holds it, once the language is loaded: with utf8 converted into the
+// language's code page (false, said on standard error, when a character has no place there);
+// else as it came, and a source that is UTF-8 then keeps its characters whole where they are
+// echoed or written (a warning says when the language's words in it cannot be known so).
+bool RunnerSourceText(const tRunnerOptions& options, std::string& text);
 // Processes without a commander of their own print through the runner's console too.
 void InstallRunnerDefaultCommander();
 // Starts the "@main" process running body as the object.
 void StartRunnerProcess(tlogoobject* object, std::function<void()> body);
 // The project loader's reading of the text into the current object, statement by statement,
-// every error reported as it comes.
-void LoadSourceAsProject(const std::string& text);
+// every error reported as it comes; name is where the text came from.
+void LoadSourceAsProject(const std::string& text, const std::string& name);
 // Waits (by wait, which runs until its condition holds) until every process has ended and
 // idle() holds; ends the program with 124 when the time runs out first, whatever the GUI
 // thread is doing then (a modal loop that never closes). Answers 0, or 1 after an error.
@@ -66,4 +74,4 @@ int WaitForRunEnd(double timeoutSeconds,
 // Reads the source's definitions and runs its statements on the calling process, then the
 // procedure named startup if there is one. Errors are reported as they come and do not stop
 // the lines after them.
-void LoadSourceIntoWorld(const std::string& text);
+void LoadSourceIntoWorld(const std::string& text, const std::string& name);

@@ -91,15 +91,15 @@ class tRuntimeServices final : public tProgramServices {
       argv.push_back(const_cast<char*>(a.c_str()));
     }
     argv.push_back(nullptr);
-    WriteConsole(stderr, line + "\n");
+    WriteConsoleAsIs(stderr, line + "\n");
     std::fflush(nullptr);
     // The new run makes its own private folder; this one would outlive both.
     ClearMediaCache();
     ReleasePrivateTempFolder();
     ::execv(args[0].c_str(), argv.data());
     // Still here: the program could not be started again; this run goes on.
-    WriteConsole(stderr, "logo-runtime: cannot restart " + args[0] + ": " +
-                             std::strerror(errno) + "\n");
+    WriteConsoleAsIs(
+        stderr, "logo-runtime: cannot restart " + args[0] + ": " + std::strerror(errno) + "\n");
     return false;
   }
 };

@@ -21,9 +21,11 @@
 #include "app/ServiceWiring.h"
 #include "app/WindowClicks.h"
 #include "app/WindowRun.h"
+#include "core/names/LangDict.h"
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
 #include "core/support/GuiCall.h"
+#include "platform/CodePage.h"
 #include "platform/ModalDialogDriver.h"
 #include "platform/QtGuiCalls.h"
 #include "platform/WindowMessages.h"
@@ -332,7 +334,11 @@ extern "C" __attribute__((visibility("default"))) int LogoRunWindowModule(
   // --media null or none keeps the media files' sound off the device too.
   SetMediaGraphDeviceAllowed(options.media == "device");
   InstallRunnerDefaultCommander();
-  if (!PrepareRunner(false)) return 2;
+  if (!PrepareRunner(options.language, false)) return 2;
+  std::string source;
+  if (!RunnerSourceText(options, source)) return 2;
+  // The language's text reaches the windows in its own code page.
+  SetCodePage(CodePageOfCharset(getStr("system", "HTMLcharset", false)));
   InitLogoUnits();
   // No run waits for a person: every dialog gets its keys, then Esc. The pointer rests
   // outside every window.
@@ -350,14 +356,14 @@ extern "C" __attribute__((visibility("default"))) int LogoRunWindowModule(
     tInterpreterLockGuard lock;
     CreateMainWindowObject(int64_t(holder->winId()));
   }
-  const std::string source = options.source;
+  const std::string sourceName = options.sourceName;
   // A click that found nothing to click fails the run, as an error would.
   auto missedClick = std::make_shared<bool>(false);
   tlogoobject* window = WindowServices().MainWindow();
   {
     tInterpreterLockGuard lock;
-    StartRunnerProcess(window, [source, steps, missedClick] {
-      LoadSourceAsProject(source);
+    StartRunnerProcess(window, [source, sourceName, steps, missedClick] {
+      LoadSourceAsProject(source, sourceName);
       WindowServices().UpdateAutoCaption();
       for (const tUserStep& step : steps) {
         std::string why;

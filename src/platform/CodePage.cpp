@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "core/support/CodePages.h"
+
 namespace {
 
 // Bytes 0x80 to 0xFF. Bytes the code page leaves undefined keep their own value, so any byte
@@ -44,10 +46,7 @@ void SetCodePage(tCodePage page) { gCodePage.store(page); }
 tCodePage CurrentCodePage() { return gCodePage.load(); }
 
 tCodePage CodePageOfCharset(const std::string& charset) {
-  std::string lower = charset;
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return lower == "windows-1250" ? tCodePage::Windows1250 : tCodePage::Windows1252;
+  return CharsetCodePage(charset) == 1250 ? tCodePage::Windows1250 : tCodePage::Windows1252;
 }
 
 QString ToUnicode(const std::string& text) { return ToUnicode(text, CurrentCodePage()); }

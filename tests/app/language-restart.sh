@@ -31,7 +31,7 @@ run() {
     "$made/en.lgf" >/dev/null || exit 1
   # A run that restarts for ever would start its end timer anew each time: it is killed after
   # a bound instead. The shell notes its process id, which the program keeps.
-  XDG_RUNTIME_DIR=$dir QT_QPA_PLATFORM=offscreen LOGO_RUNTIME_NO_DIALOGS=1 \
+  LC_ALL=C.UTF-8 XDG_RUNTIME_DIR=$dir QT_QPA_PLATFORM=offscreen LOGO_RUNTIME_NO_DIALOGS=1 \
     LOGO_RUNTIME_QUIT_AFTER=20 timeout -s KILL 40 \
     sh -c 'echo $$ >"$0.pid" && exec "$0"' "$run/program" >"$run/out" 2>"$run/err"
   status=$?
@@ -47,9 +47,9 @@ run() {
   want="logo-runtime: restarting: $run/program --restart-after $pid $run/cz.lgf /XM --"
   [ "$line" = "$want" ] || fail "$name: the restart line is: $line
 wanted: $want"
+  # Each run writes in the locale's encoding, the Czech one's text too.
   printf "$expected" >"$run/expected"
-  iconv -f CP1250 -t UTF-8 "$run/out" >"$run/got" || exit 1
-  diff -u "$run/expected" "$run/got" || fail "$name: the printed text differs"
+  diff -u "$run/expected" "$run/out" || fail "$name: the printed text differs"
 }
 
 run once restart-english.logo restart-czech.logo \

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errors/Errors.h"
+#include "core/names/LangDict.h"
 #include "core/names/LangUI.h"
 #include "core/names/NameCodes.h"
 #include "core/names/NameCompare.h"
@@ -198,8 +199,9 @@ TEST(ErrorsTest, EchoedTextEscapesControlAndInvalidBytes) {
     tEchoedKind kind;
     const char* expected;
   };
-  const bool saved = NoAnsiNames();
-  NoAnsiNames() = true;  // Windows-1252
+  tLogoLanguage& language = LogoLanguage();
+  const int saved = language.codePage;
+  language.codePage = 1252;
   const Case cases[] = {
       {"a\tb\nc\rd\x01\x7f", tEchoedKind::logoText, "a\\tb\\nc\\rd\\x01\\x7f"},
       // Windows-1252 leaves 0x81, 0x8D, 0x8F, 0x90 and 0x9D undefined; 0x9B and 0xE9 are letters.
@@ -215,9 +217,18 @@ TEST(ErrorsTest, EchoedTextEscapesControlAndInvalidBytes) {
   };
   for (const Case& c : cases) EXPECT_EQ(EchoedText(c.text, c.kind), c.expected) << c.expected;
   // Windows-1250 has other gaps: 0x83, 0x88 and 0x98 are undefined, 0x8D is a letter.
-  NoAnsiNames() = false;
+  language.codePage = 1250;
   EXPECT_EQ(EchoedText("\x83\x88\x98\x8d"), "\\x83\\x88\\x98\x8d");
-  NoAnsiNames() = saved;
+  // Text that came in UTF-8 and was kept so: a well-formed sequence is one character, kept
+  // whole though a byte of it is undefined in the code page; other bytes are the code page's.
+  language.codePage = 1252;
+  EXPECT_EQ(EchoedText("prin\xc4\x8d"), "prin\xc4\\x8d");
+  language.utf8Kept = true;
+  EXPECT_EQ(EchoedText("prin\xc4\x8d"), "prin\xc4\x8d");
+  EXPECT_EQ(EchoedText("\xc4z\x8d\xc2\x9b\x01"), "\xc4z\\x8d\xc2\x9b\\x01");
+  EXPECT_EQ(EchoedText(std::string(199, 'a') + "\xc4\x8d"), std::string(199, 'a') + "...");
+  language.utf8Kept = false;
+  language.codePage = saved;
   // The cut: 200 bytes, a character never split.
   EXPECT_EQ(EchoedText(std::string(250, 'a')), std::string(200, 'a') + "...");
   EXPECT_EQ(EchoedText(std::string(199, 'a') + "\xc3\xa9", tEchoedKind::utf8),

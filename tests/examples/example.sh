@@ -150,7 +150,13 @@ case $name in
     pack "$work/flower" --language czech --utf8 "$examples/flower-czech.logo" \
       && grab 2 "$work/flower.png" "$work/flower"
     picture flower-czech "$work/flower.png" size 800 600 \
-      at 100 100 20 30 80 at 381 250 250 200 40 ;;
+      at 100 100 20 30 80 at 381 250 250 200 40
+    # The guide's other way: logo-run in its window, told the language and the UTF-8.
+    QT_QPA_PLATFORM=offscreen "$LOGO_RUN" --timeout 20 --window --language czech --utf8 \
+      --save-page "$work/flower-run.png" "$examples/flower-czech.logo" >"$work/run.out" 2>&1 \
+      || { cat "$work/run.out"; fail "logo-run flower-czech.logo failed"; }
+    sh "$root/tests/app/painted.sh" "$PNG_PROBE" "$work/flower-run.png" size 796 499 \
+      at 100 100 20 30 80 at 381 250 250 200 40 || fail "flower-czech: the page logo-run saved" ;;
   procedures|objects)
     printed "$name" ;;
   mistakes)

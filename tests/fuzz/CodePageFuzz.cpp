@@ -5,9 +5,9 @@
 #include <QString>
 #include <string>
 
+#include "core/support/CodePages.h"
 #include "platform/CodePage.h"
 #include "tests/fuzz/FuzzSupport.h"
-#include "tools/CodePages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes = FuzzBytes(data, size);

@@ -1,7 +1,8 @@
 // The packer's reading of a project file (PackProjectEntry): an LGF project goes in as it is
 // once its text reads, a package, a damaged container or a text the loader would refuse (a
-// control byte) is refused with a message that quotes the file's bytes only escaped, and Logo
-// text is wrapped into a container whose text reads back as the file was.
+// control byte, a ] without its [ with its line, a definition it refuses) is refused with a
+// message that quotes the file's bytes only escaped, and Logo text is wrapped into a container
+// whose text reads back as the file was.
 #include <stdexcept>
 #include <string>
 
@@ -58,9 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const std::runtime_error& e) {
       const std::string message = e.what();
       FUZZ_CHECK(message.find(request.project) != std::string::npos);
-      // Text the loader would refuse is refused with the loader's error.
+      // Text the loader would refuse is refused with the loader's error, a stray ] with its
+      // line.
+      const size_t refused = message.find("cannot be loaded: ");
       FUZZ_CHECK(LooksLikeLgf(bytes) || bytes.compare(0, 3, "QVK") == 0 ||
-                 message.find("cannot be loaded: error 60") != std::string::npos);
+                 (refused != std::string::npos &&
+                  (message.compare(refused + 18, 6, "error ") == 0 ||
+                   message.find(": error 48: ", refused) != std::string::npos)));
       FUZZ_CHECK(QuoteIsPrintable(message));
       continue;
     }

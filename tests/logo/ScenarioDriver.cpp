@@ -9,6 +9,8 @@
 //   <expected standard output>
 // One blank line ends a case's expected output; "#" lines after it are comments between cases.
 // Blank lines before that one are output, so "show first "" expects one empty line.
+// The case's text is a file of its own, which error lines that name their file call CASE
+// ("--- error 48 in CASE, line 2: ...").
 // A first line "#! ARGS..." gives logo-run more arguments for every case of the file
 // ("#! --window" runs them in the main window); a line "#! --OPTION TEXT" among a case's
 // lines gives its own run the option with the rest of the line as its value.
@@ -22,6 +24,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -213,6 +216,8 @@ tResult RunCase(const tCase& c) {
   waitpid(pid, &status, 0);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   unlink(path);
+  for (size_t at; (at = r.err.find(path)) != std::string::npos;)
+    r.err.replace(at, std::strlen(path), "CASE");
   return r;
 }
 

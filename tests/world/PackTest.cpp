@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/support/CodePages.h"
 #include "tests/world/ArchiveTestSupport.h"
 #include "tests/world/RuntimeStandIn.h"
 #include "world/project/Archive.h"
@@ -307,9 +308,21 @@ TEST_F(PackTest, InputsThatCannotBePackedLeaveNoOutput) {
 }
 
 // Outside text in an error line reaches the terminal escaped: the junk bytes of a project, a
-// file name with an escape sequence in it. What stays is printable UTF-8; a long quote is cut.
+// file name with an escape sequence in it. The project's line is its language's text, quoted
+// as its characters in UTF-8. What stays is printable UTF-8; a long quote is cut.
 TEST_F(PackTest, OutsideTextInMessagesIsEscaped) {
-  // ESC [31m, a lone C1 control, its UTF-8 form, a valid e acute, an invalid byte.
+  // Every message is valid UTF-8 without a control character but its line break.
+  auto printable = [](const std::string& message) {
+    for (size_t i = 0; i < message.size();) {
+      uint32_t code = 0;
+      const size_t n = Utf8SequenceAt(message, i, code);
+      if (n == 0 || (code < 0x20 && code != '\n') || (code >= 0x7F && code < 0xA0)) return false;
+      i += n;
+    }
+    return true;
+  };
+  // ESC [31m, 0x9B (a C1 control in Latin-1, a letter in Windows-1252), the UTF-8 form of
+  // that control, an e acute in UTF-8 and a byte no UTF-8 holds, in a Windows-1252 project.
   const std::string head = "\x1b[31m\x9b \xc2\x9b \xc3\xa9 \xff ";
   const std::string junk = head + std::string(300, 'z') + "\x01";
   const std::string named = WriteFile("bad\x1b]0;title\x07.logo", junk);
@@ -317,18 +330,18 @@ TEST_F(PackTest, OutsideTextInMessagesIsEscaped) {
   const std::string message = err_.str();
   EXPECT_NE(message.find("bad\\x1b]0;title\\x07.logo cannot be loaded"), std::string::npos)
       << message;
-  EXPECT_NE(message.find("(in the line \"\\x1b[31m\\x9b \\xc2\\x9b \xc3\xa9 \\xff zzz"),
+  EXPECT_NE(message.find("(in the line \"\\x1b[31m\u203a \u00c2\u203a \u00c3\u00a9 \u00ff zzz"),
             std::string::npos)
       << message;
   // The line's quote is cut after its first 200 bytes.
   EXPECT_NE(message.find(std::string(200 - head.size(), 'z') + "...\")"), std::string::npos)
       << message;
-  for (size_t i = 0; i < message.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(message[i]);
-    EXPECT_TRUE((c >= 0x20 && c < 0x7F) || c == '\n' || (c == 0xC3 && message[i + 1] == '\xa9') ||
-                (c == 0xA9 && i > 0 && message[i - 1] == '\xc3'))
-        << "byte " << int(c) << " at " << i << " of " << message;
-  }
+  EXPECT_TRUE(printable(message)) << message;
+  // A project in UTF-8 packed without --utf8 is quoted with its characters whole.
+  EXPECT_EQ(Pack({"--package", "-o", Path("o"), WriteFile("u.logo", "\x1b[31m \xc3\xa9\x01")}), 1);
+  EXPECT_NE(err_.str().find("(in the line \"\\x1b[31m \u00e9\\x01\")"), std::string::npos)
+      << err_.str();
+  EXPECT_TRUE(printable(err_.str())) << err_.str();
   // Names from a foreign archive are listed escaped too.
   const std::string renamed = Path("renamed.qvk");
   ASSERT_EQ(Pack({"--package", "-o", renamed, WriteFile("demo.logo", kLogoText),
@@ -337,6 +350,76 @@ TEST_F(PackTest, OutsideTextInMessagesIsEscaped) {
       << err_.str();
   ASSERT_EQ(Pack({"--list", renamed}), 0) << err_.str();
   EXPECT_NE(out_.str().find("4\tclip\\x1b[2J.wav\n"), std::string::npos) << out_.str();
+}
+
+// What the reader refuses, a ] without its [, is refused with the line of the file it stands
+// in, in a procedure or outside one, and its text; a [ left open the loader closes. The quoted
+// line of a Czech project converted from UTF-8 reads as its letters.
+TEST_F(PackTest, TheReadersErrorIsRefusedWithItsLine) {
+  auto toCodePage = [](const std::string& language, const std::string& utf8, std::string& out,
+                       std::string& error) {
+    int line = 0;
+    return Utf8ToCodePage(language == "czech" ? 1250 : 1252, utf8, out, line, error);
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> options;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"in a procedure after an empty line and a comment",
+       "to f\r\n\r\n; note\r\nprint 1\r\n  print [2]]\r\nend\r\nf\r\n",
+       {},
+       "cannot be loaded: line 5: error 48: There is a ] without a matching [ (in the line \""
+       "  print [2]]\")."},
+      {"outside procedures, on the third of the statement's lines",
+       "print 1\nprint 2\nprint [3]] print 4\n",
+       {},
+       "cannot be loaded: line 3: error 48: There is a ] without a matching [ (in the line \""
+       "print [3]] print 4\")."},
+      {"in a Czech procedure",
+       "u\xc4\x8d f\npi\xc5\xa1 \"\xc5\xbelu\xc5\xa5]\nkonec\n",
+       {"--language", "czech", "--utf8"},
+       "cannot be loaded: line 2: error 48: There is a ] without a matching [ (in the line \""
+       "pi\xc5\xa1 \"\xc5\xbelu\xc5\xa5]\")."},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--package", "-o", Path("o")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(WriteFile("p.logo", c.text));
+    EXPECT_EQ(Pack(args, toCodePage), 1) << c.what;
+    EXPECT_NE(err_.str().find(c.message), std::string::npos) << c.what << ": " << err_.str();
+    EXPECT_FALSE(fs::exists(Path("o"))) << c.what;
+  }
+  ResetArchive();
+  EXPECT_EQ(Pack({"--package", "-o", Path("o"), WriteFile("p.logo", "to f\nprint [1\nend\n")}), 0)
+      << err_.str();
+}
+
+// A file in UTF-8 packed without --utf8 is packed as it is, with a warning that names the
+// option; 8-bit text, ASCII and converted text pack without one.
+TEST_F(PackTest, Utf8WithoutTheOptionIsPackedWithAWarning) {
+  const std::string utf8 = WriteFile("u.logo", "print \"caf\xc3\xa9\r\n");
+  ASSERT_EQ(Pack({"--package", "-o", Path("u.qvk"), utf8}), 0) << err_.str();
+  EXPECT_NE(err_.str().find("logo-pack: warning: " + utf8 + " is UTF-8 text: give --utf8"),
+            std::string::npos)
+      << err_.str();
+  EXPECT_TRUE(fs::exists(Path("u.qvk")));
+  auto same = [](const std::string&, const std::string& utf8, std::string& out, std::string&) {
+    out = utf8;
+    return true;
+  };
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--package", "-o", Path("a.qvk"),
+                                 WriteFile("a.logo", "print \"cafe\r\n")},
+        std::vector<std::string>{"--package", "-o", Path("b.qvk"),
+                                 WriteFile("b.logo", "print \"caf\xe9\r\n")},
+        std::vector<std::string>{"--package", "-o", Path("c.qvk"), "--utf8", utf8}}) {
+    ResetArchive();
+    ASSERT_EQ(Pack(args, same), 0) << args.back() << ": " << err_.str();
+    EXPECT_EQ(err_.str(), "") << args.back();
+  }
 }
 
 // A project file of its own: the container the program would carry, checked the same way, and

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/names/LangDict.h"
 #include "core/names/LangUI.h"
 #include "core/names/NameCodes.h"
-#include "core/names/NameCompare.h"
 #include "core/services/LogoDialogs.h"
 #include "core/services/WorldServices.h"
+#include "core/support/CodePages.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoObject.h"
 #include "core/values/LogoWord.h"
@@ -41,7 +42,8 @@ eLogoException::eLogoException(const eLogoException& o)
       placeObject(o.placeObject), placeKind(o.placeKind), placeLine(o.placeLine),
       procName(o.procName), value(tlogoobject::AddRef(o.value)), word(o.word),
       numberA(o.numberA), numberB(o.numberB), expanded(o.expanded), code(o.code),
-      variant(o.variant), positions(o.positions) {}
+      variant(o.variant), positions(o.positions), readLine(o.readLine),
+      readOffset(o.readOffset) {}
 
 eLogoException& eLogoException::operator=(const eLogoException& o) {
   if (this != &o) {
@@ -49,7 +51,7 @@ eLogoException& eLogoException::operator=(const eLogoException& o) {
     placeObject = o.placeObject; placeKind = o.placeKind; placeLine = o.placeLine;
     procName = o.procName; SetValue(o.value); word = o.word; numberA = o.numberA;
     numberB = o.numberB; expanded = o.expanded; code = o.code; variant = o.variant;
-    positions = o.positions;
+    positions = o.positions; readLine = o.readLine; readOffset = o.readOffset;
   }
   return *this;
 }
@@ -147,39 +149,22 @@ void eLogoException::SetErrorPlace(tNameCode place, tlogoobject* object, int32_t
 
 namespace {
 
-// The bytes Windows-1252 and Windows-1250 leave without a character.
-bool UndefinedInCodePage(unsigned char c) {
-  if (NoAnsiNames()) return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
-  return c == 0x81 || c == 0x83 || c == 0x88 || c == 0x90 || c == 0x98;
-}
-
-// The length of the well-formed UTF-8 sequence of a printable character at i (no C1 control,
-// overlong form or surrogate); 0 when there is none.
-size_t PrintableUtf8At(const std::string& text, size_t i) {
-  const unsigned char c = static_cast<unsigned char>(text[i]);
-  size_t n = 0;
+// The length of the whole character at i, by the text's encoding; 0 for a byte that is no part
+// of a printable character. UTF-8 has no C1 control among its printable characters; Logo text
+// is in the code page in force, and where it came in UTF-8 and was kept so, a well-formed
+// sequence of a character beyond ASCII stands for that character.
+size_t CharacterAt(const std::string& text, size_t i, tEchoedKind kind) {
   uint32_t code = 0;
-  if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-    code = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    code = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    code = c & 0x07;
-  } else {
-    return 0;
+  if (kind == tEchoedKind::utf8) {
+    const size_t n = Utf8SequenceAt(text, i, code);
+    return code < 0xA0 ? 0 : n;
   }
-  if (i + n > text.size()) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    const unsigned char t = static_cast<unsigned char>(text[i + k]);
-    if ((t & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (t & 0x3F);
+  const tLogoLanguage& language = LogoLanguage();
+  if (language.utf8Kept) {
+    const size_t n = Utf8SequenceAt(text, i, code);
+    if (n > 1 && code >= 0xA0) return n;
   }
-  static const uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < kSmallest[n] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return code < 0xA0 ? 0 : n;
+  return CodePageToUnicode(language.codePage, static_cast<uint8_t>(text[i])) == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -198,8 +183,7 @@ std::string EchoedText(const std::string& text, tEchoedKind kind) {
       continue;
     }
     if (c >= 0x80) {
-      const size_t len =
-          kind == tEchoedKind::utf8 ? PrintableUtf8At(text, i) : (UndefinedInCodePage(c) ? 0 : 1);
+      const size_t len = CharacterAt(text, i, kind);
       // A character is kept whole or not at all, also at the cut.
       if (len > 0 && i + len <= n) {
         out.append(text, i, len);

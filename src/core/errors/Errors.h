@@ -55,6 +55,10 @@ public:
   // The wording the message was made with (CreateVariant); nil for the identifier's own.
   const char* variant = nullptr;
   std::vector<int32_t> positions;
+  // Where the reader met a closing bracket without its opening one (erExtraRBracket): the line
+  // of the text it read, from 1, and the bracket's offset in the segment; 0 and -1 otherwise.
+  int32_t readLine = 0;
+  int64_t readOffset = -1;
 
   explicit eLogoException(errorConst c);
   eLogoException(const eLogoException& other);
@@ -106,10 +110,12 @@ std::string ExpandPlaceholders(const eLogoException& e, const std::string& templ
 // What a message echoes of outside text (a value, a name, a line of a file, a path): its first
 // kEchoedTextLimit bytes, then "..." when there is more; control bytes and invalid bytes are
 // shown escaped ("\t", "\n", "\r", "\x01"), so a binary file's bytes or a huge list never
-// reach a message or a console line whole. Logo text is in the code page in force, where the
-// bytes it leaves undefined are the invalid ones; text for the terminal (paths, arguments, what
-// the tools print) is UTF-8, where a byte outside a well-formed sequence of a printable
-// character is invalid (a C1 control's sequence too).
+// reach a message or a console line whole. A character is kept whole or not at all: only a
+// byte that is no part of a valid character of the text's encoding is escaped. Logo text is in
+// the code page in force, where the bytes it leaves undefined are the invalid ones (in a run
+// whose text came in UTF-8 and was kept so, a well-formed UTF-8 sequence is one character too);
+// text for the terminal (paths, arguments, what the tools print) is UTF-8, where a byte outside
+// a well-formed sequence of a printable character is invalid (a C1 control's sequence too).
 constexpr size_t kEchoedTextLimit = 200;
 enum class tEchoedKind { logoText, utf8 };
 std::string EchoedText(const std::string& text, tEchoedKind kind = tEchoedKind::logoText);

@@ -100,7 +100,14 @@ CallTarget ResolveCallSlow(ThreadState& state, CodeCell*& pc) {
   tLogoGlobalVarTab* globals = GlobalVariables().globalVarTab;
   if (!globals) throw eLogoException::CreateValueWord(erNoVal, code);
   const uint64_t epoch = VarEntryEpoch();
-  tlogoobject* value = globals->Thing(code);
+  tlogoobject* value = nullptr;
+  try {
+    value = globals->Thing(code);
+  } catch (eLogoException& e) {
+    // A misspelt name: the variables the procedure can see that are near it.
+    SuggestVariable(e);
+    throw;
+  }
   auto* entry = static_cast<tLogoVarDesc*>(globals->Lookup(code));
   if (entry && entry->value == value && epoch == VarEntryEpoch()) {
     pc->cacheEpoch = epoch;

@@ -250,7 +250,7 @@ tlogoobject* tLogoProcDesc::AsList() {
 
 // --- error line ---
 
-std::string StripCommentLines(const std::string& text) {
+std::string StripCommentLines(const std::string& text, bool keepLines) {
   std::string out;
   out.reserve(text.size());
   std::size_t pos = 0;
@@ -262,7 +262,10 @@ std::string StripCommentLines(const std::string& text) {
     std::size_t i = pos;
     while (i < size && (text[i] == ' ' || text[i] == '\t')) ++i;
     const bool comment = i < size && text[i] == ';' && (end == std::string::npos || i < end);
-    if (!comment) out.append(text, pos, next - pos);
+    if (!comment)
+      out.append(text, pos, next - pos);
+    else if (keepLines && end != std::string::npos)
+      out += "\r\n";
     pos = next;
   }
   return out;

@@ -122,8 +122,9 @@ class tLogoProcDescV : public tLogoProcDesc {
                                 const std::string& source, tNameCode param);
 };
 
-// Removes every line whose first character other than blanks and tabs is ";", with its CR LF.
-std::string StripCommentLines(const std::string& text);
+// Removes every line whose first character other than blanks and tabs is ";", with its CR LF
+// (keepLines: all but its CR LF, so the lines after it keep their numbers).
+std::string StripCommentLines(const std::string& text, bool keepLines = false);
 // 0 unless the cell is a literal list; else, over the list's mode-0 cells but the end cell,
 // 1 plus the count of each.
 int32_t CountNestedElements(const CodeCell& cell);

@@ -13,6 +13,7 @@
 #include "core/names/NameCodes.h"
 #include "core/services/WorldServices.h"
 #include "core/tables/Descriptors.h"
+#include "core/tables/Locals.h"
 #include "core/tables/NameTables.h"
 
 namespace {
@@ -167,20 +168,52 @@ std::vector<std::string> NearestKnownNames(tlogoobject* caller, const std::strin
   return near.Answer();
 }
 
+namespace {
+
+// The variables of a table: every entry that is no procedure.
+void ConsiderVariables(tNearestNames& near, const tLogoTab* table) {
+  if (!table) return;
+  for (int64_t i = 0; i < table->CellCount(); ++i)
+    if (const tTabDesc* e = table->At(i); e && !e->isProc) near.Consider(GetCodeName(e->code));
+}
+
+// The error's message worded with the nearest names: its "suggest" variant for one, its
+// "suggest2" for two. The names go into the text as outside text, never read as placeholders
+// (Showable).
+void WordWithNames(eLogoException& e, const std::vector<std::string>& names) {
+  const bool one = names.size() == 1;
+  e.message = ErrorVariantText(e.code, one ? "suggest" : "suggest2");
+  e.variant = one ? "suggest" : "suggest2";
+  if (one) {
+    e.message = ReplaceFirstPlaceholder(e.message, "%s", EchoedText(names[0]));
+  } else {
+    e.message = ReplaceFirstPlaceholder(e.message, "%s1", EchoedText(names[0]));
+    e.message = ReplaceFirstPlaceholder(e.message, "%s2", EchoedText(names[1]));
+  }
+}
+
+}  // namespace
+
 void RaiseUnknownName(tlogoobject* caller, tNameCode code) {
   const std::vector<std::string> names = NearestKnownNames(caller, GetCodeName(code));
-  if (names.empty()) throw eLogoException::CreateValueWord(erDoNotKnowHowTo, code);
-  eLogoException e = eLogoException::CreateVariant(
-      erDoNotKnowHowTo, names.size() == 1 ? "suggest" : "suggest2", nullptr);
-  e.word = code;
-  // The names go into the text as they are, never read as placeholders (Showable).
-  if (names.size() == 1) {
-    e.message = ReplaceFirstPlaceholder(e.message, "%s", names[0]);
-  } else {
-    e.message = ReplaceFirstPlaceholder(e.message, "%s1", names[0]);
-    e.message = ReplaceFirstPlaceholder(e.message, "%s2", names[1]);
-  }
+  eLogoException e = eLogoException::CreateValueWord(erDoNotKnowHowTo, code);
+  if (!names.empty()) WordWithNames(e, names);
   throw e;
+}
+
+std::vector<std::string> NearestVariableNames(const std::string& name) {
+  tNearestNames near(name);
+  if (near.Hopeless()) return {};
+  const ThreadState& state = CurrentThreadState();
+  ConsiderVariables(near, state.locals);
+  ConsiderVariables(near, GlobalVariables(state).globalVarTab);
+  return near.Answer();
+}
+
+void SuggestVariable(eLogoException& e) {
+  if (e.code != erNoVal || !e.word || e.value || e.expanded || e.variant) return;
+  const std::vector<std::string> names = NearestVariableNames(GetCodeName(e.word));
+  if (!names.empty()) WordWithNames(e, names);
 }
 
 void ExplainMissingQuote(eLogoException& e, const tProcDesc* call, const CodeCell* at) {

@@ -8,6 +8,7 @@
 #include "core/services/LogoDialogs.h"
 #include "core/services/WorldServices.h"
 #include "core/streams/Streams.h"
+#include "core/support/CodePages.h"
 
 tLogoLanguage::~tLogoLanguage() { delete dictionary; }
 
@@ -73,6 +74,7 @@ void InstallLogoDictionary(std::unique_ptr<TDTables> dictionary, const std::stri
   l.trueWords = EntryOr("other", "true", "true");
   l.falseWords = EntryOr("other", "false", "false");
   l.usualWord = MainWord(EntryOr("param", "usual", "usual")) + "'";
+  l.codePage = CharsetCodePage(EntryOr("system", "HTMLcharset", "windows-1252"));
   SetSetterFix();
   try {
     WorldServices().LanguageLoaded();
@@ -89,6 +91,7 @@ void FreeLogoDictionary() {
   l.trueWords = "true";
   l.falseWords = "false";
   l.usualWord = "usual'";
+  l.codePage = 1252;
   l.setterPrefix = "set";
   l.setterSuffix.clear();
 }

@@ -23,6 +23,12 @@ struct tLogoLanguage : tStatePart {
   bool ansiOption = false;  // the project's option ansi
   // Set until the dictionary says otherwise (system.ansi holds text -> cleared).
   bool noAnsiNames = true;
+  // The code page the language's text is held in (its system.HTMLcharset): 1252 or 1250.
+  int codePage = 1252;
+  // The run's Logo text came in UTF-8 and was kept as it came (logo-run without --utf8): a
+  // well-formed UTF-8 sequence in a text stands for its character where the text is echoed
+  // or written to a terminal.
+  bool utf8Kept = false;
 };
 inline tLogoLanguage& LogoLanguage() { return WorldPart<tLogoLanguage>(kPartLogoDictionary); }
 

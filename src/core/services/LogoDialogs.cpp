@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "core/names/LangDict.h"
 #include "core/support/GuiCall.h"
+#include "core/support/TerminalText.h"
 
 namespace {
 
@@ -83,8 +85,11 @@ int MessageDlgRequest(const std::string& message, const std::string& caption, tD
 }
 
 void tDialogServices::RunMessage(tmessagedlgtype& request) {
-  std::fprintf(stderr, "%s%s%s\n", request.caption.c_str(), request.caption.empty() ? "" : ": ",
-               request.message.c_str());
+  const tLogoLanguage& language = LogoLanguage();
+  const std::string line =
+      LogoTextForTerminal(request.caption + (request.caption.empty() ? "" : ": ") + request.message,
+                          language.codePage, language.utf8Kept, TerminalEncoding());
+  std::fprintf(stderr, "%s\n", line.c_str());
   request.result = ButtonResult(DefaultButton(request.buttons));
 }
 

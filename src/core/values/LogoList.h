@@ -190,6 +190,7 @@ struct tReaderSegment {
   std::string token;
   tTokenKind kind = tTokenKind::tkEnd;
   bool newExpression = true;
+  std::size_t tokenAt = 0;  // where the current token begins in the text
 };
 
 // Pushes what the text reads as onto the stack; answers the line of the wanted item (-1 when

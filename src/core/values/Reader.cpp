@@ -364,6 +364,7 @@ void ReadToken(tReaderSegment& s) {
   const bool signAllowed = s.ch == ' ' || s.newExpression;
   s.newExpression = false;
   while (s.ch == ' ') ReaderNextChar(s);
+  s.tokenAt = s.pos > 0 ? s.pos - 1 : 0;
   s.token.clear();
   switch (s.ch) {
     case 0:
@@ -438,7 +439,13 @@ void ReadSegment(tReading& reading, std::string_view text) {
   s.text = text;
   ReadToken(s);
   ReadItems(s);
-  if (s.kind == tTokenKind::tkCloseBracket) RaiseCode(erExtraRBracket);
+  if (s.kind == tTokenKind::tkCloseBracket) {
+    // Where the bracket stands, for whoever knows where the text came from.
+    eLogoException e(erExtraRBracket);
+    e.readLine = reading.line;
+    e.readOffset = int64_t(s.tokenAt);
+    throw e;
+  }
 }
 
 int32_t ReadText(tLogoStack& stack, std::string_view text, bool perLine, int32_t wantedItem) {

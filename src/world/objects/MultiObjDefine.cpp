@@ -187,12 +187,13 @@ void DefineFromText(tmultiobject* object, const std::string& text, bool checkOnl
   } else {
     copy = Trim(copy) + "\r\n";
   }
-  // The title line, and the body read as one list without its comment lines.
+  // The title line, and the body read as one list without its comment lines (their line
+  // breaks stay, so the reader's lines are the text's).
   const size_t eol = copy.find("\r\n");
   const std::string titleText = eol == std::string::npos ? copy : copy.substr(0, eol);
   const std::string rest = eol == std::string::npos ? std::string() : copy.substr(eol);
   tRefHolder title(tLogoList::CreateFromText(titleText, false));
-  tRefHolder bodyList(tLogoList::CreateFromText(StripCommentLines(rest), false));
+  tRefHolder bodyList(tLogoList::CreateFromText(StripCommentLines(rest, true), false));
   // The title is "to" and the procedure's name.
   auto* items = static_cast<tLogoList*>(title.get());
   if (!items->first || !items->first->IsWord() ||

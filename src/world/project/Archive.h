@@ -108,6 +108,10 @@ class tExe2MemStream : public TStream {
 std::unique_ptr<TStream> OpenArchiveEntry(const std::string& name);
 // A name beginning with "?" lives only in the archive and never names a file on disk.
 inline bool IsArchiveOnlyName(const std::string& name) { return !name.empty() && name[0] == '?'; }
+// The same for the name's last part, after a folder resolved before it.
+inline bool IsArchiveEntryPath(const std::string& path) {
+  return IsArchiveOnlyName(path.substr(path.find_last_of('/') + 1));
+}
 // The archive entry named by filePart, else the file of that name in folder (never for an
 // archive-only name); nil when neither opens.
 std::unique_ptr<TStream> OpenArchiveEntryOrFile(const std::string& filePart,

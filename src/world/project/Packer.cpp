@@ -12,8 +12,10 @@
 
 #include "core/errors/Errors.h"
 #include "core/names/LangDict.h"
-#include "core/values/LogoObject.h"
 #include "core/streams/Streams.h"
+#include "core/support/CodePages.h"
+#include "core/support/TerminalText.h"
+#include "core/values/LogoObject.h"
 #include "world/project/Archive.h"
 #include "world/project/Lgf.h"
 #include "world/project/Project.h"
@@ -25,6 +27,11 @@ namespace {
 
 // Outside text in a message for the terminal: file names, arguments, lines of a file.
 std::string Shown(const std::string& text) { return EchoedText(text, tEchoedKind::utf8); }
+
+// One line of the tool's, in the terminal's encoding.
+std::string Said(const std::string& utf8) {
+  return Utf8ForTerminal("logo-pack: " + utf8 + "\n", TerminalEncoding());
+}
 
 std::string ReadWholeFile(const std::string& path) {
   struct stat st;
@@ -81,22 +88,40 @@ void WriteOutput(const std::string& path, const std::string& head, const std::st
     Fail("cannot write " + Shown(path) + ": " + why);
   }
 }
+// The text of the line of that number (from 1), without its line break.
+std::string LineOfText(const std::string& text, int32_t number) {
+  size_t at = 0;
+  for (int32_t line = 1; line < number && at < text.size(); ++line) {
+    const size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string::npos) return std::string();
+    at = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+  }
+  return text.substr(at, text.find_first_of("\r\n", at) - at);
+}
+
 // The project's text as the loader reads it: cut into statements with the dictionary of its
-// language (English where the program has none, which the runtime then refuses by name), so
-// what the loader would refuse, a control byte in a line (60), is refused here.
+// language (English where the program has none, which the runtime then refuses by name) and
+// each statement read, so what the loader would refuse, a control byte in a line (60) or a ]
+// without its [ (48), is refused here. converted: the text was converted from UTF-8, so
+// it is the code page's; else UTF-8 in it stays whole where the message quotes it.
 void CheckAsTheLoaderWould(const std::string& project, const std::string& text,
-                           const std::string& language) {
+                           const std::string& language, bool converted) {
   std::string wanted = language.empty() ? std::string("english") : language;
   for (char& c : wanted)
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
   if (!IsCurrentLanguage(wanted) && !LoadLogoLanguage(wanted, false) &&
       !IsCurrentLanguage("english") && !LoadLogoLanguage("english", false))
     return;
+  tLogoLanguage& held = LogoLanguage();
+  held.utf8Kept = !converted && HoldsUtf8BeyondAscii(text);
   try {
-    CutStatements(text, tStatementOptions(), [](const std::string&) {});
+    ReadProjectStatements(text, project);
   } catch (eLogoException& e) {
+    // The line: the one the cutter refused, or the one the reader's place names.
     std::string line;
     if (e.value && e.value->IsWord()) line = e.value->AsText();
+    if (line.empty() && e.placeLine > 0) line = LineOfText(text, e.placeLine);
+    const int32_t number = e.placeKind == ipLoadFile ? e.placeLine : 0;
     e.SetValue(nullptr);
     e.ExpandMessage();
     std::string message = e.message;
@@ -104,10 +129,13 @@ void CheckAsTheLoaderWould(const std::string& project, const std::string& text,
       // The line goes inside the message's sentence, before its full stop.
       const bool stop = !message.empty() && message.back() == '.';
       if (stop) message.pop_back();
-      message += " (in the line \"" + Shown(line) + "\")" + (stop ? "." : "");
+      message += " (in the line \"" + EchoedText(line) + "\")" + (stop ? "." : "");
     }
-    Fail(Shown(project) + " cannot be loaded: error " + std::to_string(int(e.code)) + ": " +
-         message);
+    // The message and the line are the language's text; the tool speaks UTF-8.
+    Fail(Shown(project) + " cannot be loaded: " +
+         (number > 0 ? "line " + std::to_string(number) + ": " : std::string()) + "error " +
+         std::to_string(int(e.code)) + ": " +
+         CodePageTextToUtf8(held.codePage, message, held.utf8Kept));
   }
 }
 }  // namespace
@@ -196,7 +224,8 @@ bool ParsePackArguments(const std::vector<std::string>& args, tPackRequest& requ
 }
 
 std::string PackProjectEntry(const std::string& fileBytes, const tPackRequest& request,
-                             const tPackTextConverter& converter) {
+                             const tPackTextConverter& converter,
+                             std::vector<std::string>* warnings) {
   if (fileBytes.size() >= 5 && fileBytes.compare(0, 3, "QVK") == 0)
     Fail(Shown(request.project) + " is a package file, not a project");
   if (LooksLikeLgf(fileBytes)) {
@@ -221,7 +250,7 @@ std::string PackProjectEntry(const std::string& fileBytes, const tPackRequest& r
     } catch (const eLogoException&) {
       Fail(Shown(request.project) + " is a damaged LGF container");
     }
-    CheckAsTheLoaderWould(request.project, container.text, container.language);
+    CheckAsTheLoaderWould(request.project, container.text, container.language, false);
     return fileBytes;
   }
   std::string text = fileBytes;
@@ -231,16 +260,22 @@ std::string PackProjectEntry(const std::string& fileBytes, const tPackRequest& r
     if (!converter(request.language, fileBytes, out, error))
       Fail(Shown(request.project) + ": " + error);
     text = out;
+  } else if (warnings && HoldsUtf8BeyondAscii(fileBytes)) {
+    // Stored as it is, its letters beyond ASCII read as two or three of the code page's.
+    warnings->push_back(Shown(request.project) +
+                        " is UTF-8 text: give --utf8 to store it in its language's code page");
   }
-  CheckAsTheLoaderWould(request.project, text, request.language);
+  CheckAsTheLoaderWould(request.project, text, request.language, request.utf8);
   return MakeLgfText(text, request.language, request.compress);
 }
 
-void RunPack(const tPackRequest& request, const tPackTextConverter& converter) {
+void RunPack(const tPackRequest& request, const tPackTextConverter& converter,
+             std::vector<std::string>* warnings) {
   // The runtime first, so that a wrong one is the error whatever else is wrong.
   const bool program = !request.package && !request.projectOnly;
   const std::string runtime = program ? RuntimeBytes(request.runtime) : std::string();
-  std::string project = PackProjectEntry(ReadWholeFile(request.project), request, converter);
+  std::string project =
+      PackProjectEntry(ReadWholeFile(request.project), request, converter, warnings);
   if (request.projectOnly) {
     WriteOutput(request.output, std::string(), project, 0644);
     return;
@@ -303,21 +338,23 @@ int PackMain(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
     std::string error;
     if (ListArchive(args[1], out, error)) return 0;
-    err << "logo-pack: " << error << "\n";
+    err << Said(error);
     return 1;
   }
   tPackRequest request;
   std::string error;
   if (!ParsePackArguments(args, request, error)) {
-    err << "logo-pack: " << error << "\n" << PackUsage();
+    err << Said(error) << PackUsage();
     return 2;
   }
+  std::vector<std::string> warnings;
   try {
-    RunPack(request, converter);
+    RunPack(request, converter, &warnings);
   } catch (const std::exception& e) {
-    err << "logo-pack: " << e.what() << "\n";
+    err << Said(e.what());
     return 1;
   }
-  out << "logo-pack: wrote " << Shown(request.output) << "\n";
+  for (const std::string& w : warnings) err << Said("warning: " + w);
+  out << Said("wrote " + Shown(request.output));
   return 0;
 }

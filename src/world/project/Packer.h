@@ -31,12 +31,15 @@ std::string PackUsage();
 bool ParsePackArguments(const std::vector<std::string>& args, tPackRequest& request,
                         std::string& error);
 // The bytes of the project entry: an LGF project as it is (checked), Logo text wrapped with its
-// language. Raises std::runtime_error with a message.
+// language. Raises std::runtime_error with a message; what is packed but deserves a word (UTF-8
+// text without --utf8) joins the warnings.
 std::string PackProjectEntry(const std::string& fileBytes, const tPackRequest& request,
-                             const tPackTextConverter& converter);
+                             const tPackTextConverter& converter,
+                             std::vector<std::string>* warnings = nullptr);
 // Writes the output file (mode 0755 for a program, 0644 for a package). Raises
 // std::runtime_error with a message; a failed run leaves no output behind.
-void RunPack(const tPackRequest& request, const tPackTextConverter& converter);
+void RunPack(const tPackRequest& request, const tPackTextConverter& converter,
+             std::vector<std::string>* warnings = nullptr);
 // Writes the entries a file carries, one "size<TAB>name" line each (after "package file" for a
 // package); false with a message when it carries no valid archive.
 bool ListArchive(const std::string& path, std::ostream& out, std::string& error);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/support/LogoTypes.h"
@@ -42,6 +43,9 @@ struct tProjectLoaderState : tStatePart {
   // The commander of the last loadproject's process: the start-up procedure started after a
   // reset reports through it (nil: the default one).
   Icommander* restartCommander = nullptr;
+  // The statements of a project's own text (not the built-in text's) that loads ran, whatever
+  // their end; a world reset counts its project's from 0.
+  int64_t statementsRun = 0;
 };
 
 inline tProjectLoaderState& ProjectLoader() {
@@ -82,10 +86,22 @@ struct tProjectStatement {
   bool definition = false;
   std::string prefix;
   std::string definitionText;
+  // Where its lines stand in the text cut, from line 1: each line's offset in text with the
+  // line it came from, and the line of each line of definitionText.
+  std::vector<std::pair<size_t, int32_t>> textLines;
+  std::vector<int32_t> definitionLines;
+  // The line of the text cut where the reader stopped in the statement (an error's readLine and
+  // readOffset, reading definitionText for a definition, else text); 0 when not known.
+  int32_t LineOfReading(int32_t readLine, int64_t readOffset) const;
 };
 // CutStatements with what the loader knows of each statement.
 void CutProjectStatements(const std::string& text, const tStatementOptions& options,
                           const std::function<void(const tProjectStatement&)>& statement);
+
+// Reads every statement of a project's text as the loader would, running and defining nothing:
+// raises the first error the loader would meet in reading it (a control byte, 60; a ] without
+// its [, 48, with its place: the file and the line; a definition it would refuse).
+void ReadProjectStatements(const std::string& text, const std::string& file);
 
 // Turns a definition's first line into a state command of the object its prefix names; false
 // (line unchanged) for a keyword followed at once by an apostrophe. d counts from 1.
@@ -156,6 +172,9 @@ void RestartFromCleaning(const std::string& projectName);
 // The main window when it lives (the window layer's, else the one the start-up made), else
 // the world.
 tmultiobject* LivingMainWindow(tMainLogoObject* world);
+// The name of the start-up procedure the table holds: the first of the language's words for it
+// (other.startup; "startup" without them) that names an entry of the table; empty when none.
+std::string StartupProcedureName(const tLogoTab* table);
 // The main window's start-up procedure as the world runs it without a window layer: the
 // first word of other.startup that the window defines as a procedure runs as "@startup".
 // askList and table: the tell state the process starts with (a copy of the list is taken).

@@ -20,6 +20,7 @@
 #include "core/streams/CodedStream.h"
 #include "core/streams/Resources.h"
 #include "core/streams/Streams.h"
+#include "core/support/CodePages.h"
 #include "core/tables/InitLists.h"
 #include "core/tables/SaveText.h"
 #include "core/values/LogoList.h"
@@ -31,6 +32,7 @@
 #include "world/project/Project.h"
 #include "world/project/ProjectLgf.h"
 #include "world/project/Startup.h"
+#include "world/services/ProgramServices.h"
 #include "world/services/WindowServices.h"
 
 // =============================================================================================
@@ -119,9 +121,39 @@ bool IsRunnableStatement(const std::string& statement) {
   return true;
 }
 
+int32_t tProjectStatement::LineOfReading(int32_t readLine, int64_t readOffset) const {
+  if (definition)
+    return readLine >= 1 && size_t(readLine) <= definitionLines.size()
+               ? definitionLines[size_t(readLine - 1)]
+               : 0;
+  int32_t line = 0;
+  for (const auto& [offset, at] : textLines)
+    if (readOffset >= 0 && offset <= uint64_t(readOffset)) line = at;
+  return line;
+}
+
 namespace {
 
 using tCutStatement = tProjectStatement;
+
+// The line of an offset of the text, from 1: a line ends at LF, at CR and at CR LF. Offsets are
+// asked in rising order, so the text is counted once.
+class tLineCounter {
+ public:
+  explicit tLineCounter(const std::string& text) : text_(text) {}
+  int32_t LineAt(size_t offset) {
+    for (; at_ < offset && at_ < text_.size(); ++at_)
+      if (text_[at_] == '\n' ||
+          (text_[at_] == '\r' && (at_ + 1 >= text_.size() || text_[at_ + 1] != '\n')))
+        ++line_;
+    return line_;
+  }
+
+ private:
+  const std::string& text_;
+  size_t at_ = 0;
+  int32_t line_ = 1;
+};
 
 void Cut(const std::string& source, bool lineModeOn,
          const std::function<void(const tCutStatement&)>& emit) {
@@ -135,6 +167,7 @@ void Cut(const std::string& source, bool lineModeOn,
   bool lineMode = lineModeOn || (pos + 1 < end && buffer[pos] == ';' && buffer[pos + 1] == '!');
   bool inside = false;
   bool firstLine = true;
+  tLineCounter lines(buffer);
   while (pos < end) {
     tCutStatement st;
     while (pos < end && (buffer[pos] == 0 || buffer[pos] == '\r' || buffer[pos] == '\n')) ++pos;
@@ -149,6 +182,7 @@ void Cut(const std::string& source, bool lineModeOn,
       while (stop < end && buffer[stop] != 0 && buffer[stop] != '\r' && buffer[stop] != '\n')
         ++stop;
       std::string line = buffer.substr(pos, stop - pos);
+      const int32_t lineNumber = lines.LineAt(lineStart);
       pos = stop;
       for (char& c : line) {
         if (c == '\t')
@@ -167,6 +201,8 @@ void Cut(const std::string& source, bool lineModeOn,
         st.prefix = head == std::string::npos ? std::string() : line.substr(0, head);
         st.definitionText =
             head == std::string::npos ? line : line.substr(head + setstateHead.size());
+        st.definitionLines.push_back(lineNumber);
+        st.textLines.push_back({0, lineNumber});
         st.text = line + kLineBreak;
         complete = false;
       } else if (inside) {
@@ -179,6 +215,8 @@ void Cut(const std::string& source, bool lineModeOn,
           const size_t trail = line.size() - line.find_last_not_of(' ') - 1;
           line = std::string(lead, ' ') + GetDictWord("other", "end") + std::string(trail, ' ');
           inside = false;
+          st.textLines.push_back({st.text.size(), lineNumber});
+          st.definitionLines.push_back(lineNumber);
           st.text += line;
           st.definitionText += "\r\n" + TrimSpaces(line);
           // A definition's statement ends with its end line: text after it would otherwise
@@ -186,6 +224,8 @@ void Cut(const std::string& source, bool lineModeOn,
           complete = true;
           definitionDone = true;
         } else if (!line.empty()) {
+          st.textLines.push_back({st.text.size(), lineNumber});
+          st.definitionLines.push_back(lineNumber);
           st.text += line + kLineBreak;
           st.definitionText += "\r\n" + line;
         }
@@ -202,6 +242,7 @@ void Cut(const std::string& source, bool lineModeOn,
             complete = lineMode;
           }
           if (!st.text.empty()) st.text += ' ';
+          st.textLines.push_back({st.text.size(), lineNumber});
           st.text += line;
           if (definitionDone) extraAfterDefinition = true;
         }
@@ -215,6 +256,9 @@ void Cut(const std::string& source, bool lineModeOn,
       firstLine = false;
       if (pos >= end || complete) break;
     }
+    // The spaces trimmed off the front move every line's offset.
+    const size_t lead = std::min(st.text.find_first_not_of(' '), st.text.size());
+    for (auto& [offset, line] : st.textLines) offset = offset > lead ? offset - lead : 0;
     st.text = TrimSpaces(st.text);
     // A definition the text ends before its end line still defines, as the reader closes its
     // open word and list at the end of the text.
@@ -288,8 +332,35 @@ std::string FolderOf(const std::string& path) {
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
-// Runs one statement in the calling process with its current object.
-void RunStatement(const tCutStatement& st) {
+// The name of a loaded text's file in an error: the file that carries the archive for one of
+// the archive's entries (the program, the package), else the file's own.
+std::string FileOfText(const std::string& path) {
+  if (!IsArchiveEntryPath(path)) return path;
+  const std::string& carrier = ArchiveState().archiveFileName;
+  if (carrier == ProgramFilePath()) return ProgramServices().ProgramPath();
+  return carrier.empty() ? path.substr(path.find_last_of('/') + 1) : carrier;
+}
+
+// An error of the reader in the statement's own text (a ] without its [) names the place it
+// stands in the text loaded: the file and the line.
+template <typename F>
+void ReadStatement(const tCutStatement& st, const std::string& file, F&& read) {
+  try {
+    read();
+  } catch (eLogoException& e) {
+    if (e.code != erExtraRBracket || !e.placeName.empty() || file.empty()) throw;
+    const int32_t line = st.LineOfReading(e.readLine, e.readOffset);
+    if (line <= 0) throw;
+    e.placeName = FileOfText(file);
+    e.placeKind = ipLoadFile;
+    e.placeLine = line;
+    throw;
+  }
+}
+
+// Runs one statement in the calling process with its current object; file names the text
+// it comes from in an error of its reading.
+void RunStatement(const tCutStatement& st, const std::string& file) {
   if (st.definition) {
     // The definition defines at once in the object its prefix names: the same as its state
     // command, without reading the definition text as a word.
@@ -299,12 +370,15 @@ void RunStatement(const tCutStatement& st) {
         prefix.empty() ? AsMultiObject(CurrentThreadState().currentObject) : ResolvePath(prefix);
     if (!object) object = ObjectModel().mainObject;
     if (!object) RaiseCode(erUnexpected);
-    DefineFromText(object, st.definitionText, false);
+    ReadStatement(st, file, [&] { DefineFromText(object, st.definitionText, false); });
     return;
   }
   std::string text = st.text;
   if (Containers().systemMode) text = TranslateDotWords(text);
-  tRefHolder list(tLogoList::CreateFromText(text, false));
+  tlogoobject* read = nullptr;
+  ReadStatement(st, Containers().systemMode ? std::string() : file,
+                [&] { read = tLogoList::CreateFromText(text, false); });
+  tRefHolder list(read);
   // A statement is a top level: output there is out of place, stop ends the statement.
   ThreadState& state = CurrentThreadState();
   try {
@@ -315,6 +389,15 @@ void RunStatement(const tCutStatement& st) {
   }
   if (state.stopFlag && !state.tailDescriptor) EndAtTopLevel(state, nullptr, false);
 }
+
+// The load's depth while its statements are read: a list the text leaves open closes at its
+// end.
+struct tLoadDepth {
+  tLoadDepth() { ++ValueOptions().projectLoadDepth; }
+  ~tLoadDepth() { --ValueOptions().projectLoadDepth; }
+  tLoadDepth(const tLoadDepth&) = delete;
+  tLoadDepth& operator=(const tLoadDepth&) = delete;
+};
 
 void ShowVerbose(const std::string& statement) {
   tLogoprocess* p = CurrentProcess();
@@ -429,6 +512,10 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
           SetRef(world->loadImages, images);
       }
     }
+    // The program's own project in UTF-8, packed without its conversion: what echoes or prints
+    // its text keeps its characters whole.
+    if (!nested && !Containers().systemMode && IsArchiveEntryPath(path))
+      LogoLanguage().utf8Kept = HoldsUtf8BeyondAscii(text);
     if (!text.empty()) {
       // The statements run in turn; under a statement-error handler an error ends only its own.
       ++ValueOptions().projectLoadDepth;
@@ -439,16 +526,17 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
         ProjectLoader().lastLoadStatement = st.text;
         if (!IsRunnableStatement(st.text)) return;
         if (extras && extras->skipStatement && extras->skipStatement(st)) return;
+        if (!st.definition && !Containers().systemMode) ++ProjectLoader().statementsRun;
         if (extras && extras->statementError) {
           try {
-            RunStatement(st);
+            RunStatement(st, path);
           } catch (eTerminateException&) {
             throw;
           } catch (eLogoException&) {
             extras->statementError(std::current_exception());
           }
         } else {
-          RunStatement(st);
+          RunStatement(st, path);
         }
       });
     } else {
@@ -464,6 +552,19 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
   tRefHolder finalBase(nested ? nullptr : ObjectModel().numberingBase);
   restore();
   if (!nested) AfterTopLevelLoad(static_cast<tmultiobject*>(finalBase.get()), clearChanged);
+}
+
+void ReadProjectStatements(const std::string& text, const std::string& file) {
+  tLoadDepth depth;
+  Cut(text, false, [&](const tCutStatement& st) {
+    if (!IsRunnableStatement(st.text)) return;
+    ReadStatement(st, file, [&] {
+      if (st.definition)
+        DefineFromText(nullptr, st.definitionText, true);
+      else
+        tRefHolder list(tLogoList::CreateFromText(st.text, false));
+    });
+  });
 }
 
 void LoadLogoText(tMainLogoObject* world, const std::string& text, const std::string& path,

@@ -7,6 +7,7 @@
 #include "core/errors/Errors.h"
 #include "core/eval/CodeBlock.h"
 #include "core/names/LangDict.h"
+#include "core/names/LangUI.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/Processes.h"
 #include "core/processes/ThreadState.h"
@@ -21,6 +22,7 @@
 #include "world/prims/MainObj.h"
 #include "world/prims/OptionPrims.h"
 #include "world/prims/PropPrims.h"
+#include "world/project/Archive.h"
 #include "world/project/Project.h"
 #include "world/project/ProjectLgf.h"
 #include "world/project/Startup.h"
@@ -110,14 +112,34 @@ void EmptyWorldTables(tMainLogoObject* world) {
 
 }  // namespace
 
-void RunStartupProcedureInWorld(tmultiobject* window, const AskList* askList, tLogoTab* table) {
+std::string StartupProcedureName(const tLogoTab* table) {
+  if (!table) return std::string();
   std::string entry;
   std::vector<std::string> words;
   if (FindLogoEntry("other", "startup", entry)) words = SplitWords(entry);
   if (words.empty()) words.push_back("startup");
-  for (const std::string& w : words) {
-    const tNameCode code = InternName(w);
-    if (!window->table || !window->table->Lookup(code)) continue;
+  for (const std::string& w : words)
+    if (table->Lookup(InternName(w))) return w;
+  return std::string();
+}
+
+namespace {
+
+// A stand-alone program whose own project ran no statement and has no start-up procedure would
+// show an empty page for ever, with nothing that could ever run: it says so and ends. (A host
+// may run code of its own in a hosted run; logo-run runs no program.)
+void RefuseProjectThatRunsNothing(tmultiobject* window, const std::string& project) {
+  if (!gProgramRun.exeMode || !IsArchiveEntryPath(project) || ProjectLoader().statementsRun > 0 ||
+      !StartupProcedureName(window->table).empty())
+    return;
+  ProgramServices().Fatal(FormatUIString("NothingToRun", GetDictWord("other", "startup")));
+}
+
+}  // namespace
+
+void RunStartupProcedureInWorld(tmultiobject* window, const AskList* askList, tLogoTab* table) {
+  const std::string w = StartupProcedureName(window->table);
+  if (!w.empty()) {
     tRefHolder codeList(tLogoList::CreateCell(tLogoString::Create(w), nullptr));
     tLogoAssocProcess::Create({.name = "@startup",
                                .kind = ipStartup,
@@ -216,10 +238,12 @@ void RestartWorld(tMainLogoObject* world) {
       ProjectLoader().projectChanged = 0;
       // Then the project, and its start-up procedure when asked for.
       if (!ProjectLoader().projectToLoad.empty()) {
+        ProjectLoader().statementsRun = 0;
         LoadProjectFile(world, ProjectLoader().projectToLoad);
         windows.SetBusyCursor(false);
         ProjectLoader().projectChanged = 0;
         ProjectLoader().worldResetting = false;
+        RefuseProjectThatRunsNothing(window, ProjectLoader().projectToLoad);
         if (ProjectLoader().runStartupAfterLoad) windows.RunStartupProcedure(window);
       }
     }

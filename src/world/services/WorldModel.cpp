@@ -1,6 +1,7 @@
 #include "world/services/WorldModel.h"
 
 #include "core/errors/Errors.h"
+#include "core/names/LangDict.h"
 #include "world/objects/MultiObj.h"
 #include "world/prims/Colours.h"
 #include "world/prims/Environment.h"
@@ -89,11 +90,14 @@ class tWorldModel final : public tWorldServices {
     LoadColourNames();
     ResetPickerRows();
   }
-  // The user-interface texts follow the language the run mode's project records. While the
-  // archive that carries it is being scanned (a fatal message of the scan) it cannot be read:
+  // The user-interface texts follow the language the run mode's project records; a run
+  // without such a project (logo-run) has them in the language it loaded. While the archive
+  // that carries the project is being scanned (a fatal message of the scan) it cannot be read:
   // the texts are the default ones.
   std::string UILanguage() override {
-    return ScanningArchive() ? std::string() : StartupProjectLanguage();
+    if (ScanningArchive()) return std::string();
+    const std::string recorded = StartupProjectLanguage();
+    return recorded.empty() ? GetCurrentLanguage() : recorded;
   }
   int64_t ElapseUnitsToMs(int32_t units) override {
     return ::ElapseUnitsToMs(units, Environment().ellapseUnit);

@@ -1,4 +1,4 @@
-#include "tools/CodePages.h"
+#include "core/support/CodePages.h"
 
 #include <cstdio>
 
@@ -54,19 +54,6 @@ const uint16_t* UpperHalf(int codePage) {
   }
 }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += char(cp);
-  } else if (cp < 0x800) {
-    out += char(0xC0 | (cp >> 6));
-    out += char(0x80 | (cp & 0x3F));
-  } else {
-    out += char(0xE0 | (cp >> 12));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  }
-}
-
 std::string Hex(uint32_t cp) {
   char b[16];
   std::snprintf(b, sizeof b, "U+%04X", unsigned(cp));
@@ -76,6 +63,73 @@ std::string Hex(uint32_t cp) {
 }  // namespace
 
 bool IsKnownCodePage(int codePage) { return UpperHalf(codePage) != nullptr; }
+
+int CharsetCodePage(const std::string& charset) {
+  std::string lower = charset;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return lower == "windows-1250" ? 1250 : 1252;
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += char(cp);
+  } else if (cp < 0x800) {
+    out += char(0xC0 | (cp >> 6));
+    out += char(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += char(0xE0 | (cp >> 12));
+    out += char(0x80 | ((cp >> 6) & 0x3F));
+    out += char(0x80 | (cp & 0x3F));
+  } else {
+    out += char(0xF0 | (cp >> 18));
+    out += char(0x80 | ((cp >> 12) & 0x3F));
+    out += char(0x80 | ((cp >> 6) & 0x3F));
+    out += char(0x80 | (cp & 0x3F));
+  }
+}
+
+size_t Utf8SequenceAt(const std::string& text, size_t i, uint32_t& code) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  size_t n = 0;
+  if (c < 0x80) {
+    code = c;
+    return 1;
+  }
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+    code = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    code = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    code = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + n > text.size()) return 0;
+  for (size_t k = 1; k < n; ++k) {
+    const auto t = static_cast<unsigned char>(text[i + k]);
+    if ((t & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (t & 0x3F);
+  }
+  static const uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < kSmallest[n] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return n;
+}
+
+bool HoldsUtf8BeyondAscii(const std::string& text) {
+  bool beyond = false;
+  uint32_t code = 0;
+  for (size_t i = 0; i < text.size();) {
+    const size_t n = Utf8SequenceAt(text, i, code);
+    if (n == 0) return false;
+    beyond = beyond || n > 1;
+    i += n;
+  }
+  return beyond;
+}
 
 uint32_t CodePageToUnicode(int codePage, uint8_t byte) {
   if (byte < 0x80) return byte;
@@ -106,38 +160,16 @@ bool Utf8ToCodePage(int codePage, const std::string& utf8, std::string& out, int
     error = "unknown code page " + std::to_string(codePage);
     return false;
   }
-  const auto* p = reinterpret_cast<const uint8_t*>(utf8.data());
-  size_t n = utf8.size(), i = 0;
-  if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) i = 3;  // byte-order mark
+  const size_t n = utf8.size();
+  size_t i = utf8.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;  // byte-order mark
   int line = 1;
   while (i < n) {
-    uint32_t c = p[i];
-    int len = c < 0x80             ? 1
-              : (c & 0xE0) == 0xC0 ? 2
-              : (c & 0xF0) == 0xE0 ? 3
-              : (c & 0xF8) == 0xF0 ? 4
-                                   : 0;
-    if (len == 0 || i + size_t(len) > n) {
+    uint32_t c = 0;
+    const size_t len = Utf8SequenceAt(utf8, i, c);
+    if (len == 0) {
       errorLine = line;
       error = "invalid UTF-8";
       return false;
-    }
-    if (len > 1) {
-      c &= 0x7Fu >> len;
-      for (int k = 1; k < len; ++k) {
-        if ((p[i + k] & 0xC0) != 0x80) {
-          errorLine = line;
-          error = "invalid UTF-8";
-          return false;
-        }
-        c = c << 6 | (p[i + k] & 0x3F);
-      }
-      static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-      if (c < kMin[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        errorLine = line;
-        error = "invalid UTF-8";
-        return false;
-      }
     }
     uint8_t b;
     if (!UnicodeToCodePage(codePage, c, b)) {
@@ -146,8 +178,8 @@ bool Utf8ToCodePage(int codePage, const std::string& utf8, std::string& out, int
       return false;
     }
     out += char(b);
-    if (c == '\n' || (c == '\r' && (i + 1 >= n || p[i + 1] != '\n'))) ++line;
-    i += size_t(len);
+    if (c == '\n' || (c == '\r' && (i + 1 >= n || utf8[i + 1] != '\n'))) ++line;
+    i += len;
   }
   return true;
 }
@@ -169,4 +201,23 @@ bool CodePageToUtf8(int codePage, const std::string& text, std::string& out, std
     AppendUtf8(out, cp);
   }
   return true;
+}
+
+std::string CodePageTextToUtf8(int codePage, const std::string& text, bool utf8Kept) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 4);
+  for (size_t i = 0; i < text.size();) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    uint32_t code = 0;
+    const size_t n = b >= 0x80 && utf8Kept ? Utf8SequenceAt(text, i, code) : 0;
+    if (n > 1 && code >= 0xA0) {
+      out.append(text, i, n);
+      i += n;
+      continue;
+    }
+    code = CodePageToUnicode(codePage, b);
+    AppendUtf8(out, b >= 0x80 && code == 0 ? 0xFFFD : code);
+    ++i;
+  }
+  return out;
 }

@@ -1,0 +1,96 @@
+#!/bin/sh
+# What the tools write to the terminal, run as a user runs them: logo-run, logo-pack and a
+# packed program write in the locale's encoding (UTF-8 in a UTF-8 locale; in the C locale,
+# which names no encoding beyond ASCII, the bytes as the project holds them); logo-run takes a
+# source's language and its UTF-8; logo-pack warns of UTF-8 packed without --utf8 and refuses a
+# ] without its [ with its line; a packed program whose project runs nothing says so.
+#
+#   terminal-text.sh LOGO_RUN LOGO_PACK RUNTIME
+set -u
+run=$1 pack=$2 runtime=$3
+dir=$(mktemp -d) || exit 1
+trap 'rm -rf "$dir"' EXIT
+failed=0
+
+# expect NAME STATUS FILE BYTES: the command's status was STATUS and FILE holds the bytes BYTES
+# (printf's escapes).
+expect() {
+  name=$1 want=$2 file=$3
+  printf "$4" >"$dir/want"
+  if [ "$status" -ne "$want" ]; then
+    echo "FAIL: $name: exit status $status, wanted $want"
+    cat "$dir/out" "$dir/err"
+    failed=1
+  elif ! grep -qF -f "$dir/want" "$file"; then
+    echo "FAIL: $name: $(cat "$dir/want") is not in what it wrote:"
+    od -c "$file" | head -20
+    failed=1
+  else
+    echo "ok: $name"
+  fi
+}
+
+# Czech: "d\xc4\x9blen\xc3\xad nulou" in UTF-8, "d\xecblen\xed nulou" in Windows-1250.
+LC_ALL=C.UTF-8 "$run" --language czech --utf8 -e 'piš 1 / 0' >"$dir/out" 2>"$dir/err"
+status=$?
+expect "logo-run writes a Czech message in UTF-8" 1 "$dir/err" \
+  'error 32: /: d\304\233len\303\255 nulou.'
+LC_ALL=C "$run" --language czech --utf8 -e 'piš 1 / 0' >"$dir/out" 2>"$dir/err"
+status=$?
+expect "logo-run in the C locale writes the bytes as held" 1 "$dir/err" \
+  'error 32: /: d\354len\355 nulou.'
+LC_ALL=C.UTF-8 "$run" --language czech --utf8 -e 'piš "kůň' >"$dir/out" 2>"$dir/err"
+status=$?
+expect "logo-run prints Czech words in UTF-8" 0 "$dir/out" 'k\305\257\305\210'
+LC_ALL=C.UTF-8 "$run" -e 'prinč 1' >"$dir/out" 2>"$dir/err"
+status=$?
+expect "logo-run echoes a UTF-8 name whole" 1 "$dir/err" \
+  "error 25: I don't know how to prin\304\215. Did you mean print?"
+
+# logo-run's refusals before the run.
+printf 'print 1\nprint "\304\215\n' >"$dir/c.logo"
+LC_ALL=C.UTF-8 "$run" --utf8 "$dir/c.logo" >"$dir/out" 2>"$dir/err"
+status=$?
+expect "logo-run --utf8 refuses a character the code page cannot hold" 2 "$dir/err" \
+  "c.logo: line 2: character U+010D has no place in Windows-1252"
+LC_ALL=C.UTF-8 "$run" --language klingon -e 'print 1' >"$dir/out" 2>"$dir/err"
+status=$?
+expect "logo-run refuses a language without a dictionary" 2 "$dir/err" \
+  "logo-run: no dictionary for the language klingon"
+LC_ALL=C.UTF-8 "$run" --language czech -e 'piš 1' >"$dir/out" 2>"$dir/err"
+status=$?
+expect "logo-run says a Czech source in UTF-8 needs --utf8" 1 "$dir/err" \
+  "logo-run: -e holds UTF-8 text: its czech words are known only with --utf8"
+
+# logo-pack: a warning that names the option, then the program; a stray ] refused by its line.
+printf 'to startup\nprint "caf\303\251\nend\n' >"$dir/u.logo"
+LC_ALL=C.UTF-8 "$pack" --program "$runtime" -o "$dir/u" "$dir/u.logo" >"$dir/out" 2>"$dir/err"
+status=$?
+expect "logo-pack warns of UTF-8 without --utf8" 0 "$dir/err" \
+  "logo-pack: warning: $dir/u.logo is UTF-8 text: give --utf8"
+[ -x "$dir/u" ] || { echo "FAIL: logo-pack wrote no program"; failed=1; }
+printf 'to f\nprint 1]\nend\n' >"$dir/b.logo"
+LC_ALL=C.UTF-8 "$pack" --program "$runtime" -o "$dir/b" "$dir/b.logo" >"$dir/out" 2>"$dir/err"
+status=$?
+expect "logo-pack refuses a stray ] with its line" 1 "$dir/err" \
+  "b.logo cannot be loaded: line 2: error 48: There is a ] without a matching [ (in the line \"print 1]\")."
+[ ! -e "$dir/b" ] || { echo "FAIL: logo-pack wrote a program for a refused project"; failed=1; }
+
+# A packed program that runs nothing: a comment swallows the start-up procedure.
+printf '; the first comment\nto startup\nprint 1\nend\n' >"$dir/n.logo"
+"$pack" --program "$runtime" -o "$dir/n" "$dir/n.logo" >/dev/null 2>&1 || exit 1
+LC_ALL=C.UTF-8 XDG_RUNTIME_DIR=$dir QT_QPA_PLATFORM=offscreen LOGO_RUNTIME_NO_DIALOGS=1 \
+  LOGO_RUNTIME_QUIT_AFTER=20 "$dir/n" >"$dir/out" 2>"$dir/err"
+status=$?
+expect "a packed program that runs nothing says so and ends" 1 "$dir/err" \
+  "The project runs nothing: it defines no procedure startup and has no instruction outside its procedures."
+# The same words in Czech, in UTF-8, for a Czech project.
+printf '; první poznámka\nuč start\npiš 1\nkonec\n' >"$dir/nc.logo"
+"$pack" --program "$runtime" -o "$dir/nc" --utf8 --language czech "$dir/nc.logo" >/dev/null 2>&1 ||
+  exit 1
+LC_ALL=C.UTF-8 XDG_RUNTIME_DIR=$dir QT_QPA_PLATFORM=offscreen LOGO_RUNTIME_NO_DIALOGS=1 \
+  LOGO_RUNTIME_QUIT_AFTER=20 "$dir/nc" >"$dir/out" 2>"$dir/err"
+status=$?
+expect "a Czech program that runs nothing says so in Czech" 1 "$dir/err" \
+  'Projekt nic nespou\305\241t\303\255: nedefinuje proceduru start'
+exit $failed
