@@ -1,5 +1,6 @@
 #include "platform/QtGuiCalls.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
 #include <QMetaObject>
@@ -29,6 +30,12 @@ TQtGuiCalls::TQtGuiCalls(QApplication* app) : QObject(app) {
   RegisterGuiThread();
   gInstance.store(this);
   InstallGuiEventLoop(this);
+  // Before the event loop sleeps, having just woken a thread: its answer, if it comes at once,
+  // is run without a sleep and a wake.
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+      if (GuiSpinForCalls()) Drain();
+    });
 }
 
 TQtGuiCalls::~TQtGuiCalls() {
@@ -92,6 +99,7 @@ void TQtGuiCalls::WaitUntil(const std::function<bool()>& ready) {
   for (;;) {
     DrainGuiCalls();
     if (ready()) return;
+    if (GuiSpinForCalls()) continue;
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
   }
 }

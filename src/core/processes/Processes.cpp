@@ -118,10 +118,11 @@ void tInterpreterLock::HandOver() {
 void tInterpreterLock::Leave() {
   if (!OwnedByCurrentThread()) return;
   if (--levels_ > 0) return;
-  bool wakeGui;
+  bool wakeGui, wakeProcess;
   {
     std::lock_guard<std::mutex> guard(mutex_);
     wakeGui = head_ && head_->gui;
+    wakeProcess = head_ && !head_->gui;
     HandOver();
     if (!leaveWatches_.empty()) {
       // Under the mutex: a watcher forgets its watch before its event goes.
@@ -134,6 +135,7 @@ void tInterpreterLock::Leave() {
     }
   }
   if (wakeGui) WakeGuiThread();
+  if (wakeProcess) GuiThreadWokeAThread();
 }
 
 void tInterpreterLock::SetAtNextLeave(tLogoEvent* event) {
@@ -250,13 +252,18 @@ void tLogoEvent::Set() {
 }
 
 void tLogoEvent::SetForProcesses() {
-  std::lock_guard<std::mutex> guard(mutex_);
-  signalled_.store(true, std::memory_order_release);
-  for (tListener* listener : listeners_) {
-    std::lock_guard<std::mutex> inner(listener->mutex);
-    listener->fired = true;
-    listener->cv.notify_all();
+  bool woke = false;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    signalled_.store(true, std::memory_order_release);
+    for (tListener* listener : listeners_) {
+      std::lock_guard<std::mutex> inner(listener->mutex);
+      listener->fired = true;
+      listener->cv.notify_all();
+      woke = true;
+    }
   }
+  if (woke) GuiThreadWokeAThread();
 }
 
 void tLogoEvent::Reset() {

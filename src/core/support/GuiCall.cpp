@@ -28,6 +28,11 @@ struct tGuiQueue {
   bool registered = false;
   std::thread::id guiThread;
   unsigned wakeCount = 0;
+  // For the GUI thread's short spin: the calls queued, and the GUI thread as the spin reads
+  // it without the lock; until when the GUI thread spins (its own).
+  std::atomic<size_t> queued{0};
+  std::atomic<std::thread::id> spinner{};
+  std::chrono::steady_clock::time_point spinUntil{};
 };
 
 // Never destroyed: threads abandoned at program end may still reach it.
@@ -40,6 +45,11 @@ std::atomic<tGuiEventLoop*> gEventLoop{nullptr};
 
 // How long a GUI-thread wait sleeps at most before it tests its condition again.
 constexpr auto kWaitSlice = std::chrono::milliseconds(5);
+
+// How long the GUI thread, having just woken a thread, looks for the call that thread will
+// likely queue next before it sleeps: a sleep and a wake cost more than this on a loaded
+// machine, and an answer comes within it (a process's send after its handler).
+constexpr auto kAnswerSpin = std::chrono::microseconds(100);
 
 void RunCall(tGuiCall& call) {
   try {
@@ -56,6 +66,7 @@ void RegisterGuiThread() {
   std::lock_guard<std::mutex> guard(q.lock);
   q.registered = true;
   q.guiThread = std::this_thread::get_id();
+  q.spinner.store(q.guiThread);
 }
 
 void UnregisterGuiThread() {
@@ -71,6 +82,7 @@ void UnregisterGuiThread() {
   }
   q.registered = false;
   q.guiThread = std::thread::id();
+  q.spinner.store(std::thread::id());
 }
 
 bool GuiThreadRegistered() {
@@ -96,6 +108,7 @@ void CallInGuiThread(const std::function<void()>& routine) {
       return;
     }
     q.calls.push_back(&call);
+    q.queued.store(q.calls.size(), std::memory_order_release);
     q.work.notify_all();
   }
   if (tGuiEventLoop* loop = gEventLoop.load()) loop->CallQueued();
@@ -125,6 +138,7 @@ void PostToGuiThread(std::function<void()> routine) {
       return;
     }
     q.calls.push_back(call.release());
+    q.queued.store(q.calls.size(), std::memory_order_release);
     q.work.notify_all();
   }
   if (tGuiEventLoop* loop = gEventLoop.load()) loop->CallQueued();
@@ -142,6 +156,7 @@ int DrainGuiCalls() {
   while (!q.calls.empty()) {
     tGuiCall* call = q.calls.front();
     q.calls.pop_front();
+    q.queued.store(q.calls.size(), std::memory_order_relaxed);
     guard.unlock();
     RunCall(*call);
     ++ran;
@@ -183,3 +198,26 @@ void WakeGuiThread() {
 }
 
 void InstallGuiEventLoop(tGuiEventLoop* loop) { gEventLoop.store(loop); }
+
+void GuiThreadWokeAThread() {
+  tGuiQueue& q = Queue();
+  if (q.spinner.load(std::memory_order_relaxed) != std::this_thread::get_id()) return;
+  q.spinUntil = std::chrono::steady_clock::now() + kAnswerSpin;
+}
+
+bool GuiSpinForCalls() {
+  tGuiQueue& q = Queue();
+  if (q.spinner.load(std::memory_order_relaxed) != std::this_thread::get_id()) return false;
+  // The window stays for the calls that follow the first.
+  const auto until = q.spinUntil;
+  while (q.queued.load(std::memory_order_acquire) == 0) {
+    if (std::chrono::steady_clock::now() >= until) {
+      q.spinUntil = {};
+      return false;
+    }
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  return true;
+}

@@ -49,6 +49,14 @@ class tGuiEventLoop {
   // What a GUI-thread wait waits for may be ready: a wait inside the event loop tests again.
   virtual void Wake() {}
 };
+// The GUI thread has just woken a thread (set an event it waits for, handed it the lock): the
+// answer it will likely queue soon is looked for a moment before the GUI thread sleeps next.
+// Elsewhere nothing.
+void GuiThreadWokeAThread();
+// On the GUI thread before its event loop sleeps: after a wake of another thread, waits a
+// moment for a call to be queued; true when one was (drain it). Elsewhere false at once.
+bool GuiSpinForCalls();
+
 // Installs the event loop (nil: none). Queuing threads read it while it changes, so it is
 // kept atomically; the event loop must outlive its installation.
 void InstallGuiEventLoop(tGuiEventLoop* loop);
