@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -95,14 +96,34 @@ GstPadProbeReturn CountReached(GstPad* pad, GstPadProbeInfo* info, gpointer data
 // a stop, so at the end it sends the picture it holds once more at the next slot (past the end
 // where the mixer's last picture started off the grid, as after a transition), and does not
 // fill up to the end where the timeline's rate is lower than the file's. One per converter,
-// used only on its streaming thread.
+// used only on its streaming thread; made on the thread that added the converter, it is
+// published to the streaming thread by its flag and freed after the last use its count shows
+// (GStreamer hands probes over through its own locks, which ThreadSanitizer cannot see).
 struct tFrameSlots {
-  int64_t end;                // ns
+  std::atomic<bool> ready{false};
+  std::atomic<uint64_t> uses{0};
+  int64_t end = 0;            // ns
   GstBuffer* last = nullptr;  // the newest picture let through
+};
+
+// The end a pipeline's converters keep to, published as the slots are.
+struct tFramesWatch {
+  std::atomic<bool> ready{false};
+  std::atomic<uint64_t> uses{0};
+  int64_t end = 0;
+};
+
+// A turn at something published so, counted out at its end, however it ends.
+template <class T>
+struct tTurn {
+  explicit tTurn(T* t) : of(t) { of->ready.load(std::memory_order_acquire); }
+  ~tTurn() { of->uses.fetch_add(1, std::memory_order_acq_rel); }
+  T* of;
 };
 
 GstPadProbeReturn KeepToTheEnd(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
   auto* slots = static_cast<tFrameSlots*>(data);
+  const tTurn<tFrameSlots> turn(slots);
   if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     if (!GST_BUFFER_PTS_IS_VALID(buffer)) return GST_PAD_PROBE_OK;
@@ -144,6 +165,8 @@ GstPadProbeReturn KeepToTheEnd(GstPad* pad, GstPadProbeInfo* info, gpointer data
 
 // The rate converters of the encoding (not those inside the timeline's sources) as they come.
 void RateConverterAdded(GstBin*, GstBin* bin, GstElement* element, gpointer data) {
+  auto* watch = static_cast<tFramesWatch*>(data);
+  const tTurn<tFramesWatch> turn(watch);
   GstElementFactory* factory = gst_element_get_factory(element);
   if (!factory || std::strcmp(GST_OBJECT_NAME(factory), "videorate") != 0) return;
   bool encoding = false;
@@ -152,10 +175,13 @@ void RateConverterAdded(GstBin*, GstBin* bin, GstElement* element, gpointer data
   if (!encoding) return;
   GstPad* src = gst_element_get_static_pad(element, "src");
   if (!src) return;
-  auto* slots = new tFrameSlots{*static_cast<const int64_t*>(data)};
+  auto* slots = new tFrameSlots;
+  slots->end = watch->end;
+  slots->ready.store(true, std::memory_order_release);
   gst_pad_add_probe(src, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
                     &KeepToTheEnd, slots, [](gpointer p) {
                       auto* s = static_cast<tFrameSlots*>(p);
+                      s->uses.load(std::memory_order_acquire);
                       if (s->last) gst_buffer_unref(s->last);
                       delete s;
                     });
@@ -366,8 +392,13 @@ void tMediaGraph::ReleaseExport() {
 }
 
 void WatchExportFrames(GstElement* pipeline, int64_t endNs) {
-  auto* end = new int64_t(endNs);
-  g_object_set_data_full(G_OBJECT(pipeline), "logo-export-end", end,
-                         [](gpointer p) { delete static_cast<int64_t*>(p); });
-  g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(&RateConverterAdded), end);
+  auto* watch = new tFramesWatch;
+  watch->end = endNs;
+  watch->ready.store(true, std::memory_order_release);
+  g_object_set_data_full(G_OBJECT(pipeline), "logo-export-frames", watch, [](gpointer p) {
+    auto* w = static_cast<tFramesWatch*>(p);
+    w->uses.load(std::memory_order_acquire);
+    delete w;
+  });
+  g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(&RateConverterAdded), watch);
 }
