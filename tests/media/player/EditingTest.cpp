@@ -686,7 +686,7 @@ namespace {
 // Without a GUI thread (no window, no call queue, as a program without windows or the
 // benchmark): the export ends by itself, and its notices wait for the exporter's own thread,
 // which runs them when it serves them; none runs on GStreamer's threads.
-TEST(EditingWithoutAGuiThread, AnExportEndsAndItsNoticesWaitForItsOwnThread) {
+TEST(EditingTestWithoutAGuiThread, AnExportEndsAndItsNoticesWaitForItsOwnThread) {
   if (GuiThreadRegistered()) GTEST_SKIP() << "an earlier test of this run registered a GUI thread";
   ASSERT_TRUE(InitMediaEditing());
   QTemporaryDir folder;
