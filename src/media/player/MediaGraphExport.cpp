@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "media/player/BufferMemory.h"
 #include "media/player/MediaGraphShared.h"
 #include "media/player/Timeline.h"
 
@@ -71,12 +72,22 @@ void RemoveExportFile(tExportFile& file, bool touched) {
   file.removed = true;
 }
 
+// A probe's turn at what another thread made and published by a flag, counted out at its end,
+// however it ends, so that freeing it after the count comes after every use.
+struct tTurn {
+  tTurn(const std::atomic<bool>& published, std::atomic<uint64_t>& uses) : uses_(uses) {
+    published.load(std::memory_order_acquire);
+  }
+  ~tTurn() { uses_.fetch_add(1, std::memory_order_acq_rel); }
+  std::atomic<uint64_t>& uses_;
+};
+
 // How far the timeline's tracks have come, for the stall's message.
 GstPadProbeReturn CountReached(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
   auto* shared = static_cast<tShared*>(data);
-  GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-  if (!GST_BUFFER_PTS_IS_VALID(buffer)) return GST_PAD_PROBE_OK;
-  GstClockTime at = GST_BUFFER_PTS(buffer);
+  const tTurn turn(shared->started, shared->probeUses);
+  GstClockTime at = BufferStamps(GST_PAD_PROBE_INFO_BUFFER(info)).first;
+  if (!GST_CLOCK_TIME_IS_VALID(at)) return GST_PAD_PROBE_OK;
   if (GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0)) {
     const GstSegment* segment = nullptr;
     gst_event_parse_segment(event, &segment);
@@ -113,21 +124,23 @@ struct tFramesWatch {
   int64_t end = 0;
 };
 
-// A turn at something published so, counted out at its end, however it ends.
-template <class T>
-struct tTurn {
-  explicit tTurn(T* t) : of(t) { of->ready.load(std::memory_order_acquire); }
-  ~tTurn() { of->uses.fetch_add(1, std::memory_order_acq_rel); }
-  T* of;
-};
+// The picture again at another slot, continuing the stream.
+LOGO_BUFFER_MEMORY GstBuffer* RepeatedPicture(GstBuffer* picture, GstClockTime at,
+                                              GstClockTime length) {
+  GstBuffer* copy = gst_buffer_copy(picture);
+  SetBufferStamps(copy, at, length);
+  GST_BUFFER_FLAG_UNSET(copy, GST_BUFFER_FLAG_DISCONT);
+  return copy;
+}
 
 GstPadProbeReturn KeepToTheEnd(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
   auto* slots = static_cast<tFrameSlots*>(data);
-  const tTurn<tFrameSlots> turn(slots);
+  const tTurn turn(slots->ready, slots->uses);
   if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-    if (!GST_BUFFER_PTS_IS_VALID(buffer)) return GST_PAD_PROBE_OK;
-    if (int64_t(GST_BUFFER_PTS(buffer)) >= slots->end) return GST_PAD_PROBE_DROP;
+    const GstClockTime pts = BufferStamps(buffer).first;
+    if (!GST_CLOCK_TIME_IS_VALID(pts)) return GST_PAD_PROBE_OK;
+    if (int64_t(pts) >= slots->end) return GST_PAD_PROBE_DROP;
     gst_buffer_replace(&slots->last, buffer);
     return GST_PAD_PROBE_OK;
   }
@@ -147,13 +160,10 @@ GstPadProbeReturn KeepToTheEnd(GstPad* pad, GstPadProbeInfo* info, gpointer data
     const auto slotTime = [&](guint64 n) {
       return gst_util_uint64_scale(n, guint64(video.fps_d) * GST_SECOND, guint64(video.fps_n));
     };
-    guint64 n = gst_util_uint64_scale_round(GST_BUFFER_PTS(last), guint64(video.fps_n),
+    guint64 n = gst_util_uint64_scale_round(BufferStamps(last).first, guint64(video.fps_n),
                                             guint64(video.fps_d) * GST_SECOND) + 1;
     while (int64_t(slotTime(n)) < slots->end) {
-      GstBuffer* copy = gst_buffer_copy(last);
-      GST_BUFFER_PTS(copy) = GST_BUFFER_DTS(copy) = slotTime(n);
-      GST_BUFFER_DURATION(copy) = slotTime(n + 1) - slotTime(n);
-      GST_BUFFER_FLAG_UNSET(copy, GST_BUFFER_FLAG_DISCONT);
+      GstBuffer* copy = RepeatedPicture(last, slotTime(n), slotTime(n + 1) - slotTime(n));
       if (gst_pad_chain(peer, copy) != GST_FLOW_OK) break;
       ++n;
     }
@@ -166,7 +176,7 @@ GstPadProbeReturn KeepToTheEnd(GstPad* pad, GstPadProbeInfo* info, gpointer data
 // The rate converters of the encoding (not those inside the timeline's sources) as they come.
 void RateConverterAdded(GstBin*, GstBin* bin, GstElement* element, gpointer data) {
   auto* watch = static_cast<tFramesWatch*>(data);
-  const tTurn<tFramesWatch> turn(watch);
+  const tTurn turn(watch->ready, watch->uses);
   GstElementFactory* factory = gst_element_get_factory(element);
   if (!factory || std::strcmp(GST_OBJECT_NAME(factory), "videorate") != 0) return;
   bool encoding = false;
@@ -189,7 +199,9 @@ void RateConverterAdded(GstBin*, GstBin* bin, GstElement* element, gpointer data
 }
 
 GstPadProbeReturn CountWrite(GstPad*, GstPadProbeInfo*, gpointer data) {
-  static_cast<tShared*>(data)->lastWrite.store(g_get_monotonic_time(), std::memory_order_relaxed);
+  auto* shared = static_cast<tShared*>(data);
+  const tTurn turn(shared->started, shared->probeUses);
+  shared->lastWrite.store(g_get_monotonic_time(), std::memory_order_relaxed);
   return GST_PAD_PROBE_OK;
 }
 
@@ -291,6 +303,7 @@ void Keep(std::shared_ptr<tShared> s, GstElement* pipeline, tExportFile file, tP
   }
   gst_object_unref(pipeline);
   ::close(file.fd);
+  s->probeUses.load(std::memory_order_acquire);
   guard.lock();
   s->released = true;
   s->let.notify_all();

@@ -59,6 +59,10 @@ struct tMediaGraph::tShared {
   // timeline's tracks reached. Written by the streaming threads without the lock.
   std::atomic<int64_t> lastWrite{0};
   std::atomic<int64_t> reached{0};
+  // Each such probe reads started first and counts itself out here when it is done; the keeper
+  // reads the count after the pipeline stopped, so what the probes did comes before the part
+  // is freed (GStreamer's own end of its threads is not seen by ThreadSanitizer).
+  std::atomic<uint64_t> probeUses{0};
 
   // The notice goes out once until the graph's thread has handled it. notify is set before
   // the pipeline starts and never changes.

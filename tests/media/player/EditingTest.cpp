@@ -444,6 +444,9 @@ TEST_F(EditingTest, AStalledExportEndsByItsWatchdog) {
     return !held;
   }));
   EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(file)));
+  // The held thread has left the effect: what it did comes before the end of the test's part.
+  std::lock_guard<std::mutex> guard(stall->lock);
+  EXPECT_TRUE(stall->released);
 }
 
 // One file takes one export at a time; a file an export never began to write stays as it was.

@@ -8,7 +8,9 @@
 #include <gst/pbutils/pbutils.h>
 
 #include <QImage>
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -93,8 +95,20 @@ struct tDecoded {
 
 namespace decoding {
 
+// The counts, taken on the streaming threads under a lock the test's thread takes too; they
+// are published to those threads by the flag (GStreamer hands its probes over through locks
+// ThreadSanitizer cannot see).
+struct tCounts {
+  std::atomic<bool> ready{false};
+  std::mutex lock;
+  tDecoded decoded;
+};
+
 inline GstPadProbeReturn Count(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
-  auto* out = static_cast<tDecoded*>(data);
+  auto* counts = static_cast<tCounts*>(data);
+  counts->ready.load(std::memory_order_acquire);
+  std::lock_guard<std::mutex> guard(counts->lock);
+  tDecoded* out = &counts->decoded;
   GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
   GstCaps* caps = gst_pad_get_current_caps(pad);
   const GstStructure* s = caps ? gst_caps_get_structure(caps, 0) : nullptr;
@@ -129,6 +143,7 @@ inline void Link(GstElement* decoder, GstPad* pad, gpointer data) {
 }  // namespace decoding
 
 inline tDecoded Decode(const std::string& path) {
+  decoding::tCounts counts;
   tDecoded d;
   gchar* uri = gst_filename_to_uri(path.c_str(), nullptr);
   GstElement* pipeline = gst_pipeline_new(nullptr);
@@ -141,16 +156,20 @@ inline tDecoded Decode(const std::string& path) {
   g_object_set(decoder, "uri", uri, nullptr);
   g_free(uri);
   gst_bin_add(GST_BIN(pipeline), decoder);
-  g_signal_connect(decoder, "pad-added", G_CALLBACK(&decoding::Link), &d);
+  g_signal_connect(decoder, "pad-added", G_CALLBACK(&decoding::Link), &counts);
+  counts.ready.store(true, std::memory_order_release);
   gst_element_set_state(pipeline, GST_STATE_PLAYING);
   GstBus* bus = gst_element_get_bus(pipeline);
   GstMessage* m = gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND,
                                              GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-  d.ok = m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
+  const bool ended = m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
   if (m) gst_message_unref(m);
   gst_object_unref(bus);
   gst_element_set_state(pipeline, GST_STATE_NULL);
   gst_object_unref(pipeline);
+  std::lock_guard<std::mutex> guard(counts.lock);
+  d = counts.decoded;
+  d.ok = ended;
   return d;
 }
 
