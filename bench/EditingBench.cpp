@@ -1,8 +1,10 @@
 // The media editing on GStreamer Editing Services: a 10 s timeline of 320 x 240 (two clips at 25
-// frames a second with a crossfade and a title, stereo sound) exported to MPEG-4 in MP4, kept
-// to one core (--all-cores lets it spread), and the grabber's copy of the current picture of a
-// playing video and of a paused timeline. The export reports how many times faster than real
-// time it ran (realtime_x); run it with --benchmark_repetitions=5 for medians.
+// frames a second with a crossfade, a title and a black-and-white effect, stereo sound)
+// exported to MPEG-4 in MP4, to DV in AVI and to a WAV, kept to one core (--all-cores lets it
+// spread), and the grabber's copy of the current picture of a playing video and of a paused
+// timeline. Each export reports how many times faster than real time it ran (realtime_x); run
+// it with --benchmark_repetitions=5 for medians. It runs as a program without windows does: no
+// GUI thread is registered, the exports end by themselves and their notices are served here.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <stdlib.h>
@@ -39,40 +41,50 @@ std::unique_ptr<tTimeline> TenSeconds(const tElementCatalogue& catalogue) {
   auto timeline = std::make_unique<tTimeline>(CustomVideoFormat(320, 240, 25));
   timeline->AddLayer();
   timeline->AddClip(1, gFolder + "/a.avi", 0, 55 * kSecond / 10);
-  timeline->AddClip(1, gFolder + "/b.avi", 45 * kSecond / 10, 55 * kSecond / 10);
+  tTimelineElement& second =
+      timeline->AddClip(1, gFolder + "/b.avi", 45 * kSecond / 10, 55 * kSecond / 10);
   timeline->SetTransition(1, 5 * kSecond, catalogue.Transition("Fade"));
   timeline->AddTitle(0, 0, 2 * kSecond, "Logo", &catalogue.Text("Text block in the centre"),
                      catalogue.titleFont);
+  timeline->AddEffect(second, catalogue.Effect("Black and white"));
   return timeline;
 }
 
+// Serves Qt's events until done; false after the bound. It sleeps between its looks: a wait
+// that spun would take the one core from the export it waits for.
 bool Wait(const std::function<bool()>& done, int boundMs) {
   QElapsedTimer clock;
   clock.start();
   while (!done()) {
     if (clock.elapsed() > boundMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QThread::msleep(2);
   }
   return true;
 }
 
-void BM_ExportTenSecondsToMpeg4(benchmark::State& state) {
+// The timeline exported into the kind's file, once per iteration; realtime_x is the timeline's
+// 10 s over the time the export took.
+void BM_ExportTenSeconds(benchmark::State& state, uint8_t kind, const char* file) {
   const tElementCatalogue catalogue;
   auto timeline = TenSeconds(catalogue);
   tOutputSettings settings;
-  settings.outputKind = 2;
+  settings.outputKind = kind;
   settings.video = VideoPreset(1).format;
   settings.audio = AudioPreset(4).format;
-  const std::string out = gFolder + "/out.mp4";
+  const std::string out = gFolder + "/" + file;
   double seconds = 0;
   for (auto _ : state) {
     QElapsedTimer clock;
     clock.start();
     TGraphObject exporter(*timeline, out, settings);
     exporter.Play(kStopAtEnd);
-    if (!Wait([&] { return exporter.ExportCompleted() || !exporter.ExportError().empty(); }, 120000) ||
+    if (!Wait([&] {
+          exporter.ServeNotices();
+          return exporter.ExportCompleted() || !exporter.ExportError().empty();
+        }, 120000) ||
         !exporter.ExportError().empty()) {
-      state.SkipWithError("the export failed");
+      state.SkipWithError(("the export failed: " + exporter.ExportError()).c_str());
       break;
     }
     const double s = double(clock.nsecsElapsed()) / 1e9;
@@ -82,7 +94,12 @@ void BM_ExportTenSecondsToMpeg4(benchmark::State& state) {
   if (state.iterations() > 0 && seconds > 0)
     state.counters["realtime_x"] = 10.0 * double(state.iterations()) / seconds;
 }
-BENCHMARK(BM_ExportTenSecondsToMpeg4)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_ExportTenSeconds, Mp4, 2, "out.mp4")
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_ExportTenSeconds, DvAvi, 3, "out-dv.avi")
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_ExportTenSeconds, Wav, 7, "out.wav")
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_CapturePlayingVideo(benchmark::State& state) {
   TVideoPanel panel(nullptr);

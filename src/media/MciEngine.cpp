@@ -701,18 +701,18 @@ int32_t tMciEngine::Close(const std::string& alias) {
 
 std::string tMciEngine::ErrorText(int32_t code) {
   switch (code) {
-    case kMciNoDevice: return "There is no media device.";
-    case kMciRefused: return "The media control does not record, save, capture, delete or make new files.";
-    case kMciUnknownCommand: return "The media control does not know this command.";
-    case kMciBadKeyword: return "The command has a word the device does not take.";
-    case kMciMissingValue: return "The command lacks a value it needs.";
-    case kMciUnsupported: return "The device cannot do that.";
-    case kMciFileNotFound: return "The file cannot be found or played.";
-    case kMciNoSuchDevice: return "No device is open under that name.";
-    case kMciNoDeviceType: return "No device plays this kind of file.";
-    case kMciAliasInUse: return "The alias is already in use.";
-    case kMciOutOfRange: return "The position is outside the media.";
-    case kMciBadNumber: return "A value of the command is not a number.";
+    case kMciNoDevice: return "There is no media device";
+    case kMciRefused: return "The media control does not record, save, capture, delete or make new files";
+    case kMciUnknownCommand: return "The media control does not know this command";
+    case kMciBadKeyword: return "The command has a word the device does not take";
+    case kMciMissingValue: return "The command lacks a value it needs";
+    case kMciUnsupported: return "The device cannot do that";
+    case kMciFileNotFound: return "The file cannot be found or played";
+    case kMciNoSuchDevice: return "No device is open under that name";
+    case kMciNoDeviceType: return "No device plays this kind of file";
+    case kMciAliasInUse: return "The alias is already in use";
+    case kMciOutOfRange: return "The position is outside the media";
+    case kMciBadNumber: return "A value of the command is not a number";
     default: return std::string();
   }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -225,6 +226,31 @@ TEST(GuiCallTest, WithoutGuiThreadPostsRunAtOnce) {
   PostToGuiThread([&] { value = 1; });
   EXPECT_EQ(value, 1);
   PostToGuiThread([] { throw std::runtime_error("dropped"); });
+}
+
+// A try leaves the routine to its caller where no GUI thread would run it, and queues it where
+// one would.
+TEST(GuiCallTest, ATryToPostWithoutGuiThreadRunsNothing) {
+  ASSERT_FALSE(GuiThreadRegistered());
+  int value = 0;
+  std::function<void()> routine = [&] { value = 1; };
+  EXPECT_FALSE(TryPostToGuiThread(routine));
+  EXPECT_EQ(value, 0);
+  ASSERT_TRUE(routine);
+  routine();
+  EXPECT_EQ(value, 1);
+}
+
+TEST_F(GuiCallQueueTest, ATryToPostIsQueuedForTheGuiThread) {
+  std::atomic<bool> ran{false};
+  std::thread::id ranOn;
+  std::function<void()> routine = [&] {
+    ranOn = std::this_thread::get_id();
+    ran = true;
+  };
+  EXPECT_TRUE(TryPostToGuiThread(routine));
+  while (!ran) std::this_thread::yield();
+  EXPECT_EQ(ranOn, guiId_);
 }
 
 // On the GUI thread a post waits for the next drain: it never runs inside its caller.

@@ -8,8 +8,13 @@
 #include <set>
 #include <thread>
 
+#include "core/errors/Errors.h"
+#include "core/names/LangUI.h"
 #include "core/names/NameCodes.h"
 #include "core/processes/Processes.h"
+#include "core/services/WorldServices.h"
+#include "world/media/Sound.h"
+#include "world/services/MediaEngines.h"
 #include "media/AudioOutput.h"
 #include "media/FluidMidiOut.h"
 #include "media/MciEngine.h"
@@ -147,6 +152,46 @@ TEST_F(MciEngineTest, ErrorsHaveCodesAndTexts) {
     EXPECT_FALSE(engine.ErrorText(code).empty()) << code;
   }
   EXPECT_TRUE(engine.ErrorText(12345).empty());
+}
+
+// A project whose language the world answers.
+struct tProjectLanguage : tWorldServices {
+  std::string language;
+  std::string UILanguage() override { return language; }
+};
+
+// The media error carries the engine's text in every language's sentence: one full stop at its
+// end, none doubled (also for a code the engine has no text for).
+TEST_F(MciEngineTest, EveryErrorIsOneSentenceInEveryLanguage) {
+  tScopedService<tMciService> installed(gMciService, engine);
+  tProjectLanguage world;
+  tScopedService<tWorldServices> scoped(gWorldServices, world);
+  const int32_t codes[] = {kMciNoDevice,    kMciRefused,      kMciUnknownCommand, kMciBadKeyword,
+                           kMciMissingValue, kMciUnsupported, kMciFileNotFound,   kMciNoSuchDevice,
+                           kMciNoDeviceType, kMciAliasInUse,  kMciOutOfRange,     kMciBadNumber,
+                           12345};
+  ASSERT_EQ(UIBlockNames().size(), 7u);
+  for (const std::string& language : UIBlockNames()) {
+    ResetUIStrings();
+    world.language = language;
+    for (int32_t code : codes) {
+      try {
+        CheckMciError(code);
+        ADD_FAILURE() << "no error for " << code;
+      } catch (eLogoException& e) {
+        EXPECT_EQ(e.code, erMCI);
+        e.ExpandMessage();
+        const std::string& m = e.message;
+        ASSERT_GE(m.size(), 2u);
+        EXPECT_EQ(m.back(), '.') << language << ": " << m;
+        EXPECT_EQ(m.find(".."), std::string::npos) << language << ": " << m;
+        if (code != 12345) {
+          EXPECT_NE(m.find(engine.ErrorText(code)), std::string::npos) << language << ": " << m;
+        }
+      }
+    }
+  }
+  ResetUIStrings();
 }
 
 TEST_F(MciEngineTest, RefusedVerbsWriteNoFile) {

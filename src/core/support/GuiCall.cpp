@@ -119,29 +119,31 @@ void CallInGuiThread(const std::function<void()>& routine) {
   if (call.error) std::rethrow_exception(call.error);
 }
 
-void PostToGuiThread(std::function<void()> routine) {
+bool TryPostToGuiThread(std::function<void()>& routine) {
   tGuiQueue& q = Queue();
-  auto call = std::make_unique<tGuiCall>();
-  call->owned = std::move(routine);
-  call->routine = &call->owned;
-  call->posted = true;
   {
     std::unique_lock<std::mutex> guard(q.lock);
     // Posted from the GUI thread too it waits for the next drain: never inside its caller,
     // whose locks it might take in another order.
-    if (!q.registered) {
-      guard.unlock();
-      try {
-        call->owned();
-      } catch (...) {
-      }
-      return;
-    }
+    if (!q.registered) return false;
+    auto call = std::make_unique<tGuiCall>();
+    call->owned = std::move(routine);
+    call->routine = &call->owned;
+    call->posted = true;
     q.calls.push_back(call.release());
     q.queued.store(q.calls.size(), std::memory_order_release);
     q.work.notify_all();
   }
   if (tGuiEventLoop* loop = gEventLoop.load()) loop->CallQueued();
+  return true;
+}
+
+void PostToGuiThread(std::function<void()> routine) {
+  if (TryPostToGuiThread(routine)) return;
+  try {
+    routine();
+  } catch (...) {
+  }
 }
 
 void RunInMainThread(void (*routine)(void* object), void* object) {

@@ -28,6 +28,10 @@ void RunInMainThread(void (*routine)(void* object), void* object);
 // raises is dropped. Posted on the GUI thread it waits for the next drain too, never running
 // inside its caller; without a GUI thread registered it runs at once.
 void PostToGuiThread(std::function<void()> routine);
+// PostToGuiThread only where a GUI thread is registered: true when it was queued; false, the
+// routine left untouched and not run, when there is none (for a caller that must not run it
+// on its own thread, as a media graph's streaming threads).
+bool TryPostToGuiThread(std::function<void()>& routine);
 
 // On the GUI thread: runs every queued call (also those queued while draining); answers how
 // many ran. Elsewhere: does nothing and answers 0.

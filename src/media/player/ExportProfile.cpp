@@ -249,16 +249,6 @@ struct tStampsTurn {
   tStamps* stamps;
 };
 
-LOGO_BUFFER_MEMORY std::pair<GstClockTime, GstClockTime> BufferStamps(GstBuffer* buffer) {
-  return {GST_BUFFER_PTS(buffer), GST_BUFFER_DURATION(buffer)};
-}
-
-LOGO_BUFFER_MEMORY void SetBufferStamps(GstBuffer* buffer, GstClockTime pts,
-                                        GstClockTime duration) {
-  GST_BUFFER_PTS(buffer) = GST_BUFFER_DTS(buffer) = pts;
-  GST_BUFFER_DURATION(buffer) = duration;
-}
-
 GstPadProbeReturn StampIn(GstPad*, GstPadProbeInfo* info, gpointer data) {
   auto* stamps = static_cast<tStamps*>(data);
   const tStampsTurn turn(stamps);

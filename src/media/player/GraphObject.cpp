@@ -96,13 +96,33 @@ QRect TPlayerObject::LayoutRect(int32_t ownerWidth, int32_t ownerHeight, int32_t
 
 tMediaGraph::tNotify TGraphObject::NoticeRoute() {
   // The graph's threads tell through the GUI call queue; a notice still queued when the object
-  // has gone finds its token expired.
+  // has gone finds its token expired. Without a GUI thread the notice waits for the object's
+  // own thread: run here it would act on the graph from inside GStreamer's streaming thread.
   std::weak_ptr<int> alive = alive_;
-  return [this, alive](tMediaGraph::tNotice notice) {
-    PostToGuiThread([this, alive, notice] {
+  std::shared_ptr<tHeldNotices> held = held_;
+  return [this, alive, held](tMediaGraph::tNotice notice) {
+    std::function<void()> routine = [this, alive, notice] {
       if (alive.lock()) Notice(notice);
-    });
+    };
+    if (TryPostToGuiThread(routine)) return;
+    std::lock_guard<std::mutex> guard(held->lock);
+    held->notices.push_back(notice);
   };
+}
+
+int32_t TGraphObject::ServeNotices() {
+  std::vector<tMediaGraph::tNotice> notices;
+  {
+    std::lock_guard<std::mutex> guard(held_->lock);
+    notices.swap(held_->notices);
+  }
+  for (tMediaGraph::tNotice notice : notices) Notice(notice);
+  return int32_t(notices.size());
+}
+
+std::string TGraphObject::ExportError() const {
+  if (!exportError_.empty() || !graph_) return exportError_;
+  return graph_->ExportFailure();
 }
 
 TGraphObject::TGraphObject(const std::string& fileName, TVideoPanel* owner, bool wantEffect,

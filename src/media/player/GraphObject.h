@@ -6,7 +6,9 @@
 // the effect filter in front of its picture and can copy its current picture out (the grabber).
 //
 // Everything runs on the GUI thread; the graph's notices reach it through the event queue,
-// never a nested loop. A graph object whose graph could not be built exists without graph and
+// never a nested loop. Where no GUI thread is registered (a program or test without windows)
+// the object belongs to the thread that uses it, and the notices wait for it to call
+// ServeNotices. A graph object whose graph could not be built exists without graph and
 // answers 0, false or nothing.
 #pragma once
 #include <QImage>
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -131,8 +134,10 @@ class TGraphObject : public TPlayerObject {
   TGraphObject(tTimeline& timeline, TVideoPanel* owner, bool wantEffect = false,
                bool wantGrabber = false, const tGraphOptions& options = {});
   // The timeline exported into the output file when played; std::runtime_error naming the
-  // cause when the export cannot be built. The timeline must outlive the object.
-  TGraphObject(tTimeline& timeline, const std::string& output, const tOutputSettings& settings);
+  // cause when the export cannot be built. The timeline must outlive the object. Destroying
+  // it gives the export up without waiting for it (half a second at most).
+  TGraphObject(tTimeline& timeline, const std::string& output, const tOutputSettings& settings,
+               const tGraphOptions& options = {});
   ~TGraphObject() override;
   TGraphObject(const TGraphObject&) = delete;
   TGraphObject& operator=(const TGraphObject&) = delete;
@@ -175,10 +180,16 @@ class TGraphObject : public TPlayerObject {
   // At the end of the media: the graph pauses, so its last picture stays; an export stops (and
   // a failed one removes its file). Failures raise.
   void HaltAtEnd();
-  // An export: whether its file was written to the end, and why not.
+  // An export: whether its file was written to the end, and why not; both known as soon as
+  // the export has ended, before its notice is served.
   bool IsExport() const { return graph_ && graph_->IsExport(); }
   bool ExportCompleted() const { return graph_ && graph_->Completed(); }
-  const std::string& ExportError() const { return exportError_; }
+  std::string ExportError() const;
+
+  // Without a GUI thread: runs the graph's notices that came since the last call (a picture
+  // shown, the halt at the end and the state change); answers how many ran. With one they
+  // come through its queue and none waits here.
+  int32_t ServeNotices();
 
   const std::string& FileName() const { return fileName_; }
   // Nil without graph.
@@ -201,6 +212,12 @@ class TGraphObject : public TPlayerObject {
   std::unique_ptr<tMediaGraph> graph_;
   // Lives as long as the object: the notices queued for the GUI thread hold it weakly.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  // The notices that wait for ServeNotices (no GUI thread); the graph's threads add to them.
+  struct tHeldNotices {
+    std::mutex lock;
+    std::vector<tMediaGraph::tNotice> notices;
+  };
+  std::shared_ptr<tHeldNotices> held_ = std::make_shared<tHeldNotices>();
   bool playRequest_ = false;
   bool grabber_ = false;
   std::string exportError_;

@@ -29,9 +29,9 @@ TGraphObject::TGraphObject(tTimeline& timeline, TVideoPanel* owner, bool wantEff
 }
 
 TGraphObject::TGraphObject(tTimeline& timeline, const std::string& output,
-                           const tOutputSettings& settings) {
+                           const tOutputSettings& settings, const tGraphOptions& options) {
   std::string error;
-  graph_ = tMediaGraph::ForExport(timeline, output, settings, NoticeRoute(), error);
+  graph_ = tMediaGraph::ForExport(timeline, output, settings, NoticeRoute(), error, options);
   if (!graph_) {
     throw std::runtime_error(error);
   }

@@ -14,6 +14,7 @@
 
 #include "media/TextSourceName.h"
 #include "media/player/LogoElements.h"
+#include "media/player/MediaGraphShared.h"
 #include "media/player/Timeline.h"
 #include "platform/SoundServer.h"
 #include "world/media/MediaCache.h"
@@ -151,97 +152,6 @@ bool IsPlayableFile(const std::string& fileName) {
   return d.videoStream >= 0 || d.audioStream >= 0;
 }
 
-// ============================================================================================
-// What the streaming threads share with the graph's thread.
-
-struct tMediaGraph::tShared {
-  // Set once everything above the pipeline's start is written; every streaming thread reads it
-  // first, so what the graph's thread made (the lock among it) is published to them by it,
-  // not only by GStreamer's own hand-over of its tasks, which ThreadSanitizer cannot see.
-  std::atomic<bool> started{false};
-  std::mutex lock;
-  tNotify notify;
-  QImage picture;
-  uint64_t serial = 0;
-  int64_t pictureAt = -1;     // the picture's stream time (ns), -1 unknown
-  int64_t pictureLength = 0;  // and how long it stands
-  int32_t width = 0, height = 0;
-  int32_t rateNum = 0, rateDen = 1;
-  int32_t endNotices = 0;
-  std::string error;           // the first error's text
-  bool atEnd = false;          // the media played to its end: the position is the duration
-  bool picturePending = false;  // a picture notice is out
-  bool endPending = false;      // an end notice is out
-
-  // The notice goes out once until the graph's thread has handled it. notify is set before
-  // the pipeline starts and never changes, so it is called outside the lock.
-  void Tell(tNotice notice, bool tell) {
-    if (tell && notify) notify(notice);
-  }
-
-  void Ended(bool eos, const char* why = nullptr) {
-    started.load(std::memory_order_acquire);
-    bool tell = false;
-    {
-      std::lock_guard<std::mutex> guard(lock);
-      ++endNotices;
-      if (eos) atEnd = true;
-      if (!eos && error.empty()) error = why && *why ? why : "the media graph failed";
-      tell = !endPending;
-      endPending = true;
-    }
-    Tell(kEnded, tell);
-  }
-
-  void TakeSample(GstSample* sample) {
-    started.load(std::memory_order_acquire);
-    if (!sample) return;
-    GstCaps* caps = gst_sample_get_caps(sample);
-    GstBuffer* buffer = gst_sample_get_buffer(sample);
-    GstVideoInfo info;
-    if (!caps || !buffer || !gst_video_info_from_caps(&info, caps)) return;
-    int64_t at = -1, length = 0;
-    if (GST_BUFFER_PTS_IS_VALID(buffer))
-      if (const GstSegment* segment = gst_sample_get_segment(sample)) {
-        const guint64 stream =
-            gst_segment_to_stream_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
-        if (GST_CLOCK_TIME_IS_VALID(stream)) at = int64_t(stream);
-      }
-    if (GST_BUFFER_DURATION_IS_VALID(buffer)) length = int64_t(GST_BUFFER_DURATION(buffer));
-    GstVideoFrame frame;
-    if (!gst_video_frame_map(&frame, &info, buffer, GST_MAP_READ)) return;
-    const int w = GST_VIDEO_FRAME_WIDTH(&frame), h = GST_VIDEO_FRAME_HEIGHT(&frame);
-    QImage image(w, h, QImage::Format_RGB32);
-    if (!image.isNull()) {
-      const auto* from = static_cast<const uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, 0));
-      const int stride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, 0);
-      for (int y = 0; y < h; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(from + size_t(y) * size_t(stride));
-        auto* to = reinterpret_cast<uint32_t*>(image.scanLine(y));
-        // BGRx in memory is 0xxxRRGGBB: the padding byte becomes opaque.
-        for (int x = 0; x < w; ++x) to[x] = row[x] | 0xFF000000u;
-      }
-    }
-    gst_video_frame_unmap(&frame);
-    if (image.isNull()) return;
-    bool tell = false;
-    {
-      std::lock_guard<std::mutex> guard(lock);
-      picture = std::move(image);
-      pictureAt = at;
-      pictureLength = length;
-      ++serial;
-      width = w;
-      height = h;
-      rateNum = GST_VIDEO_INFO_FPS_N(&info);
-      rateDen = std::max(GST_VIDEO_INFO_FPS_D(&info), 1);
-      tell = !picturePending;
-      picturePending = true;
-    }
-    Tell(kNewPicture, tell);
-  }
-};
-
 namespace {
 
 GstBusSyncReply OnBusMessage(GstBus*, GstMessage* message, gpointer data) {
@@ -291,7 +201,15 @@ std::atomic<int32_t> tMediaGraph::live_{0};
 tMediaGraph::tMediaGraph() : shared_(std::make_shared<tShared>()) { ++live_; }
 
 tMediaGraph::~tMediaGraph() {
-  if (pipeline_) {
+  {
+    std::lock_guard<std::mutex> guard(shared_->notifyLock);
+    shared_->closed = true;
+  }
+  if (keeper_.joinable()) {
+    // The keeper ends the export and lets the pipeline go; it holds a reference of its own.
+    ReleaseExport();
+    gst_object_unref(pipeline_);
+  } else if (pipeline_) {
     // The streaming threads end here; no callback comes after it.
     gst_element_set_state(pipeline_, GST_STATE_NULL);
     if (GstBus* bus = gst_element_get_bus(pipeline_)) {
@@ -300,8 +218,6 @@ tMediaGraph::~tMediaGraph() {
     }
     gst_object_unref(pipeline_);
   }
-  // An export given up before its end leaves nothing half-written.
-  if (IsExport() && !completed_) ::unlink(output_.c_str());
   if (!ownCopy_.empty()) ::unlink(ownCopy_.c_str());
   --live_;
 }
@@ -453,12 +369,21 @@ void tMediaGraph::SeekTo(int64_t positionNs, int64_t stopNs, bool setStop) {
 
 int32_t tMediaGraph::State() {
   if (stopped_) return kGraphStopped;
+  if (IsExport()) {
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    if (shared_->outcome != tShared::kWorking) return kGraphStopped;
+  }
   GstState current = GST_STATE_VOID_PENDING, pending = GST_STATE_VOID_PENDING;
   gst_element_get_state(pipeline_, &current, &pending, 0);
   return GraphStateOf(pending != GST_STATE_VOID_PENDING ? pending : current);
 }
 
 void tMediaGraph::Restart(bool run) {
+  if (IsExport()) {
+    // From here the file sink empties the file: what it held is gone.
+    std::lock_guard<std::mutex> guard(shared_->lock);
+    shared_->touched = true;
+  }
   if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
     Fail("the graph cannot pause");
   WaitSettled(kBuildWait);
@@ -472,20 +397,29 @@ void tMediaGraph::Restart(bool run) {
 }
 
 void tMediaGraph::Pause() {
+  std::unique_lock<std::mutex> turn;
+  if (!ExportTurn(turn)) return;
+  ExportRunning(false);
   if (stopped_) return Restart(false);
   if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE)
     Fail("the graph cannot pause");
 }
 
 void tMediaGraph::Run() {
+  std::unique_lock<std::mutex> turn;
+  if (!ExportTurn(turn)) return;
   sought_ = -1;
+  ExportRunning(true);
   if (stopped_) return Restart(true);
   if (gst_element_set_state(pipeline_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
     Fail("the graph cannot run");
 }
 
 void tMediaGraph::Stop() {
+  std::unique_lock<std::mutex> turn;
+  if (!ExportTurn(turn)) return;
   if (stopped_) return;
+  ExportRunning(false);
   stoppedAt_ = TimePosition();
   sought_ = -1;
   if (gst_element_set_state(pipeline_, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE)
@@ -523,7 +457,7 @@ int64_t tMediaGraph::TimePosition() {
   if (stopped_) return stoppedAt_;
   {
     std::lock_guard<std::mutex> guard(shared_->lock);
-    if (shared_->atEnd) return TimeDuration();
+    if (shared_->atEnd || shared_->outcome == tShared::kCompleted) return TimeDuration();
   }
   if (sought_ >= 0) return sought_;
   gint64 position = 0;
@@ -671,22 +605,32 @@ std::string tMediaGraph::TakeError() {
   return error;
 }
 
+bool tMediaGraph::Completed() const {
+  if (!IsExport()) return false;
+  std::lock_guard<std::mutex> guard(shared_->lock);
+  return shared_->outcome == tShared::kCompleted;
+}
+
+std::string tMediaGraph::ExportFailure() const {
+  if (!IsExport()) return {};
+  std::lock_guard<std::mutex> guard(shared_->lock);
+  return shared_->failure;
+}
+
 std::string tMediaGraph::FinishExport() {
-  if (!IsExport() || completed_) return {};
-  bool ended = false;
+  if (!IsExport()) return {};
+  tShared::tOutcome outcome = tShared::kWorking;
+  std::string failure;
   {
     std::lock_guard<std::mutex> guard(shared_->lock);
-    ended = shared_->atEnd && shared_->error.empty();
+    outcome = shared_->outcome;
+    failure = shared_->failure;
+    shared_->error.clear();
   }
-  std::string error = TakeError();
-  // Stopping closes the file; one that failed goes with it.
-  gst_element_set_state(pipeline_, GST_STATE_NULL);
+  if (outcome != tShared::kCompleted && outcome != tShared::kFailed) return {};
+  // The keeper has stopped the pipeline (and closed or removed the file).
+  if (outcome == tShared::kCompleted) stoppedAt_ = knownDuration_;
   stopped_ = true;
-  if (ended) {
-    completed_ = true;
-    stoppedAt_ = knownDuration_;
-    return {};
-  }
-  ::unlink(output_.c_str());
-  return error.empty() ? "the export ended before the end of the timeline" : error;
+  sought_ = -1;
+  return failure;
 }

@@ -11,9 +11,13 @@
 // devices (MciVideo.h); Picture and NoticeHandled only take the graph's own lock and may come
 // from another thread meanwhile. GStreamer's streaming threads only store the newest picture
 // and the end notices under that lock and call the notice routine, which must only queue work.
+// An export has a keeper besides, a thread of its own that ends it (stops it at its end, or on
+// an error, or when nothing has reached its file for a while) and lets its pipeline go when
+// the graph is destroyed, so no end of an export waits for the caller's thread.
 //
 // Waits are bounded: building waits at most 2 s for the first picture (past it there is no
-// graph), a seek at most 200 ms for the new one (a timeline's 2 s), the discoverer 5 s.
+// graph), a seek at most 200 ms for the new one (a timeline's 2 s), the discoverer 5 s, the
+// destruction of an export half a second for its keeper (which goes on alone past it).
 #pragma once
 #include <QImage>
 #include <atomic>
@@ -22,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "media/ExportSettings.h"
 #include "media/MediaTime.h"
@@ -71,6 +76,8 @@ struct tGraphOptions {
   tMediaTime stillDuration = kDefaultStillDuration;
   // Where the builders' step labels go (TraceStep); nowhere when unset.
   std::function<void(const std::string&)> trace;
+  // How long a running export may write nothing into its file before it is ended as stalled.
+  tMediaTime exportStall = 10 * kMediaTimeUnitsPerSecond;
 };
 
 // The builders' trace: the label goes where the options send it.
@@ -102,11 +109,16 @@ class tMediaGraph {
                                                    const tGraphOptions& options,
                                                    tMediaTime stop = kStopAtEnd);
   // The timeline rendered into the output file, built but stopped, for the caller to run.
-  // Nil with the reason in error (the kind, an element not installed, the timeline). Running,
-  // it writes only that file, and removes it again when the export fails or is given up.
+  // Nil with the reason in error (the kind, an element not installed, the timeline, a file
+  // that cannot be written or that another export is writing). Running, it writes only that
+  // file, exactly the timeline's frames (every one that starts before its end), and removes
+  // it again when the export fails, stalls (nothing written for the options' exportStall) or
+  // is given up; a file of that name it never began to write stays as it was. It runs once:
+  // ended, it stays stopped. The end is told (kEnded) when the file is closed or removed.
   static std::unique_ptr<tMediaGraph> ForExport(tTimeline& timeline, const std::string& output,
                                                 const tOutputSettings& settings, tNotify notify,
-                                                std::string& error);
+                                                std::string& error,
+                                                const tGraphOptions& options = {});
   ~tMediaGraph();
   tMediaGraph(const tMediaGraph&) = delete;
   tMediaGraph& operator=(const tMediaGraph&) = delete;
@@ -156,12 +168,14 @@ class tMediaGraph {
   GstElement* Effect() const { return effect_; }
   // The pipeline as GStreamer describes it (its DOT graph).
   std::string Description();
-  // An export graph: its output file and whether it was written to its end.
+  // An export graph: its output file, whether it was written to its end, and why it failed
+  // (empty while it runs and when it completed). Any thread.
   bool IsExport() const { return !output_.empty(); }
   const std::string& Output() const { return output_; }
-  bool Completed() const { return completed_; }
-  // At the end of an export: complete when the media ended without error; a failed one
-  // removes its file. Answers the error, empty when there was none.
+  bool Completed() const;
+  std::string ExportFailure() const;
+  // At the end of an export, told by its notice: the graph takes the keeper's outcome (stopped,
+  // at the end when complete). Answers the error, empty when there was none.
   std::string FinishExport();
   // Whether the graph runs by a clock (an export with a group left out runs without).
   bool HasClock();
@@ -185,6 +199,16 @@ class tMediaGraph {
   static std::unique_ptr<tMediaGraph> FromStill(const std::string& fileName, tNotify notify,
                                                 const tGraphOptions& options);
   void WaitSettled(int64_t timeoutNs);
+  // An export: its file opened and locked against other exports, the probes that clip its
+  // tracks at the timeline's end and watch what reaches the file, and its keeper started.
+  bool KeepExport(tTimeline& timeline, const std::string& output, tMediaTime stall,
+                  std::string& error);
+  // An export's turn at the pipeline's state against its keeper: false (nothing to do) once
+  // the export has ended. running: whether the owner runs it from now on.
+  bool ExportTurn(std::unique_lock<std::mutex>& turn);
+  void ExportRunning(bool running);
+  // An export given to its keeper to end: waits half a second at most.
+  void ReleaseExport();
   // A flushing, accurate seek to the position (and the stop, when setStop) and the wait for it.
   void SeekTo(int64_t positionNs, int64_t stopNs, bool setStop);
   void Restart(bool run);
@@ -207,6 +231,6 @@ class tMediaGraph {
   std::unique_ptr<tTimeline> ownTimeline_;  // a text or still source's
   std::string ownCopy_;           // a still's copy in the private folder
   std::string output_;            // an export's file
-  bool completed_ = false;
+  std::thread keeper_;            // an export's keeper
   static std::atomic<int32_t> live_;
 };

@@ -14,6 +14,7 @@
 #include "media/player/ExportProfile.h"
 #include "media/player/LogoElements.h"
 #include "media/player/MediaGraph.h"
+#include "media/player/MediaGraphShared.h"
 #include "media/player/Timeline.h"
 #include "world/media/MediaCache.h"
 
@@ -79,6 +80,10 @@ std::unique_ptr<tMediaGraph> tMediaGraph::FromTimeline(tTimeline& timeline, tNot
                                                        const tGraphOptions& options,
                                                        tMediaTime stop) {
   TraceStep(options, "--------------- TimeLineToGraph 1");
+  // -3 is the end; any other time before 0 is none.
+  if (stop < 0 && stop != kStopAtEnd)
+    throw std::runtime_error("the timeline cannot play to " + std::to_string(stop) +
+                             " x 100 ns: a stop is 0 or later, or -3 for the end");
   std::unique_ptr<tMediaGraph> graph(new tMediaGraph);
   graph->SetNotify(std::move(notify));
   graph->hasAudio_ = timeline.HasAudio();
@@ -121,7 +126,8 @@ std::unique_ptr<tMediaGraph> tMediaGraph::FromTimeline(tTimeline& timeline, tNot
 
 std::unique_ptr<tMediaGraph> tMediaGraph::ForExport(tTimeline& timeline, const std::string& output,
                                                     const tOutputSettings& settings,
-                                                    tNotify notify, std::string& error) {
+                                                    tNotify notify, std::string& error,
+                                                    const tGraphOptions& options) {
   if (output.empty()) {
     error = "the export has no output file";
     return nullptr;
@@ -142,8 +148,10 @@ std::unique_ptr<tMediaGraph> tMediaGraph::ForExport(tTimeline& timeline, const s
   try {
     GESPipeline* pipeline = TimelinePipeline(timeline);
     graph->pipeline_ = GST_ELEMENT(pipeline);
-    // The encoders are made with the render settings: the watch comes first.
+    // The encoders are made with the render settings: the watches come first.
+    graph->knownDuration_ = int64_t(ges_timeline_get_duration(timeline.Native()));
     WatchExportEncoders(graph->pipeline_, plan);
+    WatchExportFrames(graph->pipeline_, graph->knownDuration_);
     if (!uri || !ges_pipeline_set_render_settings(pipeline, uri, plan.profile))
       throw std::runtime_error("the export cannot write " + output);
     if (!ges_pipeline_set_mode(pipeline, GES_PIPELINE_MODE_RENDER))
@@ -159,13 +167,10 @@ std::unique_ptr<tMediaGraph> tMediaGraph::ForExport(tTimeline& timeline, const s
   // A group left out of the file runs free, and the graph with it, as fast as it can.
   const int32_t written = (plan.video ? 1 : 0) + (plan.audio && timeline.HasAudio() ? 1 : 0);
   if (timeline.GroupCount() > written) gst_pipeline_use_clock(GST_PIPELINE(graph->pipeline_), nullptr);
-  graph->output_ = output;
-  graph->knownDuration_ = int64_t(ges_timeline_get_duration(timeline.Native()));
+  graph->shared_->isExport = true;
+  if (!graph->KeepExport(timeline, output, options.exportStall, error)) return nullptr;
   graph->WatchBus();
-  if (gst_element_set_state(graph->pipeline_, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
-    error = "the export graph cannot start";
-    return nullptr;
-  }
+  // Stopped, it stays unstarted: the file sink would empty the file on the way to ready.
   graph->stopped_ = true;
   return graph;
 }

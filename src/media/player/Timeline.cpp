@@ -16,12 +16,43 @@ bool InitMediaEditing() { return InitMediaGraphs() && ges_init() && RegisterLogo
 
 namespace {
 
+// Times that passed the checks below: 0 .. kLongestTimeline.
 uint64_t Ns(tMediaTime t) { return uint64_t(std::max<tMediaTime>(t, 0)) * 100; }
 
 std::string Seconds(tMediaTime t) {
   char text[32];
   std::snprintf(text, sizeof text, "%.3g s", double(t) / kMediaTimeUnitsPerSecond);
   return text;
+}
+
+// A time as it was given: seconds where it is a whole number of milliseconds, else the count
+// of 100 ns.
+std::string Given(tMediaTime t) {
+  if (t % 10000 == 0) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.15g s", double(t / 10000) / 1000);
+    return text;
+  }
+  return std::to_string(t) + " x 100 ns";
+}
+
+const std::string kLongestText = "a timeline runs 24 hours at most";
+
+// A start (or a point) on the timeline: 0 .. the longest.
+void CheckStart(tMediaTime start, const std::string& what) {
+  if (start < 0)
+    throw std::runtime_error(what + " cannot start at " + Given(start) +
+                             ": the timeline starts at 0");
+  if (start > kLongestTimeline)
+    throw std::runtime_error(what + " cannot start at " + Given(start) + ": " + kLongestText);
+}
+
+// A length above 0 whose end, from the start, stays within the longest timeline.
+void CheckLength(tMediaTime start, tMediaTime length, const std::string& what) {
+  if (length <= 0)
+    throw std::runtime_error(what + " needs a length above 0, not " + Given(length));
+  if (length > kLongestTimeline - std::clamp<tMediaTime>(start, 0, kLongestTimeline))
+    throw std::runtime_error(what + " cannot last " + Given(length) + ": " + kLongestText);
 }
 
 // ARGB of a descriptor's colour (alpha, then a colour value with red in its low byte).
@@ -64,8 +95,15 @@ tMediaTime tTimelineElement::GetStart() {
 }
 
 void tTimelineElement::Changed() {
+  const tMediaTime wanted = duration_;
   // A length the timeline cannot take leaves the old one.
-  if (!ges_timeline_element_set_duration(element_, Ns(duration_))) duration_ = GetDuration();
+  duration_ = GetDuration();
+  const char* const kinds[] = {"the clip", "the title", "the transition", "the effect"};
+  CheckLength(GetStart(), wanted, kinds[int(kind_)]);
+  if (!ges_timeline_element_set_duration(element_, Ns(wanted)))
+    throw std::runtime_error(std::string(kinds[int(kind_)]) + " cannot last " + Given(wanted) +
+                             " where it stands (its media or its neighbours end before)");
+  duration_ = GetDuration();
 }
 
 // ============================================================================================
@@ -74,8 +112,26 @@ void tTimelineElement::Changed() {
 tTimeline::tTimeline(const tVideoFormat& video, bool audio, const tAudioFormat& sound)
     : video_(video), audio_(sound) {
   if (!InitMediaEditing()) throw std::runtime_error("the editing services cannot start");
-  if (video_.width <= 0 || video_.height <= 0) video_ = DefaultTextSourceFormat();
-  if (video_.framesPerSecond <= 0) video_.framesPerSecond = 15;
+  // 0 leaves a value to the default; what no picture or sound can have is refused.
+  if (video_.width < 0 || video_.height < 0 || video_.width > kLargestPicture ||
+      video_.height > kLargestPicture)
+    throw std::runtime_error("a timeline's pictures cannot be " + std::to_string(video_.width) +
+                             " x " + std::to_string(video_.height) + ": 0 to " +
+                             std::to_string(kLargestPicture) + " on a side");
+  if (!std::isfinite(video_.framesPerSecond) || video_.framesPerSecond < 0 ||
+      video_.framesPerSecond > kFastestFrameRate) {
+    char rate[32];
+    std::snprintf(rate, sizeof rate, "%g", video_.framesPerSecond);
+    throw std::runtime_error(std::string("a timeline cannot show ") + rate +
+                             " frames a second: 0 to " + std::to_string(kFastestFrameRate));
+  }
+  if (audio_.channels > kMostChannels || audio_.sampleRate > kFastestSampleRate)
+    throw std::runtime_error("a timeline's sound cannot have " + std::to_string(audio_.channels) +
+                             " channels at " + std::to_string(audio_.sampleRate) +
+                             " Hz: at most " + std::to_string(kMostChannels) + " at " +
+                             std::to_string(kFastestSampleRate) + " Hz");
+  if (video_.width == 0 || video_.height == 0) video_ = DefaultTextSourceFormat();
+  if (video_.framesPerSecond == 0) video_.framesPerSecond = 15;
   if (audio_.channels == 0) audio_.channels = 2;
   if (audio_.sampleRate == 0) audio_.sampleRate = 44100;
   timeline_ = GES_TIMELINE(gst_object_ref_sink(ges_timeline_new()));
@@ -165,6 +221,11 @@ GESUriClipAsset* FileAsset(const std::string& fileName) {
 tTimelineElement& tTimeline::AddClip(int32_t layer, const std::string& fileName, tMediaTime start,
                                      tMediaTime duration, tMediaTime inPoint) {
   GESLayer* l = Layer(layer);
+  const std::string what = "the clip " + fileName;
+  CheckStart(start, what);
+  if (duration != -1) CheckLength(start, duration, what);
+  if (inPoint < 0 || inPoint > kLongestTimeline)
+    throw std::runtime_error(what + " cannot begin " + Given(inPoint) + " into its media");
   GESUriClipAsset* asset = FileAsset(fileName);
   const bool image = ges_uri_clip_asset_is_image(asset);
   const GstClockTime length = ges_uri_clip_asset_get_duration(asset);
@@ -174,9 +235,11 @@ tTimelineElement& tTimeline::AddClip(int32_t layer, const std::string& fileName,
   } else if (!image && GST_CLOCK_TIME_IS_VALID(length) && length > Ns(inPoint)) {
     ns = length - Ns(inPoint);
   }
-  if (ns == 0) {
+  if (ns == 0 || ns > Ns(kLongestTimeline - start)) {
     gst_object_unref(asset);
-    throw std::runtime_error("the clip " + fileName + " needs a length");
+    throw std::runtime_error(ns == 0 ? what + " needs a length"
+                                     : what + " cannot last " + Seconds(tMediaTime(ns / 100)) +
+                                           ": " + kLongestText);
   }
   GESClip* clip = ges_layer_add_asset(l, GES_ASSET(asset), Ns(start), image ? 0 : Ns(inPoint), ns,
                                       GES_TRACK_TYPE_UNKNOWN);
@@ -189,7 +252,8 @@ tTimelineElement& tTimeline::AddClip(int32_t layer, const std::string& fileName,
 
 tTimelineElement& tTimeline::AddStill(int32_t layer, const std::string& fileName,
                                       tMediaTime start, tMediaTime duration) {
-  if (duration <= 0) throw std::runtime_error("the still " + fileName + " needs a length");
+  CheckStart(start, "the still " + fileName);
+  CheckLength(start, duration, "the still " + fileName);
   return AddClip(layer, fileName, start, duration, 0);
 }
 
@@ -197,7 +261,8 @@ tTimelineElement& tTimeline::AddTitle(int32_t layer, tMediaTime start, tMediaTim
                                       const std::string& text, const tTextDescription* templ,
                                       const tTextClipFontDescriptor& font) {
   GESLayer* l = Layer(layer);
-  if (duration <= 0) throw std::runtime_error("a title needs a length");
+  CheckStart(start, "a title");
+  CheckLength(start, duration, "a title");
   GESTitleClip* title = ges_title_clip_new();
   if (!title) throw std::runtime_error("the title cannot be made: GES has no title clips");
   gst_object_ref_sink(title);
@@ -275,6 +340,7 @@ tTimelineElement& tTimeline::SetTransition(int32_t layer, tMediaTime at,
                                            const tTransitionDescription& transition,
                                            const tPropertySettings& settings) {
   GESLayer* l = Layer(layer);
+  CheckStart(at, "the transition \"" + transition.name + "\"");
   const auto values = ResolveProperties(transition, settings);
   const uint64_t ns = Ns(at);
   const int32_t type = TransitionType(transition);

@@ -6,7 +6,9 @@
 //
 // Its calls are made on one thread at a time (the GUI thread where a player shows it). Every
 // failure raises std::runtime_error naming its cause: a clip file that is missing or no media,
-// an element the catalogue has not, a property out of its range.
+// an element the catalogue has not, a property out of its range, a time or format no timeline
+// can hold (a start before 0, a length of 0 or less, an end past a day, a layer that is not
+// there), the value named as it was given.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -27,6 +29,14 @@ using tPropertySettings = std::vector<std::pair<std::string, tPropertyVariant>>;
 
 // Makes the editing services ready (and our own elements); false when they cannot start.
 bool InitMediaEditing();
+
+// What a timeline holds at most: every start and end lies within a day, pictures are at most
+// 8192 on a side at up to 1000 frames a second, sound has up to 64 channels at 768 kHz.
+constexpr tMediaTime kLongestTimeline = tMediaTime(24) * 3600 * kMediaTimeUnitsPerSecond;
+constexpr int32_t kLargestPicture = 8192;
+constexpr int32_t kFastestFrameRate = 1000;
+constexpr int32_t kMostChannels = 64;
+constexpr uint32_t kFastestSampleRate = 768000;
 
 class tTimeline;
 
@@ -58,6 +68,7 @@ class tTimeline {
  public:
   // An empty timeline whose pictures are of the format (the project's format, "optimal" in the
   // export settings), with a video group and, when asked, an audio group of the audio format.
+  // A width, height, frame rate, channel count or sample rate of 0 takes the default.
   explicit tTimeline(const tVideoFormat& video = DefaultTextSourceFormat(), bool audio = true,
                      const tAudioFormat& sound = CustomAudioFormat(2, 44100));
   ~tTimeline();
@@ -72,8 +83,8 @@ class tTimeline {
   // A new layer below the others; its index.
   int32_t AddLayer();
 
-  // A clip of a media file at start for duration (-1: all of it from inPoint). A file that is
-  // not there or that no element reads raises.
+  // A clip of a media file at start for duration (-1: all of it from inPoint; any other
+  // length of 0 or less raises). A file that is not there or that no element reads raises.
   tTimelineElement& AddClip(int32_t layer, const std::string& fileName, tMediaTime start,
                             tMediaTime duration = -1, tMediaTime inPoint = 0);
   // A still picture shown for the duration.

@@ -100,7 +100,8 @@ class tMciService {
   // closevideo: the first player window whose alias equals the text as Logo names compare is
   // closed, else the device of that alias. Absent: kMciNoDevice.
   virtual int32_t Close(const std::string& alias);
-  // The engine's text for an error code; empty when it has none. Absent: empty.
+  // The engine's text for an error code, a phrase without a closing full stop (the message
+  // that carries it brings its own); empty when it has none. Absent: empty.
   virtual std::string ErrorText(int32_t code);
 };
 
