@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sched.h>
+
 namespace {
 
 struct tGuiCall {
@@ -212,14 +214,19 @@ bool GuiSpinForCalls() {
   if (q.spinner.load(std::memory_order_relaxed) != std::this_thread::get_id()) return false;
   // The window stays for the calls that follow the first.
   const auto until = q.spinUntil;
-  while (q.queued.load(std::memory_order_acquire) == 0) {
+  for (unsigned turn = 1; q.queued.load(std::memory_order_acquire) == 0; ++turn) {
     if (std::chrono::steady_clock::now() >= until) {
       q.spinUntil = {};
       return false;
     }
+    // Now and then the core goes to the thread woken, which may stand behind this one there.
+    if (turn % 256 == 0) {
+      sched_yield();
+    } else {
 #if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
+      __builtin_ia32_pause();
 #endif
+    }
   }
   return true;
 }
