@@ -304,17 +304,17 @@ TEST_F(TabTest, ACompactTableTakesAWindowWhenDense) {
   InternUpTo(40000);
   tLogoTab t(nullptr);
   t.compact = 1;
-  for (tNameCode c = 1000; c < 1063; ++c) t.Replace(new tTabDesc(c, 0));
+  for (tNameCode c = 1000; c < 1252; c += 4) t.Replace(new tTabDesc(c, 0));
   EXPECT_EQ(t.cells, nullptr);  // 63 entries: still the hash
-  t.Replace(new tTabDesc(1063, 0));
-  ASSERT_NE(t.cells, nullptr);  // 64 entries over 64 codes
+  t.Replace(new tTabDesc(1252, 0));
+  ASSERT_NE(t.cells, nullptr);  // 64 entries over 253 codes
   EXPECT_EQ(t.low, 1000u);
-  for (tNameCode c = 1000; c < 1064; ++c) EXPECT_NE(t.Lookup(c), nullptr) << c;
+  for (tNameCode c = 1000; c <= 1252; c += 4) EXPECT_NE(t.Lookup(c), nullptr) << c;
   // A code far above: a window to it would be almost empty.
   t.Replace(new tTabDesc(39000, 0));
   EXPECT_EQ(t.cells, nullptr);
   EXPECT_EQ(t.entryCount, 65);
-  for (tNameCode c = 1000; c < 1064; ++c) EXPECT_NE(t.Lookup(c), nullptr) << c;
+  for (tNameCode c = 1000; c <= 1252; c += 4) EXPECT_NE(t.Lookup(c), nullptr) << c;
   EXPECT_NE(t.Lookup(39000), nullptr);
   int64_t walked = 0;
   t.ForEachEntry([&](tTabDesc*) { ++walked; });

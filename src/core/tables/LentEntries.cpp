@@ -1,5 +1,7 @@
 #include "core/tables/LentEntries.h"
 
+#include <algorithm>
+
 #include "core/tables/NameTables.h"
 
 // ============================================================================================
@@ -17,6 +19,9 @@ void tLentSet::Add(uint8_t table, tNameCode code, uint8_t flags, bool addsBuilti
     std::vector<int32_t>& members = groupItems_[items_[size_t(earlier)].group];
     std::erase(members, earlier);
   }
+  if (lowest_ > highest_) lowest_ = highest_ = code;
+  lowest_ = std::min(lowest_, code);
+  highest_ = std::max(highest_, code);
   items_.push_back({code, table, flags, addsBuiltin, groups_ - 1, std::move(model)});
   const int32_t i = int32_t(items_.size()) - 1;
   groupItems_.back().push_back(i);
@@ -57,8 +62,7 @@ void tLending::Widen(std::shared_ptr<const tLentSet> wider) {
   takenBits_.resize((set_->GroupCount() + 63) / 64, 0);
 }
 
-tTabDesc* tLending::Take(tLogoTab* table, tNameCode code) {
-  if (!set_) return nullptr;
+tTabDesc* tLending::TakeCode(tLogoTab* table, tNameCode code) {
   uint8_t kind;
   if (table == tables_[tLentSet::kProcs])
     kind = tLentSet::kProcs;
@@ -84,10 +88,13 @@ void tLending::TakeAll() {
 }
 
 void tLending::TakeGroup(uint32_t group) {
-  // Taken before anything is made: a lookup while the group is made finds what is there.
+  // Taken before anything is made: a lookup while the group is made finds what is there (and
+  // may take other groups meanwhile; the tables stop lending only once the outermost is done).
   takenBits_[group / 64] |= uint64_t(1) << (group % 64);
   ++taken_;
-  const tLentSet& set = *set_;
+  ++making_;
+  const std::shared_ptr<const tLentSet> hold = set_;
+  const tLentSet& set = *hold;
   const std::vector<int32_t>& members = set.GroupItems(group);
   std::vector<tTabDesc*> made;
   made.reserve(members.size());
@@ -99,12 +106,18 @@ void tLending::TakeGroup(uint32_t group) {
       made.push_back(nullptr);
       continue;
     }
-    tTabDesc* e = item.model->Make(item.code, owner_, table, made);
-    e->flags = uint8_t(item.flags | (item.addsBuiltin ? builtin_ : 0));
-    table->PutAt(int64_t(item.code) - int64_t(table->low), e);
+    tTabDesc* e;
+    try {
+      e = item.model->Make(item.code, owner_, table, made);
+      e->flags = uint8_t(item.flags | (item.addsBuiltin ? builtin_ : 0));
+      table->PutAt(int64_t(item.code) - int64_t(table->low), e);
+    } catch (...) {
+      --making_;
+      throw;
+    }
     made.push_back(e);
   }
-  if (taken_ == set.GroupCount()) Detach();
+  if (--making_ == 0 && set_ && taken_ == set.GroupCount()) Detach();
 }
 
 void tLending::Detach() {

@@ -59,6 +59,8 @@ class tLentSet {
   // it: an object lending the other may lend this one instead, its taken groups the same).
   void AddAll(const tLentSet& other);
 
+  // Whether a code lies among the set's codes at all (a quick answer for most lookups).
+  bool InRange(tNameCode code) const { return code - lowest_ <= highest_ - lowest_; }
   // The item of a code in a table, -1 when the set lends none.
   int32_t Find(uint8_t table, tNameCode code) const {
     const uint32_t i = index_[table].Find(code);
@@ -75,6 +77,7 @@ class tLentSet {
   std::vector<std::vector<int32_t>> groupItems_;
   uint32_t groups_ = 0;
   tCodeMap<uint32_t> index_[2];  // item + 1 by code, per table
+  tNameCode lowest_ = 1, highest_ = 0;  // the codes of the items (none: an empty range)
 };
 
 // The lending of one object: the set, the object's two tables that lend from it (procedures
@@ -98,13 +101,17 @@ class tLending {
 
   // The entry the table holds for the code once its group is taken; nil when the set lends
   // the table no such code or its group was taken before.
-  tTabDesc* Take(tLogoTab* table, tNameCode code);
+  tTabDesc* Take(tLogoTab* table, tNameCode code) {
+    if (!set_ || !set_->InRange(code)) return nullptr;
+    return TakeCode(table, code);
+  }
   // Takes every group still lent; the tables lend nothing afterwards.
   void TakeAll();
   // The table goes: nothing is made into it any more.
   void Forget(const tLogoTab* table);
 
  private:
+  tTabDesc* TakeCode(tLogoTab* table, tNameCode code);
   void TakeGroup(uint32_t group);
   bool Taken(uint32_t g) const { return (takenBits_[g / 64] >> (g % 64)) & 1; }
   void Detach();
@@ -114,5 +121,6 @@ class tLending {
   tLogoTab* tables_[2] = {nullptr, nullptr};
   std::vector<uint64_t> takenBits_;
   uint32_t taken_ = 0;
+  uint32_t making_ = 0;  // groups being made (one may take another)
   uint8_t builtin_ = 0;
 };

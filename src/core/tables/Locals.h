@@ -56,6 +56,8 @@ class tLogoLocaltab final : public tLogoVarTab {
 
   // Create: no frame, a stack of 128 slots.
   tLogoLocaltab();
+  // Locals neither hash nor lend: a lookup is the window's alone.
+  tTabDesc* Lookup(tNameCode code) const { return WindowLookup(code); }
   // Pops every frame (putting back every shadowed binding), frees the stacks and the ready
   // entries, then the remaining entries are erased.
   ~tLogoLocaltab() override;

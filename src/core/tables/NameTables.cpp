@@ -16,6 +16,7 @@ namespace {
 
 constexpr int64_t kFirstWindowBelow = 256;  // a first window starts this far below its code
 constexpr int64_t kGrowStep = 512;
+constexpr int32_t kLendingEntriesUpTo = 64;  // own entries of a table that still lends
 
 [[noreturn]] void RaiseBadCode(int64_t code) {
   eLogoException e(erInternLogoTab);
@@ -200,10 +201,11 @@ void tLogoTab::CheckCode(int64_t code) const {
 }
 
 bool tLogoTab::DenseEnough(int64_t n, int64_t span, bool fromHash) {
-  // A window costs a cell per code, the hash two slots' worth per entry: a hash takes a
-  // window once it holds enough entries to fill half of one, and a window goes back to the
-  // hash only when it would be seven eighths empty, so the table does not go to and fro.
-  if (fromHash) return n >= 64 && n * 2 >= span;
+  // A window costs a cell per code, the hash two to four slots of two words per entry: a hash
+  // takes a window once it holds enough entries to fill a quarter of one (the window is then no
+  // larger, and faster), and a window goes back to the hash only when it would be seven eighths
+  // empty, so the table does not go to and fro.
+  if (fromHash) return n >= 64 && n * 4 >= span;
   return n * 8 >= span;
 }
 
@@ -263,7 +265,7 @@ void tLogoTab::SetRange(tNameCode newLow, tNameCode newHigh) {
   cells = fresh;
   low = newLow;
   high = newHigh;
-  cellSpan = uint32_t(n);
+  RefreshFurther();
 }
 
 void tLogoTab::HashToWindow(tNameCode newLow, tNameCode newHigh) {
@@ -275,7 +277,6 @@ void tLogoTab::HashToWindow(tNameCode newLow, tNameCode newHigh) {
   cells = fresh;
   low = newLow;
   high = newHigh;
-  cellSpan = uint32_t(n);
   RefreshFurther();
 }
 
@@ -287,13 +288,11 @@ void tLogoTab::WindowToHash() {
   delete[] cells;
   cells = nullptr;
   low = high = 0;
-  cellSpan = 0;
   RefreshFurther();
 }
 
 tTabDesc* tLogoTab::LookupFurther(tNameCode code) const {
-  if (hashed.Count())
-    if (tTabDesc* e = hashed.Find(code)) return e;
+  if (tTabDesc* e = LookupOwn(code)) return e;
   if (lending) return lending->Take(const_cast<tLogoTab*>(this), code);
   return nullptr;
 }
@@ -302,8 +301,15 @@ void tLogoTab::PutAt(int64_t index, tTabDesc* entry) {
   const tNameCode code = entry->code;
   (void)index;  // always the entry's code less low
   try {
-    // A lent entry of the code is taken first, so that this one replaces it.
-    if (lending && !LookupOwn(code)) lending->Take(this, code);
+    // A lent entry of the code is taken first, so that this one replaces it. A table with
+    // many entries of its own takes the lot: what it would save is little beside them, and a
+    // table that lends nothing is looked up inline.
+    if (lending) {
+      if (entryCount >= kLendingEntriesUpTo)
+        lending->TakeAll();
+      else if (!LookupOwn(code))
+        lending->Take(this, code);
+    }
     const int64_t at = int64_t(code) - int64_t(low);
     if (cells ? (at < 0 || at >= CellCount()) : !compact) GrowFor(at);
     if (LookupOwn(code)) {
@@ -433,24 +439,22 @@ void tLogoVarTab::NotFoundOnErase(tNameCode code) {
 }
 
 bool tLogoVarTab::Make(tNameCode code, tlogoobject* value, uint8_t flags) {
-  int64_t i;
-  if (IndexOf(code, i)) {
-    AssignVarEntry(VarAt(i), value, flags);
+  if (tTabDesc* e = Lookup(code)) {
+    AssignVarEntry(static_cast<tLogoVarDesc*>(e), value, flags);
     return true;
   }
   // The cell first: a code the window cannot take fails before the value gains a holder.
-  i = GrowFor(i);
+  const int64_t i = GrowFor(int64_t(code) - int64_t(low));
   PutAt(i, entryClass(code, flags, 0, value));
   return false;
 }
 
 bool tLogoVarTab::Define(tNameCode code, tlogoobject* value) {
-  int64_t i;
-  if (IndexOf(code, i)) {
-    AssignVarEntry(VarAt(i), value, 0);
+  if (tTabDesc* e = Lookup(code)) {
+    AssignVarEntry(static_cast<tLogoVarDesc*>(e), value, 0);
     return true;
   }
-  i = GrowFor(i);
+  const int64_t i = GrowFor(int64_t(code) - int64_t(low));
   PutAt(i, entryClass(code, 0, 1, value));
   return false;
 }
@@ -463,9 +467,8 @@ void tLogoVarTab::MakeIfChanged(tNameCode code, tlogoobject* value) {
 }
 
 tlogoobject* tLogoVarTab::Thing(tNameCode code) {
-  int64_t i;
-  if (IndexOf(code, i)) [[likely]] {
-    tLogoVarDesc* e = VarAt(i);
+  if (tTabDesc* found = Lookup(code)) [[likely]] {
+    auto* e = static_cast<tLogoVarDesc*>(found);
     if (tlogoobject* v = e->value) [[likely]]
       return v;
     if (tlogoobject* v = e->GetValue()) return v;
@@ -475,9 +478,8 @@ tlogoobject* tLogoVarTab::Thing(tNameCode code) {
 }
 
 tlogoobject* tLogoVarTab::ValueOrNil(tNameCode code) {
-  int64_t i;
-  if (!IndexOf(code, i)) return nullptr;
-  tLogoVarDesc* e = VarAt(i);
+  auto* e = static_cast<tLogoVarDesc*>(Lookup(code));
+  if (!e) return nullptr;
   return e->value ? e->value : e->GetValue();
 }
 

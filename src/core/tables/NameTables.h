@@ -128,7 +128,8 @@ class tLogoTab : public tnointerfaceobject, public INameTable {
   uint8_t shared = 0;          // shared by all values of a class: never freed by a value
   tNameCode low = 0, high = 0;
   // Cells in the window (high - low + 1), 0 while there are none: a lookup is one unsigned
-  // comparison of code - low with it.
+  // comparison of code - low with it. 0 as well while the table lends entries, so that every
+  // lookup goes the longer way, which takes a lent entry where the window's cell is empty.
   uint32_t cellSpan = 0;
   uint8_t boundary = 0;  // set by the window objects on their variable table
   // The user-interface key of the caption of the table's kind (Label reads it when asked: a
@@ -180,19 +181,24 @@ class tLogoTab : public tnointerfaceobject, public INameTable {
   // index beyond every window.
   tTabDesc* Lookup(tNameCode code) const {
     const uint32_t index = code - low;
-    if (index < cellSpan) [[likely]] {
-      tTabDesc* const e = cells[index];
-      if (e || !lending) [[likely]]
-        return e;
-    } else if (!further) [[likely]] {
+    if (index < cellSpan) [[likely]]
+      return cells[index];
+    if (!further) [[likely]]
       return nullptr;
-    }
     return LookupFurther(code);
+  }
+  // The lookup of a table that never hashes nor lends (a thread's locals, the world's
+  // variables): the window alone.
+  tTabDesc* WindowLookup(tNameCode code) const {
+    const uint32_t index = code - low;
+    return index < cellSpan ? cells[index] : nullptr;
   }
   // The table's own entry of a code, never a lent one.
   tTabDesc* LookupOwn(tNameCode code) const {
-    const uint32_t index = code - low;
-    if (index < cellSpan) return cells[index];
+    if (cells) {
+      const uint32_t index = code - low;
+      return index < uint32_t(high - low + 1) ? cells[index] : nullptr;
+    }
     return hashed.Count() ? hashed.Find(code) : nullptr;
   }
   // Cells in the window (a hashed table has none: walk it with ForEachEntry).
@@ -298,7 +304,11 @@ class tLogoTab : public tnointerfaceobject, public INameTable {
 
  private:
   tTabDesc* LookupFurther(tNameCode code) const;
-  void RefreshFurther() { further = uint8_t(hashed.Count() > 0 || lending != nullptr); }
+  // After a change of the window, the hash or the lending.
+  void RefreshFurther() {
+    further = uint8_t(hashed.Count() > 0 || lending != nullptr);
+    cellSpan = (cells && !lending) ? uint32_t(high - low + 1) : 0;
+  }
   // Whether a compact table takes a window or keeps its hash for n entries over the codes
   // lowest to highest.
   static bool DenseEnough(int64_t n, int64_t span, bool fromHash);
@@ -351,6 +361,8 @@ class tLogoEventTab : public tLogoVarTab {
 class tLogoGlobalVarTab final : public tLogoVarTab {
  public:
   explicit tLogoGlobalVarTab(tlogoobject* owner);
+  // The world's variables neither hash nor lend: a lookup is the window's alone.
+  tTabDesc* Lookup(tNameCode code) const { return WindowLookup(code); }
   bool Contains(tNameCode code) const {
     int64_t i;
     return IndexOf(code, i);

@@ -784,6 +784,7 @@ void tmultiobject::Teardown(tErrorKeeper& errors) {
   if (pushed) errors.Run([] { PopWho(); });
 
   // Frees.
+  instanceSets.reset();
   tlogoobject::Release(pendingParamValue);
   pendingParamValue = nullptr;
   tmultiobject* p = place;
