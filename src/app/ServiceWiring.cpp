@@ -1,6 +1,8 @@
 #include "app/ServiceWiring.h"
 
 #include <QCoreApplication>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
 
 #include "controls/ControlsLayer.h"
 #include "controls/QtControls.h"
@@ -23,10 +25,12 @@
 #include "net/wwwWindowClass.h"
 #ifdef LOGO_WEB_MODULE
 #include "app/WebModule.h"
-#else
-#include "net/wwwWindow.h"
 #endif
 #endif
+
+// Qt's own setter of the context its global share context answers (exported by Qt GUI, declared
+// in its private headers).
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace {
 
@@ -49,8 +53,18 @@ void PrepareWindowedApplication() {
   InstallControlsLayer(&layers->controls);
   InstallTurtlesLayer(&layers->turtles);
   InstallNetLayer(&layers->net);
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+}
+
+void ShareBrowserContexts() {
+  // As the application makes the shared context when the attribute is set before it starts;
+  // the engine takes the attribute as the sign that the context is there.
+  if (!QOpenGLContext::globalShareContext()) {
+    auto* context = new QOpenGLContext;  // the program's to the end, as Qt's own would be
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    context->create();
+    qt_gl_set_global_share_context(context);
+  }
 }
 
 void InstallWindowedServices(bool dialogsShown) {
@@ -68,11 +82,10 @@ void InstallWindowedServices(bool dialogsShown) {
   gLogoNetServices.Install(&LogoNetLayer());
 #ifdef LOGO_HAVE_WEB
   gWebServices.Install(&QtWebServices());
-  // The program carries the browser; logo-run's window mode loads it with its first web window.
+  // logo-run's window mode loads the browser with its first web window; the program installs
+  // its own maker, which does the same from the module inside it (app/ProgramWebModule.h).
 #ifdef LOGO_WEB_MODULE
   WebFormsSlot().Install(NewLazyWebForms());
-#else
-  WebFormsSlot().Install(NewBrowserWebForms());
 #endif
 #endif
 }

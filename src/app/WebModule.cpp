@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "app/RunnerModules.h"
+#include "app/ServiceWiring.h"
 
 namespace {
 
@@ -10,6 +11,7 @@ class tLazyWebForms final : public tWebForms {
  public:
   tWebForm* MakeForm(const tWebFormPlace& place) override {
     std::call_once(once_, [this] {
+      ShareBrowserContexts();
       auto entry = reinterpret_cast<tWebForms* (*)()>(
           RunnerModuleEntry("logo-run-web.so", "LogoRunWebModule", "web window"));
       loaded_ = entry ? entry() : nullptr;
