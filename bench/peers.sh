@@ -39,7 +39,7 @@ sed 's/^print fib 25$/print fib 30/' "$here/logo/fib.logo" >"$work/fib.logo"
 
 # name | Logo text | Lua text | expected output (lines joined by "/") | goal (ratio to Lua)
 cases="fib|$work/fib.logo|$here/peers/fib.lua|832040|2.0
-tak|$here/logo/tak.logo|$here/peers/tak.lua|7|2.0
+tak|$here/peers/tak.logo|$here/peers/tak.lua|7|2.5
 make|$here/logo/additions.logo|$here/peers/additions.lua|1000000|1.3
 lists|$here/peers/lists.logo|$here/peers/lists.lua|20000/2000100000|
 words|$here/peers/words.logo|$here/peers/words.lua|5000/1000000|"

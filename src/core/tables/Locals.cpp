@@ -72,13 +72,6 @@ inline tlogoobject* TakeInput(tLogoStack& stack) {
 
 }  // namespace
 
-void CopySharedInput(void*& item) {
-  auto* const v = static_cast<tlogoobject*>(item);
-  tlogoobject* const copy = tlogoobject::AddRef(v->Copy());
-  item = copy;
-  tlogoobject::Release(v);
-}
-
 // The caller has made room for the slot.
 inline tLogoVarDesc* tLogoLocaltab::PushBinding(tNameCode code) {
   auto* entry = static_cast<tLogoVarDesc*>(Lookup(code));
