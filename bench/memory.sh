@@ -25,23 +25,9 @@ trap 'rm -rf "$work"' EXIT
 
 # The least seconds and the least peak KB of RUNS runs of one program: "seconds KB". A third
 # argument is logo-run's flags (--window).
-measure() {
-  best=
-  peak=
-  i=0
-  while [ "$i" -lt "$runs" ]; do
-    start=$(date +%s%N)
-    # shellcheck disable=SC2086
-    /usr/bin/time -f '%M' -o "$work/peak" "$1" --timeout 120 ${3:-} "$2" >"$work/out" 2>&1 || true
-    end=$(date +%s%N)
-    t=$((end - start))
-    kb=$(tail -n 1 "$work/peak")
-    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
-    if [ -z "$peak" ] || [ "$kb" -lt "$peak" ]; then peak=$kb; fi
-    i=$((i + 1))
-  done
-  awk -v n="$best" -v kb="$peak" 'BEGIN { printf "%.3f %d\n", n / 1e9, kb }'
-}
+. "$here/least.sh"
+# shellcheck disable=SC2086
+measure() { least_run "$1" --timeout 120 ${3:-} "$2"; }
 
 # The least of RUNS outputs of a program that prints one number.
 least_output() {

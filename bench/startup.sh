@@ -32,21 +32,11 @@ instructions() {
   start valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" 2>&1 >/dev/null |
     sed -n 's/^==\([0-9]*\)== Collected : *\([0-9]*\).*/\1 \2/p' | sort -n | head -n 1 | cut -d' ' -f2
 }
+. "$here/least.sh"
 measure() {
-  best=
-  peak=
-  i=0
-  while [ "$i" -lt "$runs" ]; do
-    s=$(date +%s%N)
-    start /usr/bin/time -f '%M' -o "$work/peak" "$1" >/dev/null 2>&1 || true
-    e=$(date +%s%N)
-    t=$((e - s))
-    kb=$(tail -n 1 "$work/peak")
-    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
-    if [ -z "$peak" ] || [ "$kb" -lt "$peak" ]; then peak=$kb; fi
-    i=$((i + 1))
-  done
-  awk -v n="$best" -v kb="$peak" 'BEGIN { printf "%.3f %d\n", n / 1e9, kb }'
+  mkdir -p "$work/home"
+  least_run env HOME="$work/home" QT_QPA_PLATFORM=xcb LOGO_RUNTIME_NO_DIALOGS=1 \
+    LOGO_RUNTIME_QUIT_AFTER=0 "$1"
 }
 row() { printf '%-28s %14s %14s  %s\n' "$1" "$2" "$3" "$4"; }
 

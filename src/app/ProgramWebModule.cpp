@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
 
 #include "app/ServiceWiring.h"
@@ -55,28 +54,16 @@ void* OpenEmbeddedModule(std::string& why) {
   return module;
 }
 
-class tProgramWebForms final : public tWebForms {
- public:
-  tWebForm* MakeForm(const tWebFormPlace& place) override {
-    std::call_once(once_, [this] {
-      ShareBrowserContexts();
-      std::string why;
-      void* module = OpenEmbeddedModule(why);
-      void* entry = module ? dlsym(module, "LogoRunWebModule") : nullptr;
-      if (module && !entry) why = "the module has no LogoRunWebModule";
-      if (entry)
-        loaded_ = reinterpret_cast<tWebForms* (*)()>(entry)();
-      else
-        std::fprintf(stderr, "logo-runtime: no web window: %s\n", why.c_str());
-    });
-    return loaded_ ? loaded_->MakeForm(place) : nullptr;
-  }
-
- private:
-  std::once_flag once_;
-  tWebForms* loaded_ = nullptr;
-};
+// The module's entry, or nil once said why.
+void* EmbeddedModuleEntry() {
+  std::string why;
+  void* module = OpenEmbeddedModule(why);
+  void* entry = module ? dlsym(module, "LogoRunWebModule") : nullptr;
+  if (module && !entry) why = "the module has no LogoRunWebModule";
+  if (!entry) std::fprintf(stderr, "logo-runtime: no web window: %s\n", why.c_str());
+  return entry;
+}
 
 }  // namespace
 
-tWebForms* NewProgramWebForms() { return new tProgramWebForms; }
+tWebForms* NewProgramWebForms() { return NewWebFormsLoadedBy(&EmbeddedModuleEntry); }

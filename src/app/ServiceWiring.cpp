@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
+#include <mutex>
 
 #include "controls/ControlsLayer.h"
 #include "controls/QtControls.h"
@@ -22,6 +23,7 @@
 #include "world/services/DesktopServices.h"
 #include "world/services/WorldModel.h"
 #ifdef LOGO_HAVE_WEB
+#include "net/WebForm.h"
 #include "net/wwwWindowClass.h"
 #ifdef LOGO_WEB_MODULE
 #include "app/WebModule.h"
@@ -55,6 +57,31 @@ void PrepareWindowedApplication() {
   InstallNetLayer(&layers->net);
   QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
 }
+
+#ifdef LOGO_HAVE_WEB
+namespace {
+
+class tLoadedWebForms final : public tWebForms {
+ public:
+  explicit tLoadedWebForms(void* (*entry)()) : entry_(entry) {}
+  tWebForm* MakeForm(const tWebFormPlace& place) override {
+    std::call_once(once_, [this] {
+      ShareBrowserContexts();
+      if (void* entry = entry_()) loaded_ = reinterpret_cast<tWebForms* (*)()>(entry)();
+    });
+    return loaded_ ? loaded_->MakeForm(place) : nullptr;
+  }
+
+ private:
+  void* (*entry_)();
+  std::once_flag once_;
+  tWebForms* loaded_ = nullptr;
+};
+
+}  // namespace
+
+tWebForms* NewWebFormsLoadedBy(void* (*entry)()) { return new tLoadedWebForms(entry); }
+#endif
 
 void ShareBrowserContexts() {
   // As the application makes the shared context when the attribute is set before it starts;

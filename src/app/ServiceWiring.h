@@ -15,6 +15,12 @@ void PrepareWindowedApplication();
 // or not the project ever browses.
 void ShareBrowserContexts();
 
+class tWebForms;
+// A maker of web forms that loads the browser's module at its first form: `entry` answers the
+// module's entry (LogoRunWebModule) or nil, having said why on standard error; the drawing
+// contexts are shared first (ShareBrowserContexts). Without the entry it makes no form.
+tWebForms* NewWebFormsLoadedBy(void* (*entry)());
+
 // Installs the world model and its music, the window layer (pages, panes, windows and the main
 // form's keyboard), the desktop, the controls and choosers (their dialogs shown or cancelled),
 // the text boxes' sprites, the turtle and image layers with the pages' pictures, the media
