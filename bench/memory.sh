@@ -1,10 +1,12 @@
 #!/bin/sh
 # Memory and speed of values, one logo-run beside another (an older build, for before and
 # after): the peak resident memory (GNU time's %M, in KB) and the wall time of the whole process,
-# the least of several runs each, for the list rows; the release of the million-item list as
-# the program's own timer sees it (milliseconds); and the evaluator rows' wall time with, under
-# valgrind, callgrind's instruction count, the firm figure (wall times are noisy). "net" is the
-# count less the empty program's, since the two builds may start at different costs.
+# the least of several runs each, for the list rows; the memory objects add in the main window
+# (10,000 objects of a one-variable class, 1,000 turtles: the peak less that of the same program
+# making none); the release of the million-item list as the program's own timer sees it
+# (milliseconds); and the evaluator rows' wall time with, under valgrind, callgrind's
+# instruction count, the firm figure (wall times are noisy). "net" is the count less the empty
+# program's, since the two builds may start at different costs.
 #
 #   bench/memory.sh [LOGO_RUN] [BEFORE_LOGO_RUN] [RUNS]
 #     (defaults: build/src/app/logo-run, none, 5; with no BEFORE only one column is shown)
@@ -21,23 +23,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 : >"$work/startup.logo"
 
-# The least seconds and the least peak KB of RUNS runs of one program: "seconds KB".
-measure() {
-  best=
-  peak=
-  i=0
-  while [ "$i" -lt "$runs" ]; do
-    start=$(date +%s%N)
-    /usr/bin/time -f '%M' -o "$work/peak" "$1" --timeout 120 "$2" >"$work/out" 2>&1 || true
-    end=$(date +%s%N)
-    t=$((end - start))
-    kb=$(tail -n 1 "$work/peak")
-    if [ -z "$best" ] || [ "$t" -lt "$best" ]; then best=$t; fi
-    if [ -z "$peak" ] || [ "$kb" -lt "$peak" ]; then peak=$kb; fi
-    i=$((i + 1))
-  done
-  awk -v n="$best" -v kb="$peak" 'BEGIN { printf "%.3f %d\n", n / 1e9, kb }'
-}
+# The least seconds and the least peak KB of RUNS runs of one program: "seconds KB". A third
+# argument is logo-run's flags (--window).
+. "$here/least.sh"
+# shellcheck disable=SC2086
+measure() { least_run "$1" --timeout 120 ${3:-} "$2"; }
 
 # The least of RUNS outputs of a program that prints one number.
 least_output() {
@@ -79,6 +69,27 @@ for name in startup biglist wordlist; do
   esac
   columns "$what, peak KB" "${b#* }" "${a#* }" "$gkb"
   columns "$what, seconds" "${b% *}" "${a% *}" "$gs"
+done
+
+# Objects in the main window: the peak less that of the same program making none, and the
+# whole run's seconds.
+grown() { if [ "$1" = - ] || [ "$2" = - ]; then echo -; else echo $(($1 - $2)); fi; }
+for name in objects turtles; do
+  sed 's/^\(.*\)repeat [0-9]* \[/\1repeat 0 [/' "$here/logo/$name.logo" >"$work/none.logo"
+  a=$(measure "$after" "$here/logo/$name.logo" --window)
+  a0=$(measure "$after" "$work/none.logo" --window)
+  b="- -"
+  b0="- -"
+  if [ -n "$before" ]; then
+    b=$(measure "$before" "$here/logo/$name.logo" --window)
+    b0=$(measure "$before" "$work/none.logo" --window)
+  fi
+  case $name in
+    objects) what='10,000 objects of a class'; gkb='< 20480' ;;
+    turtles) what='1,000 turtles'; gkb='< 6144' ;;
+  esac
+  columns "$what, KB added" "$(grown "${b#* }" "${b0#* }")" "$(grown "${a#* }" "${a0#* }")" "$gkb"
+  columns "$what, seconds" "${b% *}" "${a% *}" 'no slower'
 done
 
 a=$(least_output "$after" "$here/logo/release.logo")

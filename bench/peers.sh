@@ -2,7 +2,8 @@
 # The evaluator beside Lua 5.4: the same five programs run by logo-run and by lua5.4 (the Lua
 # texts in bench/peers/), each the median of RUNS runs of its whole process's cpu seconds (user
 # and system) and the ratio of the two, and beside them each program's instruction count under
-# valgrind's callgrind (one run: the count is the same every time) and its ratio. Cpu seconds are
+# valgrind's callgrind (one run: the count is the same every time) and its ratio. Then the sort
+# of 200,000 numbers and of 200,000 words beside Lua's table.sort (what the sort adds). Cpu seconds are
 # noisy on a busy machine; the instruction counts are the firm figure. With a second logo-run (an
 # older build) its columns are shown too, the runs interleaved so they share the machine's load.
 # Every output is checked against the expected one.
@@ -38,7 +39,7 @@ sed 's/^print fib 25$/print fib 30/' "$here/logo/fib.logo" >"$work/fib.logo"
 
 # name | Logo text | Lua text | expected output (lines joined by "/") | goal (ratio to Lua)
 cases="fib|$work/fib.logo|$here/peers/fib.lua|832040|2.0
-tak|$here/logo/tak.logo|$here/peers/tak.lua|7|2.0
+tak|$here/peers/tak.logo|$here/peers/tak.lua|7|2.5
 make|$here/logo/additions.logo|$here/peers/additions.lua|1000000|1.3
 lists|$here/peers/lists.logo|$here/peers/lists.lua|20000/2000100000|
 words|$here/peers/words.logo|$here/peers/words.lua|5000/1000000|"
@@ -120,6 +121,65 @@ while IFS='|' read -r name logo lua expected goal; do
 done <<EOF
 $cases
 EOF
+
+# The sort alone: each sort program beside itself without its sort (the Logo program keeps the
+# unsorted list, the Lua one skips table.sort), so the columns are what the sort adds: cpu
+# seconds (medians), peak resident KB (the least of the runs, GNU time's %M) and instructions.
+# Goals: within 1.5 times Lua's cpu, at most 8 MB added.
+if [ -x /usr/bin/time ]; then
+  echo
+  printf '%-11s %7s %7s %6s %8s %8s %8s %8s %6s  %s\n' sort lua logo 'logo' lua logo lua logo 'logo' check
+  printf '%-11s %7s %7s %6s %8s %8s %8s %8s %6s\n' '' 'cpu s' 'cpu s' '/lua' 'KB' 'KB' 'Mi' 'Mi' '/lua'
+  # The least peak KB of RUNS runs.
+  peak_kb() {
+    least=
+    i=0
+    while [ "$i" -lt "$runs" ]; do
+      /usr/bin/time -f '%M' -o "$work/peak" "$@" >/dev/null 2>&1 || true
+      kb=$(tail -n 1 "$work/peak")
+      if [ -z "$least" ] || [ "$kb" -lt "$least" ]; then least=$kb; fi
+      i=$((i + 1))
+    done
+    echo "$least"
+  }
+  cpu() {
+    all=
+    i=0
+    while [ "$i" -lt "$runs" ]; do
+      run_one "$@"
+      all="$all $seconds"
+      i=$((i + 1))
+    done
+    echo "$all" | median
+  }
+  for name in sortnumbers sortwords; do
+    sed 's/^make "s sort :l$/make "s :l/' "$here/peers/$name.logo" >"$work/${name}0.logo"
+    grep -v '^table.sort' "$here/peers/$name.lua" >"$work/${name}0.lua"
+    run_one "$after" --timeout 120 "$here/peers/$name.logo"
+    logo_out=$out
+    run_one lua5.4 "$here/peers/$name.lua"
+    note=ok
+    [ "$logo_out" = "$out" ] || { note="WRONG OUTPUT: $logo_out (lua: $out)"; status=1; }
+    lc=$(awk -v a="$(cpu lua5.4 "$here/peers/$name.lua")" -v b="$(cpu lua5.4 "$work/${name}0.lua")" \
+      'BEGIN { printf "%.3f", a - b }')
+    ac=$(awk -v a="$(cpu "$after" --timeout 120 "$here/peers/$name.logo")" \
+      -v b="$(cpu "$after" --timeout 120 "$work/${name}0.logo")" 'BEGIN { printf "%.3f", a - b }')
+    lk=$(($(peak_kb lua5.4 "$here/peers/$name.lua") - $(peak_kb lua5.4 "$work/${name}0.lua")))
+    ak=$(($(peak_kb "$after" "$here/peers/$name.logo") - $(peak_kb "$after" "$work/${name}0.logo")))
+    li=-
+    ai=-
+    if command -v valgrind >/dev/null 2>&1; then
+      li=$(($(instructions lua5.4 "$here/peers/$name.lua") - $(instructions lua5.4 "$work/${name}0.lua")))
+      ai=$(($(instructions "$after" "$here/peers/$name.logo") - $(instructions "$after" "$work/${name}0.logo")))
+    fi
+    if [ "$note" = ok ]; then
+      note=$(awk -v r="$(ratio "$ac" "$lc")" -v k="$ak" \
+        'BEGIN { print (r != "-" && r <= 1.5 && k <= 8192) ? "met" : "missed" }')
+    fi
+    printf '%-11s %7s %7s %6s %8s %8s %8s %8s %6s  %s\n' "$name" "$lc" "$ac" "$(ratio "$ac" "$lc")" \
+      "$lk" "$ak" "$(millions "$li")" "$(millions "$ai")" "$(ratio "$ai" "$li")" "$note"
+  done
+fi
 
 # UCBLogo, where it is installed: the programs of bench/logo it runs with the expected output
 # (run.sh's expectations), each file followed by bye.

@@ -26,6 +26,9 @@
 #include <vector>
 
 #include "app/ExeMain.h"
+#ifdef LOGO_HAVE_WEB
+#include "app/ProgramWebModule.h"
+#endif
 #include "app/RuntimeServices.h"
 #include "app/ServiceWiring.h"
 #include "core/processes/Processes.h"
@@ -150,8 +153,8 @@ int main(int argc, char** argv) {
       ParseRestartArguments(std::vector<std::string>(argv, argv + argc));
   const tRunModeResult mode = TestRunMode(args);
 
-  // The browser engine shares its drawing contexts with the windows; compiled shaders are not
-  // kept on disk (the runtime writes no files).
+  // The browser engine, loaded later, shares its drawing contexts with the windows; compiled
+  // shaders are not kept on disk (the runtime writes no files).
   PrepareWindowedApplication();
   QApplication app(argc, argv);
   TQtGuiCalls guiCalls(&app);
@@ -169,6 +172,10 @@ int main(int argc, char** argv) {
     });
   }
   InstallRuntimeServices();
+#ifdef LOGO_HAVE_WEB
+  // The browser engine comes with the first web window.
+  WebFormsSlot().Install(NewProgramWebForms());
+#endif
 
   if (mode.newerPackage) {
     std::fprintf(stderr, "%s\n", kNewerPluginMessage);

@@ -1,6 +1,7 @@
-// The entry of logo-run's web module (see WebModule.h). The module holds the browser's forms
-// only; the window layer and the platform they stand on come from the window module, which it
-// names as the library it needs.
+// The entry of logo-run's web module (see WebModule.h) and of the program's (ProgramWebModule.h).
+// The module holds the browser's forms only; the window layer and the platform they stand on
+// come from logo-run's window module, which logo-run's module names as the library it needs,
+// or from the program, which exports them.
 #include "app/WebModule.h"
 #include "net/wwwWindow.h"
 

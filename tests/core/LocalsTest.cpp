@@ -402,25 +402,35 @@ TEST_F(LocalsTest, PoolBornInputOnlyTheStackHoldsIsTakenOver) {
   }
 }
 
-TEST_F(LocalsTest, PoolBornInputHeldElsewhereIsBoundAsACopy) {
+// A pool-born input held elsewhere as well: the general ways bind its copy; a call frame's
+// bindings share it. Either way a change of the binding leaves the other holder's value.
+TEST_F(LocalsTest, PoolBornInputHeldElsewhereKeepsItsValue) {
   tPoolScope pools;
   for (const tBindForm& form : kBindForms) {
     SCOPED_TRACE(form.name);
     if (form.tail) Call({n}, {0});
-    tRefHolder other(NewLogoInt(7));  // as a list cell holds it
+    tRefHolder other(NewLogoInt(7));  // as a list cell or the caller's binding holds it
     stack->Push(other.get());
     BindOne(locals, stack, form, n);
     tlogoobject* bound = locals->Thing(n);
-    EXPECT_NE(bound, other.get());
-    EXPECT_EQ(bound->poolBorn, 0);
-    EXPECT_EQ(other.get()->RefCount(), 1);
+    if (form.callPath) {
+      EXPECT_EQ(bound, other.get());
+      EXPECT_EQ(other.get()->RefCount(), 2);
+    } else {
+      EXPECT_NE(bound, other.get());
+      EXPECT_EQ(bound->poolBorn, 0);
+      EXPECT_EQ(other.get()->RefCount(), 1);
+    }
     {
       tRefHolder sum(NewLogoInt(8));
       locals->Make(n, sum.get(), 0);
     }
     EXPECT_EQ(Int(n), 8);
     EXPECT_EQ(other.get()->AsInteger(), 7);  // the other holder's value stays
+    EXPECT_EQ(other.get()->RefCount(), 1);
     locals->PopFrame();
+    EXPECT_EQ(other.get()->AsInteger(), 7);
+    EXPECT_EQ(other.get()->RefCount(), 1);
   }
 }
 

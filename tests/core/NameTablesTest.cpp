@@ -243,6 +243,84 @@ TEST_F(TabTest, DestroyingErasesInCodeOrder) {
   EXPECT_EQ(ended, (std::vector<tNameCode>{7, 20, 300, 500}));
 }
 
+// --- compact tables (an object's own) ---
+
+// A few codes far apart take no window; lookups, replacing, erasing and walks in code order
+// work on the hash as on a window, and the codes no name has are refused all the same.
+TEST_F(TabTest, ACompactTableKeepsFarCodesInAHash) {
+  InternUpTo(20000);
+  std::vector<tNameCode> ended;
+  gEndedCodes = &ended;
+  {
+    tLogoVarTab t(nullptr);
+    t.compact = 1;
+    const tNameCode codes[] = {19000, 7, 4000, 12000, 300};
+    for (tNameCode c : codes) t.Replace(new tNotingEntry(c, 0));
+    EXPECT_EQ(t.cells, nullptr);
+    EXPECT_EQ(t.low, 0u);
+    EXPECT_EQ(t.entryCount, 5);
+    for (tNameCode c : codes) {
+      ASSERT_NE(t.Lookup(c), nullptr) << c;
+      EXPECT_EQ(t.Lookup(c)->owner, &t);
+      int64_t i;
+      ASSERT_TRUE(t.IndexOf(c, i));
+      EXPECT_EQ(t.At(i), t.Lookup(c));
+    }
+    for (tNameCode c : {0u, 8u, 299u, 19001u, 0xFFFFFFFFu}) EXPECT_EQ(t.Lookup(c), nullptr) << c;
+    std::vector<tNameCode> walked;
+    t.ForEachEntry([&](tTabDesc* e) { walked.push_back(e->code); });
+    EXPECT_EQ(walked, (std::vector<tNameCode>{7, 300, 4000, 12000, 19000}));
+    EXPECT_EQ(InsertionOrder(t), (std::vector<tNameCode>{19000, 7, 4000, 12000, 300}));
+    // Replacing ends the old entry and moves the code last; erasing takes it out.
+    t.Replace(new tNotingEntry(4000, kHidden));
+    EXPECT_EQ(ended, (std::vector<tNameCode>{4000}));
+    EXPECT_EQ(InsertionOrder(t), (std::vector<tNameCode>{19000, 7, 12000, 300, 4000}));
+    t.Erase(7);
+    EXPECT_EQ(t.Lookup(7), nullptr);
+    EXPECT_EQ(t.entryCount, 4);
+    EXPECT_EQ(Raised([&] { t.Erase(7); }).code, erNoVal);
+    // A walk may erase the entries it is given.
+    t.ForEachEntry([&](tTabDesc* e) {
+      if (e->code == 300) t.Erase(12000);
+    });
+    EXPECT_EQ(t.Lookup(12000), nullptr);
+    EXPECT_EQ(Raised([&] { t.Replace(new tNotingEntry(25000, 0)); }).code, erInternLogoTab);
+    EXPECT_EQ(Raised([&] { t.Replace(new tNotingEntry(0, 0)); }).code, erInternLogoTab);
+    // Make and Thing as on any variable table.
+    tTestValue* v = new tTestValue("x");
+    EXPECT_FALSE(t.Make(15000, v, 0));
+    EXPECT_EQ(t.Thing(15000), v);
+    EXPECT_EQ(t.cells, nullptr);
+    ended.clear();
+  }
+  // The table's end erases what is left in code order (the variable at 15000 with its value).
+  EXPECT_EQ(ended, (std::vector<tNameCode>{300, 4000, 19000}));
+  EXPECT_EQ(gValuesEnded, 1);
+}
+
+// Entries dense enough for a window move into one; a window that would grow mostly empty goes
+// back to the hash. Every entry stays found through both moves.
+TEST_F(TabTest, ACompactTableTakesAWindowWhenDense) {
+  InternUpTo(40000);
+  tLogoTab t(nullptr);
+  t.compact = 1;
+  for (tNameCode c = 1000; c < 1252; c += 4) t.Replace(new tTabDesc(c, 0));
+  EXPECT_EQ(t.cells, nullptr);  // 63 entries: still the hash
+  t.Replace(new tTabDesc(1252, 0));
+  ASSERT_NE(t.cells, nullptr);  // 64 entries over 253 codes
+  EXPECT_EQ(t.low, 1000u);
+  for (tNameCode c = 1000; c <= 1252; c += 4) EXPECT_NE(t.Lookup(c), nullptr) << c;
+  // A code far above: a window to it would be almost empty.
+  t.Replace(new tTabDesc(39000, 0));
+  EXPECT_EQ(t.cells, nullptr);
+  EXPECT_EQ(t.entryCount, 65);
+  for (tNameCode c = 1000; c <= 1252; c += 4) EXPECT_NE(t.Lookup(c), nullptr) << c;
+  EXPECT_NE(t.Lookup(39000), nullptr);
+  int64_t walked = 0;
+  t.ForEachEntry([&](tTabDesc*) { ++walked; });
+  EXPECT_EQ(walked, 65);
+}
+
 // --- entries and their order ---
 
 TEST_F(TabTest, ReplaceMovesTheCodeToTheEnd) {

@@ -13,6 +13,7 @@ fail() {
   echo "FAIL: $*"
   exit 1
 }
+. "$(dirname "$0")/page-server.sh"
 engine='logo-run-web\.so|libQt6WebEngine'
 
 # A page with a control on it, as most window-mode runs have.
@@ -26,31 +27,8 @@ if grep -qE "$engine" "$dir/err"; then
 fi
 echo "no web object: the class, no engine"
 
-# The page's server: its port on the first line, then it serves until the test ends.
-python3 -c '
-import http.server, sys
-class Page(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        body = b"<html><head><title>Browsed</title></head><body>page</body></html>"
-        self.send_response(200)
-        self.send_header("Content-Type", "text/html")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-    def log_message(self, *args):
-        pass
-server = http.server.HTTPServer(("127.0.0.1", 0), Page)
-print(server.server_port, flush=True)
-server.serve_forever()
-' >"$dir/port" &
-server=$!
-tries=0
-while [ ! -s "$dir/port" ]; do
-  tries=$((tries + 1))
-  [ "$tries" -lt 200 ] || fail "the page's server did not start"
-  sleep 0.05
-done
-port=$(head -n 1 "$dir/port")
+# The page's server (page-server.sh).
+start_page_server
 cat >"$dir/web.logo" <<LOGO
 newpage
 new "web [name w1 size [300 200]]

@@ -199,7 +199,11 @@ void PushChain(tPlanRun& r, const tPlanNode& n) {
     int32_t read = 0;
     for (int32_t i = n.child; i; i = r.Node(i).next) {
       const tPlanNode& input = r.Node(i);
-      if (input.op != tPlanOp::kBinary || !PlanBinaryShort(r, input, nullptr)) Push(r, input);
+      // A variable (the commonest input) read here, as its node's routine reads it.
+      if (input.op == tPlanOp::kVar)
+        r.state.valueStack->Push(PlanRead(r, input.cell));
+      else if (input.op != tPlanOp::kBinary || !PlanBinaryShort(r, input, nullptr))
+        Push(r, input);
       ++read;
       if (r.diverged) [[unlikely]] {
         ReadFixedInputs(r.state, r.pc, d, read);

@@ -134,14 +134,13 @@ class tNearestNames {
   std::vector<tNear> near_;
 };
 
-void ConsiderTable(tNearestNames& near, const tLogoTab* table) {
+void ConsiderTable(tNearestNames& near, tLogoTab* table) {
   if (!table) return;
-  for (int64_t i = 0; i < table->CellCount(); ++i) {
-    const tTabDesc* e = table->At(i);
+  table->ForEachEntry([&](const tTabDesc* e) {
     // The built-in ones are the language's words, considered already.
-    if (e && e->isProc && !(e->flags & kBuiltin) && !IsEventCode(e->code))
+    if (e->isProc && !(e->flags & kBuiltin) && !IsEventCode(e->code))
       near.Consider(GetCodeName(e->code));
-  }
+  });
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 #include "core/prims/LogoListPrims.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -124,35 +126,161 @@ int CompareRecords(const ta& a, const ta& b) {
   return c < 0 ? -1 : c > 0 ? 1 : 0;
 }
 
-// A bottom-up merge sort over positions: n log n on any input (sorted and reversed lists
-// included), no recursion, stable (equal records keep their input order), and safe when mixed
-// lists make the comparison inconsistent.
-std::vector<uint32_t> SortedOrder(const std::vector<ta>& r) {
-  const size_t n = r.size();
-  std::vector<uint32_t> order(n), scratch(n);
-  for (size_t i = 0; i < n; ++i) order[i] = uint32_t(i);
+// A bottom-up merge sort: n log n on any input (sorted and reversed lists included), no
+// recursion, stable (equal items keep their input order), and safe when mixed lists make the
+// comparison inconsistent. `less(a, b)` answers whether a comes strictly before b; the items
+// end in `items`, `scratch` is as long.
+template <class T, class Less>
+void MergeSort(T* items, T* scratch, size_t n, Less&& less) {
+  T* from = items;
+  T* to = scratch;
   for (size_t width = 1; width < n; width *= 2) {
     for (size_t lo = 0; lo < n; lo += 2 * width) {
       const size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
       size_t i = lo, j = mid, k = lo;
-      while (i < mid && j < hi)
-        scratch[k++] = CompareRecords(r[order[j]], r[order[i]]) < 0 ? order[j++] : order[i++];
-      while (i < mid) scratch[k++] = order[i++];
-      while (j < hi) scratch[k++] = order[j++];
+      while (i < mid && j < hi) to[k++] = less(from[j], from[i]) ? from[j++] : from[i++];
+      while (i < mid) to[k++] = from[i++];
+      while (j < hi) to[k++] = from[j++];
     }
-    order.swap(scratch);
+    std::swap(from, to);
   }
+  if (from != items) std::copy(from, from + n, items);
+}
+
+std::vector<uint32_t> SortedOrder(const std::vector<ta>& r) {
+  const size_t n = r.size();
+  std::vector<uint32_t> order(n), scratch(n);
+  for (size_t i = 0; i < n; ++i) order[i] = uint32_t(i);
+  MergeSort(order.data(), scratch.data(), n,
+            [&](uint32_t a, uint32_t b) { return CompareRecords(r[a], r[b]) < 0; });
   return order;
+}
+
+// Words and numbers are compared where they lie, with no record made for them: the record's
+// number key of a word is its one value when it reads as a number, its text key the text with
+// a to z upper-cased (a text word's own bytes; a number's printed form, short enough to need no
+// block of its own). Lists, whose keys take their items, and texts with a carriage return,
+// whose display form differs from their text, keep the records.
+// Integers only, texts that read as no number only, any words, or records.
+enum class tSortKeys { ints, texts, words, records };
+
+tSortKeys SortKeysOf(tLogoList* list) {
+  bool ints = true, texts = true;
+  for (tLogoList* c = list; c; c = c->rest) {
+    tlogoobject* v = c->first;
+    switch (v->valueKind) {
+      case vkInt:
+        texts = false;
+        continue;
+      case vkReal:
+        texts = false;
+        break;
+      case vkBool:
+        if (v->IsNumber()) return tSortKeys::records;
+        texts = false;
+        break;
+      case vkString: {
+        auto* s = static_cast<tLogoString*>(v);
+        if (s->text.view().find('\r') != std::string_view::npos) return tSortKeys::records;
+        if (s->IsNumber()) texts = false;
+        break;
+      }
+      default:
+        return tSortKeys::records;
+    }
+    ints = false;
+  }
+  return ints ? tSortKeys::ints : texts ? tSortKeys::texts : tSortKeys::words;
+}
+
+// The number key of a word: its one value, or none.
+inline bool SortNumber(tlogoobject* v, treal& out) {
+  switch (v->valueKind) {
+    case vkInt:
+      out = static_cast<tLogoInt*>(v)->value;
+      return true;
+    case vkReal:
+      out = static_cast<tLogoReal*>(v)->value;
+      return true;
+    case vkString: {
+      auto* s = static_cast<tLogoString*>(v);
+      if (!s->IsNumber()) return false;
+      out = s->AsReal();
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+inline unsigned char UpperAscii(unsigned char ch) {
+  return (ch >= 'a' && ch <= 'z') ? static_cast<unsigned char>(ch - 'a' + 'A') : ch;
+}
+
+// Two texts compared byte by byte as unsigned codes, a to z upper-cased.
+inline int CompareFolded(std::string_view x, std::string_view y) {
+  const size_t n = std::min(x.size(), y.size());
+  for (size_t i = 0; i < n; ++i) {
+    const auto p = static_cast<unsigned char>(x[i]), q = static_cast<unsigned char>(y[i]);
+    if (p == q) continue;
+    const unsigned char P = UpperAscii(p), Q = UpperAscii(q);
+    if (P != Q) return P < Q ? -1 : 1;
+  }
+  return x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
+}
+
+// The text keys of two words.
+int CompareTextKeys(tlogoobject* a, tlogoobject* b) {
+  std::string keepA, keepB;
+  const std::string_view x = a->valueKind == vkString ? static_cast<tLogoString*>(a)->text.view()
+                                                      : std::string_view(keepA = a->AsText());
+  const std::string_view y = b->valueKind == vkString ? static_cast<tLogoString*>(b)->text.view()
+                                                      : std::string_view(keepB = b->AsText());
+  return CompareFolded(x, y);
+}
+
+// As CompareRecords on the records of two words.
+inline bool WordLess(tlogoobject* a, tlogoobject* b) {
+  treal x, y;
+  const bool na = SortNumber(a, x);
+  const bool nb = SortNumber(b, y);
+  if (na && nb) return x < y;
+  return CompareTextKeys(a, b) < 0;
 }
 
 }  // namespace
 
 tLogoList* ListSort(tLogoList* list) {
   if (list->IsEmpty() || !list->rest) return list;
-  std::vector<ta> records;
-  for (tLogoList* c = list; c; c = c->rest) records.push_back(MakeSortRecord(c->first));
+  const tSortKeys keys = SortKeysOf(list);
   tListBuilder b;
-  for (uint32_t i : SortedOrder(records)) b.Add(records[i].item);
+  if (keys == tSortKeys::records) {
+    std::vector<ta> records;
+    for (tLogoList* c = list; c; c = c->rest) records.push_back(MakeSortRecord(c->first));
+    for (uint32_t i : SortedOrder(records)) b.Add(records[i].item);
+    return b.Take();
+  }
+  // The items themselves are sorted; the scratch goes before the answer is built.
+  size_t n = 0;
+  for (tLogoList* c = list; c; c = c->rest) ++n;
+  std::unique_ptr<tlogoobject*[]> items(new tlogoobject*[n]);
+  {
+    std::unique_ptr<tlogoobject*[]> scratch(new tlogoobject*[n]);
+    size_t i = 0;
+    for (tLogoList* c = list; c; c = c->rest) items[i++] = c->first;
+    if (keys == tSortKeys::ints)
+      MergeSort(items.get(), scratch.get(), n, [](tlogoobject* x, tlogoobject* y) {
+        return static_cast<tLogoInt*>(x)->value < static_cast<tLogoInt*>(y)->value;
+      });
+    else if (keys == tSortKeys::texts)
+      MergeSort(items.get(), scratch.get(), n, [](tlogoobject* x, tlogoobject* y) {
+        return CompareFolded(static_cast<tLogoString*>(x)->text.view(),
+                             static_cast<tLogoString*>(y)->text.view()) < 0;
+      });
+    else
+      MergeSort(items.get(), scratch.get(), n, &WordLess);
+  }
+  for (size_t i = 0; i < n; ++i) b.Add(items[i]);
   return b.Take();
 }
 

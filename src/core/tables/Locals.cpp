@@ -72,20 +72,11 @@ inline tlogoobject* TakeInput(tLogoStack& stack) {
 
 }  // namespace
 
-void CopySharedInput(void*& item) {
-  auto* const v = static_cast<tlogoobject*>(item);
-  tlogoobject* const copy = tlogoobject::AddRef(v->Copy());
-  item = copy;
-  tlogoobject::Release(v);
-}
-
 // The caller has made room for the slot.
 inline tLogoVarDesc* tLogoLocaltab::PushBinding(tNameCode code) {
-  int64_t index;
-  tLogoVarDesc* entry = nullptr;
+  auto* entry = static_cast<tLogoVarDesc*>(Lookup(code));
   tlogoobject* shadowed = kAbsent;
-  if (IndexOf(code, index)) [[likely]] {
-    entry = VarAt(index);
+  if (entry) [[likely]] {
     shadowed = entry->value;  // the reference moves to the slot
     entry->value = nullptr;
   }
@@ -95,7 +86,7 @@ inline tLogoVarDesc* tLogoLocaltab::PushBinding(tNameCode code) {
   ++frameCount;
   // A name without entry gets one now, so the slot's kAbsent is undone by its leaving.
   if (!entry) [[unlikely]]
-    entry = NewEntryAt(index, code);
+    entry = NewEntryAt(int64_t(code) - int64_t(low), code);
   return entry;
 }
 

@@ -56,6 +56,8 @@ class tLogoLocaltab final : public tLogoVarTab {
 
   // Create: no frame, a stack of 128 slots.
   tLogoLocaltab();
+  // Locals neither hash nor lend: a lookup is the window's alone.
+  tTabDesc* Lookup(tNameCode code) const { return WindowLookup(code); }
   // Pops every frame (putting back every shadowed binding), frees the stacks and the ready
   // entries, then the remaining entries are erased.
   ~tLogoLocaltab() override;
@@ -223,21 +225,11 @@ class tLogoLocaltab final : public tLogoVarTab {
   void BindRest(tLogoStack& stack, const tNameCode* codes, int32_t n);
 };
 
-// A pool-born input held elsewhere as well is bound as its copy, as every variable stores it
-// (a binding's pool-born value is its own, and may change in place): the copy takes its place
-// on the stack before anything is bound, so a failing copy leaves nothing half bound.
-[[gnu::noinline]] void CopySharedInput(void*& item);
-
-[[gnu::always_inline]] inline void CopySharedInputs(tLogoStack& stack, int32_t n) {
-  if (n > stack.count) [[unlikely]]
-    return;
-  void** const in = stack.items + stack.count - n;
-  for (int32_t i = 0; i < n; ++i) {
-    auto* v = static_cast<tlogoobject*>(in[i]);
-    if (v && v->poolBorn && v->refs != 1) [[unlikely]]
-      CopySharedInput(in[i]);
-  }
-}
+// A call frame's bindings share a pool-born input held elsewhere as well (the parameter passed
+// on, :x in tak :y - 1 :z :x) instead of binding its copy, as the general way and every other
+// variable store it: a value changes in place only where it is held once (OverwriteHeld), and
+// goes back to its pool only with its last reference, so another holder sees no change, and the
+// call saves the copy's making and its end.
 
 inline void tLogoLocaltab::PushCallFrame(tLogoStack& stack, const tNameCode* codes, int32_t n) {
   const int32_t d = depth;
@@ -248,7 +240,7 @@ inline void tLogoLocaltab::PushCallFrame(tLogoStack& stack, const tNameCode* cod
     if (d + 2 <= capacity && top >= 1 && index < cellSpan) [[likely]] {
       auto* const entry = static_cast<tLogoVarDesc*>(cells[index]);
       auto* const v = static_cast<tlogoobject*>(stack.items[top - 1]);
-      if (entry && !(v && v->poolBorn && v->refs != 1)) [[likely]] {
+      if (entry) [[likely]] {
         tFrameSlot* const slot = slots + d;
         slot[0].name = tNameCode(frameCount);
         slot[1].saved = entry->value;
@@ -261,7 +253,6 @@ inline void tLogoLocaltab::PushCallFrame(tLogoStack& stack, const tNameCode* cod
       }
     }
   }
-  CopySharedInputs(stack, n);
   if (n >= capacity - d) [[unlikely]]
     Grow(n + 1);
   tFrameSlot* slot = slots + d;
@@ -280,8 +271,6 @@ inline void tLogoLocaltab::PushCallFrame(tLogoStack& stack, const tNameCode* cod
         break;
       auto* entry = static_cast<tLogoVarDesc*>(table[index]);
       auto* v = static_cast<tlogoobject*>(input[-1]);
-      if (v && v->poolBorn && v->refs != 1) [[unlikely]]
-        break;
       // The shadowed value's reference moves to the slot, the stack's to the entry.
       tlogoobject* shadowed;
       if (entry) [[likely]] {
@@ -379,15 +368,13 @@ again:
 
 inline void tLogoLocaltab::RebindCallFrame(const ThreadState& state, tLogoStack& stack,
                                            const tNameCode* codes, int32_t n) {
-  CopySharedInputs(stack, n);
   int32_t i = n - 1;
   if (depth > 0 && stack.count >= n) [[likely]] {
     for (; i >= 0; --i) {
       const tNameCode code = codes[i];
       auto* v = static_cast<tlogoobject*>(stack.items[stack.count - 1]);
       const uint32_t index = uint32_t(code - low);
-      if (index > uint32_t(high - low) || !cells || (v && v->poolBorn && v->refs != 1))
-          [[unlikely]]
+      if (index > uint32_t(high - low) || !cells) [[unlikely]]
         break;
       auto* entry = static_cast<tLogoVarDesc*>(cells[index]);
       if (!entry) [[unlikely]]

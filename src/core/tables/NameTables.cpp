@@ -16,6 +16,7 @@ namespace {
 
 constexpr int64_t kFirstWindowBelow = 256;  // a first window starts this far below its code
 constexpr int64_t kGrowStep = 512;
+constexpr int32_t kLendingEntriesUpTo = 64;  // own entries of a table that still lends
 
 [[noreturn]] void RaiseBadCode(int64_t code) {
   eLogoException e(erInternLogoTab);
@@ -108,19 +109,40 @@ void EndValueClassTablesWithTheWorld() {
 }
 
 tLogoTab::~tLogoTab() {
-  for (int64_t i = 0; i < CellCount(); ++i) tLogoTab::EraseAt(i);
+  if (lending) lending->Forget(this);
+  lending = nullptr;
+  if (cells) {
+    for (int64_t i = 0; i < CellCount(); ++i) tLogoTab::EraseAt(i);
+  } else if (hashed.Count()) {
+    for (tNameCode c : hashed.SortedCodes()) tLogoTab::EraseAt(int64_t(c) - int64_t(low));
+  }
   delete[] cells;
   cells = nullptr;
   cellSpan = 0;
+  hashed.Clear();
+  further = 0;
 }
 
 void tLogoTab::EraseAt(int64_t index) {
-  if (!cells || index < 0 || index >= CellCount()) return;
-  tTabDesc* e = cells[index];
+  tTabDesc* e;
+  if (cells) {
+    if (index < 0 || index >= CellCount()) return;
+    e = cells[index];
+  } else {
+    e = hashed.Count() ? hashed.Find(tNameCode(index + int64_t(low))) : nullptr;
+  }
   if (!e) return;
-  UnlinkEntry(index);
+  {
+    tListGuard guard(this);
+    Unlink(e);
+  }
   // Out of the table before it ends: its end may release values that use this table.
-  cells[index] = nullptr;
+  if (cells) {
+    cells[index] = nullptr;
+  } else {
+    hashed.Remove(e->code);
+    RefreshFurther();
+  }
   --entryCount;
   e->owner = nullptr;
   if (e->isProc) AdvanceProcEpoch();
@@ -146,17 +168,15 @@ void tLogoTab::NotFound(tNameCode code) {
 }
 
 void tLogoTab::SaveAll(TStream& stream, int32_t level, int32_t mode) {
-  for (int64_t i = 0; i < CellCount(); ++i) {
-    tTabDesc* e = cells[i];
-    if (e && !(e->flags & (kDoNotSaveNow | kDoNotSavePerm))) e->SaveToStream(stream, level, mode);
-  }
+  ForEachEntry([&](tTabDesc* e) {
+    if (!(e->flags & (kDoNotSaveNow | kDoNotSavePerm))) e->SaveToStream(stream, level, mode);
+  });
 }
 
 void tLogoTab::EraseAllExcept(tNameCode spared) {
-  for (int64_t i = 0; i < CellCount(); ++i) {
-    tTabDesc* e = cells[i];
-    if (e && !(e->flags & kBuiltin) && (spared == 0 || e->code != spared)) Erase(e->code);
-  }
+  ForEachEntry([&](tTabDesc* e) {
+    if (!(e->flags & kBuiltin) && (spared == 0 || e->code != spared)) Erase(e->code);
+  });
 }
 
 void tLogoTab::ForEachProcedureBody(tBodyCallback callback, void* data) {
@@ -173,8 +193,30 @@ void tLogoTab::ForEachProcedureBody(tBodyCallback callback, void* data) {
   }
 }
 
+void tLogoTab::CheckCode(int64_t code) const {
+  if (code <= 0 || code >= int64_t(kObjectNumberBase)) RaiseBadCode(code);
+  // A code no name has would size a window by itself.
+  const int64_t hi = cells ? int64_t(high) : int64_t(hashedHighest);
+  if (code > hi && code > int64_t(InternedNameCount())) RaiseBadCode(code);
+}
+
+bool tLogoTab::DenseEnough(int64_t n, int64_t span, bool fromHash) {
+  // A window costs a cell per code, the hash two to four slots of two words per entry: a hash
+  // takes a window once it holds enough entries to fill a quarter of one (the window is then no
+  // larger, and faster), and a window goes back to the hash only when it would be seven eighths
+  // empty, so the table does not go to and fro.
+  if (fromHash) return n >= 64 && n * 4 >= span;
+  return n * 8 >= span;
+}
+
 int64_t tLogoTab::GrowFor(int64_t index) {
   const int64_t code = index + int64_t(low);
+  // A compact table without a window keeps its entries in the hash: PutAt decides when it
+  // takes a window.
+  if (compact && !cells) {
+    CheckCode(code);
+    return code - int64_t(low);
+  }
   const int64_t lo = low, hi = high;
   if (code <= 0 || code >= int64_t(kObjectNumberBase)) RaiseBadCode(code);
   // A code no name has would size a window by itself.
@@ -195,6 +237,10 @@ int64_t tLogoTab::GrowFor(int64_t index) {
   } else {
     return code - lo;  // already inside
   }
+  if (compact && !DenseEnough(entryCount + 1, newHigh - newLow + 1, false)) {
+    WindowToHash();
+    return code - int64_t(low);
+  }
   SetRange(static_cast<tNameCode>(newLow), static_cast<tNameCode>(newHigh));
   return code - int64_t(low);
 }
@@ -203,6 +249,10 @@ void tLogoTab::SetRange(tNameCode newLow, tNameCode newHigh) {
   // The window only grows and never starts at 0.
   if (newLow == 0 || newHigh < newLow || (cells && (newLow > low || newHigh < high)))
     RaiseBadCode(newLow);
+  if (!cells && hashed.Count()) {
+    HashToWindow(newLow, newHigh);
+    return;
+  }
   const int64_t n = int64_t(newHigh) - int64_t(newLow) + 1;
   // Only the cells the old window does not fill are cleared.
   auto* fresh = new tTabDesc*[size_t(n)];
@@ -215,23 +265,86 @@ void tLogoTab::SetRange(tNameCode newLow, tNameCode newHigh) {
   cells = fresh;
   low = newLow;
   high = newHigh;
-  cellSpan = uint32_t(n);
+  RefreshFurther();
+}
+
+void tLogoTab::HashToWindow(tNameCode newLow, tNameCode newHigh) {
+  const int64_t n = int64_t(newHigh) - int64_t(newLow) + 1;
+  auto* fresh = new tTabDesc*[size_t(n)];
+  std::memset(fresh, 0, sizeof(tTabDesc*) * size_t(n));
+  for (tNameCode c : hashed.SortedCodes()) fresh[c - newLow] = hashed.Find(c);
+  hashed.Clear();
+  cells = fresh;
+  low = newLow;
+  high = newHigh;
+  RefreshFurther();
+}
+
+void tLogoTab::WindowToHash() {
+  for (int64_t i = 0; i < CellCount(); ++i)
+    if (tTabDesc* e = cells[i]) hashed.Put(e->code, e);
+  hashedLowest = low;
+  hashedHighest = high;
+  delete[] cells;
+  cells = nullptr;
+  low = high = 0;
+  RefreshFurther();
+}
+
+tTabDesc* tLogoTab::LookupFurther(tNameCode code) const {
+  if (tTabDesc* e = LookupOwn(code)) return e;
+  if (lending) return lending->Take(const_cast<tLogoTab*>(this), code);
+  return nullptr;
 }
 
 void tLogoTab::PutAt(int64_t index, tTabDesc* entry) {
+  const tNameCode code = entry->code;
+  (void)index;  // always the entry's code less low
   try {
-    if (!cells || index < 0 || index >= CellCount()) index = GrowFor(index);
-    if (cells[index]) {
+    // A lent entry of the code is taken first, so that this one replaces it. A table with
+    // many entries of its own takes the lot: what it would save is little beside them, and a
+    // table that lends nothing is looked up inline.
+    if (lending) {
+      if (entryCount >= kLendingEntriesUpTo)
+        lending->TakeAll();
+      else if (!LookupOwn(code))
+        lending->Take(this, code);
+    }
+    const int64_t at = int64_t(code) - int64_t(low);
+    if (cells ? (at < 0 || at >= CellCount()) : !compact) GrowFor(at);
+    if (LookupOwn(code)) {
       // A full cell is emptied first; its entry's end may have moved the window.
-      EraseAt(index);
-      index = int64_t(entry->code) - int64_t(low);
-      if (index < 0 || index >= CellCount()) index = GrowFor(index);
+      EraseAt(int64_t(code) - int64_t(low));
+      const int64_t again = int64_t(code) - int64_t(low);
+      if (cells ? (again < 0 || again >= CellCount()) : !compact) GrowFor(again);
+    }
+    if (!cells && compact) {
+      CheckCode(code);
+      const tNameCode lowest = hashed.Count() ? std::min(hashedLowest, code) : code;
+      const tNameCode highest = hashed.Count() ? std::max(hashedHighest, code) : code;
+      if (DenseEnough(entryCount + 1, int64_t(highest) - int64_t(lowest) + 1, true)) {
+        const int64_t top = std::max<int64_t>(highest, int64_t(lowest) + kGrowStep);
+        HashToWindow(lowest, tNameCode(std::min<int64_t>(top, int64_t(kObjectNumberBase) - 1)));
+      }
     }
   } catch (...) {
     delete entry;
     throw;
   }
-  cells[index] = entry;
+  StoreNew(entry);
+}
+
+void tLogoTab::StoreNew(tTabDesc* entry) {
+  const tNameCode code = entry->code;
+  if (cells) {
+    cells[int64_t(code) - int64_t(low)] = entry;
+  } else {
+    if (!hashed.Count()) hashedLowest = hashedHighest = code;
+    hashedLowest = std::min(hashedLowest, code);
+    hashedHighest = std::max(hashedHighest, code);
+    hashed.Put(code, entry);
+    RefreshFurther();
+  }
   ++entryCount;
   entry->owner = this;
   if (entry->isProc) AdvanceProcEpoch();
@@ -264,23 +377,22 @@ void tLogoTab::LinkEntry(tTabDesc* entry, tTabDesc* before, tTabDesc* after) {
 }
 
 void tLogoTab::UnlinkEntry(int64_t index) {
-  tTabDesc* e = cells[index];
+  tTabDesc* e = (cells ? index >= 0 && index < CellCount() : hashed.Count() > 0) ? At(index) : nullptr;
   if (!e) return;
   tListGuard guard(this);
   Unlink(e);
 }
 
 void tLogoTab::ForEachProc(void (*routine)(tTabDesc* entry)) {
-  for (int64_t i = 0; i < CellCount(); ++i)
-    if (tTabDesc* e = cells[i]) routine(e);
+  ForEachEntry([&](tTabDesc* e) { routine(e); });
 }
 
 void tLogoTab::ForEach(tEntryMethod method, void* object) {
-  for (int64_t i = 0; i < CellCount(); ++i)
-    if (tTabDesc* e = cells[i]) method(object, e);
+  ForEachEntry([&](tTabDesc* e) { method(object, e); });
 }
 
 void tLogoTab::ForEachInOrder(tEntryMethod method, void* object) {
+  TakeLent();
   std::lock_guard<std::recursive_mutex> guard(gTableListLock);
   for (tTabDesc* e = head; e;) {
     tTabDesc* following = e->next;
@@ -327,24 +439,22 @@ void tLogoVarTab::NotFoundOnErase(tNameCode code) {
 }
 
 bool tLogoVarTab::Make(tNameCode code, tlogoobject* value, uint8_t flags) {
-  int64_t i;
-  if (IndexOf(code, i)) {
-    AssignVarEntry(VarAt(i), value, flags);
+  if (tTabDesc* e = Lookup(code)) {
+    AssignVarEntry(static_cast<tLogoVarDesc*>(e), value, flags);
     return true;
   }
   // The cell first: a code the window cannot take fails before the value gains a holder.
-  i = GrowFor(i);
+  const int64_t i = GrowFor(int64_t(code) - int64_t(low));
   PutAt(i, entryClass(code, flags, 0, value));
   return false;
 }
 
 bool tLogoVarTab::Define(tNameCode code, tlogoobject* value) {
-  int64_t i;
-  if (IndexOf(code, i)) {
-    AssignVarEntry(VarAt(i), value, 0);
+  if (tTabDesc* e = Lookup(code)) {
+    AssignVarEntry(static_cast<tLogoVarDesc*>(e), value, 0);
     return true;
   }
-  i = GrowFor(i);
+  const int64_t i = GrowFor(int64_t(code) - int64_t(low));
   PutAt(i, entryClass(code, 0, 1, value));
   return false;
 }
@@ -357,9 +467,8 @@ void tLogoVarTab::MakeIfChanged(tNameCode code, tlogoobject* value) {
 }
 
 tlogoobject* tLogoVarTab::Thing(tNameCode code) {
-  int64_t i;
-  if (IndexOf(code, i)) [[likely]] {
-    tLogoVarDesc* e = VarAt(i);
+  if (tTabDesc* found = Lookup(code)) [[likely]] {
+    auto* e = static_cast<tLogoVarDesc*>(found);
     if (tlogoobject* v = e->value) [[likely]]
       return v;
     if (tlogoobject* v = e->GetValue()) return v;
@@ -369,9 +478,8 @@ tlogoobject* tLogoVarTab::Thing(tNameCode code) {
 }
 
 tlogoobject* tLogoVarTab::ValueOrNil(tNameCode code) {
-  int64_t i;
-  if (!IndexOf(code, i)) return nullptr;
-  tLogoVarDesc* e = VarAt(i);
+  auto* e = static_cast<tLogoVarDesc*>(Lookup(code));
+  if (!e) return nullptr;
   return e->value ? e->value : e->GetValue();
 }
 
@@ -409,7 +517,8 @@ void tLogoObjectsTab::NotFound(tNameCode code) {
 }
 
 void tLogoObjectsTab::EraseAt(int64_t index) {
-  if (cells && index >= 0 && index < CellCount() && cells[index]) ++erasures;
+  if (cells ? index >= 0 && index < CellCount() && cells[index] : At(index) != nullptr)
+    ++erasures;
   tLogoVarTab::EraseAt(index);
 }
 
@@ -432,15 +541,14 @@ bool tLogoObjectsTab::Make(tNameCode code, tlogoobject* object, uint8_t flags) {
 }
 
 void tLogoObjectsTab::EraseAllExcept(tNameCode spared) {
-  for (int64_t i = 0; i < CellCount(); ++i) {
-    tTabDesc* e = cells[i];
-    if (!e || (e->flags & kBuiltin) || (spared != 0 && e->code == spared)) continue;
+  ForEachEntry([&](tTabDesc* e) {
+    if ((e->flags & kBuiltin) || (spared != 0 && e->code == spared)) return;
     tlogoobject* object = static_cast<tLogoVarDesc*>(e)->value;
     const tNameCode code = e->code;
     if (object) WorldServices().DestroyNamedObject(object);
     // Destroying the object normally took its entry out; whatever is left goes now.
     EraseIfPresent(code);
-  }
+  });
 }
 
 void tLogoObjectsTab::ForEachObjectBody(tBodyCallback bodyCallback, void* bodyData,
@@ -491,7 +599,7 @@ void tLogoPagesTab::MoveTo(tNameCode code, int32_t place) {
   if (!IndexOf(code, i)) return;
   std::lock_guard<std::recursive_mutex> guard(gTableListLock);
   if (PositionOf(code) == place) return;
-  tTabDesc* entry = cells[i];
+  tTabDesc* entry = At(i);
   UnlinkEntry(i);
   tTabDesc* before = nullptr;
   tTabDesc* after = head;

@@ -16,7 +16,9 @@
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/support/LogoTypes.h"
+#include "core/tables/CodeMap.h"
 #include "core/tables/Descriptors.h"
+#include "core/tables/LentEntries.h"
 #include "core/values/LogoObject.h"
 #include "core/values/LogoWord.h"
 
@@ -126,7 +128,8 @@ class tLogoTab : public tnointerfaceobject, public INameTable {
   uint8_t shared = 0;          // shared by all values of a class: never freed by a value
   tNameCode low = 0, high = 0;
   // Cells in the window (high - low + 1), 0 while there are none: a lookup is one unsigned
-  // comparison of code - low with it.
+  // comparison of code - low with it. 0 as well while the table lends entries, so that every
+  // lookup goes the longer way, which takes a lent entry where the window's cell is empty.
   uint32_t cellSpan = 0;
   uint8_t boundary = 0;  // set by the window objects on their variable table
   // The user-interface key of the caption of the table's kind (Label reads it when asked: a
@@ -140,6 +143,19 @@ class tLogoTab : public tnointerfaceobject, public INameTable {
   // variables): linking and unlinking then skip gTableListLock, which would otherwise be taken
   // twice for every binding a procedure call makes and ends.
   uint8_t privateLinks = 0;
+  // Set on an object's own tables. An object's names lie far apart (its class's property
+  // names, the key menu's, its own variables' among the user's), so while its entries are
+  // sparse the table keeps them in a hash by code (`hashed`, no window; low stays 0, so an
+  // index is the code) and takes a window once they are dense enough for one; a window that
+  // would grow mostly empty goes back to the hash.
+  uint8_t compact = 0;
+  // A lookup that misses the window looks further: the hash, the lending.
+  uint8_t further = 0;
+  tCodeMap<tTabDesc*> hashed;
+  tNameCode hashedLowest = 0, hashedHighest = 0;  // the codes the hash has held
+  // The object's lending, when the table lends entries of its class (LentEntries.h); nil once
+  // every group is taken.
+  tLending* lending = nullptr;
 
   // Empty table labelled "commandsLabel".
   explicit tLogoTab(tlogoobject* owner);
@@ -151,19 +167,46 @@ class tLogoTab : public tnointerfaceobject, public INameTable {
 
   // index := code - low, always; found when the window holds the code and its cell is full.
   // Code 0 and codes outside the window are never found.
+  // (A lookup may take a lent entry, which may move the window: the index is computed after.)
   bool IndexOf(tNameCode code, int64_t& index) const {
+    const bool found = Lookup(code) != nullptr;
     index = int64_t(code) - int64_t(low);
-    return Lookup(code) != nullptr;
+    return found;
   }
-  // The entry of a cell (index within the window).
-  tTabDesc* At(int64_t index) const { return cells[index]; }
+  // The entry of a cell (index within the window; in a hashed table, the code).
+  tTabDesc* At(int64_t index) const {
+    return cells ? cells[index] : hashed.Find(tNameCode(index + int64_t(low)));
+  }
   // The entry of a code or nil, without a virtual call. A code below low wraps round to an
   // index beyond every window.
   tTabDesc* Lookup(tNameCode code) const {
     const uint32_t index = code - low;
+    if (index < cellSpan) [[likely]]
+      return cells[index];
+    if (!further) [[likely]]
+      return nullptr;
+    return LookupFurther(code);
+  }
+  // The lookup of a table that never hashes nor lends (a thread's locals, the world's
+  // variables): the window alone.
+  tTabDesc* WindowLookup(tNameCode code) const {
+    const uint32_t index = code - low;
     return index < cellSpan ? cells[index] : nullptr;
   }
+  // The table's own entry of a code, never a lent one.
+  tTabDesc* LookupOwn(tNameCode code) const {
+    if (cells) {
+      const uint32_t index = code - low;
+      return index < uint32_t(high - low + 1) ? cells[index] : nullptr;
+    }
+    return hashed.Count() ? hashed.Find(code) : nullptr;
+  }
+  // Cells in the window (a hashed table has none: walk it with ForEachEntry).
   int64_t CellCount() const { return cells ? int64_t(high) - int64_t(low) + 1 : 0; }
+  // Makes every entry still lent the table's own (walks and saves do it first).
+  void TakeLent() {
+    if (lending) lending->TakeAll();
+  }
 
   // --- virtual operations ---
   virtual void EraseAt(int64_t index);  // unlink and destroy the entry of a cell
@@ -216,13 +259,21 @@ class tLogoTab : public tnointerfaceobject, public INameTable {
       tail = e->prev;
   }
 
-  // Code order; the walk re-reads the window, so a routine may erase entries.
+  // Code order; the walk re-reads the window, so a routine may erase entries (a hashed table
+  // is walked by the codes it held when the walk began).
   void ForEachProc(void (*routine)(tTabDesc* entry));
   void ForEach(tEntryMethod method, void* object);
   template <class F>
   void ForEachEntry(F&& f) {
+    TakeLent();
+    if (!cells) {
+      if (!hashed.Count()) return;
+      for (tNameCode c : hashed.SortedCodes())
+        if (tTabDesc* e = LookupOwn(c)) f(e);
+      return;
+    }
     for (int64_t i = 0; i < CellCount(); ++i)
-      if (tTabDesc* e = cells[i]) f(e);
+      if (tTabDesc* e = cells ? cells[i] : nullptr) f(e);
   }
   // Insertion order under gTableListLock; the next entry is read before the method runs, so
   // the method may unlink the entry it is given.
@@ -244,8 +295,27 @@ class tLogoTab : public tnointerfaceobject, public INameTable {
   int64_t GrowFor(int64_t index);
   void SetRange(tNameCode newLow, tNameCode newHigh);
 
+  // Puts an entry of a code the table has no own entry of, linked last; neither the window's
+  // checks nor the lending are consulted (the lending makes its entries with it).
+  void StoreNew(tTabDesc* entry);
+
  protected:
   tLogoTab(tlogoobject* owner, const char* labelKey);
+
+ private:
+  tTabDesc* LookupFurther(tNameCode code) const;
+  // After a change of the window, the hash or the lending.
+  void RefreshFurther() {
+    further = uint8_t(hashed.Count() > 0 || lending != nullptr);
+    cellSpan = (cells && !lending) ? uint32_t(high - low + 1) : 0;
+  }
+  // Whether a compact table takes a window or keeps its hash for n entries over the codes
+  // lowest to highest.
+  static bool DenseEnough(int64_t n, int64_t span, bool fromHash);
+  void HashToWindow(tNameCode newLow, tNameCode newHigh);
+  void WindowToHash();
+  void CheckCode(int64_t code) const;
+  friend class tLending;
 };
 
 // ============================================================================================
@@ -277,7 +347,7 @@ class tLogoVarTab : public tLogoTab {
  protected:
   tLogoVarTab(tlogoobject* owner, const char* labelKey, tVarFactory entries);
   // The entry of a variable table as a variable entry (all its entries are).
-  tLogoVarDesc* VarAt(int64_t index) const { return static_cast<tLogoVarDesc*>(cells[index]); }
+  tLogoVarDesc* VarAt(int64_t index) const { return static_cast<tLogoVarDesc*>(At(index)); }
 };
 
 class tLogoEventTab : public tLogoVarTab {
@@ -291,6 +361,8 @@ class tLogoEventTab : public tLogoVarTab {
 class tLogoGlobalVarTab final : public tLogoVarTab {
  public:
   explicit tLogoGlobalVarTab(tlogoobject* owner);
+  // The world's variables neither hash nor lend: a lookup is the window's alone.
+  tTabDesc* Lookup(tNameCode code) const { return WindowLookup(code); }
   bool Contains(tNameCode code) const {
     int64_t i;
     return IndexOf(code, i);

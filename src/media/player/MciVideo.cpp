@@ -645,6 +645,7 @@ tPlayerVideoMaker& PlayerVideoMaker() {
 }
 
 void RegisterMciVideoMaker(tMciEngine& engine) {
-  InitMediaGraphs();
+  // GStreamer starts with the first graph (InitMediaGraphs): a start without video pays
+  // nothing for its plugin registry.
   engine.SetVideoMaker(&PlayerVideoMaker());
 }

@@ -84,10 +84,13 @@ enum class tCreation { withParams, forLoad };
 // The creation with parameters, or for a load, after the base constructor.
 void CreateInstanceSteps(tmultiobject* self, tmultiobject* cls, tmultiobject* aPlace,
                          tlogoobject* params, tCreation how) {
-  self->CopyInheritedProperties();
-  // Every object has the key-menu property.
-  self->AddObjectRoutineProperty({kRowKeyMenu}, 0, kRowKeyMenu, MakeRoutine(&KeyMenuGet, self),
-                                 MakeRoutine(&KeyMenuSet, self), false);
+  // The class's properties, and the key-menu property every object has: lent by the class
+  // while the object's tables are new.
+  if (!self->LendClassProperties(&KeyMenuGet, &KeyMenuSet)) {
+    self->CopyInheritedProperties();
+    self->AddObjectRoutineProperty({kRowKeyMenu}, 0, kRowKeyMenu, MakeRoutine(&KeyMenuGet, self),
+                                   MakeRoutine(&KeyMenuSet, self), false);
+  }
   // An object that needs a place is never made without one.
   if (self->needsPlace && !aPlace)
     throw eLogoException::CreateValueText(erNoMyplace, GetDictName("myPlace"));
@@ -131,7 +134,7 @@ void CreateInstanceSteps(tmultiobject* self, tmultiobject* cls, tmultiobject* aP
       }
       if (how == tCreation::forLoad) {
         self->ApplyPendingParams();
-      } else if (cls && cls->ownVarTable) {
+      } else if (cls && cls->ownVarTable && !self->LendClassVariables(cls)) {
         // A new instance copies its class's own variables.
         std::vector<tLogoVarDesc*> entries;
         cls->ownVarTable->ForEachEntry(

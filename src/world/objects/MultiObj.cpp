@@ -162,6 +162,8 @@ void tmultiobject::InitTable() {
   tTabledObject::InitTable();
   table = new tLogoTab(this);
   ownVarTable = new tLogoVarTab(this);
+  table->compact = 1;
+  ownVarTable->compact = 1;
 }
 
 void tmultiobject::Create(tLogoStack& stack, const std::string& aName, int32_t n) {
@@ -201,6 +203,7 @@ void tmultiobject::Create(tLogoStack& stack, const std::string& aName, int32_t n
     flatProcTables.clear();
     flatClassProcTables.clear();
     ownEventTable = new tLogoEventTab(this);
+    ownEventTable->compact = 1;
     ancestors.Clear();
     dependents.Clear();
     // Without a given name the object takes its default name.
@@ -781,6 +784,7 @@ void tmultiobject::Teardown(tErrorKeeper& errors) {
   if (pushed) errors.Run([] { PopWho(); });
 
   // Frees.
+  instanceSets.reset();
   tlogoobject::Release(pendingParamValue);
   pendingParamValue = nullptr;
   tmultiobject* p = place;

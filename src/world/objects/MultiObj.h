@@ -84,6 +84,30 @@ class tparamstomove {
                                                      const std::vector<uint8_t>& explicitRows);
 };
 
+// What a class's new objects lend (ClassSets.cpp), with what each set was made from: a class
+// whose property entries or variables are no longer those makes a new set.
+struct tPropertySource {
+  const tTabDesc* entry;
+  tNameCode code;
+  uint8_t row;
+  const tProcDesc* getter;
+  const tProcDesc* setter;
+  uint8_t flags;
+};
+struct tVariableSource {
+  const tTabDesc* entry;
+  tNameCode code;
+  const tlogoobject* value;
+};
+struct tInstanceSets {
+  // The class chain's property entries and the key-menu property.
+  std::shared_ptr<const tLentSet> properties;
+  std::vector<tPropertySource> propertySources;
+  // The same followed by the class's variables with their getters and setters.
+  std::shared_ptr<const tLentSet> withVariables;
+  std::vector<tVariableSource> variableSources;
+};
+
 // "Class reference": makes an object of a class, not yet constructed.
 using tObjectFactory = tmultiobject* (*)();
 template <class T>
@@ -161,6 +185,10 @@ class tmultiobject : public tTabledObject {
   uint8_t lifeState = lsNew;
   // The own procedure table of an ended object while some of its procedures still ran.
   tLogoTab* endedProcs = nullptr;
+  // What the object's own tables lend of its class instead of holding copies, and, on a
+  // class, the sets its new objects lend (ClassSets.cpp).
+  tLending lending;
+  std::unique_ptr<tInstanceSets> instanceSets;
   // What the GUI thread reads of the object without the lock: bit (code - low - 1), low being
   // Names().eventCodesLow, for each of the event codes whose handler is there and not empty, and
   // kAcceptsToolsBit. Kept by the lock holder whenever tables, handlers or the variable
@@ -282,6 +310,14 @@ class tmultiobject : public tTabledObject {
   // Copies one variable of the class into this (new) object.
   void CopyClassVar(tLogoVarDesc* entry);
   void CopyInheritedProperty(tLogoVarDesc* entry);
+  // A new object's tables lend what CopyInheritedProperties and the key-menu property (with
+  // these routines) would put into them; false, and nothing done, when they are not empty.
+  bool LendClassProperties(tBoundRoutine keyMenuGet, tBoundRoutine keyMenuSet);
+  // The tables lend the class's variables as well, as CopyClassVar would copy them; false, and
+  // nothing done, when the object made something of its own that the copies would meet.
+  bool LendClassVariables(tmultiobject* cls);
+  // kBuiltin when an entry made now is built-in, else 0.
+  static uint8_t RegistrationBuiltinFlag();
 
   // Property registration (see MultiObjVars.cpp). TSetter is constructible as
   // (code, propertyIds) and (code, defpar, propertyIds); TGetter as (code, funtype, varpar,
