@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -156,6 +157,31 @@ TEST(GuiCallTest, TheEventLoopIsToldWhenACallIsQueued) {
   WakeGuiThread();
   gui.join();
   EXPECT_EQ(loop.queued.load(), 1);
+}
+
+// The event loop's owner deletes it once removed: a wake still inside it holds the removal back.
+TEST(GuiCallTest, RemovingTheEventLoopWaitsForAWakeInsideIt) {
+  struct tSlowLoop : tGuiEventLoop {
+    std::atomic<bool> inside{false}, release{false};
+    void Wake() override {
+      inside = true;
+      while (!release) std::this_thread::yield();
+    }
+  } loop;
+  InstallGuiEventLoop(&loop);
+  std::thread waker([] { WakeGuiThread(); });
+  while (!loop.inside) std::this_thread::yield();
+  std::atomic<bool> removed{false};
+  std::thread remover([&] {
+    InstallGuiEventLoop(nullptr);
+    removed = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(removed.load());
+  loop.release = true;
+  waker.join();
+  remover.join();
+  EXPECT_TRUE(removed.load());
 }
 
 TEST(GuiCallTest, UnregisterRunsPendingCallsAndLaterCallsAreDirect) {

@@ -35,6 +35,10 @@ struct tGuiQueue {
   std::atomic<size_t> queued{0};
   std::atomic<std::thread::id> spinner{};
   std::chrono::steady_clock::time_point spinUntil{};
+  // The event loop the GUI thread sleeps in, if any. Its own lock: a wake or a queued call's
+  // signal uses it under the lock, so its removal waits for those in flight before it goes.
+  std::mutex loopLock;
+  tGuiEventLoop* loop = nullptr;
 };
 
 // Never destroyed: threads abandoned at program end may still reach it.
@@ -43,7 +47,10 @@ tGuiQueue& Queue() {
   return *queue;
 }
 
-std::atomic<tGuiEventLoop*> gEventLoop{nullptr};
+void SignalCallQueued(tGuiQueue& q) {
+  std::lock_guard<std::mutex> guard(q.loopLock);
+  if (q.loop) q.loop->CallQueued();
+}
 
 // How long a GUI-thread wait sleeps at most before it tests its condition again.
 constexpr auto kWaitSlice = std::chrono::milliseconds(5);
@@ -113,7 +120,7 @@ void CallInGuiThread(const std::function<void()>& routine) {
     q.queued.store(q.calls.size(), std::memory_order_release);
     q.work.notify_all();
   }
-  if (tGuiEventLoop* loop = gEventLoop.load()) loop->CallQueued();
+  SignalCallQueued(q);
   {
     std::unique_lock<std::mutex> guard(q.lock);
     q.done.wait(guard, [&] { return call.done; });
@@ -136,7 +143,7 @@ bool TryPostToGuiThread(std::function<void()>& routine) {
     q.queued.store(q.calls.size(), std::memory_order_release);
     q.work.notify_all();
   }
-  if (tGuiEventLoop* loop = gEventLoop.load()) loop->CallQueued();
+  SignalCallQueued(q);
   return true;
 }
 
@@ -190,18 +197,23 @@ void GuiWaitUntil(const std::function<bool()>& ready) {
 }
 
 void WakeGuiThread() {
+  tGuiQueue& q = Queue();
   {
-    tGuiQueue& q = Queue();
     std::lock_guard<std::mutex> guard(q.lock);
     // The GUI thread itself is awake: it tests its condition when it waits next.
     if (q.registered && q.guiThread == std::this_thread::get_id()) return;
     ++q.wakeCount;
     q.work.notify_all();
   }
-  if (tGuiEventLoop* loop = gEventLoop.load()) loop->Wake();
+  std::lock_guard<std::mutex> guard(q.loopLock);
+  if (q.loop) q.loop->Wake();
 }
 
-void InstallGuiEventLoop(tGuiEventLoop* loop) { gEventLoop.store(loop); }
+void InstallGuiEventLoop(tGuiEventLoop* loop) {
+  tGuiQueue& q = Queue();
+  std::lock_guard<std::mutex> guard(q.loopLock);
+  q.loop = loop;
+}
 
 void GuiThreadWokeAThread() {
   tGuiQueue& q = Queue();
