@@ -491,8 +491,7 @@ void TLogoNetEngine::SetNickName(const std::string& name) {
     if (mode_ == tNetMode::server) {
       ownNick_ = UniqueNickName(name, TakenNames(nullptr));
       ConnectionChanged();
-    }
-    else {
+    } else {
       SendMessage(myMessage('x', name));
     }
   }
@@ -1355,12 +1354,16 @@ uint32_t TLogoNetEngine::Prepare(myMessage& m) {
   // Its bytes leave the queue now, for the received value or nowhere.
   queuedBytes_ -= std::min(queuedBytes_, m.text.size());
   const bool withSender = !m.strings.empty();
+  // Under receivedLock_: processes read the sender.
+  auto setSender = [&] {
+    sender_ = withSender ? m.strings[0] : std::string();
+    hasSender_ = withSender;
+  };
   auto keep = [&](char kind) {
     auto text = std::make_shared<const std::string>(std::move(m.text));
     std::lock_guard<std::mutex> guard(receivedLock_);
     received_ = tNetReceived{++serial_, kind, std::move(text)};
-    sender_ = withSender ? m.strings[0] : std::string();
-    hasSender_ = withSender;
+    setSender();
   };
   auto handled = [&](uint32_t event) {
     return object_ && event && object_->MayHandle(event) ? event : 0;
@@ -1376,8 +1379,7 @@ uint32_t TLogoNetEngine::Prepare(myMessage& m) {
       receivedObject_ = std::make_shared<const std::string>(std::move(m.text));
       {
         std::lock_guard<std::mutex> guard(receivedLock_);
-        sender_ = withSender ? m.strings[0] : std::string();
-        hasSender_ = withSender;
+        setSender();
       }
       Report(texts_.receivedObject);
       return handled(BuiltinCodes().onReceiveObject);

@@ -232,9 +232,9 @@ class TLogoNetEngine : public QObject {
   bool ReachesSelf(const myMessage& m) const;
   // Reading stopped while the queue was full goes on once there is room again.
   void ResumeReading();
+  // Hands out the queued messages in order until one needs a handler (given to the waiting
+  // delivery process, else to one started for it) or a run.
   void DeliverNext();
-  // Hands out the queued messages in order until one needs a handler or a run: its event's
-  // code for the delivery process that asks (byProcess), else one started for it; 0 then.
   // What the first queued message needs: 0 none (it is done), an event code, or kRunEvent.
   uint32_t Prepare(myMessage& m);
   void DeliveryDone();

@@ -16,9 +16,6 @@ namespace {
 
 std::atomic<TQtGuiCalls*> gInstance{nullptr};
 
-// How long a GUI-thread wait sleeps at most before it tests its condition again.
-constexpr int kWaitSliceMs = 5;
-
 }  // namespace
 
 TQtGuiCalls::TQtGuiCalls(QApplication* app) : QObject(app) {
@@ -95,7 +92,7 @@ void TQtGuiCalls::WaitUntil(const std::function<bool()>& ready) {
   } waiting(self);
   // What nobody signals (a flag of a test, a count) is seen within the slice.
   QTimer slice;
-  slice.start(kWaitSliceMs);
+  slice.start(kGuiWaitSlice);
   for (;;) {
     DrainGuiCalls();
     if (ready()) return;

@@ -43,7 +43,15 @@ const uint16_t kUpper1250[128] = {
     0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,  // F8
 };
 
-const uint16_t* UpperHalf(int codePage) {
+std::string Hex(uint32_t cp) {
+  char b[16];
+  std::snprintf(b, sizeof b, "U+%04X", unsigned(cp));
+  return b;
+}
+
+}  // namespace
+
+const uint16_t* CodePageUpperHalf(int codePage) {
   switch (codePage) {
     case 1252:
       return kUpper1252;
@@ -54,15 +62,7 @@ const uint16_t* UpperHalf(int codePage) {
   }
 }
 
-std::string Hex(uint32_t cp) {
-  char b[16];
-  std::snprintf(b, sizeof b, "U+%04X", unsigned(cp));
-  return b;
-}
-
-}  // namespace
-
-bool IsKnownCodePage(int codePage) { return UpperHalf(codePage) != nullptr; }
+bool IsKnownCodePage(int codePage) { return CodePageUpperHalf(codePage) != nullptr; }
 
 int CharsetCodePage(const std::string& charset) {
   std::string lower = charset;
@@ -133,7 +133,7 @@ bool HoldsUtf8BeyondAscii(const std::string& text) {
 
 uint32_t CodePageToUnicode(int codePage, uint8_t byte) {
   if (byte < 0x80) return byte;
-  const uint16_t* t = UpperHalf(codePage);
+  const uint16_t* t = CodePageUpperHalf(codePage);
   return t ? t[byte - 0x80] : 0;
 }
 
@@ -142,7 +142,7 @@ bool UnicodeToCodePage(int codePage, uint32_t codePoint, uint8_t& byte) {
     byte = uint8_t(codePoint);
     return true;
   }
-  const uint16_t* t = UpperHalf(codePage);
+  const uint16_t* t = CodePageUpperHalf(codePage);
   if (!t) return false;
   for (int i = 0; i < 128; ++i)
     if (t[i] != 0 && t[i] == codePoint) {

@@ -13,6 +13,8 @@ int CharsetCodePage(const std::string& charset);
 
 // Unicode of a byte; 0 for a byte the code page leaves undefined (0 itself maps to 0).
 uint32_t CodePageToUnicode(int codePage, uint8_t byte);
+// The same for bytes 0x80 to 0xFF as a table, 0 where undefined; nil for an unknown code page.
+const uint16_t* CodePageUpperHalf(int codePage);
 
 // The byte of a code point; false when the code page has no place for it.
 bool UnicodeToCodePage(int codePage, uint32_t codePoint, uint8_t& byte);

@@ -52,9 +52,6 @@ void SignalCallQueued(tGuiQueue& q) {
   if (q.loop) q.loop->CallQueued();
 }
 
-// How long a GUI-thread wait sleeps at most before it tests its condition again.
-constexpr auto kWaitSlice = std::chrono::milliseconds(5);
-
 // How long the GUI thread, having just woken a thread, looks for the call that thread will
 // likely queue next before it sleeps: a sleep and a wake cost more than this on a loaded
 // machine, and an answer comes within it (a process's send after its handler).
@@ -191,7 +188,7 @@ void GuiWaitUntil(const std::function<bool()>& ready) {
     if (ready()) return;
     std::unique_lock<std::mutex> guard(q.lock);
     unsigned seen = q.wakeCount;
-    q.work.wait_for(guard, kWaitSlice,
+    q.work.wait_for(guard, kGuiWaitSlice,
                     [&] { return q.wakeCount != seen || (onGui && !q.calls.empty()); });
   }
 }

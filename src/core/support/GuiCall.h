@@ -7,7 +7,12 @@
 // A Logo process keeps the interpreter lock while it waits, so a routine run this way must
 // never wait for that lock or for a process.
 #pragma once
+#include <chrono>
 #include <functional>
+
+// How long a GUI-thread wait sleeps at most before it tests its condition again (for what
+// nobody signals).
+inline constexpr std::chrono::milliseconds kGuiWaitSlice{5};
 
 // Makes the calling thread the GUI thread. Calls queued from now on wait for it.
 void RegisterGuiThread();
@@ -61,6 +66,6 @@ void GuiThreadWokeAThread();
 // moment for a call to be queued; true when one was (drain it). Elsewhere false at once.
 bool GuiSpinForCalls();
 
-// Installs the event loop (nil: none). Queuing threads read it while it changes, so it is
-// kept atomically; the event loop must outlive its installation.
+// Installs the event loop (nil: none). Queuing and waking threads call it under the queue's
+// lock for it, so once it is removed no thread is inside it any more.
 void InstallGuiEventLoop(tGuiEventLoop* loop);

@@ -87,13 +87,6 @@ class tCodeMap {
     return codes;
   }
 
-  // Any one value held, T{} when none (for emptying while values leave).
-  T AnyValue() const {
-    for (uint32_t i = 0; i < Capacity(); ++i)
-      if (!(slots_[i].value == T{})) return slots_[i].value;
-    return T{};
-  }
-
   void Clear() {
     delete[] slots_;
     slots_ = nullptr;

@@ -124,13 +124,7 @@ tLogoTab::~tLogoTab() {
 }
 
 void tLogoTab::EraseAt(int64_t index) {
-  tTabDesc* e;
-  if (cells) {
-    if (index < 0 || index >= CellCount()) return;
-    e = cells[index];
-  } else {
-    e = hashed.Count() ? hashed.Find(tNameCode(index + int64_t(low))) : nullptr;
-  }
+  tTabDesc* e = EntryAt(index);
   if (!e) return;
   {
     tListGuard guard(this);
@@ -310,13 +304,16 @@ void tLogoTab::PutAt(int64_t index, tTabDesc* entry) {
       else if (!LookupOwn(code))
         lending->Take(this, code);
     }
-    const int64_t at = int64_t(code) - int64_t(low);
-    if (cells ? (at < 0 || at >= CellCount()) : !compact) GrowFor(at);
+    // A window grows to the code; a compact table without one decides below.
+    auto fit = [&] {
+      const int64_t at = int64_t(code) - int64_t(low);
+      if (cells ? (at < 0 || at >= CellCount()) : !compact) GrowFor(at);
+    };
+    fit();
     if (LookupOwn(code)) {
       // A full cell is emptied first; its entry's end may have moved the window.
       EraseAt(int64_t(code) - int64_t(low));
-      const int64_t again = int64_t(code) - int64_t(low);
-      if (cells ? (again < 0 || again >= CellCount()) : !compact) GrowFor(again);
+      fit();
     }
     if (!cells && compact) {
       CheckCode(code);
@@ -377,7 +374,7 @@ void tLogoTab::LinkEntry(tTabDesc* entry, tTabDesc* before, tTabDesc* after) {
 }
 
 void tLogoTab::UnlinkEntry(int64_t index) {
-  tTabDesc* e = (cells ? index >= 0 && index < CellCount() : hashed.Count() > 0) ? At(index) : nullptr;
+  tTabDesc* e = EntryAt(index);
   if (!e) return;
   tListGuard guard(this);
   Unlink(e);
@@ -517,8 +514,7 @@ void tLogoObjectsTab::NotFound(tNameCode code) {
 }
 
 void tLogoObjectsTab::EraseAt(int64_t index) {
-  if (cells ? index >= 0 && index < CellCount() && cells[index] : At(index) != nullptr)
-    ++erasures;
+  if (EntryAt(index)) ++erasures;
   tLogoVarTab::EraseAt(index);
 }
 

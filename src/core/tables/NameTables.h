@@ -177,6 +177,11 @@ class tLogoTab : public tnointerfaceobject, public INameTable {
   tTabDesc* At(int64_t index) const {
     return cells ? cells[index] : hashed.Find(tNameCode(index + int64_t(low)));
   }
+  // The same for any index: nil outside the window or where nothing is.
+  tTabDesc* EntryAt(int64_t index) const {
+    if (cells) return index >= 0 && index < CellCount() ? cells[index] : nullptr;
+    return hashed.Count() ? hashed.Find(tNameCode(index + int64_t(low))) : nullptr;
+  }
   // The entry of a code or nil, without a virtual call. A code below low wraps round to an
   // index beyond every window.
   tTabDesc* Lookup(tNameCode code) const {
