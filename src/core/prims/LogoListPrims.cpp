@@ -89,12 +89,15 @@ struct ta {
   bool allNumbers = false;
 };
 
+inline unsigned char UpperAscii(unsigned char ch) {
+  return (ch >= 'a' && ch <= 'z') ? static_cast<unsigned char>(ch - 'a' + 'A') : ch;
+}
+
 ta MakeSortRecord(tlogoobject* v) {
   ta r;
   r.item = v;
   r.text = v->DisplayText(true);
-  for (char& ch : r.text)
-    if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+  for (char& ch : r.text) ch = char(UpperAscii(static_cast<unsigned char>(ch)));
   if (tLogoList* l = tLogoList::Cast(v)) {
     r.allNumbers = true;
     bool leading = true;
@@ -211,10 +214,6 @@ inline bool SortNumber(tlogoobject* v, treal& out) {
     default:
       return false;
   }
-}
-
-inline unsigned char UpperAscii(unsigned char ch) {
-  return (ch >= 'a' && ch <= 'z') ? static_cast<unsigned char>(ch - 'a' + 'A') : ch;
 }
 
 // Two texts compared byte by byte as unsigned codes, a to z upper-cased.

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "media/player/BufferMemory.h"
+#include "media/player/StreamingTurn.h"
 
 namespace {
 
@@ -234,24 +235,14 @@ namespace {
 // The stamps of the pictures that went into an encoder, in order. Made on one thread and used on
 // the streaming threads, it is published to them by its flag (GStreamer hands the probes over
 // through its own locks, which ThreadSanitizer cannot see).
-struct tStamps {
-  std::atomic<bool> ready{false};
-  // Every probe counts itself out here when it is done: the stamps are freed after the last.
-  std::atomic<uint64_t> uses{0};
+struct tStamps : tStreamingData {
   std::mutex lock;
   std::deque<std::pair<GstClockTime, GstClockTime>> queue;
 };
 
-// A probe's turn at the stamps, counted out at its end, however it ends.
-struct tStampsTurn {
-  explicit tStampsTurn(tStamps* s) : stamps(s) { stamps->ready.load(std::memory_order_acquire); }
-  ~tStampsTurn() { stamps->uses.fetch_add(1, std::memory_order_acq_rel); }
-  tStamps* stamps;
-};
-
 GstPadProbeReturn StampIn(GstPad*, GstPadProbeInfo* info, gpointer data) {
   auto* stamps = static_cast<tStamps*>(data);
-  const tStampsTurn turn(stamps);
+  const tStreamingTurn turn(*stamps);
   const auto stamp = BufferStamps(GST_PAD_PROBE_INFO_BUFFER(info));
   std::lock_guard<std::mutex> guard(stamps->lock);
   stamps->queue.push_back(stamp);
@@ -271,7 +262,7 @@ GstClockTime SegmentStart(GstPad* pad) {
 
 GstPadProbeReturn StampOut(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
   auto* stamps = static_cast<tStamps*>(data);
-  const tStampsTurn turn(stamps);
+  const tStreamingTurn turn(*stamps);
   std::pair<GstClockTime, GstClockTime> stamp{GST_CLOCK_TIME_NONE, GST_CLOCK_TIME_NONE};
   {
     std::lock_guard<std::mutex> guard(stamps->lock);
@@ -299,9 +290,7 @@ GstPadProbeReturn StampOut(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
 
 // What the watch knows, made before the pipeline runs and only read after, published as the
 // stamps are.
-struct tWatch {
-  std::atomic<bool> ready{false};
-  std::atomic<uint64_t> uses{0};  // as the stamps' count
+struct tWatch : tStreamingData {
   std::map<std::string, std::vector<std::pair<std::string, std::string>>> settings;
 };
 
@@ -310,11 +299,7 @@ void ElementAdded(GstBin*, GstBin*, GstElement* element, gpointer data) {
   if (!factory) return;
   const std::string name = GST_OBJECT_NAME(factory);
   auto* watch = static_cast<tWatch*>(data);
-  watch->ready.load(std::memory_order_acquire);
-  struct tCounted {
-    tWatch* w;
-    ~tCounted() { w->uses.fetch_add(1, std::memory_order_acq_rel); }
-  } counted{watch};
+  const tStreamingTurn turn(*watch);
   if (auto found = watch->settings.find(name); found != watch->settings.end())
     for (const auto& [property, value] : found->second)
       if (g_object_class_find_property(G_OBJECT_GET_CLASS(element), property.c_str()))
@@ -331,13 +316,8 @@ void RestoreEncoderStamps(GstElement* element) {
   GstPad* src = gst_element_get_static_pad(element, "src");
   if (sink && src) {
     auto* stamps = new tStamps;
-    stamps->ready.store(true, std::memory_order_release);
-    g_object_set_data_full(G_OBJECT(element), "logo-stamps", stamps, [](gpointer p) {
-      auto* s = static_cast<tStamps*>(p);
-      // After every probe's count: freed after their last use.
-      s->uses.load(std::memory_order_acquire);
-      delete s;
-    });
+    stamps->Publish();
+    g_object_set_data_full(G_OBJECT(element), "logo-stamps", stamps, &DeleteAfterUses<tStamps>);
     gst_pad_add_probe(sink, GST_PAD_PROBE_TYPE_BUFFER, &StampIn, stamps, nullptr);
     gst_pad_add_probe(src, GST_PAD_PROBE_TYPE_BUFFER, &StampOut, stamps, nullptr);
   }
@@ -348,11 +328,7 @@ void RestoreEncoderStamps(GstElement* element) {
 void WatchExportEncoders(GstElement* pipeline, const tExportPlan& plan) {
   auto* watch = new tWatch;
   watch->settings = plan.encoderSettings;
-  watch->ready.store(true, std::memory_order_release);
-  g_object_set_data_full(G_OBJECT(pipeline), "logo-export-watch", watch, [](gpointer p) {
-    auto* w = static_cast<tWatch*>(p);
-    w->uses.load(std::memory_order_acquire);
-    delete w;
-  });
+  watch->Publish();
+  g_object_set_data_full(G_OBJECT(pipeline), "logo-export-watch", watch, &DeleteAfterUses<tWatch>);
   g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(&ElementAdded), watch);
 }

@@ -20,6 +20,7 @@
 
 #include "media/player/BufferMemory.h"
 #include "media/player/MediaGraphShared.h"
+#include "media/player/StreamingTurn.h"
 #include "media/player/Timeline.h"
 
 namespace {
@@ -72,20 +73,10 @@ void RemoveExportFile(tExportFile& file, bool touched) {
   file.removed = true;
 }
 
-// A probe's turn at what another thread made and published by a flag, counted out at its end,
-// however it ends, so that freeing it after the count comes after every use.
-struct tTurn {
-  tTurn(const std::atomic<bool>& published, std::atomic<uint64_t>& uses) : uses_(uses) {
-    published.load(std::memory_order_acquire);
-  }
-  ~tTurn() { uses_.fetch_add(1, std::memory_order_acq_rel); }
-  std::atomic<uint64_t>& uses_;
-};
-
 // How far the timeline's tracks have come, for the stall's message.
 GstPadProbeReturn CountReached(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
   auto* shared = static_cast<tShared*>(data);
-  const tTurn turn(shared->started, shared->probeUses);
+  const tStreamingTurn turn(shared->started, shared->probeUses);
   GstClockTime at = BufferStamps(GST_PAD_PROBE_INFO_BUFFER(info)).first;
   if (!GST_CLOCK_TIME_IS_VALID(at)) return GST_PAD_PROBE_OK;
   if (GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_SEGMENT, 0)) {
@@ -110,17 +101,16 @@ GstPadProbeReturn CountReached(GstPad* pad, GstPadProbeInfo* info, gpointer data
 // used only on its streaming thread; made on the thread that added the converter, it is
 // published to the streaming thread by its flag and freed after the last use its count shows
 // (GStreamer hands probes over through its own locks, which ThreadSanitizer cannot see).
-struct tFrameSlots {
-  std::atomic<bool> ready{false};
-  std::atomic<uint64_t> uses{0};
+struct tFrameSlots : tStreamingData {
+  ~tFrameSlots() {
+    if (last) gst_buffer_unref(last);
+  }
   int64_t end = 0;            // ns
   GstBuffer* last = nullptr;  // the newest picture let through
 };
 
 // The end a pipeline's converters keep to, published as the slots are.
-struct tFramesWatch {
-  std::atomic<bool> ready{false};
-  std::atomic<uint64_t> uses{0};
+struct tFramesWatch : tStreamingData {
   int64_t end = 0;
 };
 
@@ -135,7 +125,7 @@ LOGO_BUFFER_MEMORY GstBuffer* RepeatedPicture(GstBuffer* picture, GstClockTime a
 
 GstPadProbeReturn KeepToTheEnd(GstPad* pad, GstPadProbeInfo* info, gpointer data) {
   auto* slots = static_cast<tFrameSlots*>(data);
-  const tTurn turn(slots->ready, slots->uses);
+  const tStreamingTurn turn(*slots);
   if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_BUFFER) {
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     const GstClockTime pts = BufferStamps(buffer).first;
@@ -176,7 +166,7 @@ GstPadProbeReturn KeepToTheEnd(GstPad* pad, GstPadProbeInfo* info, gpointer data
 // The rate converters of the encoding (not those inside the timeline's sources) as they come.
 void RateConverterAdded(GstBin*, GstBin* bin, GstElement* element, gpointer data) {
   auto* watch = static_cast<tFramesWatch*>(data);
-  const tTurn turn(watch->ready, watch->uses);
+  const tStreamingTurn turn(*watch);
   GstElementFactory* factory = gst_element_get_factory(element);
   if (!factory || std::strcmp(GST_OBJECT_NAME(factory), "videorate") != 0) return;
   bool encoding = false;
@@ -187,20 +177,15 @@ void RateConverterAdded(GstBin*, GstBin* bin, GstElement* element, gpointer data
   if (!src) return;
   auto* slots = new tFrameSlots;
   slots->end = watch->end;
-  slots->ready.store(true, std::memory_order_release);
+  slots->Publish();
   gst_pad_add_probe(src, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
-                    &KeepToTheEnd, slots, [](gpointer p) {
-                      auto* s = static_cast<tFrameSlots*>(p);
-                      s->uses.load(std::memory_order_acquire);
-                      if (s->last) gst_buffer_unref(s->last);
-                      delete s;
-                    });
+                    &KeepToTheEnd, slots, &DeleteAfterUses<tFrameSlots>);
   gst_object_unref(src);
 }
 
 GstPadProbeReturn CountWrite(GstPad*, GstPadProbeInfo*, gpointer data) {
   auto* shared = static_cast<tShared*>(data);
-  const tTurn turn(shared->started, shared->probeUses);
+  const tStreamingTurn turn(shared->started, shared->probeUses);
   shared->lastWrite.store(g_get_monotonic_time(), std::memory_order_relaxed);
   return GST_PAD_PROBE_OK;
 }
@@ -407,11 +392,8 @@ void tMediaGraph::ReleaseExport() {
 void WatchExportFrames(GstElement* pipeline, int64_t endNs) {
   auto* watch = new tFramesWatch;
   watch->end = endNs;
-  watch->ready.store(true, std::memory_order_release);
-  g_object_set_data_full(G_OBJECT(pipeline), "logo-export-frames", watch, [](gpointer p) {
-    auto* w = static_cast<tFramesWatch*>(p);
-    w->uses.load(std::memory_order_acquire);
-    delete w;
-  });
+  watch->Publish();
+  g_object_set_data_full(G_OBJECT(pipeline), "logo-export-frames", watch,
+                         &DeleteAfterUses<tFramesWatch>);
   g_signal_connect(pipeline, "deep-element-added", G_CALLBACK(&RateConverterAdded), watch);
 }
