@@ -32,11 +32,8 @@ constexpr auto kReleaseWait = std::chrono::milliseconds(500);
 // How often a keeper looks whether a running export still writes.
 constexpr int64_t kStallLookUs = 100000;
 
-std::string Seconds(int64_t ns) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3g s", double(ns) / 1e9);
-  return text;
-}
+// Nanoseconds for a message.
+std::string Seconds(int64_t ns) { return MediaSecondsText(ns / 100); }
 
 // The export's file as the export found it: opened (so it is there), locked against other
 // exports, and known by its inode, so only the file it wrote is ever removed.

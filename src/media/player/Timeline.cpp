@@ -19,12 +19,6 @@ namespace {
 // Times that passed the checks below: 0 .. kLongestTimeline.
 uint64_t Ns(tMediaTime t) { return uint64_t(std::max<tMediaTime>(t, 0)) * 100; }
 
-std::string Seconds(tMediaTime t) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.3g s", double(t) / kMediaTimeUnitsPerSecond);
-  return text;
-}
-
 // A time as it was given: seconds where it is a whole number of milliseconds, else the count
 // of 100 ns.
 std::string Given(tMediaTime t) {
@@ -237,16 +231,17 @@ tTimelineElement& tTimeline::AddClip(int32_t layer, const std::string& fileName,
   }
   if (ns == 0 || ns > Ns(kLongestTimeline - start)) {
     gst_object_unref(asset);
-    throw std::runtime_error(ns == 0 ? what + " needs a length"
-                                     : what + " cannot last " + Seconds(tMediaTime(ns / 100)) +
-                                           ": " + kLongestText);
+    throw std::runtime_error(ns == 0
+                                 ? what + " needs a length"
+                                 : what + " cannot last " + MediaSecondsText(tMediaTime(ns / 100)) +
+                                       ": " + kLongestText);
   }
   GESClip* clip = ges_layer_add_asset(l, GES_ASSET(asset), Ns(start), image ? 0 : Ns(inPoint), ns,
                                       GES_TRACK_TYPE_UNKNOWN);
   gst_object_unref(asset);
   if (!clip)
-    throw std::runtime_error("the clip " + fileName + " cannot stand at " + Seconds(start) +
-                             " on layer " + std::to_string(layer));
+    throw std::runtime_error("the clip " + fileName + " cannot stand at " +
+                             MediaSecondsText(start) + " on layer " + std::to_string(layer));
   return Keep(tTimelineElement::tKind::clip, GES_TIMELINE_ELEMENT(clip));
 }
 
@@ -271,7 +266,7 @@ tTimelineElement& tTimeline::AddTitle(int32_t layer, tMediaTime start, tMediaTim
   ges_timeline_element_set_duration(element, Ns(duration));
   if (!ges_layer_add_clip(l, GES_CLIP(title))) {
     gst_object_unref(title);
-    throw std::runtime_error("the title cannot stand at " + Seconds(start) + " on layer " +
+    throw std::runtime_error("the title cannot stand at " + MediaSecondsText(start) + " on layer " +
                              std::to_string(layer));
   }
   tTimelineElement& kept = Keep(tTimelineElement::tKind::title, element);
@@ -362,7 +357,7 @@ tTimelineElement& tTimeline::SetTransition(int32_t layer, tMediaTime at,
   tTimelineElement* kept = found ? &Keep(tTimelineElement::tKind::transition, found) : nullptr;
   g_list_free_full(clips, gst_object_unref);
   if (!kept)
-    throw std::runtime_error("no two clips overlap at " + Seconds(at) + " on layer " +
+    throw std::runtime_error("no two clips overlap at " + MediaSecondsText(at) + " on layer " +
                              std::to_string(layer) + " for the transition \"" + transition.name +
                              "\"");
   return *kept;
