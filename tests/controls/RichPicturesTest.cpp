@@ -120,7 +120,9 @@ TEST_F(RichPicturesTest, EveryKindOfPictureDataIsDrawnAtTheSizeItsGroupAsks) {
     const QImage shown = Shown(c.rtf);
     ASSERT_FALSE(shown.isNull()) << c.what;
     EXPECT_EQ(shown.size(), c.size) << c.what;
-    if (c.colour) EXPECT_EQ(Opaque(shown.pixel(c.at)), c.colour) << c.what;
+    if (c.colour) {
+      EXPECT_EQ(Opaque(shown.pixel(c.at)), c.colour) << c.what;
+    }
   }
   // The JPEG is green, give or take its compression.
   const QImage jpeg = Shown(cases[2].rtf);

@@ -109,7 +109,7 @@ TEST_F(TextBoxTest, AOneLineBoxSwallowsEnterAndPastesOnlyTheFirstLine) {
   // The clipboard keeps what it held.
   EXPECT_EQ(QApplication::clipboard()->text(), three);
   // Made one-line, a box keeps its first line only.
-  tlogotext* b = MakeBox("b");
+  ASSERT_NE(MakeBox("b"), nullptr);
   Ok("ask \"b [setvalue (word \"first char 13 char 10 \"second) setoneLine \"true]");
   EXPECT_EQ(Print("ask \"b [value]"), "first");
 }

@@ -75,8 +75,12 @@ class IntegerShortcutTest : public ::testing::Test {
       } else {
         // Nothing changed: the routine finds its inputs as they were.
         ASSERT_EQ(stack_.count, 1 + stacked) << what;
-        if (stacked == 2) EXPECT_EQ(stack_.Peek(0), b.get()) << what;
-        if (stacked >= 1) EXPECT_EQ(stack_.Peek(stacked - 1), a.get()) << what;
+        if (stacked == 2) {
+          EXPECT_EQ(stack_.Peek(0), b.get()) << what;
+        }
+        if (stacked >= 1) {
+          EXPECT_EQ(stack_.Peek(stacked - 1), a.get()) << what;
+        }
       }
       // The stack's references of the operands went with them; the test's remain.
       stack_.DropTo(1);

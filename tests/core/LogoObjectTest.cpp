@@ -79,7 +79,9 @@ TEST(LogoObjectTest, CountsPastTheRangeStayExact) {
     // Down to one holder, crossing the place's lower edge on the way.
     for (int32_t i = holders; i > 1; --i) {
       tlogoobject::Release(p);
-      if (i % 16384 == 1) EXPECT_EQ(p->RefCount(), i - 1);
+      if (i % 16384 == 1) {
+        EXPECT_EQ(p->RefCount(), i - 1);
+      }
     }
     EXPECT_FALSE(ended);
     EXPECT_EQ(p->RefCount(), 1);

@@ -119,9 +119,10 @@ TEST_F(NameCompareTest, HashFoldIsCoarserThanBothComparisons) {
     NoAnsiNames() = noAnsi;
     for (int a = 0; a < 256; ++a)
       for (int b = 0; b < 256; ++b)
-        if (CompareLogoNames(std::string(1, char(a)), std::string(1, char(b))) == 0)
+        if (CompareLogoNames(std::string(1, char(a)), std::string(1, char(b))) == 0) {
           ASSERT_EQ(NameHashFold(uint8_t(a)), NameHashFold(uint8_t(b)))
               << "bytes " << a << " and " << b << (noAnsi ? " without" : " with") << " ansi";
+        }
   }
 }
 

@@ -322,7 +322,9 @@ TEST(Catalogue, Effects) {
         const double got = std::holds_alternative<bool>(v) ? (std::get<bool>(v) ? 1 : 0) : Real(v);
         EXPECT_DOUBLE_EQ(got, want.values[k]) << i << " " << k;
       }
-      if (want.times.size() > 1) EXPECT_EQ(p.defaultValue->keyed, 1);
+      if (want.times.size() > 1) {
+        EXPECT_EQ(p.defaultValue->keyed, 1);
+      }
     }
   }
   EXPECT_EQ(c.effects.ById(15)->properties[1]->choices,

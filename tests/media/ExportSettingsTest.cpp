@@ -33,7 +33,9 @@ TEST(ExportSettings, Presets) {
     EXPECT_EQ(preset.format.kind, a.index);
     EXPECT_EQ(preset.format.channels, a.channels);
     EXPECT_EQ(preset.format.sampleRate, a.rate);
-    if (a.channels) EXPECT_EQ(preset.format.bitsPerSample, 16);
+    if (a.channels) {
+      EXPECT_EQ(preset.format.bitsPerSample, 16);
+    }
   }
   struct tVideo {
     int32_t index;

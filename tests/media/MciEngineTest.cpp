@@ -298,7 +298,9 @@ TEST_F(MciEngineTest, NotifyTellsOnceAtTheEndOfTheMedia) {
     ASSERT_EQ(Send(std::string("open ") + c.file + " alias m"), 0) << c.file;
     ASSERT_EQ(engine.Send(c.play, reply, c.notifyWindow), 0) << c.play;
     output.Pull(100);
-    if (c.before) EXPECT_EQ(Send(c.before), 0) << c.before;
+    if (c.before) {
+      EXPECT_EQ(Send(c.before), 0) << c.before;
+    }
     // Well past the end of either file; the memory output is the clock.
     for (int ms = 0; ms < 2000; ms += 10) output.Pull(10);
     EXPECT_EQ(told.load(), c.told) << c.file << " / " << c.play << " / "

@@ -91,12 +91,12 @@ TEST_F(NetObjectsTest, TheFormsOneByOne) {
   }
   // Code into the objects the text makes: only with trust.
   const char* const code[] = {
-      "main'newclass \"main \"A [\r\n\tsize 1\r\n\tdefine'greet |to greet\xb6print 1\xb6end|",
+      "main'newclass \"main \"A [\r\n\tsize 1\r\n\tdefine'greet |to greet\xb6print 1\xb6" "end|",
       "main'newclass \"main \"A [\r\n\tevent'onLoad [print 1]",
       "main'.new. \"#1 [132 x\r\n\tevent'onClick [print 1]",
       "main'.new. \"#1 [132 x\r\n\tonClick [print 1]",
       "#1'to patrol :x\r\nforward :x\r\nend",
-      "#2'.setstate. [\r\n\tdefine'greet |to greet\xb6print 1\xb6end|",
+      "#2'.setstate. [\r\n\tdefine'greet |to greet\xb6print 1\xb6" "end|",
       // A net object of the text that runs its peers' code.
       "main'.new. \"net [132 n\r\n\trunEnabled true",
       "main'.new. \"net [132 n\r\n\t169 \"true",
@@ -112,11 +112,11 @@ TEST_F(NetObjectsTest, TheFormsOneByOne) {
   const char* const never[] = {
       "to triple :x\r\noutput :x * 3\r\nend",
       "t1'to patrol :x\r\nforward :x\r\nend",
-      "main'loose'.setstate. [\r\n\tdefine'greet |to greet\xb6print 1\xb6end|",
-      "main'newclass \"main \"A [\r\n\tdefine'print |to print :x\xb6show 1\xb6end|",
-      "main'newclass \"main \"A [\r\n\tdefine'greet |to print :x\xb6show 1\xb6end|",
-      "main'newclass \"main \"A [\r\n\tdefine'double |to double :x\xb6output 0\xb6end|",
-      "main'newclass \"main \"A [\r\n\tdefine'Old |to Old\xb6output 0\xb6end|",
+      "main'loose'.setstate. [\r\n\tdefine'greet |to greet\xb6print 1\xb6" "end|",
+      "main'newclass \"main \"A [\r\n\tdefine'print |to print :x\xb6show 1\xb6" "end|",
+      "main'newclass \"main \"A [\r\n\tdefine'greet |to print :x\xb6show 1\xb6" "end|",
+      "main'newclass \"main \"A [\r\n\tdefine'double |to double :x\xb6output 0\xb6" "end|",
+      "main'newclass \"main \"A [\r\n\tdefine'Old |to Old\xb6output 0\xb6" "end|",
       "main'newclass \"main \"print [",
       "main'newclass \"main \"Old [",
       "main'newclass \"main \"double [",
@@ -163,7 +163,7 @@ TEST_F(NetObjectsTest, TheFormsOneByOne) {
       "(make \"g 1)",
       "to make :a :b\r\nprint 1\r\nend",
       "#1'to .new. :a :b\r\nprint 1\r\nend",
-      "main'newclass \"main \"A [define'make |to make :a :b\xb6print 1\xb6end|",
+      "main'newclass \"main \"A [define'make |to make :a :b\xb6print 1\xb6" "end|",
       "main'.new. \"#1 [132 x common'newclass 1",
       "newclass \"main \"A [\r\n\tsize 1\r\n\r\nprint \"second",
   };

@@ -251,7 +251,9 @@ TEST_F(ControlEventsTest, AClickAPressAndAMoveWhileBusyAreDropped) {
   ASSERT_GE(notes.size(), 4u);
   EXPECT_LE(notes.size(), 5u);
   EXPECT_EQ(Strings(notes.begin(), notes.begin() + 4), (Strings{"down", "downend", "up", "move"}));
-  if (notes.size() == 5) EXPECT_EQ(notes[4], "move");
+  if (notes.size() == 5) {
+    EXPECT_EQ(notes[4], "move");
+  }
 }
 
 TEST_F(ControlEventsTest, TheClickAfterAToolActionIsNoClickTheNextIs) {

@@ -80,7 +80,9 @@ TEST(Gif, DisposalDecidesWhatTheNextFrameSees) {
     const QImage& second = gif.GetFrame(1).bitmap;
     EXPECT_EQ(Colour(second, 1, 1), 0x0000FFu);
     EXPECT_EQ(Transparent(second, 0, 0), !c.firstShows);
-    if (c.firstShows) EXPECT_EQ(Colour(second, 0, 0), 0xFF0000u);
+    if (c.firstShows) {
+      EXPECT_EQ(Colour(second, 0, 0), 0xFF0000u);
+    }
     EXPECT_EQ(gif.GetFrame(0).delay, 50);
     EXPECT_EQ(gif.GetFrame(1).delay, 70);
   }

@@ -70,7 +70,7 @@ std::string Jpeg(const QImage& picture, const tJpegOptions& options = tJpegOptio
 // --- icons ---
 struct tIconEntry {
   QImage picture;       // colours
-  QImage transparent;   // null, or white where the icon is transparent
+  QImage transparent{};  // null, or white where the icon is transparent
   bool png = false;     // stored as PNG (ARGB, transparent pixels alpha 0)
   int bpp = 24;         // of a bitmap entry: 24 or 32 (32 keeps the transparent pixels' alpha)
 };
@@ -79,7 +79,7 @@ std::string Icon(const std::vector<tIconEntry>& entries, bool cursor = false);
 // --- LGW ---
 struct tLgwPicture {
   QImage picture;
-  QImage mask;  // null or white where transparent
+  QImage mask{};  // null or white where transparent
   int hotX = 0, hotY = 0;
 };
 std::string Lgw(const std::vector<tLgwPicture>& pictures, bool longRecords);

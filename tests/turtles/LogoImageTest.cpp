@@ -45,7 +45,9 @@ void ExpectSameImage(tLogoImage* a, tLogoImage* b) {
       EXPECT_EQ(p->delay, q->delay);
       EXPECT_TRUE(SamePixels(p->Image(), q->Image()));
       EXPECT_EQ(p->HasMask(), q->HasMask());
-      if (p->HasMask()) EXPECT_TRUE(SamePixels(MaskToImage(p->Mask()), MaskToImage(q->Mask())));
+      if (p->HasMask()) {
+        EXPECT_TRUE(SamePixels(MaskToImage(p->Mask()), MaskToImage(q->Mask())));
+      }
     }
   }
 }

@@ -333,7 +333,9 @@ TEST_F(FlowPrimsTest, ErrorsInsideLiteralListsKeepTheirProcedureAndLine) {
       // at another place of the same recursion.
       if (c.code != erStackOverflow || !kSanitizedFrames) {
         EXPECT_EQ(e.placeLine, c.line);
-        if (c.procName) EXPECT_EQ(e.procName, c.procName);
+        if (c.procName) {
+          EXPECT_EQ(e.procName, c.procName);
+        }
       }
     }
     evaltest::Printed().clear();

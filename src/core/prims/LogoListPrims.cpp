@@ -240,7 +240,7 @@ int CompareTextKeys(tlogoobject* a, tlogoobject* b) {
 
 // As CompareRecords on the records of two words.
 inline bool WordLess(tlogoobject* a, tlogoobject* b) {
-  treal x, y;
+  treal x = 0, y = 0;
   const bool na = SortNumber(a, x);
   const bool nb = SortNumber(b, y);
   if (na && nb) return x < y;

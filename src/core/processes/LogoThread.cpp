@@ -65,7 +65,8 @@ void tLogoThread::Start(std::function<void()> routine, std::size_t stackSize) {
   pthread_attr_t attr;
   int rc = pthread_attr_init(&attr);
   if (rc != 0) throw std::system_error(rc, std::generic_category(), "pthread_attr_init");
-  if (stackSize < PTHREAD_STACK_MIN) stackSize = PTHREAD_STACK_MIN;
+  // The least is a sysconf answer (a long) on this C library.
+  if (const auto least = static_cast<std::size_t>(PTHREAD_STACK_MIN); stackSize < least) stackSize = least;
   rc = pthread_attr_setstacksize(&attr, stackSize);
   if (rc == 0) rc = pthread_create(&thread_, &attr, &ThreadEntry, start_);
   pthread_attr_destroy(&attr);

@@ -105,7 +105,7 @@ bool OnGuiThread() {
 
 void CallInGuiThread(const std::function<void()>& routine) {
   tGuiQueue& q = Queue();
-  tGuiCall call{&routine, nullptr, false};
+  tGuiCall call{&routine, nullptr, false, {}, false};
   {
     std::unique_lock<std::mutex> guard(q.lock);
     if (!q.registered || q.guiThread == std::this_thread::get_id()) {

@@ -17,18 +17,14 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The decimal digits plus one, as text: "" is 0, so it gives "1"; "099" gives "100".
 std::string NextNumber(const std::string& digits) {
+  if (digits.empty()) return "1";
   std::string n = digits;
   size_t i = n.size();
-  while (i > 0) {
-    --i;
-    if (n[i] != '9') {
-      ++n[i];
-      break;
-    }
-    n[i] = '0';
-    if (i == 0) n.insert(n.begin(), '1');
-  }
-  if (n.empty()) n = "1";
+  while (i > 0 && n[i - 1] == '9') n[--i] = '0';
+  if (i == 0)
+    n.insert(n.begin(), '1');
+  else
+    ++n[i - 1];
   // Read as a number: leading zeros go.
   const size_t first = n.find_first_not_of('0');
   return first == std::string::npos ? std::string("0") : n.substr(first);

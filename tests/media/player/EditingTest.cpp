@@ -244,9 +244,10 @@ TEST_F(EditingTest, ExportsHoldExactlyTheTimelinesFrames) {
         const int64_t slots = int64_t(
             gst_util_uint64_scale_ceil(guint64(durationNs), guint64(d.rateNum), guint64(d.rateDen) * GST_SECOND));
         EXPECT_EQ(decoded.frames, slots);
-        if (c.audioSlack == kPcm || c.kind == 2)
+        if (c.audioSlack == kPcm || c.kind == 2) {
           EXPECT_EQ(d.durationNs, int64_t(gst_util_uint64_scale(guint64(slots), guint64(d.rateDen) * GST_SECOND,
                                                                   guint64(d.rateNum))));
+        }
       }
       ASSERT_EQ(decoded.rate, 44100);
       const int64_t samples = durationNs * 44100 / GST_SECOND;

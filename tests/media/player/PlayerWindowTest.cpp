@@ -225,7 +225,9 @@ TEST_F(PlayerWindowTest, TheStyleBitsOfAChildAreDrawnInThePage) {
     EXPECT_EQ(w->size(), c.size) << std::hex << c.style;
     EXPECT_EQ(w->Client()->geometry().united(w->Bar()->geometry()), c.client) << std::hex << c.style;
     EXPECT_EQ(w->Client()->size(), QSize(64, 48)) << std::hex << c.style;
-    if (c.colour != 0xFFFFFFFF) EXPECT_EQ(PixelOf(w, c.at.x(), c.at.y()), c.colour) << std::hex << c.style;
+    if (c.colour != 0xFFFFFFFF) {
+      EXPECT_EQ(PixelOf(w, c.at.x(), c.at.y()), c.colour) << std::hex << c.style;
+    }
     EXPECT_EQ(w->CaptionBar()->isVisibleTo(w), HasCaptionBar(c.style)) << std::hex << c.style;
     EXPECT_EQ(engine.Close("v"), 0);
   }

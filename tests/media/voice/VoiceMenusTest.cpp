@@ -64,7 +64,9 @@ class VoiceMenusTest : public MainWindowTest {
     if (HasFatalFailure()) return;
     // Speech is set up once the form exists.
     ASSERT_TRUE(WaitFor([this] { return recognition_.asked; }));
-    if (recognition_.made) ASSERT_TRUE(recognition_.made->WaitLoaded());
+    if (recognition_.made) {
+      ASSERT_TRUE(recognition_.made->WaitLoaded());
+    }
   }
   void TearDown() override {
     MainWindowTest::TearDown();
