@@ -8,7 +8,8 @@
 //                                       choosers are cancelled
 //   LOGO_RUNTIME_GRAB=SECONDS:FILE.png  after that many seconds save the main form, with the
 //                                       program's windows that lie over it, then end
-//   LOGO_RUNTIME_QUIT_AFTER=SECONDS     end after that many seconds
+//   LOGO_RUNTIME_QUIT_AFTER=SECONDS     end after that many seconds: status 1 when an error
+//                                       reached the top of a process, else 0
 //   LOGO_RUNTIME_MENU=SECONDS:A/B       after that many seconds choose item B of the menu bar's
 //                                       menu A, as a click would
 #include <QApplication>
@@ -31,12 +32,14 @@
 #endif
 #include "app/RuntimeServices.h"
 #include "app/ServiceWiring.h"
+#include "core/names/NameCodes.h"
 #include "core/processes/Processes.h"
 #include "core/services/LogoDialogs.h"
 #include "core/services/TurtleServices.h"
 #include "platform/ModalDialogDriver.h"
 #include "platform/QtGuiCalls.h"
 #include "world/media/MediaCache.h"
+#include "world/project/Archive.h"
 #include "world/project/RuntimeNote.h"
 #include "world/project/Startup.h"
 #include "world/services/LogoNetServices.h"
@@ -139,8 +142,25 @@ void ScheduleScriptedEnd(TexeMain& form) {
       std::fprintf(stderr, "logo-runtime: LOGO_RUNTIME_QUIT_AFTER wants SECONDS\n");
       QuickExitProgram(2);
     }
-    QTimer::singleShot(int(seconds * 1000), &form, [] { QuickExitProgram(0); });
+    // A run in which an error reached the top failed, whatever it did after.
+    QTimer::singleShot(int(seconds * 1000), &form,
+                       [] { QuickExitProgram(RuntimeErrorShown() ? 1 : 0); });
   }
+}
+
+// The name the program was started by, for its own messages.
+std::string ProgramName(const char* argv0) {
+  const std::string path = argv0 ? argv0 : "logo-runtime";
+  return path.substr(path.find_last_of('/') + 1);
+}
+
+// Whether the environment names a screen for Qt: without one its platform plug-in aborts.
+bool DisplayNamed() {
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -152,6 +172,25 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args =
       ParseRestartArguments(std::vector<std::string>(argv, argv + argc));
   const tRunModeResult mode = TestRunMode(args);
+  // What keeps the program from starting is said before Qt starts. The runtime itself,
+  // started alone, carries no project: it is what logo-pack copies.
+  if (gProgramRun.exeMode && !EndsInArchiveMark(ProgramFilePath())) {
+    const std::string self = ExecutablePath();
+    std::fprintf(stderr,
+                 "%s: no project is packed into this program. Pack one into a copy of it:\n"
+                 "  logo-pack --program %s -o NAME FILE.logo\n"
+                 "and run that copy, NAME.\n",
+                 ProgramName(argv[0]).c_str(), self.empty() ? "logo-runtime" : self.c_str());
+    return 1;
+  }
+  if (!DisplayNamed()) {
+    std::fprintf(stderr,
+                 "%s: there is no display to show the program's window on: set DISPLAY to an X "
+                 "server's display (DISPLAY=:0), or QT_QPA_PLATFORM=offscreen to run it without "
+                 "showing it.\n",
+                 ProgramName(argv[0]).c_str());
+    return 1;
+  }
 
   // The browser engine, loaded later, shares its drawing contexts with the windows; compiled
   // shaders are not kept on disk (the runtime writes no files).
