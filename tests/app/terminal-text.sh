@@ -102,20 +102,28 @@ expect "logo-pack refuses a stray ] with its line" 1 "$dir/err" \
   "b.logo cannot be loaded: line 2: error 48: There is a ] without a matching [ (in the line \"print 1]\")."
 [ ! -e "$dir/b" ] || { echo "FAIL: logo-pack wrote a program for a refused project"; failed=1; }
 
+# packed NAME TEXT [OPTION...]: the text (printf's escapes) packed into the program NAME.
+packed() {
+  name=$1
+  printf "$2" >"$dir/$name.logo"
+  shift 2
+  "$pack" --program "$runtime" -o "$dir/$name" "$@" "$dir/$name.logo" >/dev/null 2>&1 || exit 1
+}
+# scripted NAME SECONDS: runs the program offscreen, without dialogs, until its scripted end.
+scripted() {
+  LC_ALL=C.UTF-8 XDG_RUNTIME_DIR=$dir QT_QPA_PLATFORM=offscreen LOGO_RUNTIME_NO_DIALOGS=1 \
+    LOGO_RUNTIME_QUIT_AFTER=$2 "$dir/$1" >"$dir/out" 2>"$dir/err"
+  status=$?
+}
+
 # A packed program whose start-up ends with an error at the top fails at its scripted end;
 # without a display it says which variable to set, before Qt would abort.
-printf 'to startup\nprint 1\nprint 1 / 0\nend\n' >"$dir/e.logo"
-"$pack" --program "$runtime" -o "$dir/e" "$dir/e.logo" >/dev/null 2>&1 || exit 1
-LC_ALL=C.UTF-8 XDG_RUNTIME_DIR=$dir QT_QPA_PLATFORM=offscreen LOGO_RUNTIME_NO_DIALOGS=1 \
-  LOGO_RUNTIME_QUIT_AFTER=2 "$dir/e" >"$dir/out" 2>"$dir/err"
-status=$?
+packed e 'to startup\nprint 1\nprint 1 / 0\nend\n'
+scripted e 2
 expect "a packed program whose start-up ended with an error ends with 1" 1 "$dir/err" \
   "/: division by zero."
-printf 'to startup\nprint 1\nend\n' >"$dir/g.logo"
-"$pack" --program "$runtime" -o "$dir/g" "$dir/g.logo" >/dev/null 2>&1 || exit 1
-LC_ALL=C.UTF-8 XDG_RUNTIME_DIR=$dir QT_QPA_PLATFORM=offscreen LOGO_RUNTIME_NO_DIALOGS=1 \
-  LOGO_RUNTIME_QUIT_AFTER=2 "$dir/g" >"$dir/out" 2>"$dir/err"
-status=$?
+packed g 'to startup\nprint 1\nend\n'
+scripted g 2
 expect "a packed program without an error ends with 0" 0 "$dir/out" "1"
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LC_ALL=C.UTF-8 XDG_RUNTIME_DIR=$dir \
   LOGO_RUNTIME_NO_DIALOGS=1 LOGO_RUNTIME_QUIT_AFTER=2 "$dir/g" >"$dir/out" 2>"$dir/err"
@@ -125,20 +133,13 @@ expect "a packed program without a display says what to set" 1 "$dir/err" \
 grep -q "platform plugin" "$dir/err" && { echo "FAIL: Qt's own words: $(cat "$dir/err")"; failed=1; }
 
 # A packed program that runs nothing: a comment swallows the start-up procedure.
-printf '; the first comment\nto startup\nprint 1\nend\n' >"$dir/n.logo"
-"$pack" --program "$runtime" -o "$dir/n" "$dir/n.logo" >/dev/null 2>&1 || exit 1
-LC_ALL=C.UTF-8 XDG_RUNTIME_DIR=$dir QT_QPA_PLATFORM=offscreen LOGO_RUNTIME_NO_DIALOGS=1 \
-  LOGO_RUNTIME_QUIT_AFTER=20 "$dir/n" >"$dir/out" 2>"$dir/err"
-status=$?
+packed n '; the first comment\nto startup\nprint 1\nend\n'
+scripted n 20
 expect "a packed program that runs nothing says so and ends" 1 "$dir/err" \
   "The project runs nothing: it defines no procedure startup and has no instruction outside its procedures."
 # The same words in Czech, in UTF-8, for a Czech project.
-printf '; první poznámka\nuč start\npiš 1\nkonec\n' >"$dir/nc.logo"
-"$pack" --program "$runtime" -o "$dir/nc" --utf8 --language czech "$dir/nc.logo" >/dev/null 2>&1 ||
-  exit 1
-LC_ALL=C.UTF-8 XDG_RUNTIME_DIR=$dir QT_QPA_PLATFORM=offscreen LOGO_RUNTIME_NO_DIALOGS=1 \
-  LOGO_RUNTIME_QUIT_AFTER=20 "$dir/nc" >"$dir/out" 2>"$dir/err"
-status=$?
+packed nc '; první poznámka\nuč start\npiš 1\nkonec\n' --utf8 --language czech
+scripted nc 20
 expect "a Czech program that runs nothing says so in Czech" 1 "$dir/err" \
   'Projekt nic nespou\305\241t\303\255: nedefinuje proceduru start'
 exit $failed
