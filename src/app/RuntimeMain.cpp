@@ -21,6 +21,13 @@
 #include <QPointer>
 #include <QPixmap>
 #include <QTimer>
+#include <elf.h>
+#include <link.h>
+#include <sys/auxv.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -43,6 +50,9 @@
 #include "world/project/RuntimeNote.h"
 #include "world/project/Startup.h"
 #include "world/services/LogoNetServices.h"
+
+// The program's own ELF header, which the linker places at the start of its image.
+extern "C" const ElfW(Ehdr) __ehdr_start;
 
 namespace {
 
@@ -154,6 +164,21 @@ std::string ProgramName(const char* argv0) {
   return path.substr(path.find_last_of('/') + 1);
 }
 
+// Whether nothing was appended to the program's file: it ends where its own ELF image does
+// (the section headers' table, or the last segment's bytes), as the runtime is built. A
+// packed program is longer, also when its archive is damaged (which its scan reports).
+bool NothingAppended() {
+  struct stat file {};
+  if (::stat(ProgramFilePath().c_str(), &file) != 0) return false;
+  const ElfW(Ehdr)& header = __ehdr_start;
+  uint64_t end = uint64_t(header.e_shoff) + uint64_t(header.e_shnum) * header.e_shentsize;
+  const auto* segments = reinterpret_cast<const ElfW(Phdr)*>(getauxval(AT_PHDR));
+  const uint64_t count = getauxval(AT_PHNUM);
+  for (uint64_t i = 0; segments && i < count; ++i)
+    end = std::max<uint64_t>(end, uint64_t(segments[i].p_offset) + segments[i].p_filesz);
+  return uint64_t(file.st_size) == end;
+}
+
 // Whether the environment names a screen for Qt: without one its platform plug-in aborts.
 bool DisplayNamed() {
   for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -174,7 +199,7 @@ int main(int argc, char** argv) {
   const tRunModeResult mode = TestRunMode(args);
   // What keeps the program from starting is said before Qt starts. The runtime itself,
   // started alone, carries no project: it is what logo-pack copies.
-  if (gProgramRun.exeMode && !EndsInArchiveMark(ProgramFilePath())) {
+  if (gProgramRun.exeMode && NothingAppended()) {
     const std::string self = ExecutablePath();
     std::fprintf(stderr,
                  "%s: no project is packed into this program. Pack one into a copy of it:\n"

@@ -178,9 +178,15 @@ void ForEachCallWord(Visit&& visit) {
 // that nothing here can call either: the same name code, in the language's form.
 bool IsUncallableWordOfLanguage(tlogoobject* caller, const std::string& name, tNameCode code) {
   const tNameCode wanted = FindNameCode(InLanguageForm(name));
-  int32_t place = 0;
-  if (!wanted || (wanted != code && WorldServices().LookupProc(caller, wanted, place)))
-    return false;
+  if (!wanted) return false;
+  if (wanted != code) {
+    // Typed otherwise than the language holds it: the word itself may well be callable.
+    tWorldServices& world = WorldServices();
+    int32_t place = 0;
+    if (world.LookupProc(caller, wanted, place) ||
+        world.LookupProc(world.MainWorld(), wanted, place))
+      return false;
+  }
   bool found = false;
   ForEachCallWord([&](std::string_view word) {
     found = found || FindNameCode(std::string(word)) == wanted;

@@ -127,21 +127,6 @@ void ResetArchive() {
   ArchiveState().archivePresent = false;
 }
 
-bool EndsInArchiveMark(const std::string& fileName) {
-  int handle = -1;
-  do {
-    handle = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (handle < 0 && errno == EINTR);
-  if (handle < 0) return false;
-  char mark[4] = {};
-  struct stat st;
-  const bool read = ::fstat(handle, &st) == 0 && st.st_size >= kArchiveTrailerSize &&
-                    ::pread(handle, mark, sizeof mark, st.st_size - off_t(sizeof mark)) ==
-                        ssize_t(sizeof mark);
-  ::close(handle);
-  return read && std::memcmp(mark, kArchiveMagic, sizeof mark) == 0;
-}
-
 bool ScanAppendedArchive(const std::string& fileName, bool fatal) {
   ArchiveState().archiveScanned = true;
   ArchiveState().archiveFileName = fileName;

@@ -55,9 +55,6 @@ void EnsureArchiveScanned();
 // Whether the calling thread is in that first scan (its fatal message may be showing): no entry
 // can be opened then.
 bool ScanningArchive();
-// Whether the file ends in the archive's mark: false for a file nothing was appended to (a
-// damaged archive keeps its mark, and its scan says the file is corrupt).
-bool EndsInArchiveMark(const std::string& fileName);
 // Reads the directory at the end of the file; false (directory emptied) when the scan failed.
 bool ScanAppendedArchive(const std::string& fileName, bool fatal);
 // Forgets the directory and the scanned state (program end, tests).
