@@ -91,6 +91,8 @@ void tgrScreen::EndTool() {
   if (!gesture) return;
   gesture->start = t.start;
   gesture->current = t.current;
+  // Under the waits' lock, so a wait is never begun for a gesture that has ended.
+  std::lock_guard<std::recursive_mutex> guard(ScreensLayer().gestureWaits.lock);
   ForgetGestureWaits(
       [&](const tGestureWaits::tWait& w) { return w.gesture == gesture.get(); });
   gesture->ended.Set();
