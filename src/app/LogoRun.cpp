@@ -10,6 +10,7 @@
 #include "app/LogoRunner.h"
 #include "core/errors/Errors.h"
 #include "world/media/MediaCache.h"
+#include "world/project/Startup.h"
 
 namespace {
 
@@ -17,7 +18,8 @@ int Usage() {
   std::cerr << "usage: logo-run [--timeout SECONDS] [--media device|null|none] "
                "[--language NAME] [--utf8] "
                "[--window [--save-page FILE.png] [--save-window FILE.png] [--keys TEXT] [--click NAME|NAME=VALUE|X,Y]... [--dialog-keys TEXT]] "
-               "(FILE | -e TEXT | -)\n";
+               "(FILE | -e TEXT | -)\n"
+               "       logo-run --version\n";
   return 2;
 }
 
@@ -30,6 +32,10 @@ int main(int argc, char** argv) {
   bool haveSource = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
+    if (arg == "--version") {
+      std::cout << "logo-run " << GetProgramVersion() << "\n";
+      return 0;
+    }
     if (arg == "--timeout" && i + 1 < argc) {
       char* end = nullptr;
       options.timeoutSeconds = std::strtod(argv[++i], &end);

@@ -275,19 +275,30 @@ int WaitForRunEnd(double timeoutSeconds,
 bool RunnerSourceText(const tRunnerOptions& options, std::string& text) {
   tLogoLanguage& language = LogoLanguage();
   const std::string name = EchoedText(options.sourceName, tEchoedKind::utf8);
+  int line = 0;
+  std::string why;
   if (options.utf8) {
-    int line = 0;
-    std::string why;
     if (Utf8ToCodePage(language.codePage, options.source, text, line, why)) return true;
     std::cerr << "logo-run: " << name << ": line " << line << ": " << why << "\n";
     return false;
   }
   text = options.source;
-  language.utf8Kept = HoldsUtf8BeyondAscii(text);
-  // English words are ASCII; another language's are known only in its own code page.
-  if (language.utf8Kept && !IsCurrentLanguage("english"))
-    std::cerr << "logo-run: " << name << " holds UTF-8 text: its " << language.language
-              << " words are known only with --utf8\n";
+  language.utf8Kept = false;
+  if (!HoldsUtf8BeyondAscii(text)) return true;
+  // Well-formed UTF-8 beyond ASCII is almost never 8-bit text of real words: it is read as
+  // --utf8 reads it.
+  std::string held;
+  if (Utf8ToCodePage(language.codePage, text, held, line, why)) {
+    std::cerr << "logo-run: " << name << " is UTF-8 text: read as UTF-8 (--utf8)\n";
+    text = std::move(held);
+    return true;
+  }
+  // A character the code page has no place for: held as it came, its characters whole where
+  // it is echoed or written. English words are ASCII; another language's are its code page's.
+  language.utf8Kept = true;
+  if (!IsCurrentLanguage("english"))
+    std::cerr << "logo-run: " << name << ": line " << line << ": " << why << ": the text is "
+              << "held as it came, and its " << language.language << " words are not known\n";
   return true;
 }
 

@@ -54,7 +54,8 @@ int RunLogoSource(const tRunnerOptions& options);
 bool PrepareRunner(const std::string& language, bool makeWorld);
 // The source as the run holds it, once the language is loaded: with utf8 converted into the
 // language's code page (false, said on standard error, when a character has no place there);
-// else as it came, and a source that is UTF-8 then keeps its characters whole where they are
+// else as it came, but text in UTF-8 is converted all the same (said once on standard error),
+// and one with a character the code page lacks keeps its characters whole where they are
 // echoed or written (a warning says when the language's words in it cannot be known so).
 bool RunnerSourceText(const tRunnerOptions& options, std::string& text);
 // Processes without a commander of their own print through the runner's console too.

@@ -8,7 +8,8 @@
 //                                       choosers are cancelled
 //   LOGO_RUNTIME_GRAB=SECONDS:FILE.png  after that many seconds save the main form, with the
 //                                       program's windows that lie over it, then end
-//   LOGO_RUNTIME_QUIT_AFTER=SECONDS     end after that many seconds
+//   LOGO_RUNTIME_QUIT_AFTER=SECONDS     end after that many seconds: status 1 when an error
+//                                       reached the top of a process, else 0
 //   LOGO_RUNTIME_MENU=SECONDS:A/B       after that many seconds choose item B of the menu bar's
 //                                       menu A, as a click would
 #include <QApplication>
@@ -20,6 +21,13 @@
 #include <QPointer>
 #include <QPixmap>
 #include <QTimer>
+#include <elf.h>
+#include <link.h>
+#include <sys/auxv.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -31,15 +39,20 @@
 #endif
 #include "app/RuntimeServices.h"
 #include "app/ServiceWiring.h"
+#include "core/names/NameCodes.h"
 #include "core/processes/Processes.h"
 #include "core/services/LogoDialogs.h"
 #include "core/services/TurtleServices.h"
 #include "platform/ModalDialogDriver.h"
 #include "platform/QtGuiCalls.h"
 #include "world/media/MediaCache.h"
+#include "world/project/Archive.h"
 #include "world/project/RuntimeNote.h"
 #include "world/project/Startup.h"
 #include "world/services/LogoNetServices.h"
+
+// The program's own ELF header, which the linker places at the start of its image.
+extern "C" const ElfW(Ehdr) __ehdr_start;
 
 namespace {
 
@@ -139,8 +152,40 @@ void ScheduleScriptedEnd(TexeMain& form) {
       std::fprintf(stderr, "logo-runtime: LOGO_RUNTIME_QUIT_AFTER wants SECONDS\n");
       QuickExitProgram(2);
     }
-    QTimer::singleShot(int(seconds * 1000), &form, [] { QuickExitProgram(0); });
+    // A run in which an error reached the top failed, whatever it did after.
+    QTimer::singleShot(int(seconds * 1000), &form,
+                       [] { QuickExitProgram(RuntimeErrorShown() ? 1 : 0); });
   }
+}
+
+// The name the program was started by, for its own messages.
+std::string ProgramName(const char* argv0) {
+  const std::string path = argv0 ? argv0 : "logo-runtime";
+  return path.substr(path.find_last_of('/') + 1);
+}
+
+// Whether nothing was appended to the program's file: it ends where its own ELF image does
+// (the section headers' table, or the last segment's bytes), as the runtime is built. A
+// packed program is longer, also when its archive is damaged (which its scan reports).
+bool NothingAppended() {
+  struct stat file {};
+  if (::stat(ProgramFilePath().c_str(), &file) != 0) return false;
+  const ElfW(Ehdr)& header = __ehdr_start;
+  uint64_t end = uint64_t(header.e_shoff) + uint64_t(header.e_shnum) * header.e_shentsize;
+  const auto* segments = reinterpret_cast<const ElfW(Phdr)*>(getauxval(AT_PHDR));
+  const uint64_t count = getauxval(AT_PHNUM);
+  for (uint64_t i = 0; segments && i < count; ++i)
+    end = std::max<uint64_t>(end, uint64_t(segments[i].p_offset) + segments[i].p_filesz);
+  return uint64_t(file.st_size) == end;
+}
+
+// Whether the environment names a screen for Qt: without one its platform plug-in aborts.
+bool DisplayNamed() {
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -152,6 +197,25 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args =
       ParseRestartArguments(std::vector<std::string>(argv, argv + argc));
   const tRunModeResult mode = TestRunMode(args);
+  // What keeps the program from starting is said before Qt starts. The runtime itself,
+  // started alone, carries no project: it is what logo-pack copies.
+  if (gProgramRun.exeMode && NothingAppended()) {
+    const std::string self = ExecutablePath();
+    std::fprintf(stderr,
+                 "%s: no project is packed into this program. Pack one into a copy of it:\n"
+                 "  logo-pack --program %s -o NAME FILE.logo\n"
+                 "and run that copy, NAME.\n",
+                 ProgramName(argv[0]).c_str(), self.empty() ? "logo-runtime" : self.c_str());
+    return 1;
+  }
+  if (!DisplayNamed()) {
+    std::fprintf(stderr,
+                 "%s: there is no display to show the program's window on: set DISPLAY to an X "
+                 "server's display (DISPLAY=:0), or QT_QPA_PLATFORM=offscreen to run it without "
+                 "showing it.\n",
+                 ProgramName(argv[0]).c_str());
+    return 1;
+  }
 
   // The browser engine, loaded later, shares its drawing contexts with the windows; compiled
   // shaders are not kept on disk (the runtime writes no files).

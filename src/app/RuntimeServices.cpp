@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +39,7 @@ namespace {
 class tRuntimeCommander : public tdefaultcommander {
  public:
   void ShowError(const std::exception& e) override {
+    errorsShown.fetch_add(1, std::memory_order_relaxed);
     WriteConsole(stderr, TopErrorLine(e) + "\n");
     if (RuntimeDialogs()) tdefaultcommander::ShowError(e);
   }
@@ -45,6 +47,8 @@ class tRuntimeCommander : public tdefaultcommander {
     WriteConsole(stdout, text);
     if (RuntimeDialogs()) tdefaultcommander::PrintText(text);
   }
+  // Errors that reached the top of a process, for the status of a scripted end.
+  std::atomic<int32_t> errorsShown{0};
 };
 
 // The program as the world sees it: the archive it carries, its fatal messages and its bye.
@@ -121,6 +125,10 @@ tRuntimeProgram& Program() {
 }  // namespace
 
 Icommander* RuntimeCommander() { return &Program().commander; }
+
+bool RuntimeErrorShown() {
+  return Program().commander.errorsShown.load(std::memory_order_relaxed) > 0;
+}
 
 bool RuntimeDialogs() { return Program().dialogs; }
 void SetRuntimeDialogs(bool shown) { Program().dialogs = shown; }

@@ -8,6 +8,8 @@ class Icommander;
 
 // Printed text to the main form and standard output, errors to standard error and the form.
 Icommander* RuntimeCommander();
+// Whether an error has reached the top of a process (through that commander) in this run.
+bool RuntimeErrorShown();
 
 // Shows the message (a dialog, and standard error) and halts.
 [[noreturn]] void FatalStartupMessage(const std::string& text);

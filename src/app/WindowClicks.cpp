@@ -16,10 +16,12 @@
 #include "controls/LogoSlider.h"
 #include "core/errors/Errors.h"
 #include "core/processes/Processes.h"
+#include "core/support/ThreadRecord.h"
 #include "core/support/GuiCall.h"
 #include "screens/LogoPane.h"
 #include "screens/Lwindows.h"
 #include "screens/Screen.h"
+#include "screens/ScreenTools.h"
 #include "world/objects/Container.h"
 
 namespace {
@@ -246,18 +248,64 @@ bool Among(const std::vector<tProcessRef>& list, const tLogoprocess* process) {
   return false;
 }
 
+// The calling thread's current object for a while: a click aimed on the GUI thread finds its
+// control by name as the process that asked for it would.
+class tAimingAs {
+ public:
+  explicit tAimingAs(tlogoobject* object)
+      : state_(CurrentThreadState()), was_(state_.currentObject) {
+    state_.currentObject = object;
+  }
+  ~tAimingAs() { state_.currentObject = was_; }
+  tAimingAs(const tAimingAs&) = delete;
+  tAimingAs& operator=(const tAimingAs&) = delete;
+
+ private:
+  ThreadState& state_;
+  tlogoobject* was_;
+};
+
 }  // namespace
 
 bool MakeWindowClick(const tWindowClick& click, std::string& why) {
   const std::vector<tProcessRef> before = AllThreads().Snapshot();
-  if (!ClickNow(click, why)) return false;
-  // As a user waits for a button to come up, the next step waits for what the click started
-  // (its handlers, the process that takes a button's clicks) to end.
-  for (;;) {
-    bool started = false;
-    for (const tProcessRef& p : AllThreads().Snapshot())
-      if (p.get() != CurrentProcess() && !Among(before, p.get())) started = true;
-    if (!started) return true;
-    SleepUnlocked(1);
+  // The processes whose tool's gesture the click ended: the click woke them.
+  std::vector<tProcessRef> woken;
+  bool made = false, aimed = false;
+  if (!gInterpreterLock.OwnedByCurrentThread()) {
+    // The last click left the lock to a process waiting for a tool's gesture, for which this
+    // click is: it is aimed and made on the GUI thread while the world stands still.
+    tlogoobject* self = CurrentThreadState().currentObject;
+    CallInGuiThread([&] {
+      aimed = WhileGestureAwaited(
+          [&] {
+            tAimingAs as(self);
+            made = ClickNow(click, why);
+          },
+          woken);
+    });
+    // The gesture ended otherwise: the world runs again.
+    if (!aimed) RegainLock(true);
   }
+  if (!aimed) made = ClickNow(click, why);
+  if (!made) return false;
+  // As a user waits for a button to come up, the next step waits for what the click started
+  // (its handlers, the process that takes a button's clicks) or woke to end; or until a tool
+  // waits for the mouse: the lock is then the tool's, and the next click is for it.
+  if (gInterpreterLock.OwnedByCurrentThread()) ReleaseLock(false);
+  tLogoprocess* self = CurrentProcess();
+  while (!GestureAwaited()) {
+    bool pending = false;
+    for (const tProcessRef& p : AllThreads().Snapshot())
+      if (p.get() != self && (!Among(before, p.get()) || Among(woken, p.get()))) pending = true;
+    if (!pending || (self && self->stopEvent.WaitFor(1))) {
+      RegainLock(true);
+      break;
+    }
+  }
+  return true;
+}
+
+void EndWindowClicks() {
+  if (!gInterpreterLock.OwnedByCurrentThread()) RegainLock(true);
 }

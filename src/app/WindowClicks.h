@@ -20,6 +20,10 @@ struct tWindowClick {
 // False with why for a text that is none of the three forms.
 bool ParseWindowClick(const std::string& text, tWindowClick& click, std::string& why);
 
-// On a Logo process that holds the interpreter lock: finds what the click aims at and makes it
-// on the GUI thread. False with why when there is nothing to click there.
+// On a Logo process: finds what the click aims at and makes it on the GUI thread, then waits
+// until what it started or woke has ended. False with why when there is nothing to click
+// there. Called with the interpreter lock; it may return without it, left to a process that
+// waits for a tool's gesture (which the next click reaches): EndWindowClicks takes it back.
 bool MakeWindowClick(const tWindowClick& click, std::string& why);
+// After the clicks: the interpreter lock again, once a gesture that holds it has ended.
+void EndWindowClicks();

@@ -379,6 +379,7 @@ extern "C" __attribute__((visibility("default"))) int LogoRunWindowModule(
           if (TLogoWinCtl* form = MainLogoWindowForm()) TypeKeys(form, step.keys);
         });
       }
+      EndWindowClicks();
       if (tmultiobject* main = WindowServices().MainWindow())
         WindowServices().RunStartupProcedure(main);
     });

@@ -129,9 +129,13 @@ void RegisterPlayChooser() {
   ChooserList().AddChooser("play", "", kChooserFormat, kPlayChooserClass, 1);
 }
 
+bool TQtControls::MayShowDialogs() const {
+  // A run whose dialogs are driven (logo-run's --dialog-keys) shows them too.
+  return dialogs_.load() || HaveModalDialogDriver();
+}
+
 int32_t TQtControls::ComposeMelody(std::string& melody) {
-  // A run whose dialogs are driven shows it too.
-  if (!dialogs_.load() && !HaveModalDialogDriver()) return kChooserCancelled;
+  if (!MayShowDialogs()) return kChooserCancelled;
   int32_t code = kChooserCancelled;
   CallInGuiThread([&] {
     std::unique_ptr<TPlayChooser> form = MakeComposer(melody, false, false);
@@ -155,7 +159,7 @@ void RegisterVoiceChooser() {
 }
 
 int32_t TQtControls::ChooseVoice(const std::vector<std::string>& voices, std::string& voice) {
-  if (!dialogs_.load()) return kChooserCancelled;
+  if (!MayShowDialogs()) return kChooserCancelled;
   const int result = RunVoiceDialog(voices, voice, false, false);
   if (result == kVoiceDoIt) return kChooserDoIt;
   if (result == kVoiceWriteIt) return kChooserWriteIt;

@@ -42,6 +42,10 @@ class TQtControls : public tControlServices {
   QPointer<TchCommon>& OpenPicker() { return openPicker_; }
 
  private:
+  // The dialogs a world asks for outside the choosers (the voice dialog, the composer): shown
+  // with dialogs on, or when a driver answers them.
+  bool MayShowDialogs() const;
+
   std::atomic<bool> dialogs_{false};
   QPointer<TchCommon> openPicker_;
 };

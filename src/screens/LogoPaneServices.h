@@ -14,6 +14,7 @@ class tPaneWindowServices : public tWindowServices {
   const AskList* PageAskList(tlogoobject* page) override;
   // Pages forget the object in their ask lists.
   void MainWindowForget(tlogoobject* object) override;
+  bool HasWindows() override { return true; }
 
   tlogoobject* PageWho(tmultiobject* page) override;
   bool ZOrderNames(tmultiobject* object, int32_t level, std::vector<std::string>& names) override;

@@ -13,6 +13,7 @@
 #include "core/support/IntGeometry.h"
 #include "platform/QtWindowControl.h"
 #include "screens/Screen.h"
+#include "screens/ScreensLayer.h"
 
 tScreenTools::tScreenTools(tgrScreen* screen) : sprayTimer(screen), random(std::random_device{}()) {
   sprayTimer.setInterval(kSprayPeriodMs);
@@ -39,6 +40,15 @@ QPoint ConstrainSquare(QPoint start, QPoint p) {
 namespace {
 
 tIntRect Span(QPoint a, QPoint b) { return {a.x(), a.y(), b.x(), b.y()}; }
+
+// The waits that end: their processes go on once they have the lock.
+template <typename Which>
+void ForgetGestureWaits(Which&& which) {
+  tGestureWaits& waits = ScreensLayer().gestureWaits;
+  std::lock_guard<std::recursive_mutex> guard(waits.lock);
+  std::erase_if(waits.waits, which);
+  waits.seen.store(int32_t(waits.waits.size()), std::memory_order_relaxed);
+}
 
 }  // namespace
 
@@ -81,6 +91,10 @@ void tgrScreen::EndTool() {
   if (!gesture) return;
   gesture->start = t.start;
   gesture->current = t.current;
+  // Under the waits' lock, so a wait is never begun for a gesture that has ended.
+  std::lock_guard<std::recursive_mutex> guard(ScreensLayer().gestureWaits.lock);
+  ForgetGestureWaits(
+      [&](const tGestureWaits::tWait& w) { return w.gesture == gesture.get(); });
   gesture->ended.Set();
 }
 
@@ -237,7 +251,18 @@ tToolShape WaitForTool(const std::shared_ptr<tScreenLink>& link, uint8_t mode, t
     if (tgrScreen* screen = link->screen) gesture = screen->SelectTool(mode);
   });
   if (!gesture) RaiseCode(erInitPane);
-  if (tLogoEvent::WaitAny({&gesture->ended, stop}, -1) != 0) {
+  tGestureWaits& waits = ScreensLayer().gestureWaits;
+  tLogoprocess* self = CurrentProcess();
+  {
+    std::lock_guard<std::recursive_mutex> guard(waits.lock);
+    if (!gesture->ended.IsSet()) {
+      waits.waits.push_back({gesture.get(), self});
+      waits.seen.store(int32_t(waits.waits.size()), std::memory_order_relaxed);
+    }
+  }
+  const int woken = tLogoEvent::WaitAny({&gesture->ended, stop}, -1);
+  ForgetGestureWaits([self](const tGestureWaits::tWait& w) { return w.process == self; });
+  if (woken != 0) {
     // The GUI cancels the gesture when it comes to it; the stopped process goes at once.
     PostToGuiThread([link, gesture] {
       std::lock_guard<std::recursive_mutex> guard(link->lock);
@@ -246,4 +271,23 @@ tToolShape WaitForTool(const std::shared_ptr<tScreenLink>& link, uint8_t mode, t
     throw eTerminateException(0);
   }
   return {gesture->start, gesture->current};
+}
+
+bool GestureAwaited() {
+  return ScreensLayer().gestureWaits.seen.load(std::memory_order_relaxed) > 0;
+}
+
+bool WhileGestureAwaited(const std::function<void()>& f, std::vector<tProcessRef>& woken) {
+  tGestureWaits& waits = ScreensLayer().gestureWaits;
+  std::lock_guard<std::recursive_mutex> guard(waits.lock);
+  if (waits.waits.empty()) return false;
+  std::vector<tProcessRef> waiting;
+  for (const tGestureWaits::tWait& w : waits.waits) waiting.emplace_back(w.process);
+  f();
+  for (tProcessRef& p : waiting) {
+    bool still = false;
+    for (const tGestureWaits::tWait& w : waits.waits) still = still || w.process == p.get();
+    if (!still) woken.push_back(std::move(p));
+  }
+  return true;
 }

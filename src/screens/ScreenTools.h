@@ -12,6 +12,7 @@
 #include <QPoint>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -83,6 +84,15 @@ struct tToolShape {
   QPoint current;
 };
 tToolShape WaitForTool(const std::shared_ptr<tScreenLink>& link, uint8_t mode, tLogoEvent* stop);
+
+// A process waiting in WaitForTool holds the interpreter lock, so the world stands still
+// until the mouse ends the gesture. Whether a process waits for a gesture now (a glance: it
+// may end at any moment).
+bool GestureAwaited();
+// Runs f while a process waits for a gesture, the world standing still (f may end the gesture:
+// its waiter goes on once f has returned), adds the waiters whose gesture f ended to woken and
+// answers true; false, f not run, when no process waits.
+bool WhileGestureAwaited(const std::function<void()>& f, std::vector<tProcessRef>& woken);
 
 // The process-wide copy of one screen's background, for one undo that a second undo undoes.
 // GUI thread only.

@@ -22,6 +22,7 @@
 
 class tlogopage;
 class tlogoobject;
+class tLogoprocess;
 class tWindowPrototype;
 class tPluginWindowPrototype;
 class tSplitwindow;
@@ -41,6 +42,19 @@ struct tOwnerRegistry {
 struct tKeyboards {
   std::mutex lock;
   std::vector<std::weak_ptr<tLogoKeyboard>> items;
+};
+
+// The processes waiting for a tool's gesture (ScreenTools.h), each with its gesture, from the
+// start of the wait until the gesture ends or the waiter is stopped. A waiter that wakes goes
+// on only once it has the lock, so what runs under it sees the world stand still.
+struct tGestureWaits {
+  struct tWait {
+    const void* gesture;
+    tLogoprocess* process;
+  };
+  std::recursive_mutex lock;
+  std::vector<tWait> waits;      // under lock
+  std::atomic<int32_t> seen{0};  // how many, for a glance without the lock
 };
 
 struct tScreensLayer {
@@ -85,6 +99,7 @@ struct tScreensLayer {
   tKeyboards keyboards;               // logowinkeys.cpp
   tOwnerRegistry owners;              // OwnerEnd.cpp
   std::unique_ptr<tUndoBitmap> undo;  // ScreenUndo.cpp: the one undo copy
+  tGestureWaits gestureWaits;         // ScreenTools.cpp: the processes a gesture holds
 
   // The background pictures' service, the image layer's when installed.
   tServiceSlot<tScreenPictureServices> pictureServices;

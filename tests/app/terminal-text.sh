@@ -2,8 +2,10 @@
 # What the tools write to the terminal, run as a user runs them: logo-run, logo-pack and a
 # packed program write in the locale's encoding (UTF-8 in a UTF-8 locale; in the C locale,
 # which names no encoding beyond ASCII, the bytes as the project holds them); logo-run takes a
-# source's language and its UTF-8; logo-pack warns of UTF-8 packed without --utf8 and refuses a
-# ] without its [ with its line; a packed program whose project runs nothing says so.
+# source's language and reads UTF-8 as UTF-8; logo-pack warns of UTF-8 packed without --utf8
+# and refuses a ] without its [ with its line; a packed program whose project runs nothing says
+# so. The programs' own words and statuses: logo-run's version and window words, the runtime
+# without a project, a packed program's start-up error and its missing display.
 #
 #   terminal-text.sh LOGO_RUN LOGO_PACK RUNTIME
 set -u
@@ -59,8 +61,32 @@ expect "logo-run refuses a language without a dictionary" 2 "$dir/err" \
   "logo-run: no dictionary for the language klingon"
 LC_ALL=C.UTF-8 "$run" --language czech -e 'piš 1' >"$dir/out" 2>"$dir/err"
 status=$?
-expect "logo-run says a Czech source in UTF-8 needs --utf8" 1 "$dir/err" \
-  "logo-run: -e holds UTF-8 text: its czech words are known only with --utf8"
+expect "logo-run reads a Czech source in UTF-8 without --utf8, and says so" 0 "$dir/err" \
+  "logo-run: -e is UTF-8 text: read as UTF-8 (--utf8)"
+expect "logo-run runs the Czech source read so" 0 "$dir/out" '1'
+printf 'pi\305\241 "ma\303\261ana\n' >"$dir/k.logo"
+LC_ALL=C.UTF-8 "$run" --language czech "$dir/k.logo" >"$dir/out" 2>"$dir/err"
+status=$?
+expect "logo-run holds a source with a character its code page lacks as it came" 1 "$dir/err" \
+  "k.logo: line 1: character U+00F1 has no place in Windows-1250: the text is held as it came"
+
+# The programs' own words: the version, the runtime alone, a window word headless.
+"$run" --version >"$dir/out" 2>"$dir/err"
+status=$?
+expect "logo-run --version prints the version" 0 "$dir/out" "logo-run 1.5"
+for args in "" "--help"; do
+  # shellcheck disable=SC2086
+  QT_QPA_PLATFORM=offscreen "$runtime" $args >"$dir/out" 2>"$dir/err" </dev/null
+  status=$?
+  expect "logo-runtime ${args:-alone} says no project is packed into it" 1 "$dir/err" \
+    "no project is packed into this program. Pack one into a copy of it:"
+  expect "logo-runtime ${args:-alone} says how to pack one" 1 "$dir/err" \
+    "logo-pack --program "
+done
+LC_ALL=C.UTF-8 "$run" -e 'newpage' >"$dir/out" 2>"$dir/err"
+status=$?
+expect "logo-run headless says a window word needs --window" 1 "$dir/err" \
+  "error 25: newpage needs a window: run logo-run with --window."
 
 # logo-pack: a warning that names the option, then the program; a stray ] refused by its line.
 printf 'to startup\nprint "caf\303\251\nend\n' >"$dir/u.logo"
@@ -76,21 +102,44 @@ expect "logo-pack refuses a stray ] with its line" 1 "$dir/err" \
   "b.logo cannot be loaded: line 2: error 48: There is a ] without a matching [ (in the line \"print 1]\")."
 [ ! -e "$dir/b" ] || { echo "FAIL: logo-pack wrote a program for a refused project"; failed=1; }
 
-# A packed program that runs nothing: a comment swallows the start-up procedure.
-printf '; the first comment\nto startup\nprint 1\nend\n' >"$dir/n.logo"
-"$pack" --program "$runtime" -o "$dir/n" "$dir/n.logo" >/dev/null 2>&1 || exit 1
-LC_ALL=C.UTF-8 XDG_RUNTIME_DIR=$dir QT_QPA_PLATFORM=offscreen LOGO_RUNTIME_NO_DIALOGS=1 \
-  LOGO_RUNTIME_QUIT_AFTER=20 "$dir/n" >"$dir/out" 2>"$dir/err"
+# packed NAME TEXT [OPTION...]: the text (printf's escapes) packed into the program NAME.
+packed() {
+  name=$1
+  printf "$2" >"$dir/$name.logo"
+  shift 2
+  "$pack" --program "$runtime" -o "$dir/$name" "$@" "$dir/$name.logo" >/dev/null 2>&1 || exit 1
+}
+# scripted NAME SECONDS: runs the program offscreen, without dialogs, until its scripted end.
+scripted() {
+  LC_ALL=C.UTF-8 XDG_RUNTIME_DIR=$dir QT_QPA_PLATFORM=offscreen LOGO_RUNTIME_NO_DIALOGS=1 \
+    LOGO_RUNTIME_QUIT_AFTER=$2 "$dir/$1" >"$dir/out" 2>"$dir/err"
+  status=$?
+}
+
+# A packed program whose start-up ends with an error at the top fails at its scripted end;
+# without a display it says which variable to set, before Qt would abort.
+packed e 'to startup\nprint 1\nprint 1 / 0\nend\n'
+scripted e 2
+expect "a packed program whose start-up ended with an error ends with 1" 1 "$dir/err" \
+  "/: division by zero."
+packed g 'to startup\nprint 1\nend\n'
+scripted g 2
+expect "a packed program without an error ends with 0" 0 "$dir/out" "1"
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM LC_ALL=C.UTF-8 XDG_RUNTIME_DIR=$dir \
+  LOGO_RUNTIME_NO_DIALOGS=1 LOGO_RUNTIME_QUIT_AFTER=2 "$dir/g" >"$dir/out" 2>"$dir/err"
 status=$?
+expect "a packed program without a display says what to set" 1 "$dir/err" \
+  "g: there is no display to show the program's window on: set DISPLAY to an X server's display (DISPLAY=:0), or QT_QPA_PLATFORM=offscreen"
+grep -q "platform plugin" "$dir/err" && { echo "FAIL: Qt's own words: $(cat "$dir/err")"; failed=1; }
+
+# A packed program that runs nothing: a comment swallows the start-up procedure.
+packed n '; the first comment\nto startup\nprint 1\nend\n'
+scripted n 20
 expect "a packed program that runs nothing says so and ends" 1 "$dir/err" \
   "The project runs nothing: it defines no procedure startup and has no instruction outside its procedures."
 # The same words in Czech, in UTF-8, for a Czech project.
-printf '; první poznámka\nuč start\npiš 1\nkonec\n' >"$dir/nc.logo"
-"$pack" --program "$runtime" -o "$dir/nc" --utf8 --language czech "$dir/nc.logo" >/dev/null 2>&1 ||
-  exit 1
-LC_ALL=C.UTF-8 XDG_RUNTIME_DIR=$dir QT_QPA_PLATFORM=offscreen LOGO_RUNTIME_NO_DIALOGS=1 \
-  LOGO_RUNTIME_QUIT_AFTER=20 "$dir/nc" >"$dir/out" 2>"$dir/err"
-status=$?
+packed nc '; první poznámka\nuč start\npiš 1\nkonec\n' --utf8 --language czech
+scripted nc 20
 expect "a Czech program that runs nothing says so in Czech" 1 "$dir/err" \
   'Projekt nic nespou\305\241t\303\255: nedefinuje proceduru start'
 exit $failed

@@ -53,6 +53,15 @@ TEST(TerminalTextTest, Utf8KeptAsItCameStaysWhole) {
   EXPECT_EQ(Utf8ForTerminal("k\xc5\xaf\xc5\x88", TerminalEncodingOf("ISO-8859-2")), "k\xf9\xf2");
 }
 
+// Kept text brought to the code page compares with the language's words: what the code page
+// holds becomes its byte, a character it lacks, a C1 control's sequence and a stray byte stay.
+TEST(TerminalTextTest, KeptUtf8ComesToTheCodePage) {
+  EXPECT_EQ(KeptUtf8ToCodePage(1250, "dop\xc5\x99" "edu"), "dop\xf8" "edu");
+  EXPECT_EQ(KeptUtf8ToCodePage(1252, "caf\xc3\xa9"), "caf\xe9");
+  EXPECT_EQ(KeptUtf8ToCodePage(1252, "prin\xc4\x8d"), "prin\xc4\x8d");  // no č in 1252
+  EXPECT_EQ(KeptUtf8ToCodePage(1252, "\xc2\x9b\xe9z"), "\xc2\x9b\xe9z");
+}
+
 TEST(TerminalTextTest, Utf8TextIsToldFromEightBitText) {
   EXPECT_TRUE(HoldsUtf8BeyondAscii("caf\xc3\xa9"));
   EXPECT_FALSE(HoldsUtf8BeyondAscii("cafe"));          // ASCII alone is both

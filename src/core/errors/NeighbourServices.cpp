@@ -24,6 +24,7 @@ void tCoreWindowServices::SetActiveToolButton(tlogoobject*) {}
 bool tCoreWindowServices::ToolIsOneShot(tlogoobject*) { return false; }
 void tCoreWindowServices::SetToolDown(tlogoobject*, bool) {}
 void tCoreWindowServices::MainWindowForget(tlogoobject*) {}
+bool tCoreWindowServices::HasWindows() { return false; }
 
 // --- images ---
 

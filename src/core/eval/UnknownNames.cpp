@@ -11,7 +11,9 @@
 #include "core/names/LangDictTab.h"
 #include "core/names/LowerText.h"
 #include "core/names/NameCodes.h"
+#include "core/services/CoreWindowServices.h"
 #include "core/services/WorldServices.h"
+#include "core/support/CodePages.h"
 #include "core/tables/Descriptors.h"
 #include "core/tables/Locals.h"
 #include "core/tables/NameTables.h"
@@ -68,16 +70,30 @@ struct tNear {
   int32_t distance;
 };
 
+// A name as the language holds it. Text kept as it came in UTF-8 holds a letter the code page
+// has in two bytes where the language's words hold it in one: compared as they stand, a word
+// typed so would be two edits from itself.
+std::string InLanguageForm(const std::string& name) {
+  const tLogoLanguage& language = LogoLanguage();
+  return language.utf8Kept ? KeptUtf8ToCodePage(language.codePage, name) : name;
+}
+
 class tNearestNames {
  public:
   explicit tNearestNames(const std::string& name)
-      : name_(LowerLogoText(name)), limit_(name_.size() <= 5 ? 1 : 2) {
+      : name_(LowerLogoText(InLanguageForm(name))),
+        limit_(name_.size() <= 5 ? 1 : 2),
+        kept_(LogoLanguage().utf8Kept) {
     for (unsigned char c : name_) letters_[c] = true;
   }
 
   bool Hopeless() const { return exact_ || name_.size() < 2 || name_.size() > kLongestName; }
 
-  void Consider(std::string_view word) {
+  void Consider(std::string_view shown) {
+    // A project's own names may be kept UTF-8 too; the language's words never are.
+    std::string held;
+    std::string_view word = shown;
+    if (kept_) word = held = InLanguageForm(std::string(shown));
     // Most words differ too much in length to be near: they cost one comparison.
     if (exact_ || std::abs(int32_t(word.size()) - int32_t(name_.size())) > limit_ ||
         word.size() > kLongestName || !Showable(word) || SurelyFar(word))
@@ -88,17 +104,7 @@ class tNearestNames {
     if (d == 0 || d > limit_) return;
     for (const tNear& n : near_)
       if (n.lowered == lowered) return;
-    near_.push_back({std::string(word), lowered, d});
-  }
-
-  // The words of a dictionary value, split at blanks.
-  void ConsiderWords(std::string_view words) {
-    size_t at = 0;
-    while (at < words.size()) {
-      const size_t end = std::min(words.find(' ', at), words.size());
-      if (end > at) Consider(words.substr(at, end - at));
-      at = end + 1;
-    }
+    near_.push_back({std::string(shown), lowered, d});
   }
 
   std::vector<std::string> Answer() {
@@ -129,6 +135,7 @@ class tNearestNames {
 
   std::string name_;
   int32_t limit_;
+  bool kept_;
   bool letters_[256] = {};
   bool exact_ = false;
   std::vector<tNear> near_;
@@ -143,22 +150,56 @@ void ConsiderTable(tNearestNames& near, tLogoTab* table) {
   });
 }
 
+// visit(word) for each word of the language's entries that name a call, its events' names
+// left out, and for each setter of a property (setpos), which the dictionary names only
+// through the property's key.
+template <typename Visit>
+void ForEachCallWord(Visit&& visit) {
+  std::vector<std::string> events;
+  for (int i = 0; i < kEventNameCount; ++i) events.push_back(DictLower(EventNameKey(i)));
+  ForEachLogoSectionEntry("dict", [&](const std::string& key, const std::string& words) {
+    const bool maybeEvent = key.size() > 2 && (key[0] | 0x20) == 'o' && (key[1] | 0x20) == 'n';
+    if (maybeEvent && std::find(events.begin(), events.end(), DictLower(key)) != events.end())
+      return;
+    // The entry's words, split at blanks.
+    const std::string_view text(words);
+    size_t at = 0;
+    while (at < text.size()) {
+      const size_t end = std::min(text.find(' ', at), text.size());
+      if (end > at) visit(text.substr(at, end - at));
+      at = end + 1;
+    }
+  });
+  for (int id = 0; id < kPropertyRowCount; ++id)
+    for (const std::string& word : GetPropertySetterNames(id)) visit(std::string_view(word));
+}
+
+// Whether the name, which the caller cannot call, is one of the language's words for a call
+// that nothing here can call either: the same name code, in the language's form.
+bool IsUncallableWordOfLanguage(tlogoobject* caller, const std::string& name, tNameCode code) {
+  const tNameCode wanted = FindNameCode(InLanguageForm(name));
+  if (!wanted) return false;
+  if (wanted != code) {
+    // Typed otherwise than the language holds it: the word itself may well be callable.
+    tWorldServices& world = WorldServices();
+    int32_t place = 0;
+    if (world.LookupProc(caller, wanted, place) ||
+        world.LookupProc(world.MainWorld(), wanted, place))
+      return false;
+  }
+  bool found = false;
+  ForEachCallWord([&](std::string_view word) {
+    found = found || FindNameCode(std::string(word)) == wanted;
+  });
+  return found;
+}
+
 }  // namespace
 
 std::vector<std::string> NearestKnownNames(tlogoobject* caller, const std::string& name) {
   tNearestNames near(name);
   if (near.Hopeless()) return {};
-  // The language's words but its events' names, which name no call.
-  std::vector<std::string> events;
-  for (int i = 0; i < kEventNameCount; ++i) events.push_back(DictLower(EventNameKey(i)));
-  ForEachLogoSectionEntry("dict", [&](const std::string& key, const std::string& words) {
-    const bool maybeEvent = key.size() > 2 && (key[0] | 0x20) == 'o' && (key[1] | 0x20) == 'n';
-    if (!maybeEvent || std::find(events.begin(), events.end(), DictLower(key)) == events.end())
-      near.ConsiderWords(words);
-  });
-  // The properties' setters (setpos), which the dictionary names only through their keys.
-  for (int id = 0; id < kPropertyRowCount; ++id)
-    for (const std::string& word : GetPropertySetterNames(id)) near.Consider(word);
+  ForEachCallWord([&](std::string_view word) { near.Consider(word); });
   tWorldServices& world = WorldServices();
   for (tLogoTab* table : world.CallableTables(caller)) ConsiderTable(near, table);
   tlogoobject* main = world.MainWorld();
@@ -194,8 +235,16 @@ void WordWithNames(eLogoException& e, const std::vector<std::string>& names) {
 }  // namespace
 
 void RaiseUnknownName(tlogoobject* caller, tNameCode code) {
-  const std::vector<std::string> names = NearestKnownNames(caller, GetCodeName(code));
+  const std::string name = GetCodeName(code);
   eLogoException e = eLogoException::CreateValueWord(erDoNotKnowHowTo, code);
+  // Without the window layer a word of the language that nothing here can call is one of the
+  // windows' (pages, turtles, controls): the message says where it works.
+  if (!CoreWindowServices().HasWindows() && IsUncallableWordOfLanguage(caller, name, code)) {
+    e.message = ErrorVariantText(erDoNotKnowHowTo, "window");
+    e.variant = "window";
+    throw e;
+  }
+  const std::vector<std::string> names = NearestKnownNames(caller, name);
   if (!names.empty()) WordWithNames(e, names);
   throw e;
 }

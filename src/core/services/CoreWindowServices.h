@@ -32,6 +32,9 @@ class tCoreWindowServices {
   virtual void SetToolDown(tlogoobject* button, bool down);
   // The main Logo window forgets an object that ends. Absent: nothing.
   virtual void MainWindowForget(tlogoobject* object);
+  // Whether the run has windows: pages, turtles and controls, whose words mean nothing
+  // without them. Absent: false.
+  virtual bool HasWindows();
 };
 
 using tCoreWindowSlot = tWorldServiceSlot<tCoreWindowServices, kPartCoreWindowServices>;

@@ -221,3 +221,21 @@ std::string CodePageTextToUtf8(int codePage, const std::string& text, bool utf8K
   }
   return out;
 }
+
+std::string KeptUtf8ToCodePage(int codePage, const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    uint32_t code = 0;
+    const size_t n = static_cast<uint8_t>(text[i]) >= 0x80 ? Utf8SequenceAt(text, i, code) : 0;
+    uint8_t byte = 0;
+    if (n > 1 && code >= 0xA0 && UnicodeToCodePage(codePage, code, byte)) {
+      out += char(byte);
+      i += n;
+      continue;
+    }
+    out += text[i];
+    ++i;
+  }
+  return out;
+}

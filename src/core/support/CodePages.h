@@ -41,3 +41,6 @@ bool CodePageToUtf8(int codePage, const std::string& text, std::string& out, std
 // (none of the C1 controls) stands for that character: the text came in UTF-8 and was kept as
 // it came.
 std::string CodePageTextToUtf8(int codePage, const std::string& text, bool utf8Kept);
+// The other way for text kept as it came in UTF-8: each such sequence whose character the code
+// page holds becomes its byte, so kept text compares with the code page's; the rest stays.
+std::string KeptUtf8ToCodePage(int codePage, const std::string& text);
