@@ -76,7 +76,9 @@ example=$doc/examples/turtle-art.logo
 (cd "$(dirname "$example")" &&
   /usr/bin/logo-run --window --media null --timeout 120 --save-window "$work/window.png" \
     "$example" >"$work/out" 2>"$work/err") || { cat "$work/err" >&2; fail "logo-run --window $example failed"; }
-! grep -q '^error ' "$work/err" || { cat "$work/err" >&2; fail "$example reported an error"; }
+# An error line, with or without the file and line logo-run puts before it.
+error_line='^\([^ ]*:[0-9]*: \)\{0,1\}error '
+! grep -q "$error_line" "$work/err" || { cat "$work/err" >&2; fail "$example reported an error"; }
 [ -s "$work/window.png" ] || fail "logo-run saved no picture of $example"
 # A program packed by the installed packer from the installed runtime.
 printf 'print "packed\n' >"$work/hello.logo"
@@ -121,7 +123,7 @@ for block in "$work"/blocks/*.sh; do
     cat "$block" "$work/block.out" >&2
     fail "a guide command failed"
   fi
-  if grep -q '^error \|logo-pack: .*not\|FATAL' "$work/block.out"; then
+  if grep -q "$error_line\|logo-pack: .*not\|FATAL" "$work/block.out"; then
     cat "$block" "$work/block.out" >&2
     fail "a guide command reported an error"
   fi

@@ -50,8 +50,8 @@ void WriteConsoleAsIs(FILE* stream, const std::string& text) {
   std::fflush(stream);
 }
 
-void WriteConsole(FILE* stream, const std::string& text) {
+void WriteConsole(FILE* stream, const std::string& text, const std::string& head) {
   const tLogoLanguage& language = LogoLanguage();
-  WriteConsoleAsIs(
-      stream, LogoTextForTerminal(text, language.codePage, language.utf8Kept, TerminalEncoding()));
+  WriteConsoleAsIs(stream, head + LogoTextForTerminal(text, language.codePage, language.utf8Kept,
+                                                      TerminalEncoding()));
 }

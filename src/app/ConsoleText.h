@@ -21,8 +21,9 @@ std::string TopErrorLine(const std::exception& e);
 
 // Writes Logo text (held in the calling world's code page) in the terminal's encoding
 // (TerminalText.h), with "\r\n" as "\n", and flushes, under one lock for every thread. Before
-// writing elsewhere it flushes standard output, so printed text stays ahead of an error.
-void WriteConsole(FILE* stream, const std::string& text);
+// writing elsewhere it flushes standard output, so printed text stays ahead of an error. A head
+// in the terminal's encoding already (a file's name) goes before it as it is.
+void WriteConsole(FILE* stream, const std::string& text, const std::string& head = std::string());
 // The same for text that is in the terminal's encoding already (paths and arguments as they
 // came): written as it is.
 void WriteConsoleAsIs(FILE* stream, const std::string& text);

@@ -16,7 +16,7 @@ namespace {
 
 int Usage() {
   std::cerr << "usage: logo-run [--timeout SECONDS] [--media device|null|none] "
-               "[--language NAME] [--utf8] "
+               "[--language NAME] [--utf8] [--lines] "
                "[--window [--save-page FILE.png] [--save-window FILE.png] [--keys TEXT] [--click NAME|NAME=VALUE|X,Y]... [--dialog-keys TEXT]] "
                "(FILE | -e TEXT | -)\n"
                "       logo-run --version\n";
@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     } else if (arg == "--utf8") {
       options.utf8 = true;
+    } else if (arg == "--lines") {
+      options.lineMode = true;
     } else if (arg == "--window") {
       options.window = true;
     } else if (arg == "--save-page" && i + 1 < argc) {
@@ -63,7 +65,8 @@ int main(int argc, char** argv) {
       options.dialogKeys = argv[++i];
     } else if (arg == "-e" && i + 1 < argc && !haveSource) {
       options.source = argv[++i];
-      options.sourceName = "-e";
+      options.sourceName = kCommandTextName;
+      options.lineMode = true;
       haveSource = true;
     } else if (!haveSource && (arg == "-" || arg.empty() || arg[0] != '-')) {
       std::ostringstream text;

@@ -30,23 +30,34 @@
 #include "core/support/CodePages.h"
 #include "core/support/GuiCall.h"
 #include "core/support/ThreadRecord.h"
+#include "core/tables/ThreadContext.h"
 #include "turtles/base/TurtleLayer.h"
 #include "world/media/MediaCache.h"
 #include "world/media/MediaModel.h"
 #include "world/objects/MultiObj.h"
 #include "world/prims/MainObj.h"
+#include "world/project/Archive.h"
 #include "world/project/Project.h"
 #include "world/project/Startup.h"
+#include "world/services/WindowServices.h"
 #include "world/services/WorldModel.h"
 
 namespace {
 
-// The console's commander, counting the errors for the exit status.
+// The console's commander, counting the errors for the exit status. An error where a file's
+// text stands (a procedure that file defined, one of its statements) has the file and its
+// line before it, as "NAME:LINE: ", unless its place names them already.
 class tRunnerCommander : public tConsoleCommander {
  public:
   void ShowError(const std::exception& e) override {
     ++failures;
-    tConsoleCommander::ShowError(e);
+    std::string head;
+    const auto* le = dynamic_cast<const eLogoException*>(&e);
+    if (le && le->loadedLine > 0 && le->placeKind != ipLoadFile &&
+        le->loadedFile != kCommandTextName)
+      head = EchoedText(le->loadedFile, tEchoedKind::utf8) + ":" + std::to_string(le->loadedLine) +
+             ": ";
+    WriteConsole(stderr, TopErrorLine(e) + "\n", head);
   }
   std::atomic<int> failures{0};
 };
@@ -92,17 +103,19 @@ void Guarded(F&& f) {
   }
 }
 
-// The source runs in this process; the main thread waits for every process.
+// The source runs in this process ("@main", or "@clean" where it loads as the program's
+// project); the main thread waits for every process.
 class tRunnerProcess : public tLogoprocess {
  public:
-  static tProcessRef Start(tlogoobject* object, std::function<void()> body) {
-    return Launch(new tRunnerProcess(object, std::move(body)));
+  static tProcessRef Start(const char* name, tInprocType kind, tlogoobject* object,
+                           std::function<void()> body) {
+    return Launch(new tRunnerProcess(name, kind, object, std::move(body)));
   }
 
  protected:
-  tRunnerProcess(tlogoobject* object, std::function<void()> body)
-      : tLogoprocess(
-            {.name = "@main", .kind = ipInitialLoad, .commander = &Console(), .object = object}),
+  tRunnerProcess(const char* name, tInprocType kind, tlogoobject* object,
+                 std::function<void()> body)
+      : tLogoprocess({.name = name, .kind = kind, .commander = &Console(), .object = object}),
         body_(std::move(body)) {}
   void Run() override { body_(); }
 
@@ -164,7 +177,50 @@ void LoadSourceIntoWorld(const std::string& text, const std::string& name) {
 void InstallRunnerDefaultCommander() { gDefaultCommander.Install(&Runner().defaultCommander); }
 
 void StartRunnerProcess(tlogoobject* object, std::function<void()> body) {
-  tRunnerProcess::Start(object, std::move(body));
+  tRunnerProcess::Start("@main", ipInitialLoad, object, std::move(body));
+}
+
+namespace {
+
+std::string FolderOfText(const std::string& path) {
+  const size_t cut = path.find_last_of('/');
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+}  // namespace
+
+void StartProgramLoad(const std::string& text, const std::string& name,
+                      std::function<void()> afterLoad) {
+  // The program's "@main" only hands its project to the clean-up process; this is that
+  // process, with the project's text already read.
+  auto* world = dynamic_cast<tMainLogoObject*>(ObjectModel().mainObject);
+  // Its pictures and sounds lie beside it, else in the folder logo-run runs in.
+  ArchiveState().textFolder = FolderOfText(name);
+  // The start-up procedure reports where the loading process does, as loadproject's caller's.
+  ProjectLoader().restartCommander = &Console();
+  tRunnerProcess::Start("@clean", ipCleaning, world, [world, text, name, afterLoad] {
+    bool loaded = false;
+    Guarded([&] {
+      RestartWorldWithText(world, name, text);
+      loaded = true;
+    });
+    tmultiobject* window = LivingMainWindow(world);
+    // The names the text gave its objects are the main window's, where the clicks find them.
+    if (afterLoad) WithPushedWho(window, afterLoad);
+    if (loaded) Guarded([&] { WindowServices().RunStartupProcedure(window); });
+  });
+}
+
+void WarnTextSlips(const tRunnerOptions& options, const std::string& text) {
+  std::vector<tTextSlip> slips;
+  {
+    tInterpreterLockGuard lock;
+    slips = FindTextSlips(text, options.lineMode);
+  }
+  const std::string name = EchoedText(options.sourceName, tEchoedKind::utf8);
+  for (const tTextSlip& slip : slips)
+    WriteConsole(stderr, slip.what + "\n",
+                 "logo-run: warning: " + name + ":" + std::to_string(slip.line) + ": ");
 }
 
 namespace {
@@ -308,11 +364,15 @@ int RunLogoSource(const tRunnerOptions& options) {
   if (!PrepareRunner(options.language, true)) return 2;
   std::string source;
   if (!RunnerSourceText(options, source)) return 2;
+  WarnTextSlips(options, source);
   {
     tInterpreterLockGuard lock;
     const std::string name = options.sourceName;
-    StartRunnerProcess(ObjectModel().mainObject,
-                       [source, name] { LoadSourceIntoWorld(source, name); });
+    if (options.lineMode)
+      StartRunnerProcess(ObjectModel().mainObject,
+                         [source, name] { LoadSourceIntoWorld(source, name); });
+    else
+      StartProgramLoad(source, name, nullptr);
   }
   // The process ends here; the world is not taken down (as at program end).
   return WaitForRunEnd(options.timeoutSeconds, [](const std::function<bool()>& ready) {

@@ -15,9 +15,15 @@ struct tRunnerInput {
   std::string text;
 };
 
+// The name of the -e text where errors of its lines name it: no file.
+inline constexpr char kCommandTextName[] = "-e";
+
 struct tRunnerOptions {
   std::string source;         // Logo text: definitions and statements
   std::string sourceName;     // where it came from, as errors of its lines name it
+  // The text read line by line, every error reported and the next line run (-e, --lines);
+  // else as the program reads its project.
+  bool lineMode = false;
   std::string language = "english";  // the source's language: its words and the messages
   bool utf8 = false;                 // the source is UTF-8, held in the language's code page
   double timeoutSeconds = 0;  // 0: no limit
@@ -62,9 +68,18 @@ bool RunnerSourceText(const tRunnerOptions& options, std::string& text);
 void InstallRunnerDefaultCommander();
 // Starts the "@main" process running body as the object.
 void StartRunnerProcess(tlogoobject* object, std::function<void()> body);
-// The project loader's reading of the text into the current object, statement by statement,
-// every error reported as it comes; name is where the text came from.
+// The project loader's reading of the text into the current object, line by line, every
+// error reported as it comes; name is where the text came from.
 void LoadSourceAsProject(const std::string& text, const std::string& name);
+// The text as the program loads its own project: "@clean" resets the world and loads the text
+// as the main window's (statements are runs of non-empty lines, an error ends the load), the
+// text's folder the project's and the media files'; then afterLoad (may be null) and, when the
+// load ended without an error, the start-up procedure as "@startup". Call under the lock.
+void StartProgramLoad(const std::string& text, const std::string& name,
+                      std::function<void()> afterLoad);
+// On standard error, what the loader passes over in silence in the text: a definition
+// without its end, a list left open ("NAME:LINE: ...").
+void WarnTextSlips(const tRunnerOptions& options, const std::string& text);
 // Waits (by wait, which runs until its condition holds) until every process has ended and
 // idle() holds; ends the program with 124 when the time runs out first, whatever the GUI
 // thread is doing then (a modal loop that never closes). Answers 0, or 1 after an error.

@@ -340,6 +340,7 @@ extern "C" __attribute__((visibility("default"))) int LogoRunWindowModule(
   // The language's text reaches the windows in its own code page.
   SetCodePage(CodePageOfCharset(getStr("system", "HTMLcharset", false)));
   InitLogoUnits();
+  WarnTextSlips(options, source);
   // No run waits for a person: every dialog gets its keys, then Esc. The pointer rests
   // outside every window.
   SetModalDialogDriver([dialogKeys](QWidget* dialog) {
@@ -360,29 +361,36 @@ extern "C" __attribute__((visibility("default"))) int LogoRunWindowModule(
   // A click that found nothing to click fails the run, as an error would.
   auto missedClick = std::make_shared<bool>(false);
   tlogoobject* window = WindowServices().MainWindow();
+  // The user's keys and clicks, after the text's top-level lines.
+  auto userSteps = [steps, missedClick] {
+    for (const tUserStep& step : steps) {
+      std::string why;
+      if (step.isClick) {
+        if (!MakeWindowClick(step.click, why)) {
+          std::fprintf(stderr, "logo-run: --click %s: %s\n", step.click.text.c_str(), why.c_str());
+          *missedClick = true;
+        }
+        continue;
+      }
+      CallInGuiThread([&] {
+        if (TLogoWinCtl* form = MainLogoWindowForm()) TypeKeys(form, step.keys);
+      });
+    }
+    EndWindowClicks();
+  };
   {
     tInterpreterLockGuard lock;
-    StartRunnerProcess(window, [source, sourceName, steps, missedClick] {
-      LoadSourceAsProject(source, sourceName);
-      WindowServices().UpdateAutoCaption();
-      for (const tUserStep& step : steps) {
-        std::string why;
-        if (step.isClick) {
-          if (!MakeWindowClick(step.click, why)) {
-            std::fprintf(stderr, "logo-run: --click %s: %s\n", step.click.text.c_str(),
-                         why.c_str());
-            *missedClick = true;
-          }
-          continue;
-        }
-        CallInGuiThread([&] {
-          if (TLogoWinCtl* form = MainLogoWindowForm()) TypeKeys(form, step.keys);
-        });
-      }
-      EndWindowClicks();
-      if (tmultiobject* main = WindowServices().MainWindow())
-        WindowServices().RunStartupProcedure(main);
-    });
+    if (options.lineMode) {
+      StartRunnerProcess(window, [source, sourceName, userSteps] {
+        LoadSourceAsProject(source, sourceName);
+        WindowServices().UpdateAutoCaption();
+        userSteps();
+        if (tmultiobject* main = WindowServices().MainWindow())
+          WindowServices().RunStartupProcedure(main);
+      });
+    } else {
+      StartProgramLoad(source, sourceName, userSteps);
+    }
   }
   // A key menu's process that ended may start the next key's: the run waits for both.
   const int ran = WaitForRunEnd(

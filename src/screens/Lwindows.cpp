@@ -570,7 +570,11 @@ void tSplitwindow::FitWindowToPages() {
   // The pages fill the centring panel; without a page nothing needs a size and the window
   // keeps its own.
   if (w < 1 || h < 1) return;
-  WithForm(this, [&](TLogoWinCtl* form) { form->SetPanelClientSize(QSize(w, h)); });
+  // Only a form in a host's window takes the pages' size; one in a window of this program's
+  // own (logo-run's, as the stand-alone program's form) keeps the size that window gives it.
+  WithForm(this, [&](TLogoWinCtl* form) {
+    if (dynamic_cast<tLogoPluginWindow*>(form)) form->SetPanelClientSize(QSize(w, h));
+  });
 }
 
 void tSplitwindow::SetMenu(tMenuModel* model, tmultiobject* owner) {

@@ -112,11 +112,10 @@ std::string ReadNamedFile(const std::string& filePart) {
     ReadToEnd(*entry, bytes);
     return bytes;
   }
-  const std::string found = IsArchiveOnlyName(filePart) ? std::string()
-                                                        : FindFileNoCase(gExeDir, filePart);
+  const std::string found = BaseFolderFile(filePart);
   if (found.empty()) RaiseNotFound(filePart);
   try {
-    TFileStream file(gExeDir + found);
+    TFileStream file(found);
     if (!ReadToEnd(file, bytes)) RaiseNotFound(filePart);
   } catch (const EStreamError&) {
     RaiseNotFound(filePart);

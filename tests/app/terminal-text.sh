@@ -102,6 +102,49 @@ expect "logo-pack refuses a stray ] with its line" 1 "$dir/err" \
   "b.logo cannot be loaded: line 2: error 48: There is a ] without a matching [ (in the line \"print 1]\")."
 [ ! -e "$dir/b" ] || { echo "FAIL: logo-pack wrote a program for a refused project"; failed=1; }
 
+# What the loader passes over in silence, a to without its end and a [ without its ], is a
+# warning of logo-run's and logo-pack's that names the file, the line and the procedure (in the
+# locale's encoding); the run and the pack go on as the loader does.
+printf 'print 1\n\nto sq\nprint 7\n\nsq\n' >"$dir/e.logo"
+LC_ALL=C.UTF-8 "$run" "$dir/e.logo" >"$dir/out" 2>"$dir/err"
+status=$?
+expect "logo-run warns of a to without its end" 0 "$dir/err" \
+  "logo-run: warning: $dir/e.logo:3: to sq has no end: the rest of the file is its body"
+LC_ALL=C.UTF-8 "$pack" --program "$runtime" -o "$dir/e" "$dir/e.logo" >"$dir/out" 2>"$dir/err"
+status=$?
+expect "logo-pack warns of a to without its end" 0 "$dir/err" \
+  "logo-pack: warning: $dir/e.logo:3: to sq has no end: the rest of the file is its body"
+[ -x "$dir/e" ] || { echo "FAIL: logo-pack wrote no program"; failed=1; }
+printf 'to f\nrepeat 2 [print 1\nend\n\nf\nprint [a [b]\n' >"$dir/o.logo"
+LC_ALL=C.UTF-8 "$run" "$dir/o.logo" >"$dir/out" 2>"$dir/err"
+status=$?
+expect "logo-run warns of a [ without its ] in a procedure" 0 "$dir/err" \
+  "logo-run: warning: $dir/o.logo:2: a [ in f has no ]: its list ends with the procedure"
+expect "logo-run warns of a [ without its ] at the top" 0 "$dir/err" \
+  "logo-run: warning: $dir/o.logo:6: a [ has no ]: its list ends with the statement"
+LC_ALL=C.UTF-8 "$run" -e 'repeat 2 [print 1' >"$dir/out" 2>"$dir/err"
+status=$?
+expect "logo-run warns of a [ without its ] in -e, line by line" 0 "$dir/err" \
+  "logo-run: warning: -e:1: a [ has no ]: its list ends with the statement"
+printf 'uč čtverec\npiš 1\n' >"$dir/ec.logo"
+LC_ALL=C.UTF-8 "$run" --language czech --utf8 "$dir/ec.logo" >"$dir/out" 2>"$dir/err"
+status=$?
+expect "logo-run names a Czech procedure without its end in UTF-8" 0 "$dir/err" \
+  "ec.logo:1: u\304\215 \304\215tverec has no end"
+LC_ALL=C.UTF-8 "$pack" --program "$runtime" -o "$dir/ec" --language czech --utf8 "$dir/ec.logo" \
+  >"$dir/out" 2>"$dir/err"
+status=$?
+expect "logo-pack names a Czech procedure without its end in UTF-8" 0 "$dir/err" \
+  "ec.logo:1: u\304\215 \304\215tverec has no end"
+
+# An error in a procedure of a file, or in one of its statements, has the file and its line
+# before it in logo-run.
+printf '; a note\n\nto sq\nprint 1\nrepaet 4 [print 1]\nend\n\nsq\n' >"$dir/ln.logo"
+LC_ALL=C.UTF-8 "$run" "$dir/ln.logo" >"$dir/out" 2>"$dir/err"
+status=$?
+expect "logo-run puts the file and its line before an error in a procedure" 1 "$dir/err" \
+  "$dir/ln.logo:5: error 25 in sq, line 2, process \"@clean\": I don't know how to repaet."
+
 # packed NAME TEXT [OPTION...]: the text (printf's escapes) packed into the program NAME.
 packed() {
   name=$1

@@ -2,9 +2,12 @@
 // once its text reads, a package, a damaged container or a text the loader would refuse (a
 // control byte, a ] without its [ with its line, a definition it refuses) is refused with a
 // message that quotes the file's bytes only escaped, and Logo text is wrapped into a container
-// whose text reads back as the file was.
+// whose text reads back as the file was. What the loader passes over in silence is a warning
+// that names the file and a line the text has.
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/names/LangDict.h"
 #include "core/streams/Streams.h"
@@ -54,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     request.compress = compress;
     request.language = compress ? "english" : "polish";
     std::string entry;
+    std::vector<std::string> warnings;
     try {
-      entry = PackProjectEntry(bytes, request, nullptr);
+      entry = PackProjectEntry(bytes, request, nullptr, &warnings);
     } catch (const std::runtime_error& e) {
       const std::string message = e.what();
       FUZZ_CHECK(message.find(request.project) != std::string::npos);
@@ -68,6 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                    message.find(": error 48: ", refused) != std::string::npos)));
       FUZZ_CHECK(QuoteIsPrintable(message));
       continue;
+    }
+    size_t lines = 1;
+    for (char c : bytes)
+      if (c == '\n' || c == '\r' || c == '\0') ++lines;
+    for (const std::string& w : warnings) {
+      if (w.rfind(request.project + " is UTF-8 text", 0) == 0) continue;
+      FUZZ_CHECK(w.rfind(request.project + ":", 0) == 0);
+      const long line = std::atol(w.c_str() + request.project.size() + 1);
+      FUZZ_CHECK(line >= 1 && (LooksLikeLgf(bytes) || size_t(line) <= lines));
     }
     if (LooksLikeLgf(bytes)) {
       FUZZ_CHECK(entry == bytes);

@@ -5,13 +5,15 @@
 //   === description
 //   <Logo text>
 //   ---            (or "--- error N" when an error N must reach the top; "--- error N in f,
-//                   line 2: text" compares the whole first error line)
+//                   line 2: text" compares the whole first error line, without the file and
+//                   line logo-run puts before it; "--- CASE:3: error N ..." with them)
 //   <expected standard output>
 // One blank line ends a case's expected output; "#" lines after it are comments between cases.
 // Blank lines before that one are output, so "show first "" expects one empty line.
 // The case's text is a file of its own, which error lines that name their file call CASE
 // ("--- error 48 in CASE, line 2: ...").
-// A first line "#! ARGS..." gives logo-run more arguments for every case of the file
+// logo-run reads the case's text line by line (--lines), each error reported and the next line
+// run. A first line "#! ARGS..." gives logo-run more arguments for every case of the file
 // ("#! --window" runs them in the main window); a line "#! --OPTION TEXT" among a case's
 // lines gives its own run the option with the rest of the line as its value.
 #include <fcntl.h>
@@ -43,6 +45,7 @@ struct tCase {
   std::vector<std::string> expected;
   int error = 0;  // 0: none expected
   std::string errorLine;  // when given: the whole first error line
+  bool errorHead = false;  // errorLine starts with the file and line ("CASE:3: ")
   bool bad = false;
   std::string problem;
 };
@@ -58,6 +61,17 @@ std::vector<std::string> SplitLines(const std::string& text) {
     lines.push_back(line);
   }
   return lines;
+}
+
+// The head "FILE:N: " logo-run puts before an error of a file's line ("CASE:3: " for the
+// case's own), as the line starts with it; empty when it does not.
+std::string ErrorHead(const std::string& line) {
+  const size_t colon = line.find(':');
+  if (colon == std::string::npos || colon == 0 || line.find(' ') < colon) return std::string();
+  size_t at = colon + 1;
+  while (at < line.size() && std::isdigit(static_cast<unsigned char>(line[at]))) ++at;
+  if (at == colon + 1 || line.compare(at, 2, ": ") != 0) return std::string();
+  return line.substr(0, at + 2);
 }
 
 bool IsBlank(const std::string& line) {
@@ -111,16 +125,21 @@ std::vector<tCase> ReadCases(const std::string& path) {
     if (state == kInput) {
       if (l.rfind("---", 0) == 0) {
         std::istringstream rest(l.substr(3));
-        std::string word;
-        if (rest >> word) {
+        std::string word, head;
+        if (rest >> word && !ErrorHead(word + " ").empty()) {
+          head = word + " ";
+          rest >> word;
+        }
+        if (!word.empty()) {
           if (word != "error" || !(rest >> c.error) || c.error <= 0) {
             c.bad = true;
             c.problem = "bad line: " + l;
           }
           std::string tail;
           std::getline(rest, tail);
-          if (tail.find_first_not_of(" \t") != std::string::npos)
-            c.errorLine = "error " + std::to_string(c.error) + tail;
+          if (!head.empty() || tail.find_first_not_of(" \t") != std::string::npos)
+            c.errorLine = head + "error " + std::to_string(c.error) + tail;
+          c.errorHead = !head.empty();
         }
         state = kExpected;
       } else if (l.rfind("#! --", 0) == 0) {
@@ -179,7 +198,8 @@ tResult RunCase(const tCase& c) {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   std::string timeout = std::getenv("LOGO_CASE_TIMEOUT") ? std::getenv("LOGO_CASE_TIMEOUT") : "20";
   std::vector<std::string> args = c.runnerArgs;
-  std::vector<char*> argv = {gRunner.data(), const_cast<char*>("--timeout"), timeout.data()};
+  std::vector<char*> argv = {gRunner.data(), const_cast<char*>("--timeout"), timeout.data(),
+                             const_cast<char*>("--lines")};
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(path);
   argv.push_back(nullptr);
@@ -221,10 +241,12 @@ tResult RunCase(const tCase& c) {
   return r;
 }
 
-// The first "error N..." line, empty when none.
-std::string FirstErrorLine(const std::string& err) {
-  for (const std::string& l : SplitLines(err))
-    if (l.rfind("error ", 0) == 0) return l;
+// The first "error N..." line, empty when none; with its head "CASE:N: " when asked for.
+std::string FirstErrorLine(const std::string& err, bool withHead = false) {
+  for (const std::string& l : SplitLines(err)) {
+    const std::string head = ErrorHead(l);
+    if (l.compare(head.size(), 6, "error ") == 0) return withHead ? l : l.substr(head.size());
+  }
   return std::string();
 }
 
@@ -253,7 +275,7 @@ class tScenario : public ::testing::Test {
     if (c_.error) {
       EXPECT_EQ(FirstError(r.err), c_.error) << "stderr:\n" << r.err;
       if (!c_.errorLine.empty()) {
-        EXPECT_EQ(FirstErrorLine(r.err), c_.errorLine);
+        EXPECT_EQ(FirstErrorLine(r.err, c_.errorHead), c_.errorLine);
       }
       EXPECT_EQ(r.status, 1);
     } else {

@@ -50,7 +50,8 @@ mkdir "$dir/bin"
 cp "$runner" "$dir/bin/logo-run"
 ln -s "$(dirname "$runner")/logo-run-window.so" "$dir/bin/logo-run-window.so"
 printf 'newpage\nnew "web [name w1]\nprint "after\n' >"$dir/missing.logo"
-"$dir/bin/logo-run" --timeout 60 --window "$dir/missing.logo" >"$dir/out" 2>"$dir/err"
+# Line by line, so the line after the error runs.
+"$dir/bin/logo-run" --timeout 60 --window --lines "$dir/missing.logo" >"$dir/out" 2>"$dir/err"
 status=$?
 [ "$status" -eq 1 ] || fail "without the module the status is $status: $(cat "$dir/err")"
 grep -q '^logo-run: no web window: .*logo-run-web\.so' "$dir/err" || fail "no reason given: $(cat "$dir/err")"

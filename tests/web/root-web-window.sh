@@ -17,8 +17,9 @@ export LOGO_WEB_AS_ROOT=1 XDG_RUNTIME_DIR="$dir"
 unset QTWEBENGINE_DISABLE_SANDBOX QTWEBENGINE_CHROMIUM_FLAGS QT_LOGGING_RULES
 why='error 83: A web window cannot open while the program runs as root: .*QTWEBENGINE_DISABLE_SANDBOX=1'
 
-printf 'newpage\nnew "web [name w1 size [300 200]]\nprint "after\n' >"$dir/web.logo"
-LD_DEBUG=files "$run" --timeout 60 --window "$dir/web.logo" >"$dir/out" 2>"$dir/err"
+# Line by line (-e), so the line after the error runs.
+LD_DEBUG=files "$run" --timeout 60 --window \
+  -e "$(printf 'newpage\nnew "web [name w1 size [300 200]]\nprint "after')" >"$dir/out" 2>"$dir/err"
 status=$?
 grep -v '^ *[0-9]*:' "$dir/err" >"$dir/said"
 [ "$status" -eq 1 ] || fail "refused: status $status: $(cat "$dir/said")"

@@ -43,7 +43,7 @@ eLogoException::eLogoException(const eLogoException& o)
       procName(o.procName), value(tlogoobject::AddRef(o.value)), word(o.word),
       numberA(o.numberA), numberB(o.numberB), expanded(o.expanded), code(o.code),
       variant(o.variant), positions(o.positions), readLine(o.readLine),
-      readOffset(o.readOffset) {}
+      readOffset(o.readOffset), loadedFile(o.loadedFile), loadedLine(o.loadedLine) {}
 
 eLogoException& eLogoException::operator=(const eLogoException& o) {
   if (this != &o) {
@@ -52,6 +52,7 @@ eLogoException& eLogoException::operator=(const eLogoException& o) {
     procName = o.procName; SetValue(o.value); word = o.word; numberA = o.numberA;
     numberB = o.numberB; expanded = o.expanded; code = o.code; variant = o.variant;
     positions = o.positions; readLine = o.readLine; readOffset = o.readOffset;
+    loadedFile = o.loadedFile; loadedLine = o.loadedLine;
   }
   return *this;
 }

@@ -55,10 +55,16 @@ public:
   // The wording the message was made with (CreateVariant); nil for the identifier's own.
   const char* variant = nullptr;
   std::vector<int32_t> positions;
-  // Where the reader met a closing bracket without its opening one (erExtraRBracket): the line
-  // of the text it read, from 1, and the bracket's offset in the segment; 0 and -1 otherwise.
+  // Where the reader met a closing bracket without its opening one (erExtraRBracket), or the
+  // opening bracket of the outermost list the text left open (erMissingRBracket): the line of
+  // the text it read, from 1, and the bracket's offset in the segment; 0 and -1 otherwise.
   int32_t readLine = 0;
   int64_t readOffset = -1;
+  // The file a loaded text came from and the line of it where the error happened: set by the
+  // procedure the loader defined from that file, or by the file's statement the error ended;
+  // empty and 0 when not known.
+  std::string loadedFile;
+  int32_t loadedLine = 0;
 
   explicit eLogoException(errorConst c);
   eLogoException(const eLogoException& other);

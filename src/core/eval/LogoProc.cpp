@@ -172,6 +172,10 @@ void tLogoProcDesc::MarkErrorPlace(eLogoException& e) {
       line = 0;  // the line is a courtesy; the error itself goes on
     }
     e.SetErrorPlace(code, owner->ownerObject, line, ipProc);
+    if (const int32_t loaded = LoadedLineOf(line); loaded > 0 && e.loadedFile.empty()) {
+      e.loadedFile = loadedFrom->file;
+      e.loadedLine = loaded;
+    }
   } else if (owner) {
     e.SetErrorPlace(code, owner->ownerObject, 0, ipProc);
   }
@@ -250,6 +254,18 @@ tlogoobject* tLogoProcDesc::AsList() {
 
 // --- error line ---
 
+namespace {
+
+// Whether the line from pos (its CR LF at end, npos for the last) is a comment line: a ";"
+// after its leading blanks.
+bool IsCommentLine(const std::string& text, std::size_t pos, std::size_t end) {
+  std::size_t i = pos;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  return i < text.size() && text[i] == ';' && (end == std::string::npos || i < end);
+}
+
+}  // namespace
+
 std::string StripCommentLines(const std::string& text, bool keepLines) {
   std::string out;
   out.reserve(text.size());
@@ -259,9 +275,7 @@ std::string StripCommentLines(const std::string& text, bool keepLines) {
     // One line: up to and including its CR LF, or to the end.
     std::size_t end = text.find("\r\n", pos);
     const std::size_t next = end == std::string::npos ? size : end + 2;
-    std::size_t i = pos;
-    while (i < size && (text[i] == ' ' || text[i] == '\t')) ++i;
-    const bool comment = i < size && text[i] == ';' && (end == std::string::npos || i < end);
+    const bool comment = IsCommentLine(text, pos, end);
     if (!comment)
       out.append(text, pos, next - pos);
     else if (keepLines && end != std::string::npos)
@@ -269,6 +283,22 @@ std::string StripCommentLines(const std::string& text, bool keepLines) {
     pos = next;
   }
   return out;
+}
+
+int32_t tLogoProcDesc::LoadedLineOf(int32_t bodyLine) const {
+  if (!loadedFrom || bodyLine < 1) return 0;
+  // The source's lines after the title, comment lines not counted, as ErrorLine counts them.
+  const std::string text = NormalizeLineEnds(source);
+  std::size_t pos = text.find("\r\n");
+  int32_t counted = 0;
+  for (std::size_t index = 1; pos != std::string::npos; ++index) {
+    pos += 2;
+    const std::size_t end = text.find("\r\n", pos);
+    if (!IsCommentLine(text, pos, end) && ++counted == bodyLine)
+      return index < loadedFrom->lines.size() ? loadedFrom->lines[index] : 0;
+    pos = end;
+  }
+  return 0;
 }
 
 int32_t CountNestedElements(const CodeCell& cell) {

@@ -2,6 +2,7 @@
 // locals, output, stop, tail calls) and the line an error inside a body happened on.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,13 @@ class tLogoProcDesc : public tProcDesc {
   int32_t paramcount = 0;
   // 1 from a call through fromCode or fromCodeForValue until the body starts, else 0.
   int32_t fromcode = 0;
+  // Where a loaded text defined it from source: the file, and the file's line of each line of
+  // source, the title line first. Null for a procedure made otherwise.
+  struct tLoadedFrom {
+    std::string file;
+    std::vector<int32_t> lines;
+  };
+  std::unique_ptr<tLoadedFrom> loadedFrom;
 
   // funtype as given (user procedures are etFun); tailcallable 1; its own call entries.
   tLogoProcDesc(tNameCode aCode, uint8_t aFuntype, uint8_t aVarpar, int32_t aDefpar,
@@ -62,6 +70,9 @@ class tLogoProcDesc : public tProcDesc {
   // The 1-based line of the body (title line and comment lines not counted) on which the
   // element the positions lead to stands, the last index belonging to the body; 0 when unknown.
   int32_t ErrorLine(const std::vector<int32_t>& positions, int32_t last);
+  // The line of the loaded file that line of the body (as ErrorLine counts them) stands on; 0
+  // when the procedure was not loaded from a file or the line is not its.
+  int32_t LoadedLineOf(int32_t bodyLine) const;
 
   // The body's block that calls run: compiled once for the procedure and owned by it, so no
   // other compile of the body list replaces it while a call runs it (its plan is the

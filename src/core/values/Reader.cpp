@@ -397,13 +397,20 @@ void ReadItems(tReaderSegment& s) {
   tLogoStack& stack = *r.stack;
   // Stack heights of the lists still open: nesting costs heap, not thread stack.
   std::vector<int32_t> openLists;
+  // Where the outermost of them opened, for an error that says the text ends inside it.
+  int32_t outerLine = 0;
+  std::size_t outerAt = 0;
   for (;;) {
     switch (s.kind) {
       case tTokenKind::tkEnd:
       case tTokenKind::tkCloseBracket: {
         if (openLists.empty()) return;
-        if (s.kind == tTokenKind::tkEnd && ValueOptions().projectLoadDepth <= 0)
-          RaiseCode(erMissingRBracket);
+        if (s.kind == tTokenKind::tkEnd && ValueOptions().projectLoadDepth <= 0) {
+          eLogoException e(erMissingRBracket);
+          e.readLine = outerLine;
+          e.readOffset = int64_t(outerAt);
+          throw e;
+        }
         int32_t height = openLists.back();
         openLists.pop_back();
         tLogoList* list = tLogoList::CreateFromStack(stack, stack.count - height);
@@ -418,6 +425,10 @@ void ReadItems(tReaderSegment& s) {
       case tTokenKind::tkOpenBracket:
         ReaderCountItem(r);
         if (int32_t(openLists.size()) >= kMaxReadNesting) RaiseCode(erStackOverflow);
+        if (openLists.empty()) {
+          outerLine = r.line;
+          outerAt = s.tokenAt;
+        }
         openLists.push_back(stack.count);
         break;
       case tTokenKind::tkWord:

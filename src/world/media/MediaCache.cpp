@@ -330,10 +330,8 @@ std::string GetMediaFile(const std::string& name, bool raise) {
       MediaCache().cache.push_back({key, path});
       return path;
     }
-    if (!IsArchiveOnlyName(filePart)) {
-      const std::string found = FindFileNoCase(gExeDir, filePart);
-      if (!found.empty() && IsRegularFile(gExeDir + found)) return gExeDir + found;
-    }
+    const std::string beside = BaseFolderFile(filePart);
+    if (!beside.empty()) return beside;
   }
   if (!raise) return std::string();
   RaiseNotFound(filePart);

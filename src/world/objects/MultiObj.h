@@ -481,8 +481,9 @@ int32_t ParseDeclarationPrefix(std::string& text, int32_t highestKind, bool acce
 // Procedure definition.
 
 // Defines (or with checkOnly only validates) a procedure from its "to ... end" text on the
-// object's own procedure table.
-void DefineFromText(tmultiobject* object, const std::string& text, bool checkOnly);
+// object's own procedure table; answers the procedure the table then holds (null with
+// checkOnly).
+tProcDesc* DefineFromText(tmultiobject* object, const std::string& text, bool checkOnly);
 // Defines a procedure from [[inputs] body...] on the object's own procedure table (any value
 // with a table).
 void DefineFromList(tlogoobject* object, const std::string& name, tlogoobject* definition,

@@ -173,7 +173,7 @@ void DefineFromTitle(tmultiobject* object, const std::string& name, tLogoList* n
                      tlogoobject* bodyList, const std::string& source, bool checkOnly);
 }  // namespace
 
-void DefineFromText(tmultiobject* object, const std::string& text, bool checkOnly) {
+tProcDesc* DefineFromText(tmultiobject* object, const std::string& text, bool checkOnly) {
   // The kept source text; the working copy is trimmed.
   const std::string source = NormalizeLineEnds(text);
   std::string copy = Trim(WithCrLf(source));
@@ -209,6 +209,9 @@ void DefineFromText(tmultiobject* object, const std::string& text, bool checkOnl
     if (e.procName.empty()) e.procName = items->first->AsText();
     throw;
   }
+  if (checkOnly) return nullptr;
+  tTabDesc* defined = object->Table()->Lookup(InternName(name));
+  return defined && defined->isProc ? static_cast<tProcDesc*>(defined) : nullptr;
 }
 
 namespace {

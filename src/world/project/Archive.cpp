@@ -12,6 +12,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "core/names/NameCodes.h"
+#include "world/prims/Environment.h"
 #include "world/services/ProgramServices.h"
 
 namespace {
@@ -286,6 +288,17 @@ bool ArchiveEntryOrFileExists(const std::string& filePart, const std::string& fo
   if (FindArchiveEntry(filePart)) return true;
   const std::string path = FolderFilePath(filePart, folder);
   return !path.empty() && FileExists(path);
+}
+
+std::string BaseFolderFile(const std::string& filePart) {
+  if (IsArchiveOnlyName(filePart) || filePart.empty()) return std::string();
+  auto in = [&](const std::string& folder) {
+    const std::string found = FindFileNoCase(folder, filePart);
+    return !found.empty() && FileExists(folder + found) ? folder + found : std::string();
+  };
+  const std::string& text = ArchiveState().textFolder;
+  if (std::string path = text.empty() ? std::string() : in(text); !path.empty()) return path;
+  return in(gExeDir);
 }
 
 bool ReadRunFlags(uint8_t& speech) {

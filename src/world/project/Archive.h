@@ -40,6 +40,9 @@ struct tArchiveState : tStatePart {
   // file in the package mode, empty in the hosted-project mode. Set by the start-up before the
   // first archive use.
   std::string archiveCarrier;
+  // logo-run's: the folder of the text it runs, with its "/", which the files a project names
+  // are looked for in before the base folder; empty in the program. Set before the run.
+  std::string textFolder;
 };
 
 inline tArchiveState& ArchiveState() { return WorldPart<tArchiveState>(kPartArchive); }
@@ -118,6 +121,11 @@ std::unique_ptr<TStream> OpenArchiveEntryOrFile(const std::string& filePart,
                                                 const std::string& folder);
 // Whether that entry or file is there at all, opened or not.
 bool ArchiveEntryOrFileExists(const std::string& filePart, const std::string& folder);
+// The file of that name (its case not counting) where a project's pictures and sounds that
+// are not in the archive lie: in ArchiveState().textFolder when it is set, then in the base
+// folder (the program's; logo-run's is the folder it runs in). Empty when there is none, and
+// for an archive-only name.
+std::string BaseFolderFile(const std::string& filePart);
 
 // The speech byte of the run flags entry; false when the entry is missing or short.
 bool ReadRunFlags(uint8_t& speech);

@@ -102,10 +102,12 @@ std::string LineOfText(const std::string& text, int32_t number) {
 // The project's text as the loader reads it: cut into statements with the dictionary of its
 // language (English where the program has none, which the runtime then refuses by name) and
 // each statement read, so what the loader would refuse, a control byte in a line (60) or a ]
-// without its [ (48), is refused here. converted: the text was converted from UTF-8, so
-// it is the code page's; else UTF-8 in it stays whole where the message quotes it.
+// without its [ (48), is refused here, and what it passes over in silence (a definition without
+// its end, a list left open) joins the warnings. converted: the text was converted from UTF-8,
+// so it is the code page's; else UTF-8 in it stays whole where the message quotes it.
 void CheckAsTheLoaderWould(const std::string& project, const std::string& text,
-                           const std::string& language, bool converted) {
+                           const std::string& language, bool converted,
+                           std::vector<std::string>* warnings) {
   std::string wanted = language.empty() ? std::string("english") : language;
   for (char& c : wanted)
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
@@ -137,6 +139,10 @@ void CheckAsTheLoaderWould(const std::string& project, const std::string& text,
          std::to_string(int(e.code)) + ": " +
          CodePageTextToUtf8(held.codePage, message, held.utf8Kept));
   }
+  if (!warnings) return;
+  for (const tTextSlip& slip : FindTextSlips(text, false))
+    warnings->push_back(Shown(project) + ":" + std::to_string(slip.line) + ": " +
+                        CodePageTextToUtf8(held.codePage, slip.what, held.utf8Kept));
 }
 }  // namespace
 
@@ -250,7 +256,7 @@ std::string PackProjectEntry(const std::string& fileBytes, const tPackRequest& r
     } catch (const eLogoException&) {
       Fail(Shown(request.project) + " is a damaged LGF container");
     }
-    CheckAsTheLoaderWould(request.project, container.text, container.language, false);
+    CheckAsTheLoaderWould(request.project, container.text, container.language, false, warnings);
     return fileBytes;
   }
   std::string text = fileBytes;
@@ -265,7 +271,7 @@ std::string PackProjectEntry(const std::string& fileBytes, const tPackRequest& r
     warnings->push_back(Shown(request.project) +
                         " is UTF-8 text: give --utf8 to store it in its language's code page");
   }
-  CheckAsTheLoaderWould(request.project, text, request.language, request.utf8);
+  CheckAsTheLoaderWould(request.project, text, request.language, request.utf8, warnings);
   return MakeLgfText(text, request.language, request.compress);
 }
 

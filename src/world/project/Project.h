@@ -84,6 +84,8 @@ void CutStatements(const std::string& text, const tStatementOptions& options,
 struct tProjectStatement {
   std::string text;
   bool definition = false;
+  // A definition the text ends before its end line: the rest of the text is its body.
+  bool endless = false;
   std::string prefix;
   std::string definitionText;
   // Where its lines stand in the text cut, from line 1: each line's offset in text with the
@@ -102,6 +104,18 @@ void CutProjectStatements(const std::string& text, const tStatementOptions& opti
 // raises the first error the loader would meet in reading it (a control byte, 60; a ] without
 // its [, 48, with its place: the file and the line; a definition it would refuse).
 void ReadProjectStatements(const std::string& text, const std::string& file);
+
+// A slip the loader passes over in silence, with the line of the text it stands on (from 1):
+// a definition without its end line (the rest of the text is its body) or a "[" whose list the
+// text leaves open (it closes where its statement or procedure ends). what says so in English,
+// with the procedure's name in the language's code page.
+struct tTextSlip {
+  int32_t line = 0;
+  std::string what;
+};
+// The slips of the text as the loader cuts it (line by line with lineMode), in the order of
+// their lines. Reads nothing into the world.
+std::vector<tTextSlip> FindTextSlips(const std::string& text, bool lineMode);
 
 // Turns a definition's first line into a state command of the object its prefix names; false
 // (line unchanged) for a keyword followed at once by an apostrophe. d counts from 1.
@@ -154,6 +168,10 @@ void LoadLanguageFile(tMainLogoObject* world, const std::string& name);
 // The world's reset: stop every other process, empty the tables, load the built-in language
 // text and then ProjectLoader().projectToLoad.
 void RestartWorld(tMainLogoObject* world);
+// The same with the project's text held by the caller (logo-run's file, read and converted):
+// path names it as the file would (the project folder, errors), and the text loads as that
+// file's would. The start-up procedure is the caller's to start.
+void RestartWorldWithText(tMainLogoObject* world, const std::string& path, const std::string& text);
 
 // loadproject (a word, the empty list, or [name [options]]).
 void LoadProject(tMainLogoObject* world, tlogoobject* input);

@@ -9,6 +9,7 @@
 #include "core/errors/Errors.h"
 #include "core/eval/CodeBlock.h"
 #include "core/eval/Evaluator.h"
+#include "core/eval/LogoProc.h"
 #include "core/names/LangDict.h"
 #include "core/names/LangUI.h"
 #include "core/names/NameCodes.h"
@@ -263,6 +264,7 @@ void Cut(const std::string& source, bool lineModeOn,
     // A definition the text ends before its end line still defines, as the reader closes its
     // open word and list at the end of the text.
     if (extraAfterDefinition) st.definition = false;
+    st.endless = st.definition && inside;
     emit(st);
   }
 }
@@ -341,6 +343,12 @@ std::string FileOfText(const std::string& path) {
   return carrier.empty() ? path.substr(path.find_last_of('/') + 1) : carrier;
 }
 
+// Whether the text loaded is a file's, whose lines errors may name: not the clipboard's, not
+// the built-in text's.
+bool IsLoadedFile(const std::string& file) {
+  return !file.empty() && !IsClipboardName(file) && !Containers().systemMode;
+}
+
 // An error of the reader in the statement's own text (a ] without its [) names the place it
 // stands in the text loaded: the file and the line.
 template <typename F>
@@ -370,7 +378,13 @@ void RunStatement(const tCutStatement& st, const std::string& file) {
         prefix.empty() ? AsMultiObject(CurrentThreadState().currentObject) : ResolvePath(prefix);
     if (!object) object = ObjectModel().mainObject;
     if (!object) RaiseCode(erUnexpected);
-    ReadStatement(st, file, [&] { DefineFromText(object, st.definitionText, false); });
+    tProcDesc* defined = nullptr;
+    ReadStatement(st, file, [&] { defined = DefineFromText(object, st.definitionText, false); });
+    // The procedure keeps the file's lines its source came from, for its errors' places.
+    auto* procedure = dynamic_cast<tLogoProcDesc*>(defined);
+    if (procedure && IsLoadedFile(file))
+      procedure->loadedFrom.reset(
+          new tLogoProcDesc::tLoadedFrom{FileOfText(file), st.definitionLines});
     return;
   }
   std::string text = st.text;
@@ -386,6 +400,14 @@ void RunStatement(const tCutStatement& st, const std::string& file) {
   } catch (eOutputException* carrier) {
     EndAtTopLevel(state, carrier, false);
     return;
+  } catch (eLogoException& e) {
+    // An error of the statement itself, not of a procedure it called, stands on its first line.
+    if (e.loadedFile.empty() && e.placeName.empty() && IsLoadedFile(file) &&
+        !st.textLines.empty()) {
+      e.loadedFile = FileOfText(file);
+      e.loadedLine = st.textLines.front().second;
+    }
+    throw;
   }
   if (state.stopFlag && !state.tailDescriptor) EndAtTopLevel(state, nullptr, false);
 }
@@ -565,6 +587,47 @@ void ReadProjectStatements(const std::string& text, const std::string& file) {
         tRefHolder list(tLogoList::CreateFromText(st.text, false));
     });
   });
+}
+
+namespace {
+
+// The definition's keyword and name, its object's prefix before the name.
+std::vector<std::string> DefinitionTitle(const tCutStatement& st) {
+  std::vector<std::string> words =
+      SplitWords(st.definitionText.substr(0, st.definitionText.find("\r\n")));
+  words.resize(2);
+  words[1] = st.prefix + words[1];
+  return words;
+}
+
+}  // namespace
+
+std::vector<tTextSlip> FindTextSlips(const std::string& text, bool lineMode) {
+  std::vector<tTextSlip> slips;
+  Cut(text, lineMode, [&](const tCutStatement& st) {
+    if (!IsRunnableStatement(st.text)) return;
+    const std::vector<std::string> title =
+        st.definition ? DefinitionTitle(st) : std::vector<std::string>(2);
+    if (st.endless && !st.definitionLines.empty())
+      slips.push_back(
+          {st.definitionLines.front(),
+           title[0] + " " + title[1] + " has no end: the rest of the file is its body"});
+    // Read outside a load, where a list the text leaves open is an error that says where.
+    try {
+      if (st.definition)
+        DefineFromText(nullptr, st.definitionText, true);
+      else
+        tRefHolder list(tLogoList::CreateFromText(st.text, false));
+    } catch (eLogoException& e) {
+      if (e.code != erMissingRBracket) return;
+      const int32_t line = st.LineOfReading(e.readLine, e.readOffset);
+      if (line <= 0) return;
+      slips.push_back({line, st.definition ? "a [ in " + title[1] +
+                                                 " has no ]: its list ends with the procedure"
+                                           : "a [ has no ]: its list ends with the statement"});
+    }
+  });
+  return slips;
 }
 
 void LoadLogoText(tMainLogoObject* world, const std::string& text, const std::string& path,

@@ -196,12 +196,28 @@ void LoadProjectFile(tMainLogoObject* world, const std::string& fileName) {
   WindowServices().UpdateAutoCaption();
 }
 
+namespace {
+
+// The project file's load with the text its caller holds: the same load, its folder recorded.
+void LoadProjectText(tMainLogoObject* world, const std::string& text, const std::string& path) {
+  SetFileName(world, std::string());
+  tObjStream stream(text.data(), text.size());
+  LoadLogoSource(world, nullptr, stream, true, true, path);
+  SetFileName(world, path);
+  WindowServices().UpdateAutoCaption();
+}
+
+}  // namespace
+
 void LoadLanguageFile(tMainLogoObject* world, const std::string& name) {
   tRefHolder word(tLogoString::Create(name));
   LoadFromFile(world, nullptr, word.get(), false);
 }
 
-void RestartWorld(tMainLogoObject* world) {
+namespace {
+
+// RestartWorld's steps; a text given is the project's instead of its file's.
+void ResetWorldAndLoad(tMainLogoObject* world, const std::string* text) {
   if (!world) RaiseCode(erUnexpected);
   tWhoScope worldScope(world);
   tWindowServices& windows = WindowServices();
@@ -239,7 +255,10 @@ void RestartWorld(tMainLogoObject* world) {
       // Then the project, and its start-up procedure when asked for.
       if (!ProjectLoader().projectToLoad.empty()) {
         ProjectLoader().statementsRun = 0;
-        LoadProjectFile(world, ProjectLoader().projectToLoad);
+        if (text)
+          LoadProjectText(world, *text, ProjectLoader().projectToLoad);
+        else
+          LoadProjectFile(world, ProjectLoader().projectToLoad);
         windows.SetBusyCursor(false);
         ProjectLoader().projectChanged = 0;
         ProjectLoader().worldResetting = false;
@@ -252,6 +271,17 @@ void RestartWorld(tMainLogoObject* world) {
     throw;
   }
   finish();
+}
+
+}  // namespace
+
+void RestartWorld(tMainLogoObject* world) { ResetWorldAndLoad(world, nullptr); }
+
+void RestartWorldWithText(tMainLogoObject* world, const std::string& path,
+                          const std::string& text) {
+  ProjectLoader().projectToLoad = path;
+  ProjectLoader().runStartupAfterLoad = false;
+  ResetWorldAndLoad(world, &text);
 }
 
 void LoadProject(tMainLogoObject* world, tlogoobject* input) {

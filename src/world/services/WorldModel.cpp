@@ -76,7 +76,9 @@ class tWorldModel final : public tWorldServices {
     return o && o->Alive() ? o->GetEventHandler(event) : nullptr;
   }
   std::string PlaceObjectName(tlogoobject* object) override {
-    if (!object || object == ObjectModel().mainObject) return std::string();
+    // The world and the main window, where a project's own procedures live, go unnamed.
+    if (!object || object == ObjectModel().mainObject || object == StartupState().mainWindowObject)
+      return std::string();
     for (tmultiobject* o = ObjectModel().firstObject; o; o = o->next)
       if (static_cast<tlogoobject*>(o) == object) return o->name;
     return std::string();
