@@ -259,19 +259,25 @@ class NetObjectsAttackTest : public NetObjectsTest {
   // The text received as the net object loads it: the error code, -1 for none.
   int Receive(const std::string& text, bool code = false) {
     tRefHolder placement(new tLogoList());
-    const tmultiobject* receiver = Obj("s");
     try {
-      LoadReceivedObjects(text, placement.get(),
-                          tReceivedTrust{.code = code, .receiver = const_cast<tmultiobject*>(receiver)});
+      LoadReceivedObjects(text, placement.get(), tReceivedTrust{.code = code, .receiver = Obj("s")});
       return -1;
     } catch (const eLogoException& e) {
       return e.code;
     }
   }
+  // Each text is refused whole, and the receiver stays as it was.
+  template <size_t N>
+  void ExpectRefused(const char* const (&texts)[N], bool code) {
+    const std::string before = State();
+    for (const char* text : texts) {
+      EXPECT_EQ(Receive(text, code), int(erBadStructure)) << text;
+      EXPECT_EQ(State(), before) << text;
+    }
+  }
 };
 
 TEST_F(NetObjectsAttackTest, NoSpellingReachesWhatStoodBefore) {
-  const std::string before = State();
   const char* const attacks[] = {
       // By number: "#n" counts the text's own objects only.
       "#1'.setstate. [speed 77]",
@@ -314,10 +320,7 @@ TEST_F(NetObjectsAttackTest, NoSpellingReachesWhatStoodBefore) {
       "main'.new. \"main [0000 Keep speed 1]",
       "main'.new. \"main [132 gift]\r\n\r\n#1'.setstate. [0 Keep]",
   };
-  for (const char* text : attacks) {
-    EXPECT_EQ(Receive(text), int(erBadStructure)) << text;
-    EXPECT_EQ(State(), before) << text;
-  }
+  ExpectRefused(attacks, false);
 }
 
 TEST_F(NetObjectsAttackTest, TheTextsOwnNumbersNameItsOwnObjects) {
@@ -332,7 +335,6 @@ TEST_F(NetObjectsAttackTest, TheTextsOwnNumbersNameItsOwnObjects) {
 }
 
 TEST_F(NetObjectsAttackTest, TrustedCodeStillGoesOnlyIntoTheTextsObjects) {
-  const std::string before = State();
   const char* const attacks[] = {
       "#1'.setstate. [speed 77]",
       "#1'.setstate. [event'onClick [make \"ran \"yes]]",
@@ -342,10 +344,7 @@ TEST_F(NetObjectsAttackTest, TrustedCodeStillGoesOnlyIntoTheTextsObjects) {
       "main'newclass \"main \"Robot [speed ( run [make \"ran \"yes 5] )]",
       "main'newclass \"main \"Robot [speed 3 define'double [[x] [output 0]]]",
   };
-  for (const char* text : attacks) {
-    EXPECT_EQ(Receive(text, true), int(erBadStructure)) << text;
-    EXPECT_EQ(State(), before) << text;
-  }
+  ExpectRefused(attacks, true);
   ASSERT_EQ(Receive("main'newclass \"main \"Robot [speed 3]\r\n\r\n"
                     "#1'.setstate. [speed 4 0169 true define'greet [[] [output \"hi]]]",
                     true),
