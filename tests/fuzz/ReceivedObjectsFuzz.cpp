@@ -69,6 +69,8 @@ std::string Ptr(const void* p) { return std::to_string(reinterpret_cast<uintptr_
 
 void Entries(std::vector<std::string>& out, const std::string& what, tLogoTab* table) {
   if (!table) return;
+  // What the table still lends of its class counts as its own (a lookup would take it).
+  table->TakeLent();
   for (tTabDesc* e = table->head; e; e = e->next) {
     std::string line = what + " " + e->GetName() + " " + std::to_string(e->flags) + " " + Ptr(e);
     if (auto* var = dynamic_cast<tLogoVarDesc*>(e)) {
