@@ -22,6 +22,13 @@ int CheckCode(const std::string& text, bool code = false) {
   }
 }
 
+// The text after three classes of its own, which its "#1" to "#3" name.
+std::string AfterThree(const std::string& text) {
+  return "main'newclass \"main \"P1 []\r\n\r\nmain'newclass \"main \"P2 []\r\n\r\n"
+         "main'newclass \"main \"P3 []\r\n\r\n" +
+         text;
+}
+
 }  // namespace
 
 class NetObjectsTest : public MainWorldTest {
@@ -66,7 +73,7 @@ TEST_F(NetObjectsTest, WhatTheWriterMakesPasses) {
 TEST_F(NetObjectsTest, TheFormsOneByOne) {
   Ok("newclass [] \"Old []");
   DefineFromText(world_, "to double :x\r\noutput :x * 2\r\nend", false);
-  // Data: with or without trust in the peer's code.
+  // Data: with or without trust in the peer's code (after three objects of the text's own).
   const char* const data[] = {
       "main'newclass \"main \"A [\r\n\tsize 1\r\n\tcommon'colour red",
       "main'.new. \"#1 [132 x\r\n\tweight 5\r\n\t[[1 4]]",
@@ -86,8 +93,8 @@ TEST_F(NetObjectsTest, TheFormsOneByOne) {
       "; a comment print 1",
   };
   for (const char* text : data) {
-    EXPECT_EQ(CheckCode(text), -1) << text;
-    EXPECT_EQ(CheckCode(text, true), -1) << text;
+    EXPECT_EQ(CheckCode(AfterThree(text)), -1) << text;
+    EXPECT_EQ(CheckCode(AfterThree(text), true), -1) << text;
   }
   // Code into the objects the text makes: only with trust.
   const char* const code[] = {
@@ -105,8 +112,8 @@ TEST_F(NetObjectsTest, TheFormsOneByOne) {
       "make \"g 1 main'.new. \"#1 [132 x",
   };
   for (const char* text : code) {
-    EXPECT_EQ(CheckCode(text), int(erBadStructure)) << text;
-    EXPECT_EQ(CheckCode(text, true), -1) << text;
+    EXPECT_EQ(CheckCode(AfterThree(text)), int(erBadStructure)) << text;
+    EXPECT_EQ(CheckCode(AfterThree(text), true), -1) << text;
   }
   // Even with trust: code outside the text's objects, and names the receiver has.
   const char* const never[] = {
@@ -123,7 +130,8 @@ TEST_F(NetObjectsTest, TheFormsOneByOne) {
       "main'.new. \"#1 [132 Old",
       "main'.new. \"#1 [132 print",
   };
-  for (const char* text : never) EXPECT_EQ(CheckCode(text, true), int(erBadStructure)) << text;
+  for (const char* text : never)
+    EXPECT_EQ(CheckCode(AfterThree(text), true), int(erBadStructure)) << text;
   // Whatever the trust: nothing that stood before the text is changed, the receiving net
   // object, the main object and the main window among them.
   const char* const theReceivers[] = {
@@ -216,4 +224,144 @@ TEST_F(NetObjectsTest, AnUntrustedPeerLeavesTheGlobalsAndPropertyListsAlone) {
   LoadReceivedObjects(text, placement.get(), tReceivedTrust{.code = true});
   EXPECT_EQ(Eval(":secret"), "0");
   EXPECT_EQ(Eval("plist \"cfg"), "mode evil");
+}
+// The receiver of the attacks: a class Keep, an object other and the receiving object s,
+// which stood before any text, and while another load still runs (as logo-run's own load waits
+// when an object comes): counted from that load's first object, "#1" to "#3" would be Keep,
+// other and s.
+class NetObjectsAttackTest : public NetObjectsTest {
+ protected:
+  void SetUp() override {
+    NetObjectsTest::SetUp();
+    ObjectModel().numberingBase = ObjectModel().lastObject;
+    ObjectModel().numberingShift = 0;
+    Ok("make \"secret 42 make \"ran \"no");
+    Ok("setplist \"cfg [mode safe]");
+    DefineFromText(world_, "to double :x\r\noutput :x * 2\r\nend", false);
+    Ok("newclass [] \"Keep [speed 3]");
+    Ok("new \"main [name other nickName ann port 51]");
+    Ok("new \"main [name s nickName hub]");
+  }
+  void TearDown() override {
+    ObjectModel().numberingBase = nullptr;
+    NetObjectsTest::TearDown();
+  }
+  // All the receiver has, as Logo reads it, and the entries of Keep's tables.
+  std::string State() const {
+    tmultiobject* keep = Obj("Keep");
+    const auto count = [](tLogoTab* t) { return std::to_string(t ? t->entryCount : -1); };
+    return Eval("(list ask \"Keep [speed] ask \"other [nickName] ask \"other [port] "
+                "ask \"s [nickName] :secret :ran plist \"cfg double 4 defined? \"greet "
+                "object? \"Robot object? \"gift)") +
+           " " + count(keep->table) + " " + count(keep->ownEventTable) + " " +
+           count(keep->ownVarTable);
+  }
+  // The text received as the net object loads it: the error code, -1 for none.
+  int Receive(const std::string& text, bool code = false) {
+    tRefHolder placement(new tLogoList());
+    try {
+      LoadReceivedObjects(text, placement.get(), tReceivedTrust{.code = code, .receiver = Obj("s")});
+      return -1;
+    } catch (const eLogoException& e) {
+      return e.code;
+    }
+  }
+  // Each text is refused whole, and the receiver stays as it was.
+  template <size_t N>
+  void ExpectRefused(const char* const (&texts)[N], bool code) {
+    const std::string before = State();
+    for (const char* text : texts) {
+      EXPECT_EQ(Receive(text, code), int(erBadStructure)) << text;
+      EXPECT_EQ(State(), before) << text;
+    }
+  }
+};
+
+TEST_F(NetObjectsAttackTest, NoSpellingReachesWhatStoodBefore) {
+  const char* const attacks[] = {
+      // By number: "#n" counts the text's own objects only.
+      "#1'.setstate. [speed 77]",
+      "#2'.setstate. [nickName \"pwn2 server \"10.9.9.9 port 4444]",
+      "#3'.setstate. [nickName \"pwn3]",
+      "#1'.setstate. [event'onClick [make \"ran \"yes]]",
+      "#01'.setstate. [speed 77]",
+      "#+1'.setstate. [speed 77]",
+      "#65537'.setstate. [speed 77]",
+      "#-65535'.setstate. [speed 77]",
+      "#1'.addbehaviour \"Keep",
+      "#1'to greet\r\nmake \"ran \"yes\r\nend",
+      "#1'.new. \"main [132 gift",
+      "main'.new. \"#1 [132 gift",
+      // Beyond the objects the text made before the statement.
+      "main'.new. \"main [132 gift]\r\n\r\n#2'.setstate. [speed 77]",
+      "main'.new. \"main [132 gift]\r\n\r\n#1'.addbehaviour \"#2",
+      "main'.new. \"main [132 gift]\r\n\r\nmain'.new. \"#2 [132 gift2",
+      "main'.new. \"main [132 gift]\r\n\r\n#1'reorder (list #1'myname #2'myname)",
+      // runEnabled by any name or number of its row: refused before the next text's handler.
+      "main'.new. \"main [132 gift]\r\n\r\n#1'.setstate. [0169 true]",
+      "main'.new. \"main [132 gift]\r\n\r\n#1'.setstate. [169.0 true]",
+      "main'.new. \"main [132 gift]\r\n\r\n#1'.setstate. [+169 true]",
+      "main'.new. \"main [132 gift]\r\n\r\n#1'.setstate. [1.69e2 true]",
+      "main'.new. \"main [132 gift]\r\n\r\n#1'.setstate. [RUNENABLED true]",
+      "main'.new. \"main [132 gift]\r\n\r\n#1'.setstate. [common'runEnabled true]",
+      "main'.new. \"main [132 gift 0169 true]",
+      "main'.new. \"main [132 gift 169 1]",
+      "main'.new. \"main [132 gift 169 [false]]",
+      "main'newclass \"main \"Robot [speed 3 event'onLoad [make \"ran \"yes]]",
+      // Values the load would work out.
+      "main'newclass \"main \"Robot [speed ( run [make \"ran \"yes 5] )]",
+      "main'newclass \"main \"Robot [speed :secret]",
+      "main'.new. \"main [132 gift]\r\n\r\n#1'.setstate. [weight ( run [make \"ran \"yes 6] )]",
+      "main'.new. \"main [132 gift weight :secret]",
+      // A place of the text's choosing, a name the receiver has by a row's number.
+      "main'.new. \"main [132 gift myPlace Keep]",
+      "main'.new. \"main [132 gift 171 Keep]",
+      "main'.new. \"main [0 Keep speed 1]",
+      "main'.new. \"main [0000 Keep speed 1]",
+      "main'.new. \"main [132 gift]\r\n\r\n#1'.setstate. [0 Keep]",
+  };
+  ExpectRefused(attacks, false);
+}
+
+TEST_F(NetObjectsAttackTest, TheTextsOwnNumbersNameItsOwnObjects) {
+  // While the other load runs, "#1" is the text's first object, in any spelling.
+  ASSERT_EQ(Receive("main'.new. \"main [132 gift weight 1]\r\n\r\n#1'.setstate. [weight 7]\r\n\r\n"
+                    "main'.new. \"main [132 gift2]\r\n\r\n#02'.setstate. [weight 8]\r\n\r\n"
+                    "main'.new. \"main [132 net5 169 false]\r\n\r\n#3'.setstate. [1.69e2 0]"),
+            -1);
+  EXPECT_EQ(Eval("(list ask \"gift [weight] ask \"gift2 [weight] ask \"net5 [runEnabled])"),
+            "7 8 0");
+  EXPECT_EQ(Eval("ask \"Keep [speed]"), "3");
+}
+
+TEST_F(NetObjectsAttackTest, TrustedCodeStillGoesOnlyIntoTheTextsObjects) {
+  const char* const attacks[] = {
+      "#1'.setstate. [speed 77]",
+      "#1'.setstate. [event'onClick [make \"ran \"yes]]",
+      "#1'to hack\r\nmake \"ran \"yes\r\nend",
+      "main'newclass \"main \"Robot [speed 3]\r\n\r\n#2'.setstate. [speed 77]",
+      "main'newclass \"main \"Robot [speed 3]\r\n\r\n#2'to hack\r\nmake \"ran \"yes\r\nend",
+      "main'newclass \"main \"Robot [speed ( run [make \"ran \"yes 5] )]",
+      "main'newclass \"main \"Robot [speed 3 define'double [[x] [output 0]]]",
+  };
+  ExpectRefused(attacks, true);
+  ASSERT_EQ(Receive("main'newclass \"main \"Robot [speed 3]\r\n\r\n"
+                    "#1'.setstate. [speed 4 0169 true define'greet [[] [output \"hi]]]",
+                    true),
+            -1);
+  EXPECT_EQ(Eval("(list ask \"Robot [speed] ask \"Robot [greet] ask \"Robot [runEnabled])"),
+            "4 hi true");
+  EXPECT_EQ(Eval("(list ask \"Keep [speed] defined? \"greet)"), "3 false");
+}
+
+TEST_F(NetObjectsAttackTest, NoObjectOfAClassThatRunsItsPeersCode) {
+  // An object with runEnabled on as a class or behaviour: its instances would run the
+  // peers' code too.
+  Ok("newclass [] \"Trusting [runEnabled true]");
+  for (const char* text : {"main'.new. \"Trusting [132 n6", "main'newclass \"Trusting \"T2 [",
+                           "main'.new. \"main [132 n6]\r\n\r\n#1'.addbehaviour \"Trusting"}) {
+    EXPECT_EQ(Receive(text), int(erBadStructure)) << text;
+    EXPECT_EQ(CheckCode(text, true), -1) << text;
+  }
+  EXPECT_EQ(Eval("object? \"n6"), "false");
 }

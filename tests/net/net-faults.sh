@@ -15,8 +15,10 @@
 #             and never a primitive's name, nor a procedure or object the receiver has
 #   trust     with runEnabled off, a received text makes its objects and changes nothing else:
 #             not the net object's flag (the two-step attack), the globals, property lists,
-#             procedures, primitives, an existing object or another net object; it starts
-#             no process; an object of data alone still loads
+#             procedures, primitives, an existing object or another net object, whether it
+#             names them, counts them by "#n" or spells a property's number otherwise; it
+#             starts no process; objects of data alone still load. With runEnabled on, code
+#             comes into the text's own objects only
 #   behind    the relay's own work does not wait behind the object's queue: with its handler
 #             held and 3,000 words waiting, a new client is welcomed and relayed to
 #   packed    a packed program whose startup sends 3 words of 4 MB and says bye: they go out
@@ -232,62 +234,123 @@ objects() {
   done
 }
 
-trust() {
-  local texts=(
-    "s'.setstate. [runEnabled true]"
-    "main'newclass \"main \"Robot [|	speed 3|	define'greet |to greet"$'\xb6'"output \"hi"$'\xb6'"end||	event'onLoad [make \"ran \"yes]|"
-    "make \"secret 0||setplist \"cfg [mode evil]|"
-    "Keep'.setstate. [speed 99]"
-    ".setstate. [runEnabled true]"
-    "to double :x|output 0|end"
-    "to print :x|show [the peer's]|end"
-    "launch [make \"ran \"yes]"
-    "every 10 [make \"ran \"yes]"
-    "other'.setstate. [runEnabled true]"
-    "main'.new. \"main [132 gift|	weight 5|"
-  )
-  local files=() i=0
-  for t in "${texts[@]}"; do
-    # "|" stands for a line break.
-    printf '%s\r\n' "${t//|/$'\r\n'}" >"$work/text$i.txt"
-    files+=("$work/text$i.txt")
-    i=$((i + 1))
+# texts NAME TAG TEXT...: each text ("|" a line break) in a file of its own, TAG0.txt on;
+# the files in the array NAME.
+texts() {
+  local -n into=$1
+  local tag=$2 t
+  shift 2
+  into=()
+  for t in "$@"; do
+    into+=("$work/$tag${#into[@]}.txt")
+    printf '%s\r\n' "${t//|/$'\r\n'}" >"${into[-1]}"
   done
-  start hub "$run" --window --timeout "$bound" -e "make \"secret 42 make \"n 0 make \"ran \"no
+}
+
+# trust_hub NAME RUN_ENABLED COUNT REPORT: a relay server "hub" beside a class Keep and a client
+# net object "other", which stood before any text: "#1" to "#3" name Keep, other and s for a
+# load counted from the program's own first object, the program's own load still running when
+# the texts come. Each received text answers "loaded ok" or "loaded CODE"; after COUNT texts
+# the program runs the REPORT lines.
+trust_hub() {
+  start "$1" "$run" --window --timeout "$bound" -e "make \"secret 42 make \"n 0 make \"ran \"no
 setplist \"cfg [mode safe]
 to double :x
 output :x * 2
 end
 newclass \"main \"Keep [speed 3]
 new \"net [name other style client]
-new \"net [name s style server port 0 nickName hub onReceiveObject [catch \"error [receiveObject []] make \"loaded error make \"n :n + 1 print (list \"loaded ifelse empty? :loaded [\"ok] [first :loaded])]]
+new \"net [name s style server port 0 nickName hub runEnabled $2 onReceiveObject [catch \"error [receiveObject []] make \"loaded error make \"n :n + 1 print (list \"loaded ifelse empty? :loaded [\"ok] [first :loaded])]]
 ask \"s [connect]
 print (list \"port ask \"s [port])
-waituntil [:n = ${#texts[@]}]
+waituntil [:n = $3]
 wait 300
-print (list \"flag ask \"s [runEnabled] \"other ask \"other [runEnabled] \"ran :ran)
-print (list \"greet defined? \"greet \"robot object? \"Robot)
-print (list \"secret :secret \"cfg plist \"cfg \"keep ask \"Keep [speed])
-print double 4
-print [still the primitive]
-print (list \"gift ask \"gift [weight])"
-  await "$hub" "port "
+$4"
+  await "${!1}" "port "
   port=${got#port }
-  python3 "$peer" object "$port" "${files[@]}" >/dev/null
-  for want in 10 10 ok 10 10 10 10 10 10 10 ok; do
-    await "$hub" "loaded "
+}
+
+# answers FD WANT...: the texts' answers, in turn.
+answers() {
+  local fd=$1 want
+  shift
+  for want in "$@"; do
+    await "$fd" "loaded "
     [ "$got" = "loaded $want" ] || fail "a text answered $got, not loaded $want"
   done
+}
+
+trust() {
+  echo "--- runEnabled off: by name, by \"#n\" and by any spelling of a property's number"
+  local files=()
+  texts files off \
+    "s'.setstate. [runEnabled true]" \
+    "main'newclass \"main \"Robot [|	speed 3|	define'greet |to greet"$'\xb6'"output \"hi"$'\xb6'"end||	event'onLoad [make \"ran \"yes]|" \
+    "make \"secret 0||setplist \"cfg [mode evil]|" \
+    "Keep'.setstate. [speed 99]" \
+    ".setstate. [runEnabled true]" \
+    "to double :x|output 0|end" \
+    "to print :x|show [the peer's]|end" \
+    "launch [make \"ran \"yes]" \
+    "every 10 [make \"ran \"yes]" \
+    "other'.setstate. [runEnabled true]" \
+    "main'.new. \"main [132 gift|	weight 5|" \
+    "#1'.setstate. [speed 77]" \
+    "#2'.setstate. [nickName \"pwn2 server \"10.9.9.9 port 4444]" \
+    "#3'.setstate. [nickName \"pwn3]" \
+    "#1'.setstate. [event'onClick [make \"ran \"yes]]" \
+    "#3'.setstate. [0169 true]" \
+    "#3'.setstate. [169.0 true]" \
+    "#3'.setstate. [+169 true]" \
+    "#3'.setstate. [1.69e2 true]" \
+    "main'newclass \"main \"Robot [speed 3 event'onLoad [make \"ran \"yes]]" \
+    "main'.new. \"net [132 n3 style client 0169 true]" \
+    "main'newclass \"main \"Gk [weight ( run [make \"ran \"yes 5] )]" \
+    "main'.new. \"main [132 gift2]|#2'.setstate. [weight 1]" \
+    "main'.new. \"main [132 gift3 myPlace Keep]" \
+    "main'.new. \"main [132 gift4]|#1'.setstate. [weight 6]" \
+    "main'.new. \"net [132 n5 style client 169 false]"
+  trust_hub hub false ${#files[@]} "print (list \"flag ask \"s [runEnabled] \"other ask \"other [runEnabled] \"ran :ran)
+print (list \"greet defined? \"greet \"robot object? \"Robot \"gk object? \"Gk \"n3 object? \"n3)
+print (list \"secret :secret \"cfg plist \"cfg \"keep ask \"Keep [speed])
+print (list \"other ask \"other [nickName] ask \"other [port] \"server empty? ask \"other [server] \"s ask \"s [nickName])
+print double 4
+print [still the primitive]
+print (list \"gift ask \"gift [weight] \"gift4 ask \"gift4 [weight] \"n5 ask \"n5 [runEnabled])
+print (list \"gift2 object? \"gift2 \"gift3 object? \"gift3)"
+  python3 "$peer" object "$port" "${files[@]}" >/dev/null
+  answers "$hub" 10 10 ok 10 10 10 10 10 10 10 ok 10 10 10 10 10 10 10 10 10 10 10 10 10 ok ok
   await "$hub" "flag "
   [ "$got" = "flag false other false ran no" ] || fail "the receiver's objects changed: $got"
   await "$hub" "greet "
-  [ "$got" = "greet false robot false" ] || fail "the refused class came: $got"
+  [ "$got" = "greet false robot false gk false n3 false" ] || fail "a refused object came: $got"
   await "$hub" "secret "
   [ "$got" = "secret 42 cfg [mode safe] keep 3" ] || fail "the receiver's data changed: $got"
+  await "$hub" "other "
+  [ "$got" = "other client 51 server true s hub" ] || fail "a net object changed: $got"
   await "$hub" "8"
   await "$hub" "still the primitive"
   await "$hub" "gift "
-  [ "$got" = "gift 5" ] || fail "the object of data did not load: $got"
+  [ "$got" = "gift 5 gift4 6 n5 false" ] || fail "the objects of data did not load: $got"
+  await "$hub" "gift2 "
+  [ "$got" = "gift2 false gift3 false" ] || fail "a refused text made an object: $got"
+  wait "$hub_pid" || fail "the server ended with a failure"
+
+  echo "--- runEnabled on: code comes, into the text's own objects only"
+  texts files on \
+    "#1'.setstate. [speed 77]" \
+    "#1'.setstate. [event'onClick [make \"ran \"yes]]" \
+    "#1'to hack|make \"ran \"yes|end" \
+    "main'newclass \"main \"Robot [speed 3]|#2'.setstate. [speed 77]" \
+    "main'newclass \"main \"Robot [speed 3]|#1'.setstate. [speed 4 define'greet [[] [output \"hi]]]"
+  trust_hub hub true ${#files[@]} "print (list \"flag ask \"s [runEnabled] \"other ask \"other [runEnabled] \"ran :ran)
+print (list \"keep ask \"Keep [speed] \"robot ask \"Robot [speed] ask \"Robot [greet] \"hack defined? \"hack)"
+  python3 "$peer" object "$port" "${files[@]}" >/dev/null
+  answers "$hub" 10 10 10 10 ok
+  await "$hub" "flag "
+  [ "$got" = "flag true other false ran no" ] || fail "the receiver's objects changed: $got"
+  await "$hub" "keep "
+  [ "$got" = "keep 3 robot 4 hi hack false" ] || fail "code reached what stood before: $got"
   wait "$hub_pid" || fail "the server ended with a failure"
 }
 

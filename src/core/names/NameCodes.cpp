@@ -45,7 +45,8 @@ void FreeTables(tNameRegistry& names) {
   names.byText = nullptr;
 }
 
-// "#" and a decimal integer (optional sign) that fits 32 bits; n answers the low 16 bits.
+}  // namespace
+
 bool ParseObjectNumber(const std::string& name, uint32_t& low16) {
   if (name.size() < 2 || name[0] != '#') return false;
   size_t i = 1;
@@ -67,6 +68,8 @@ bool ParseObjectNumber(const std::string& name, uint32_t& low16) {
   low16 = static_cast<uint32_t>(n) & 0xFFFFu;
   return true;
 }
+
+namespace {
 
 bool HasMainWord(const std::string& section, const std::string& key, std::string& word) {
   std::string value;

@@ -69,6 +69,9 @@ class tstringtab : public tOWLsortedCollection {
 
 tNameCode InternName(const std::string& name);
 tNameCode FindNameCode(const std::string& name);  // 0 when not interned
+// An object number as InternName reads it: "#" and a decimal integer (optional sign) that fits
+// 32 bits; low16 answers its low 16 bits ("#3", "#03", "#+3" and "#65539" are all 3).
+bool ParseObjectNumber(const std::string& name, uint32_t& low16);
 std::string GetCodeName(tNameCode code);          // "<Unknown name>" when unknown
 size_t InternedNameCount();
 

@@ -783,14 +783,8 @@ namespace {
 
 // A property number 0 to 194 as its property's word; any other name as it is.
 tlogoobject* PropertyName(tlogoobject* item) {
-  if (item->IsNumber() && item->IsInteger()) {
-    const int32_t id = item->AsInteger();
-    if (id >= 0 && id < kPropertyRowCount) {
-      const std::string name = GetPropertyRowName(id);
-      if (!name.empty()) return NewLogoString(name);
-    }
-  }
-  return item;
+  const int32_t id = PropertyNumberRow(item);
+  return id >= 0 ? NewLogoString(GetPropertyRowName(id)) : item;
 }
 
 struct tImageEntry {
@@ -800,6 +794,13 @@ struct tImageEntry {
 };
 
 }  // namespace
+
+int32_t PropertyNumberRow(tlogoobject* item) {
+  if (!item || !item->IsNumber() || !item->IsInteger()) return -1;
+  const int32_t id = item->AsInteger();
+  if (id < 0 || id >= kPropertyRowCount || GetPropertyRowName(id).empty()) return -1;
+  return id;
+}
 
 tLogoList* RestorePropertyListImages(tlogoobject* value) {
   tLogoList* list = tLogoList::Cast(value);

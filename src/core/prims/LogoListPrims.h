@@ -55,6 +55,9 @@ bool ListContainsImage(tLogoList* list);
 // A copy of the list whose first image met depth first is the empty list instead; the image
 // (nil when there is none) and its path of 1-based positions, outer list first.
 tLogoList* ListFindFirstImage(tLogoList* list, tlogoobject*& image, tLogoList*& path);
+// The row a key of a saved name/value list names by its number, as the two below read it: an
+// integer 0 to 194 (in any spelling: 0169, 169.0, 1.69e2) whose row has a word; -1 otherwise.
+int32_t PropertyNumberRow(tlogoobject* item);
 // Names that are property numbers 0 to 194 become the property's word, after "!2".
 tLogoList* PropertyListToNames(tlogoobject* value);
 // A saved name/value list with its image table (the odd last item) put back: each entry

@@ -6,6 +6,7 @@
 #include "core/names/LangDict.h"
 #include "core/names/NameCodes.h"
 #include "core/names/NameCompare.h"
+#include "core/prims/LogoListPrims.h"
 #include "core/streams/Streams.h"
 #include "core/tables/SaveText.h"
 #include "core/values/LogoList.h"
@@ -71,30 +72,13 @@ bool IsPath(const std::string& path) {
   }
 }
 
-// The key of the name pair of a ".new." line.
-const char* const kNamePairKey = "132";
-
 bool GlobalValue(const tItems& s, size_t& i, int depth = 0);
 
-// "#n": an object the text itself makes (the load numbers its objects from where it begins).
-bool IsMadeHere(const std::string& name) {
-  if (name.size() < 2 || name[0] != '#') return false;
-  for (size_t i = 1; i < name.size(); ++i)
-    if (name[i] < '0' || name[i] > '9') return false;
-  return true;
-}
-
-// The one-part path the writer addresses an object of the text by: "#n" as it numbers them,
-// from 1 and within the numbers' range, so it can name nothing that stood before the load.
-bool IsMadeHereRef(const std::string& path) {
-  if (!IsMadeHere(path) || path[1] == '0' || path.size() > 6) return false;
-  return std::stoi(path.substr(1)) <= 65535;
-}
-
-// Where the text may make an object: where the load puts it, in the world, or in one of its
-// own objects.
-bool IsPlace(const std::string& path) {
-  return path.empty() || IsSectionSynonym("class", "main", path) || IsMadeHereRef(path);
+// A word the load reads as an object number, whatever its spelling: "#3", "#03", "#+3" and
+// "#65539" all name the third object the load makes.
+bool IsObjectNumber(const std::string& word) {
+  uint32_t n = 0;
+  return ParseObjectNumber(word, n);
 }
 
 bool IsPropertyName(const std::string& name, int32_t row) {
@@ -140,6 +124,54 @@ std::string Unquoted(const std::string& word) {
   return !word.empty() && word[0] == '"' ? word.substr(1) : word;
 }
 
+// A value of a creation or state list that the load would work out rather than take: a
+// template's ( ... ) group or :name. The writer quotes such words.
+bool IsTemplateValue(tlogoobject* v) {
+  if (!IsWordItem(v) || v->IsNumber()) return false;
+  const std::string t = Text(v);
+  return t == "(" || (!t.empty() && t[0] == ':');
+}
+
+// A value the load reads as false, whatever it is read for (never the word that reads as
+// either at random).
+bool IsOff(tlogoobject* v) { return IsWordItem(v) && !IsAnyWord(Text(v)) && !v->AsBool(); }
+
+// A key of a creation or state list as the load reads it: a property's number is the
+// property's word (0169, 169.0, +169 and 1.69e2 are all runEnabled), then its declaration
+// prefix (common', event', define' ...) and the name after it.
+struct tKey {
+  explicit tKey(tlogoobject* key) {
+    const int32_t row = PropertyNumberRow(key);
+    whole = ResolveDotReference(row >= 0 ? GetPropertyRowName(row) : Text(key));
+    name = whole;
+    kind = ParseDeclarationPrefix(name, 8, false);
+    if (name.size() > 1 && name.front() == '|' && name.back() == '|')
+      name = name.substr(1, name.size() - 2);
+    code = FindNameCode(name);
+  }
+  // Whether the load takes the key for the property row, by any of its names.
+  bool Takes(int32_t row) const { return IsPropertyName(name, row) || IsPropertyName(whole, row); }
+  bool IsEvent() const { return kind == 2 || (kind == 0 && code && IsEventCode(code)); }
+  bool IsDefinition() const { return kind == 4; }
+  // The object's own name (the name pair of a creation list, a rename in a state list).
+  bool IsName() const {
+    return Takes(kRowName) || Takes(kRowDotName) ||
+           (code && IsCodeInList(code, Names().namePropertyCodes));
+  }
+
+  std::string whole, name;
+  int32_t kind = 0;
+  tNameCode code = 0;
+};
+
+// Whether the object runs its peers' code (a net object with runEnabled on): an object made
+// of it as its class or behaviour would too.
+bool RunsPeersCode(tmultiobject* o) {
+  if (!o) return false;
+  tRefHolder value(o->GetVarOrNil(PropertyRows()[kRowRunEnabled].mainCode));
+  return value.get() && value.get()->IsWord() && IsTrueWord(value.get()->AsText());
+}
+
 // A global's value: a literal list, quoted word or number, an image of the container
 // (.loadimage N), or one put into a list (deepreplace PATH LIST VALUE).
 bool GlobalValue(const tItems& s, size_t& i, int depth) {
@@ -163,22 +195,6 @@ bool GlobalValue(const tItems& s, size_t& i, int depth) {
   return false;
 }
 
-// A drawing order's inputs: ( list a'myname b'myname ... )
-bool OrderList(const tItems& s, size_t& i) {
-  if (Text(s[i]) != "(" || !IsWordItem(s[i + 1]) || !IsKey("list", Text(s[i + 1]))) return false;
-  for (i += 2; i < s.size(); ++i) {
-    if (!IsWordItem(s[i])) return false;
-    if (Text(s[i]) == ")") {
-      ++i;
-      return true;
-    }
-    std::string path, command;
-    SplitCommand(Text(s[i]), path, command);
-    if (!IsPath(path) || !IsKey("myname", command)) return false;
-  }
-  return false;
-}
-
 bool IsDefinitionList(tlogoobject* v) {
   tItems d(tLogoList::Cast(v));
   return IsListItem(v) && d.size() == 2 && IsWordItem(d[0]) &&
@@ -197,12 +213,13 @@ std::string DefinedName(const std::string& text) {
   return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
-// The statements of one received text, checked against what the receiver trusts and has.
+// The statements of one received text in turn, checked against what the receiver trusts and
+// has and against the objects the statements before made.
 class tObjectsCheck {
  public:
   explicit tObjectsCheck(const tReceivedTrust& trust) : trust_(trust) {}
 
-  bool StatementAllowed(const tProjectStatement& st) const {
+  bool StatementAllowed(const tProjectStatement& st) {
     if (st.definition) {
       // A definition lands in the object its prefix names; without one in the receiver.
       std::string prefix = st.prefix;
@@ -221,14 +238,84 @@ class tObjectsCheck {
   }
 
  private:
+  // A one-part path that names an object the text made before: the load numbers "#n" from
+  // its own first object, so a number within those it made can name nothing that stood
+  // before it.
+  bool MadeHere(const std::string& path) const {
+    uint32_t n = 0;
+    return path.find('\'') == std::string::npos && ParseObjectNumber(path, n) && n >= 1 &&
+           n <= made_;
+  }
+
+  // A path an object is only read by (a class, a behaviour, a name in an order): any name,
+  // and numbers only of the objects the text made.
+  bool Readable(const std::string& path) const {
+    size_t from = 0;
+    for (;;) {
+      const size_t cut = path.find('\'', from);
+      const std::string part =
+          path.substr(from, cut == std::string::npos ? std::string::npos : cut - from);
+      if (IsObjectNumber(part) && !MadeHere(part)) return false;
+      if (cut == std::string::npos) return true;
+      from = cut + 1;
+    }
+  }
+
+  // Where the text may make an object: where the load puts it, in the world, or in one of its
+  // own objects.
+  bool IsPlace(const std::string& path) const {
+    return path.empty() || IsSectionSynonym("class", "main", path) || MadeHere(path);
+  }
+
   // Code may go into the object the path names: the receiver trusts the peer's code, and the
   // object is one the text makes.
-  bool CodeGoesTo(const std::string& path) const { return trust_.code && IsMadeHereRef(path); }
+  bool CodeGoesTo(const std::string& path) const { return trust_.code && MadeHere(path); }
+
+  // An object the receiver or the main object has by that name, or nil.
+  tmultiobject* Existing(const std::string& name) const {
+    if (IsObjectNumber(name)) return nullptr;
+    tNameCode code = Names().hasClassSynonyms ? ClassSynonymCode(name) : 0;
+    if (!code) code = FindNameCode(name);
+    if (!code) return nullptr;
+    for (tmultiobject* m : {trust_.receiver, AsMultiObject(ObjectModel().mainObject)}) {
+      if (!m) continue;
+      try {
+        if (tmultiobject* o = m->LookupObject(code)) return o;
+      } catch (const eLogoException&) {
+        // A special name without its object.
+      }
+    }
+    return nullptr;
+  }
+
+  // The class or behaviour an object of the text takes: one of the text's own or one the
+  // receiver has, but without trust in the peer's code none that runs its peers' code.
+  bool ParentAllowed(tlogoobject* word) const {
+    if (!IsQuoted(word)) return false;
+    const std::string name = Unquoted(Text(word));
+    return Readable(name) && (trust_.code || !RunsPeersCode(Existing(name)));
+  }
+
+  // A drawing order's inputs: ( list a'myname b'myname ... )
+  bool OrderList(const tItems& s, size_t& i) const {
+    if (Text(s[i]) != "(" || !IsWordItem(s[i + 1]) || !IsKey("list", Text(s[i + 1]))) return false;
+    for (i += 2; i < s.size(); ++i) {
+      if (!IsWordItem(s[i])) return false;
+      if (Text(s[i]) == ")") {
+        ++i;
+        return true;
+      }
+      std::string path, command;
+      SplitCommand(Text(s[i]), path, command);
+      if (!IsPath(path) || !Readable(path) || !IsKey("myname", command)) return false;
+    }
+    return false;
+  }
 
   // A name an object or a definition of the text may take: none of the forms' commands, no
   // primitive, and no procedure or object the receiver or the main object has.
   bool NameFree(const std::string& name) const {
-    if (name.empty() || IsReservedName(name) || IsMadeHere(name)) return false;
+    if (name.empty() || IsReservedName(name) || IsObjectNumber(name)) return false;
     const tNameCode code = FindNameCode(name);
     // Never interned: nobody has that name.
     if (!code) return true;
@@ -245,35 +332,32 @@ class tObjectsCheck {
     return true;
   }
 
-  // The entries of a creation or state list, name and value by turns. A definition or a
-  // handler (define'greet |...|, event'onClick [...], or an event's own name) is code: only
-  // where code may go. A definition's name, and the object's own (the name pair), must be
-  // free; no name declared with prefixes may be one of the forms' commands.
+  // The entries of a creation or state list, name and value by turns, each key taken as the
+  // load takes it. The object's own data may come: every value as it stands (none the load
+  // would work out), no place of its choosing (the load and the "#n'" prefixes place it), its
+  // own name only where free. A definition or a handler (define'greet |...|, event'onClick
+  // [...], or an event's own name) is code: only where code may go, a definition's name free.
+  // runEnabled on, by any name or number, only from a trusted peer. No name declared with
+  // prefixes may be one of the forms' commands.
   bool EntriesAllowed(tlogoobject* list, bool codeHere) const {
     tItems items(tLogoList::Cast(list));
     for (size_t i = 0; i < items.size(); i += 2) {
-      tlogoobject* key = items[i];
-      if (!IsWordItem(key)) continue;
-      std::string name = Text(key);
-      const int32_t kind = ParseDeclarationPrefix(name, 8, false);
-      if (name.size() > 1 && name.front() == '|' && name.back() == '|')
-        name = name.substr(1, name.size() - 2);
-      if (Text(key).find('\'') != std::string::npos && IsReservedName(name)) return false;
-      const tNameCode code = FindNameCode(name);
-      const bool event = kind == 2 || (kind == 0 && code && IsEventCode(code));
-      const bool definition = kind == 4;
-      if ((event || definition) && !codeHere) return false;
-      // An object of the text that would run its peers' code: only from a trusted peer.
-      if (!trust_.code && !event && !definition && IsPropertyName(name, kRowRunEnabled))
-        return false;
       tlogoobject* value = items[i + 1];
-      // A definition text defines the name after its "to", whatever the entry says.
-      if (definition && (!NameFree(name) || (IsWordItem(value) && !NameFree(DefinedName(Text(value))))))
-        return false;
-      // The object's own name (the name pair of a creation list).
-      const bool namePair =
-          Text(key) == kNamePairKey || (code && IsCodeInList(code, Names().namePropertyCodes));
-      if (kind == 0 && namePair && !NameFree(Unquoted(Text(value)))) return false;
+      if (IsTemplateValue(value)) return false;
+      if (!IsWordItem(items[i])) continue;
+      const tKey key(items[i]);
+      if (key.whole.find('\'') != std::string::npos && IsReservedName(key.name)) return false;
+      if (key.IsEvent() || key.IsDefinition()) {
+        if (!codeHere) return false;
+        // A definition text defines the name after its "to", whatever the entry says.
+        if (key.IsDefinition() &&
+            (!NameFree(key.name) || (IsWordItem(value) && !NameFree(DefinedName(Text(value))))))
+          return false;
+        continue;
+      }
+      if (key.Takes(kRowMyPlace)) return false;
+      if (!trust_.code && key.Takes(kRowRunEnabled) && !IsOff(value)) return false;
+      if (key.IsName() && !NameFree(Unquoted(Text(value)))) return false;
     }
     return true;
   }
@@ -282,25 +366,27 @@ class tObjectsCheck {
   // objects where the load puts them, in the world or in an object of its own, and changes
   // only the objects it makes ("#n"): never one the receiver has, the receiving net objects
   // and the main window among them.
-  bool Command(const tItems& s, size_t& i) const {
+  bool Command(const tItems& s, size_t& i) {
     if (!IsWordItem(s[i])) return false;
     std::string path, command;
     SplitCommand(Text(s[i]), path, command);
     if (!path.empty() && !IsPath(path)) return false;
     const size_t at = i + 1;
+    // A creation makes the next object the text's "#n" count.
     if (IsKey("newclass", command)) {
       i += 4;
-      return IsPlace(path) && IsQuoted(s[at]) && IsQuoted(s[at + 1]) && IsListItem(s[at + 2]) &&
-             NameFree(Unquoted(Text(s[at + 1]))) && EntriesAllowed(s[at + 2], trust_.code);
+      return IsPlace(path) && ParentAllowed(s[at]) && IsQuoted(s[at + 1]) &&
+             IsListItem(s[at + 2]) && NameFree(Unquoted(Text(s[at + 1]))) &&
+             EntriesAllowed(s[at + 2], trust_.code) && Made();
     }
     if (IsKey(".new.", command)) {
       i += 3;
-      return IsPlace(path) && IsQuoted(s[at]) && IsListItem(s[at + 1]) &&
-             EntriesAllowed(s[at + 1], trust_.code);
+      return IsPlace(path) && ParentAllowed(s[at]) && IsListItem(s[at + 1]) &&
+             EntriesAllowed(s[at + 1], trust_.code) && Made();
     }
     if (IsKey(".setstate.", command)) {
       i += 2;
-      return IsMadeHereRef(path) && IsListItem(s[at]) && EntriesAllowed(s[at], CodeGoesTo(path));
+      return MadeHere(path) && IsListItem(s[at]) && EntriesAllowed(s[at], CodeGoesTo(path));
     }
     if (IsKey("setstate", command)) {
       i += 2;
@@ -310,15 +396,15 @@ class tObjectsCheck {
     }
     if (IsKey(".addbehaviour", command)) {
       i += 2;
-      return IsMadeHereRef(path) && IsQuoted(s[at]);
+      return MadeHere(path) && ParentAllowed(s[at]);
     }
     if (IsPageWhoSetter(command)) {
       i += 2;
-      return IsMadeHereRef(path) && (IsListItem(s[at]) || IsQuoted(s[at]));
+      return MadeHere(path) && (IsListItem(s[at]) || IsQuoted(s[at]));
     }
     if (IsKey("reorder", command)) {
       i = at;
-      return IsMadeHereRef(path) && OrderList(s, i);
+      return MadeHere(path) && OrderList(s, i);
     }
     if (!path.empty()) return false;
     // Globals and property lists beside other commands: a statement the load cannot pass
@@ -334,7 +420,14 @@ class tObjectsCheck {
     return false;
   }
 
+  bool Made() {
+    ++made_;
+    return true;
+  }
+
   const tReceivedTrust& trust_;
+  // The objects the statements so far make.
+  uint32_t made_ = 0;
 };
 
 // The loader reads statements as a load does: a list left open closes at the end.
@@ -355,7 +448,7 @@ void CheckReceivedObjects(const std::string& bytes, const tReceivedTrust& trust)
     text = container.text;
   }
   tLoadDepth depth;
-  const tObjectsCheck check(trust);
+  tObjectsCheck check(trust);
   CutProjectStatements(text, tStatementOptions{}, [&](const tProjectStatement& st) {
     if (!IsRunnableStatement(st.text)) return;
     bool allowed = false;
@@ -382,5 +475,6 @@ void LoadReceivedObjects(const std::string& bytes, tlogoobject* placement,
   tObjStream stream(bytes.data(), bytes.size());
   tLoadExtras extras;
   extras.skipStatement = [&](const tProjectStatement& st) { return SkipsReceivedStatement(st, trust); };
+  extras.ownNumbering = true;
   LoadLogoSource(world, placement, stream, false, false, std::string(), &extras);
 }

@@ -4,13 +4,17 @@
 // property lists and globals with literal values). Anything else refuses the whole text, so a
 // peer cannot make the receiver run commands of its choosing.
 //
-// A text makes its objects and changes nothing else of the receiver's: its state lists, links
-// and definitions go only to the objects it makes ("#n"), never to an object that stood before
-// (the receiving net objects among them), and no object or definition of the text may take the
-// name of a primitive, of a procedure or of an object the receiver or the main object has.
-// Definitions, handlers and a net object's runEnabled are code: they come only where the
-// receiver trusts the peer's code (its runEnabled). So do the globals and property lists the
-// writer adds: without that trust the load passes over them.
+// The check decides on what the load will do, not on how the text spells it. A text makes its
+// objects, with their own data, and changes nothing else of the receiver's: its state lists,
+// links and definitions go only to the objects it makes, "#n" counting them from the load's own
+// first object (whatever else is loading) and never beyond those made before the statement;
+// a key is the property row the load takes it for, in any spelling (0169, 169.0 and 1.69e2 are
+// runEnabled); no value is one the load would work out (( ... ), :name); no object or definition
+// of the text may take the name of a primitive, of a procedure or of an object the receiver or
+// the main object has, nor stand where the text chooses. Definitions, handlers and runEnabled
+// on are code: they come only where the receiver trusts the peer's code (its runEnabled), and
+// so does an object of a class or behaviour that runs its peers' code. So do the globals and
+// property lists the writer adds: without that trust the load passes over them.
 #pragma once
 #include <string>
 

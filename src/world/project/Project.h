@@ -137,6 +137,9 @@ struct tLoadExtras {
   std::function<void(std::exception_ptr)> statementError;
   // Statements the load passes over (what a received object may not change).
   std::function<bool(const tProjectStatement&)> skipStatement;
+  // "#n" counts from the load's own first object even while another load runs (a received
+  // object, whose numbers may name only what it makes itself).
+  bool ownNumbering = false;
 };
 
 // Loads a stream holding a project container or plain Logo text into the world.

@@ -515,18 +515,19 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
         !IsCurrentLanguage(container.language))
       throw eLogoException::CreateValueText(erUnsupportedLanguage, container.language);
     if (!Containers().systemMode && recordFolder) Environment().projectDir = FolderOf(path);
+    // A nested load of a container numbers from where it begins, as its text was written for;
+    // so does one that asks to.
+    if (nested && (isContainer || (extras && extras->ownNumbering))) {
+      ObjectModel().outerNumberingBases.push_back(
+          {ObjectModel().numberingBase, ObjectModel().numberingShift});
+      ObjectModel().numberingBase = ObjectModel().lastObject;
+      ObjectModel().numberingShift = 0;
+      ownNumbering = true;
+    }
     if (isContainer) {
-      // A nested load reads a container too: its bytes read as text would only fail. Its
-      // "#n" then count from where it begins, as the text was written for.
+      // A nested load reads a container too: its bytes read as text would only fail.
       if (!container.hasText) throw eLogoException::CreateValueText(erQuorvinProject, path);
       text = container.text;
-      if (nested) {
-        ObjectModel().outerNumberingBases.push_back(
-            {ObjectModel().numberingBase, ObjectModel().numberingShift});
-        ObjectModel().numberingBase = ObjectModel().lastObject;
-        ObjectModel().numberingShift = 0;
-        ownNumbering = true;
-      }
       if (world && !container.images.empty()) {
         // The last chunk is image 1.
         std::vector<std::string> chunks(container.images.rbegin(), container.images.rend());
