@@ -289,7 +289,7 @@ void CopyRect(QImage& to, const QImage& from, int x0, int y0, int x1, int y1) {
 
 }  // namespace
 
-EInvalidGif::EInvalidGif() : std::runtime_error([] {
+EInvalidGif::EInvalidGif() : EInvalidGraphic([] {
   std::string text = GetUIString("InvalidGIFformat");
   return text.empty() ? std::string("InvalidGIFformat") : text;
 }()) {}

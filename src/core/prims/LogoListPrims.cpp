@@ -240,7 +240,7 @@ int CompareTextKeys(tlogoobject* a, tlogoobject* b) {
 
 // As CompareRecords on the records of two words.
 inline bool WordLess(tlogoobject* a, tlogoobject* b) {
-  treal x, y;
+  treal x = 0, y = 0;
   const bool na = SortNumber(a, x);
   const bool nb = SortNumber(b, y);
   if (na && nb) return x < y;
@@ -283,9 +283,7 @@ tLogoList* ListSort(tLogoList* list) {
   return b.Take();
 }
 
-tLogoList* ListFput(tLogoList* list, tlogoobject* value) {
-  return new tLogoList(value, list->IsEmpty() ? nullptr : list);
-}
+tLogoList* ListFput(tLogoList* list, tlogoobject* value) { return tLogoList::Prepend(value, list); }
 
 tLogoList* ListLput(tLogoList* list, tlogoobject* value) {
   tListBuilder b;

@@ -9,6 +9,7 @@
 #include "core/values/LogoList.h"
 #include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
+#include "core/values/ValueBounds.h"
 
 namespace {
 
@@ -397,6 +398,12 @@ void ReadItems(tReaderSegment& s) {
   tLogoStack& stack = *r.stack;
   // Stack heights of the lists still open: nesting costs heap, not thread stack.
   std::vector<int32_t> openLists;
+  const int32_t outer = stack.count;
+  // An item more for the list being read: refused past the bound before it is made.
+  auto room = [&] {
+    if (stack.count - (openLists.empty() ? outer : openLists.back()) >= kMaxListItems)
+      RaiseListTooLong();
+  };
   for (;;) {
     switch (s.kind) {
       case tTokenKind::tkEnd:
@@ -417,15 +424,18 @@ void ReadItems(tReaderSegment& s) {
         break;
       case tTokenKind::tkOpenBracket:
         ReaderCountItem(r);
+        room();
         if (int32_t(openLists.size()) >= kMaxReadNesting) RaiseCode(erStackOverflow);
         openLists.push_back(stack.count);
         break;
       case tTokenKind::tkWord:
         ReaderCountItem(r);
+        room();
         PushRead(stack, WordTokenValue(s.token));
         break;
       case tTokenKind::tkNumber:
         ReaderCountItem(r);
+        room();
         PushRead(stack, NumberTokenValue(s.token));
         break;
     }
