@@ -266,9 +266,10 @@ bool LgfInflate(const uint8_t* data, size_t size, int64_t expected, int64_t limi
     made = out.size() - z.avail_out;
   }
   inflateEnd(&z);
-  // Exactly the recorded size, and the data must end there.
+  // Exactly the recorded size, and the data must end there. The room stays the caller's to
+  // free, so what an unpacking took can be seen.
   if (r != Z_STREAM_END || made != size_t(expected)) {
-    std::string().swap(out);
+    out.clear();
     return false;
   }
   out.resize(made);

@@ -84,7 +84,8 @@ std::string LgfCompress(const std::string& data, int level);
 bool LgfClaimFits(int64_t claimed, size_t size, int64_t limit);
 // Unpacks zlib data that must make exactly `expected` bytes into out; false, out emptied, when
 // the claim does not fit (decided before anything is allocated) or the data makes anything
-// else. out grows with the bytes made, never ahead of them to the claim.
+// else. out grows with the bytes made, never ahead of them to the claim (nor past it by more
+// than one byte).
 bool LgfInflate(const uint8_t* data, size_t size, int64_t expected, int64_t limit,
                 std::string& out);
 // LgfInflate's bytes; erImageFile (".LGF") where it answers false.
