@@ -84,7 +84,9 @@ TEST(Icon, ThirtyTwoSquareIsChosenAndTransparencyIsWhite) {
     const std::string file = Icon(c.entries);
     const QImage image = ReadIcon(U8(file), file.size());
     EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, c.at00);
-    if (image.width() == 32) EXPECT_EQ(image.pixel(3, 4) & 0xFFFFFF, 0xFFFFFFu);
+    if (image.width() == 32) {
+      EXPECT_EQ(image.pixel(3, 4) & 0xFFFFFF, 0xFFFFFFu);
+    }
   }
   // A cursor reads the same way.
   const std::string cursor = Icon({{picture, hole}}, true);
