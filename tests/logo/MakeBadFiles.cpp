@@ -1,9 +1,6 @@
 // make_bad_files DIR: the broken files tests/logo/badfiles.cases gives every reader, written
 // into DIR (logo-run's base folder while the table runs). Each is a good file of its kind, made
 // by the fixtures' writers, then cut short, given a wrong size or an impossible offset.
-#include <zlib.h>
-
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -28,39 +25,6 @@ std::string Patched(std::string bytes, size_t at, uint32_t value) {
 }
 
 std::string Cut(const std::string& bytes, size_t keep) { return bytes.substr(0, keep); }
-
-// `size` blanks as zlib data, made a step at a time.
-std::string PackedBlanks(size_t size) {
-  z_stream z{};
-  deflateInit(&z, 9);
-  const std::string step(size_t(1) << 20, ' ');
-  std::string out;
-  char room[1 << 16];
-  for (size_t done = 0; done < size;) {
-    const size_t n = std::min(step.size(), size - done);
-    done += n;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(step.data()));
-    z.avail_in = uInt(n);
-    const int flush = done == size ? Z_FINISH : Z_NO_FLUSH;
-    do {
-      z.next_out = reinterpret_cast<Bytef*>(room);
-      z.avail_out = sizeof room;
-      deflate(&z, flush);
-      out.append(room, sizeof room - z.avail_out);
-    } while (z.avail_out == 0);
-  }
-  deflateEnd(&z);
-  return out;
-}
-
-std::string Packed(const std::string& text) {
-  uLongf length = compressBound(uLong(text.size()));
-  std::string out(length, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &length,
-            reinterpret_cast<const Bytef*>(text.data()), uLong(text.size()), 9);
-  out.resize(length);
-  return out;
-}
 
 // A project of one packed text chunk: its claimed size, then the data.
 std::string PackedProject(int32_t claim, const std::string& data) {
@@ -108,8 +72,8 @@ int main(int argc, char** argv) {
   const std::string text = "make \"loaded \"yes\r\n";
   Write("cutproject.lgf", Patched(Container({Chunk("TX 1", text)}), 13, 5000));
   Write("garbage.lgf", PackedProject(int32_t(text.size()), "garbage, no zlib data"));
-  Write("claim.lgf", PackedProject(int32_t(text.size()) + 7, Packed(text)));
-  Write("bomb.lgf", PackedProject(200 << 20, PackedBlanks(size_t(200) << 20)));
+  Write("claim.lgf", PackedProject(int32_t(text.size()) + 7, PackedRun(text, ' ', 0)));
+  Write("bomb.lgf", PackedProject(200 << 20, PackedRun("", ' ', size_t(200) << 20)));
 
   // Sounds: a wave cut inside its format chunk; MIDI files whose track reaches past the end
   // and whose header is cut.

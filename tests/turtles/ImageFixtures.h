@@ -98,5 +98,8 @@ std::string ImagePayload(const std::vector<std::vector<std::string>>& frameSets,
 std::string Chunk(const std::string& tag, const std::string& payload);
 std::string Container(const std::vector<std::string>& chunks, const char* version = "04");
 std::string Le32(int32_t v);
+// zlib at level 9 of the head and then `count` bytes of `fill`, made a piece at a time, so a
+// packed bomb costs its writer little memory.
+std::string PackedRun(const std::string& head, char fill, size_t count);
 
 }  // namespace fixtures

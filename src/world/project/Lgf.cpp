@@ -287,19 +287,12 @@ std::string CompressedTextPayload(const std::string& text, int level) {
   return Le32(int32_t(text.size())) + LgfCompress(text, level);
 }
 
-bool UnpackPayload(const std::string& payload, int64_t limit, std::string& out) {
-  out.clear();
-  if (payload.size() < 4) return false;
+std::string UnpackTextPayload(const std::string& payload, int64_t limit) {
+  if (payload.size() < 4) Broken();
   const auto* p = reinterpret_cast<const uint8_t*>(payload.data());
   const int32_t size =
       int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-  return LgfInflate(p + 4, payload.size() - 4, size, limit, out);
-}
-
-std::string UnpackTextPayload(const std::string& payload, int64_t limit) {
-  std::string out;
-  if (!UnpackPayload(payload, limit, out)) Broken();
-  return out;
+  return LgfUncompress(p + 4, payload.size() - 4, size, limit);
 }
 
 std::string MakeLgfText(const std::string& text, const std::string& language, bool compressed) {

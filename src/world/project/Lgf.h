@@ -94,10 +94,8 @@ std::string LgfUncompress(const uint8_t* data, size_t size, int64_t expected,
 // A packed payload ("TXZ1", "IMZ1", "ICZ1"): the int32 size of the bytes, then the bytes
 // compressed.
 std::string CompressedTextPayload(const std::string& text, int level);
-// The bytes of a packed payload of at most `limit` bytes; false when it is damaged or claims
-// more.
-bool UnpackPayload(const std::string& payload, int64_t limit, std::string& out);
-// The bytes of a packed payload; erImageFile when it is damaged.
+// The bytes of a packed payload of at most `limit` bytes; erImageFile when it is damaged or
+// claims more.
 std::string UnpackTextPayload(const std::string& payload, int64_t limit = kLgfMaxUnpackedSize);
 
 // Chunks stored at a compression level: level 0 the plain tag and the payload; above 0 the
