@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
   Seed("gif", "still-87a", still.Finish());
   // Cut inside its image descriptor: no frame.
   Seed("gif", "cut-descriptor", still.Finish().substr(0, 30));
-  Seed("lgw", "short", Lgw({{few, Art({"w....", ".....", "....w"}), 2, 1}, {pattern, QImage()}}, false));
+  Seed("lgw", "short",
+       Lgw({{few, Art({"w....", ".....", "....w"}), 2, 1}, {pattern, QImage()}}, false));
   Seed("lgw", "long", Lgw({{pattern, QImage(), -3, 4}}, true));
   const std::string pictures =
       PictureChunk(few, Art({"w....", ".....", "....w"}), 2, 1, 100, {{"FE 1", "abcd"}});

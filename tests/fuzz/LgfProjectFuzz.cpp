@@ -21,19 +21,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tProjectContainer probed;
   bool isProject = false;
   // A damaged packed text is the project's error, whatever the caller asked.
-  const bool probeAnswered = RunOrLogoError("ReadProjectContainer (probe)", {erQuorvinProject},
-                                            [&] { isProject = ReadProjectContainer(bytes, probed, true); });
+  const bool probeAnswered =
+      RunOrLogoError("ReadProjectContainer (probe)", {erQuorvinProject},
+                     [&] { isProject = ReadProjectContainer(bytes, probed, true); });
   tProjectContainer loaded;
   bool isLoaded = false;
-  const bool loadAnswered = RunOrLogoError("ReadProjectContainer", {erQuorvinProject},
-                                           [&] { isLoaded = ReadProjectContainer(bytes, loaded, false); });
+  const bool loadAnswered = RunOrLogoError("ReadProjectContainer", {erQuorvinProject}, [&] {
+    isLoaded = ReadProjectContainer(bytes, loaded, false);
+  });
   // A received object's limit refuses with its own error, and never what the project's takes
   // unless the text is larger than a frame.
   tProjectContainer received;
   bool isReceived = false;
-  const bool receivedAnswered = RunOrLogoError(
-      "ReadProjectContainer (received)", {erQuorvinProject, erBadStructure}, [&] {
-        isReceived = ReadProjectContainer(bytes, received, true, {int64_t(16) << 20, erBadStructure});
+  const bool receivedAnswered =
+      RunOrLogoError("ReadProjectContainer (received)", {erQuorvinProject, erBadStructure}, [&] {
+        isReceived =
+            ReadProjectContainer(bytes, received, true, {int64_t(16) << 20, erBadStructure});
       });
   if (receivedAnswered && probeAnswered) {
     FUZZ_CHECK(isReceived == isProject);

@@ -172,7 +172,8 @@ int main(int argc, char** argv) {
     const std::string blanks = LgfCompress(std::string(size_t(17) << 20, ' '), 9);
     Seed("lgf_project", "packed-past-limit", packedText(int32_t(kLgfMaxTextSize) + 1, blanks));
     Seed("lgf_project", "packed-garbage", packedText(int32_t(small.size()), "garbage"));
-    Seed("lgf_project", "packed-short", packedText(int32_t(small.size()) + 3, LgfCompress(small, 9)));
+    Seed("lgf_project", "packed-short",
+         packedText(int32_t(small.size()) + 3, LgfCompress(small, 9)));
     Seed("lgf_project", "packed-past-frame", packedText(17 << 20, blanks));
     Seed("lgf", "packed-past-limit", packedText(int32_t(kLgfMaxTextSize) + 1, blanks));
     Seed("lgf", "packed-short", packedText(int32_t(small.size()) + 3, LgfCompress(small, 9)));

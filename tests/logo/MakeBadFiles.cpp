@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
   Write("cut.jpg", Cut(Jpeg(Pattern(40, 30)), 100));
   const std::string lgw = Lgw({{Art({"rg", "bw"}), QImage(), 1, 1}}, true);
   Write("cut.lgw", Cut(lgw, lgw.size() - 8));
-  const std::string image = Container(
-      {Chunk("IM 1", ImagePayload({{PictureChunk(Pattern(2, 2), QImage(), 1, 0, 50)}}))});
+  const std::string image =
+      Container({Chunk("IM 1", ImagePayload({{PictureChunk(Pattern(2, 2), QImage(), 1, 0, 50)}}))});
   Write("cut.lgf", Cut(image, image.size() - 6));
   Write("count.lgf", Patched(image, 5, 1000));  // more chunks than the file holds
   Write("packed.lgf", Container({Chunk("IMZ1", Le32(5000) + "no zlib data at all")}));

@@ -167,12 +167,15 @@ TEST_F(MciEngineTest, MidiFilesCutShortAreRefusedAtOpen) {
   noTrack[11] = 0;
   std::string format3 = whole;
   format3[9] = 3;
-  const std::string foreign = whole.substr(0, 14) + "XFIH" + std::string("\0\0\0\2ab", 6) +
-                              whole.substr(14);
+  const std::string foreign =
+      whole.substr(0, 14) + "XFIH" + std::string("\0\0\0\2ab", 6) + whole.substr(14);
   const std::pair<std::string, int32_t> cases[] = {
-      {whole.substr(0, whole.size() - 5), kMciFileNotFound}, {longTrack, kMciFileNotFound},
-      {shortHeader, kMciFileNotFound}, {noTrack, kMciFileNotFound},
-      {format3, kMciFileNotFound},     {whole.substr(0, 20), kMciFileNotFound},
+      {whole.substr(0, whole.size() - 5), kMciFileNotFound},
+      {longTrack, kMciFileNotFound},
+      {shortHeader, kMciFileNotFound},
+      {noTrack, kMciFileNotFound},
+      {format3, kMciFileNotFound},
+      {whole.substr(0, 20), kMciFileNotFound},
       {foreign, 0},
   };
   int n = 0;

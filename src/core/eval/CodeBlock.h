@@ -124,10 +124,9 @@ class tElementCollection {
   void AddLiteral(tlogoobject* value);
   // A block of the collected cells, in order; the builder no longer holds them.
   tCodeBlock* ToCodeBlock(uint8_t mode);
-  int32_t Count() const { return count_; }
-  const CodeCell& Cell(int32_t i) const { return block_->Cells()[i]; }
 
  private:
+  const CodeCell& Cell(int32_t i) const { return block_->Cells()[i]; }
   // A new zeroed cell at the end.
   CodeCell& Push();
   tCodeBlock* block_ = nullptr;  // the header and room for capacity_ cells

@@ -226,7 +226,8 @@ tTimelineElement& tTimeline::AddClip(int32_t layer, const std::string& fileName,
   // An in-point at or past the media's end leaves the clip nothing to show.
   if (!image && GST_CLOCK_TIME_IS_VALID(length) && Ns(inPoint) >= length) {
     gst_object_unref(asset);
-    throw std::runtime_error(what + " cannot begin " + Given(inPoint) + " into its media, which lasts " +
+    throw std::runtime_error(what + " cannot begin " + Given(inPoint) +
+                             " into its media, which lasts " +
                              MediaSecondsText(tMediaTime(length / 100)));
   }
   uint64_t ns = 0;

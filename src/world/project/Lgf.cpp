@@ -326,7 +326,7 @@ void AppendLeveledChunk(TStream& s, const std::string& plainTag, const std::stri
 }
 
 std::string ReadChunkPayload(TStream& s, const tLgfChunk& chunk, int64_t limit) {
-  std::string payload = ReadPayload(s, chunk);
+  const std::string payload = ReadPayload(s, chunk);
   return IsPackedTag(chunk.tag) ? UnpackTextPayload(payload, limit) : payload;
 }
 

@@ -67,9 +67,9 @@ bool ReadProjectContainer(const std::string& bytes, tProjectContainer& container
     } else if (tag == kLgfTagTextZ && !container.hasText) {
       // The text's size, then the text as zlib data: a claim beyond the limit is refused
       // before anything is unpacked, and a text that does not unpack to it is no text.
-      if (length < 4 || !LgfInflate(reinterpret_cast<const uint8_t*>(payload) + 4,
-                                    size_t(length) - 4, ReadInt32(bytes, at - size_t(length)),
-                                    limit.bytes, container.text))
+      if (length < 4 ||
+          !LgfInflate(reinterpret_cast<const uint8_t*>(payload) + 4, size_t(length) - 4,
+                      ReadInt32(bytes, at - size_t(length)), limit.bytes, container.text))
         throw eLogoException::CreateValueText(limit.error, ".LGF");
       container.hasText = true;
     } else if (tag == kLgfTagImage || tag == kLgfTagImageZ) {

@@ -32,8 +32,8 @@ inline constexpr tPackedTextLimit kProjectTextLimit{kLgfMaxTextSize, erQuorvinPr
 // and raises erQuorvinProject (60) when loading; so does a chunk that reaches past the end. A
 // packed text is checked against the limit before it is unpacked and raises the limit's error
 // when it claims more or is damaged.
-bool ReadProjectContainer(const std::string& bytes, tProjectContainer& container,
-                          bool probe = true, const tPackedTextLimit& limit = kProjectTextLimit);
+bool ReadProjectContainer(const std::string& bytes, tProjectContainer& container, bool probe = true,
+                          const tPackedTextLimit& limit = kProjectTextLimit);
 
 // "LGF05" with an "LA 1" chunk for a language other than empty or "english", else "LGF04"; one
 // "TX 1" chunk with the text, then the image chunks, whole as the reader keeps them, in the
