@@ -20,6 +20,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 me=bombs.sh
 set -- "${1:-}" "${2:-}" "${3:-3}"
 . "$here/builds.sh"
+# The runs load from a folder of their own.
+absolute() { case $1 in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
+after=$(absolute "$after")
+[ -z "$before" ] || before=$(absolute "$before")
 if [ ! -x /usr/bin/time ] || ! command -v python3 >/dev/null 2>&1; then
   echo "bombs.sh: GNU time (/usr/bin/time) and python3 are needed" >&2
   exit 2
