@@ -225,14 +225,36 @@ class tWaveDevice final : public tMciEngine::tDevice {
   std::shared_ptr<tClip> clip_ = std::make_shared<tClip>();
 };
 
-// The ticks per quarter note of a standard MIDI file's header; 0 when it is none or uses SMPTE
-// time.
+uint32_t BigEndian(const unsigned char* p, int bytes) {
+  uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v = v << 8 | p[i];
+  return v;
+}
+
+// The ticks per quarter note of a standard MIDI file; 0 when it is none, uses SMPTE time, or
+// is cut short: the header and every track it announces must lie whole in the file (chunks of
+// other kinds between them are passed over, as the player does), since the player reads a
+// broken file without a word and plays nothing.
 int32_t MidiDivision(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  if (!file) return 0;
+  const int64_t size = int64_t(file.tellg());
   unsigned char header[14] = {};
-  if (!file.read(reinterpret_cast<char*>(header), sizeof header)) return 0;
+  if (!file.seekg(0) || !file.read(reinterpret_cast<char*>(header), sizeof header)) return 0;
   if (std::string(reinterpret_cast<char*>(header), 4) != "MThd") return 0;
-  const int32_t division = (header[12] << 8) | header[13];
+  const int64_t headerLength = BigEndian(header + 4, 4);
+  const uint32_t format = BigEndian(header + 8, 2), tracks = BigEndian(header + 10, 2);
+  if (headerLength < 6 || format > 2 || tracks == 0) return 0;
+  int64_t at = 8 + headerLength;
+  for (uint32_t found = 0; found < tracks;) {
+    unsigned char chunk[8];
+    if (at > size - 8 || !file.seekg(at) || !file.read(reinterpret_cast<char*>(chunk), 8)) return 0;
+    const int64_t length = BigEndian(chunk + 4, 4);
+    if (length > size - at - 8) return 0;
+    if (std::string(reinterpret_cast<char*>(chunk), 4) == "MTrk") ++found;
+    at += 8 + length;
+  }
+  const int32_t division = int32_t(BigEndian(header + 12, 2));
   return (division & 0x8000) ? 0 : division;
 }
 

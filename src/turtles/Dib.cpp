@@ -313,9 +313,11 @@ QImage NewMaskImage(int width, int height, int bit) {
 QImage ReadBitmapFile(const uint8_t* data, size_t size) {
   if (size < kFileHeaderSize || data[0] != 'B' || data[1] != 'M') Bad("not a bitmap file");
   tInfo info = ReadInfo(data, size, kFileHeaderSize, 1);
-  // The recorded offset of the pixels, unless it points into the headers or past the end.
+  // The recorded offset of the pixels, unless it points into the headers (writers that leave
+  // it 0); one at or past the end leaves no pixels to read.
   const uint32_t offBits = U32(data + 10);
-  if (offBits >= info.pixels && offBits < size) info.pixels = offBits;
+  if (offBits >= size) Bad("pixels past the end");
+  if (offBits >= info.pixels) info.pixels = offBits;
   return DecodePixels(info, data, size, nullptr);
 }
 

@@ -289,10 +289,11 @@ void CopyRect(QImage& to, const QImage& from, int x0, int y0, int x1, int y1) {
 
 }  // namespace
 
-EInvalidGif::EInvalidGif() : std::runtime_error([] {
-  std::string text = GetUIString("InvalidGIFformat");
-  return text.empty() ? std::string("InvalidGIFformat") : text;
-}()) {}
+EInvalidGif::EInvalidGif()
+    : EInvalidGraphic([] {
+        std::string text = GetUIString("InvalidGIFformat");
+        return text.empty() ? std::string("InvalidGIFformat") : text;
+      }()) {}
 
 void TGIF::Decode(const uint8_t* data, size_t size, const tFrameSink& sink) {
   tInput in{data, size};

@@ -15,12 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "turtles/Dib.h"
+
 inline constexpr int kMaxGifSide = 4096;
 inline constexpr int64_t kMaxGifPixels = int64_t(1) << 25;
 
-// The general error of a stream that is not a GIF the decoder reads: its text is the
-// user-interface string "InvalidGIFformat". Not a Logo error (error answers code 0).
-class EInvalidGif : public std::runtime_error {
+// The error of a stream that is not a GIF the decoder reads: its text is the user-interface
+// string "InvalidGIFformat". A broken picture file as every other, so the loaders turn it into
+// erImageFile with the file's extension.
+class EInvalidGif : public EInvalidGraphic {
  public:
   EInvalidGif();
 };

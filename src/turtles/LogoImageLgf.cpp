@@ -34,9 +34,7 @@ std::unique_ptr<tPayloadReader> PayloadOf(bool packed, const uint8_t* data, size
   if (!packed) return std::make_unique<tMemoryPayloadReader>(data, size);
   if (size < 4) Bad("packed chunk without its size");
   const int32_t claimed = Le32(data);
-  // zlib never makes more than about 1032 bytes of one, so a larger claim is a lie.
-  if (claimed < 0 || claimed > kLgfMaxUnpackedSize || uint64_t(claimed) > (size - 4) * 1032 + 64)
-    Bad("bad unpacked size");
+  if (!LgfClaimFits(claimed, size - 4, kLgfMaxUnpackedSize)) Bad("bad unpacked size");
   return std::make_unique<tInflatePayloadReader>(data + 4, size - 4, uint64_t(claimed));
 }
 

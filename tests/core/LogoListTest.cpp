@@ -110,6 +110,31 @@ TEST_F(LogoListTest, CellsAndTheEmptyList) {
   EXPECT_EQ(SharedEmptyList(), shared.list());
 }
 
+// fput learns a list's length once and keeps it in the cells: a list read from text is counted
+// at the first fput, its tails then know theirs, and fput onto any of them counts exactly.
+TEST_F(LogoListTest, PrependKeepsTheLengthItLearnt) {
+  Held read(Read("a b c d e"));
+  EXPECT_EQ(read.list()->KnownLength(), 0u);
+  Held one(tLogoList::Prepend(NewLogoString("x"), read.list()));
+  EXPECT_EQ(one.list()->KnownLength(), 6u);
+  uint32_t expected = 5;
+  for (tLogoList* c = read.list(); c; c = c->rest) EXPECT_EQ(c->KnownLength(), expected--);
+  // Onto a tail, and onto a list whose upper part was never counted: the count stops at the
+  // first cell that knows.
+  Held onTail(tLogoList::Prepend(NewLogoString("y"), read.list()->rest->rest));
+  EXPECT_EQ(onTail.list()->KnownLength(), 4u);
+  Held upper(tLogoList::CreateCell(NewLogoString("u"),
+                                   tLogoList::CreateCell(NewLogoString("v"), one.list())));
+  Held grown(tLogoList::Prepend(NewLogoString("w"), upper.list()));
+  EXPECT_EQ(grown.list()->KnownLength(), 9u);
+  EXPECT_EQ(ListCount(grown.list()), 9);
+  // The empty list gives a one-item list.
+  Held empty(new tLogoList());
+  Held first(tLogoList::Prepend(NewLogoString("z"), empty.list()));
+  EXPECT_EQ(first.list()->KnownLength(), 1u);
+  EXPECT_EQ(first.list()->rest, nullptr);
+}
+
 TEST_F(LogoListTest, CreateFromStack) {
   tLogoStack s(4);
   s.Push(NewLogoString("x"));

@@ -13,8 +13,7 @@ template <class F>
 void ReadOrRefuse(F&& read) {
   try {
     read();
-  } catch (const EInvalidGraphic&) {
-  } catch (const EInvalidGif&) {
+  } catch (const EInvalidGraphic&) {  // EInvalidGif among them
   } catch (const eLogoException& e) {
     // Only the picture files' own error.
     if (e.code != erImageFile) __builtin_trap();

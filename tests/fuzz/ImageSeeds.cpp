@@ -37,6 +37,10 @@ int main(int argc, char** argv) {
   Seed("bmp", "info-24-top-down", Bitmap(pattern, {40, 24, 0, true}));
   Seed("bmp", "v5-32-fields", Bitmap(pattern, {124, 32, 3, false, {0xFF0000, 0xFF00, 0xFF}}));
   Seed("bmp", "os2-8", Bitmap(few, {64, 8}));
+  // Its pixels said to start past its end.
+  std::string far = Bitmap(few, {40, 24});
+  far.replace(10, 4, std::string("\xF0\xFF\xFF\xFF", 4));
+  Seed("bmp", "offset-past-end", far);
   Seed("icon", "bitmap-and-png",
        Icon({{Art({"rg", "bw"}), Art({"w.", ".."})}, {Art({"rrr", "ggg", "bbb"}), QImage(), true}}));
   Seed("icon", "cursor-32", Icon({{pattern, QImage(), false, 32}}, true));
@@ -56,7 +60,10 @@ int main(int argc, char** argv) {
   tGifWriter still(3, 2, palette, "87a");
   still.Image(0, 0, 3, 2, {1, 2, 3, 0, 1, 2});
   Seed("gif", "still-87a", still.Finish());
-  Seed("lgw", "short", Lgw({{few, Art({"w....", ".....", "....w"}), 2, 1}, {pattern}}, false));
+  // Cut inside its image descriptor: no frame.
+  Seed("gif", "cut-descriptor", still.Finish().substr(0, 30));
+  Seed("lgw", "short",
+       Lgw({{few, Art({"w....", ".....", "....w"}), 2, 1}, {pattern, QImage()}}, false));
   Seed("lgw", "long", Lgw({{pattern, QImage(), -3, 4}}, true));
   const std::string pictures =
       PictureChunk(few, Art({"w....", ".....", "....w"}), 2, 1, 100, {{"FE 1", "abcd"}});

@@ -20,13 +20,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes = FuzzBytes(data, size);
   tProjectContainer probed;
   bool isProject = false;
-  // A damaged packed text is the container's error, whatever the caller asked.
-  const bool probeAnswered = RunOrLogoError("ReadProjectContainer (probe)", {erImageFile, erQuorvinProject},
-                                            [&] { isProject = ReadProjectContainer(bytes, probed, true); });
+  // A damaged packed text is the project's error, whatever the caller asked.
+  const bool probeAnswered =
+      RunOrLogoError("ReadProjectContainer (probe)", {erQuorvinProject},
+                     [&] { isProject = ReadProjectContainer(bytes, probed, true); });
   tProjectContainer loaded;
   bool isLoaded = false;
-  const bool loadAnswered = RunOrLogoError("ReadProjectContainer", {erImageFile, erQuorvinProject},
-                                           [&] { isLoaded = ReadProjectContainer(bytes, loaded, false); });
+  const bool loadAnswered = RunOrLogoError("ReadProjectContainer", {erQuorvinProject}, [&] {
+    isLoaded = ReadProjectContainer(bytes, loaded, false);
+  });
+  // A received object's limit refuses with its own error, and never what the project's takes
+  // unless the text is larger than a frame.
+  tProjectContainer received;
+  bool isReceived = false;
+  const bool receivedAnswered =
+      RunOrLogoError("ReadProjectContainer (received)", {erQuorvinProject, erBadStructure}, [&] {
+        isReceived =
+            ReadProjectContainer(bytes, received, true, {int64_t(16) << 20, erBadStructure});
+      });
+  if (receivedAnswered && probeAnswered) {
+    FUZZ_CHECK(isReceived == isProject);
+    if (isReceived) FUZZ_CHECK(received.text == probed.text);
+  }
+  if (probeAnswered && isProject && probed.text.size() <= size_t(16) << 20)
+    FUZZ_CHECK(receivedAnswered);
   // Loading refuses at least what probing refuses, and answers the same where both answer.
   if (probeAnswered && loadAnswered) {
     FUZZ_CHECK(isProject == isLoaded);

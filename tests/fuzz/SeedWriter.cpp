@@ -157,6 +157,29 @@ int main(int argc, char** argv) {
     Seed("lgf_project", "language", WriteProjectContainer(langapp, "polish", {}));
     Seed("lgf_project", "packed", MakeLgfText(savedText, "", true));
     Seed("lgf_project", "saved", savedContainer);
+    // Packed texts that are refused: a claim past the project's limit, garbage, a claim the
+    // data does not make, a claim past a received frame's.
+    auto packedText = [](int32_t claim, const std::string& data) {
+      const std::string payload = std::string{char(claim & 0xFF), char((claim >> 8) & 0xFF),
+                                              char((claim >> 16) & 0xFF), char(claim >> 24)} +
+                                  data;
+      TMultiMemoryStream s(0, 12);
+      StartLgfStream(s);
+      AppendLgfChunk(s, kLgfTagTextZ, payload);
+      return s.ToString();
+    };
+    const std::string small = "make \"a 1\r\n";
+    const std::string blanks = LgfCompress(std::string(size_t(17) << 20, ' '), 9);
+    Seed("lgf_project", "packed-past-limit", packedText(int32_t(kLgfMaxTextSize) + 1, blanks));
+    Seed("lgf_project", "packed-garbage", packedText(int32_t(small.size()), "garbage"));
+    Seed("lgf_project", "packed-short",
+         packedText(int32_t(small.size()) + 3, LgfCompress(small, 9)));
+    Seed("lgf_project", "packed-past-frame", packedText(17 << 20, blanks));
+    Seed("lgf", "packed-past-limit", packedText(int32_t(kLgfMaxTextSize) + 1, blanks));
+    Seed("lgf", "packed-short", packedText(int32_t(small.size()) + 3, LgfCompress(small, 9)));
+    Seed("project_loader", "packed-garbage", packedText(int32_t(small.size()), "garbage"));
+    Seed("net_objects", "packed-past-frame", packedText(17 << 20, blanks));
+    Seed("net_objects", "packed-garbage", packedText(int32_t(small.size()), "garbage"));
     Seed("project_loader", "saved-text", savedText);
     Seed("project_loader", "saved", savedContainer);
     Seed("project_loader", "demo", demo);

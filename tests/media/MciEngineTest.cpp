@@ -154,6 +154,41 @@ TEST_F(MciEngineTest, ErrorsHaveCodesAndTexts) {
   EXPECT_TRUE(engine.ErrorText(12345).empty());
 }
 
+// A MIDI file the player would read without a word and play nothing of is refused at open:
+// cut inside its track, a track longer than the file, a header too short, no track, a format
+// past 2; a chunk of another kind before the track is passed over.
+TEST_F(MciEngineTest, MidiFilesCutShortAreRefusedAtOpen) {
+  const std::string whole(reinterpret_cast<const char*>(kOneNote), sizeof kOneNote);
+  std::string longTrack = whole;
+  longTrack[21] = 60;  // the track's length past the file's end
+  std::string shortHeader = whole;
+  shortHeader[7] = 4;
+  std::string noTrack = whole;
+  noTrack[11] = 0;
+  std::string format3 = whole;
+  format3[9] = 3;
+  const std::string foreign =
+      whole.substr(0, 14) + "XFIH" + std::string("\0\0\0\2ab", 6) + whole.substr(14);
+  const std::pair<std::string, int32_t> cases[] = {
+      {whole.substr(0, whole.size() - 5), kMciFileNotFound},
+      {longTrack, kMciFileNotFound},
+      {shortHeader, kMciFileNotFound},
+      {noTrack, kMciFileNotFound},
+      {format3, kMciFileNotFound},
+      {whole.substr(0, 20), kMciFileNotFound},
+      {foreign, 0},
+  };
+  int n = 0;
+  for (const auto& [bytes, code] : cases) {
+    const std::string name = "cut" + std::to_string(++n) + ".mid";
+    std::ofstream(folder.Path(name), std::ios::binary) << bytes;
+    EXPECT_EQ(Send("open " + name + " alias c"), code) << name;
+    if (code == 0) {
+      EXPECT_EQ(Send("close c"), 0);
+    }
+  }
+}
+
 // A project whose language the world answers.
 struct tProjectLanguage : tWorldServices {
   std::string language;

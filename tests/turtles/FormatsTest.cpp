@@ -244,10 +244,10 @@ TEST(ImageNames, LoadingFromTheBaseFolder) {
   EXPECT_EQ(cat->PictureHotspot({}), QPoint(2, 1));
   EXPECT_EQ(cat->info.style, kStyleFrame);
   EXPECT_TRUE(SamePixels(FirstPicture(cat.get()), Pattern(5, 3)));
-  // Damaged files: 70 with their extension; the GIF keeps its own error.
+  // Damaged files: 70 with their extension, the GIF's as every other.
   EXPECT_EQ(ExpectError([] { Load("bad.bmp"); }, erImageFile).value->AsText(), ".BMP");
   EXPECT_EQ(ExpectError([] { Load("bad.lgf"); }, erImageFile).value->AsText(), ".LGF");
-  EXPECT_THROW(Load("bad.gif"), EInvalidGif);
+  EXPECT_EQ(ExpectError([] { Load("bad.gif"); }, erImageFile).value->AsText(), ".GIF");
   ExpectError([] { Load("picture.wmf"); }, erNoEmbeddedFilePlugin);
   folder.Write("picture.wmf", "metafile");
   EXPECT_EQ(ExpectError([] { Load("picture.wmf"); }, erImageFile).value->AsText(), ".WMF");

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <jpeglib.h>
 // clang-format on
+#include <zlib.h>
+
 #include <QBuffer>
 #include <algorithm>
 #include <cstring>
@@ -578,6 +580,32 @@ std::string ImagePayload(const std::vector<std::vector<std::string>>& frameSets,
 std::string Container(const std::vector<std::string>& chunks, const char* version) {
   std::string out = std::string("LGF") + version + Le32(int32_t(chunks.size()));
   for (const std::string& c : chunks) out += c;
+  return out;
+}
+
+std::string PackedRun(const std::string& head, char fill, size_t count) {
+  z_stream z{};
+  deflateInit(&z, 9);
+  std::string out;
+  char buffer[1 << 16];
+  auto feed = [&](const char* bytes, size_t n, int flush) {
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes));
+    z.avail_in = uInt(n);
+    do {
+      z.next_out = reinterpret_cast<Bytef*>(buffer);
+      z.avail_out = sizeof buffer;
+      deflate(&z, flush);
+      out.append(buffer, sizeof buffer - z.avail_out);
+    } while (z.avail_out == 0);
+  };
+  feed(head.data(), head.size(), count ? Z_NO_FLUSH : Z_FINISH);
+  const std::string piece(size_t(1) << 20, fill);
+  for (size_t left = count; left > 0;) {
+    const size_t step = std::min(left, piece.size());
+    left -= step;
+    feed(piece.data(), step, left ? Z_NO_FLUSH : Z_FINISH);
+  }
+  deflateEnd(&z);
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fixtures {
@@ -73,6 +74,9 @@ struct tIconEntry {
   QImage transparent{};  // null, or white where the icon is transparent
   bool png = false;     // stored as PNG (ARGB, transparent pixels alpha 0)
   int bpp = 24;         // of a bitmap entry: 24 or 32 (32 keeps the transparent pixels' alpha)
+  // An entry of the picture alone, or with what follows it.
+  tIconEntry(QImage colours, QImage clear = QImage(), bool asPng = false, int depth = 24)
+      : picture(std::move(colours)), transparent(std::move(clear)), png(asPng), bpp(depth) {}
 };
 std::string Icon(const std::vector<tIconEntry>& entries, bool cursor = false);
 
@@ -94,5 +98,8 @@ std::string ImagePayload(const std::vector<std::vector<std::string>>& frameSets,
 std::string Chunk(const std::string& tag, const std::string& payload);
 std::string Container(const std::vector<std::string>& chunks, const char* version = "04");
 std::string Le32(int32_t v);
+// zlib at level 9 of the head and then `count` bytes of `fill`, made a piece at a time, so a
+// packed bomb costs its writer little memory.
+std::string PackedRun(const std::string& head, char fill, size_t count);
 
 }  // namespace fixtures

@@ -1,5 +1,4 @@
 // Images in the LGF container, and the image value's constructors and lookups.
-#include <zlib.h>
 
 #include <cmath>
 #include <limits>
@@ -60,29 +59,6 @@ tLogoImage* LoadLgf(const std::string& bytes, int32_t n = 0, bool firstOnly = fa
 }
 
 int32_t CountAt5(const std::string& s) { return int32_t(uint8_t(s[5]) | uint8_t(s[6]) << 8); }
-
-// zlib at level 9 of n zero bytes, made in pieces.
-std::string ZerosPacked(size_t n) {
-  z_stream z{};
-  deflateInit(&z, 9);
-  std::string out;
-  std::string zeros(1 << 20, '\0');
-  char buffer[1 << 16];
-  while (n > 0) {
-    const size_t step = std::min(n, zeros.size());
-    n -= step;
-    z.next_in = reinterpret_cast<Bytef*>(zeros.data());
-    z.avail_in = uInt(step);
-    do {
-      z.next_out = reinterpret_cast<Bytef*>(buffer);
-      z.avail_out = sizeof buffer;
-      deflate(&z, n ? Z_NO_FLUSH : Z_FINISH);
-      out.append(buffer, sizeof buffer - z.avail_out);
-    } while (z.avail_out == 0);
-  }
-  deflateEnd(&z);
-  return out;
-}
 
 }  // namespace
 
@@ -197,7 +173,7 @@ TEST(LgfImages, DamagedPayloadsAreRefusedWithoutBigAllocations) {
   }
   // Packed sizes that lie: negative, beyond what zlib can make of the bytes.
   ExpectError([&] { LoadLgf(Container({Chunk("IMZ1", Le32(-1) + "x")})); }, erImageFile);
-  ExpectError([&] { LoadLgf(Container({Chunk("IMZ1", Le32(1 << 30) + ZerosPacked(64))})); },
+  ExpectError([&] { LoadLgf(Container({Chunk("IMZ1", Le32(1 << 30) + PackedRun("", '\0', 64))})); },
               erImageFile);
 }
 
@@ -207,27 +183,7 @@ TEST(LgfImages, APackedBombOfEmptyFrameSetsIsRefused) {
   std::string head = ImagePayload({});
   head.replace(10, 4, Le32(16 << 20));
   const size_t zeros = size_t(64) << 20;
-  std::string packed;
-  {
-    z_stream z{};
-    deflateInit(&z, 9);
-    char buffer[1 << 16];
-    auto feed = [&](const std::string& bytes, int flush) {
-      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-      z.avail_in = uInt(bytes.size());
-      do {
-        z.next_out = reinterpret_cast<Bytef*>(buffer);
-        z.avail_out = sizeof buffer;
-        deflate(&z, flush);
-        packed.append(buffer, sizeof buffer - z.avail_out);
-      } while (z.avail_out == 0);
-    };
-    feed(head, Z_NO_FLUSH);
-    const std::string block(1 << 20, '\0');
-    for (size_t done = 0; done < zeros; done += block.size())
-      feed(block, done + block.size() >= zeros ? Z_FINISH : Z_NO_FLUSH);
-    deflateEnd(&z);
-  }
+  const std::string packed = PackedRun(head, '\0', zeros);
   const std::string chunk = Chunk("IMZ1", Le32(int32_t(head.size() + zeros)) + packed);
   EXPECT_LT(chunk.size(), size_t(1) << 20);
   ExpectError([&] { LoadLgf(Container({chunk})); }, erImageFile);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "tests/core/CoreTestSupport.h"
 #include "tests/core/CorpusFile.h"
 #include "world/project/Lgf.h"
+#include "world/project/ProjectLgf.h"
 
 namespace {
 int32_t CountOf(const std::string& bytes) {
@@ -318,6 +320,92 @@ TEST(LgfTest, UncompressRefusesSizesTheDataCannotHold) {
   EXPECT_EQ(ErrorOf([&] { UnpackTextPayload("abc"); }), erImageFile);
   const std::string empty = CompressedTextPayload("", 9);
   EXPECT_EQ(UnpackTextPayload(empty), "");
+}
+
+// The claim is weighed before any room is made, and the room follows the bytes the data makes:
+// the caller's string shows what an unpacking took.
+TEST(LgfTest, UnpackingTakesRoomForWhatTheDataMakesNotForTheClaim) {
+  const auto* none = reinterpret_cast<const uint8_t*>("");
+  const std::string aMiB = LgfCompress(std::string(size_t(1) << 20, 'a'), 9);
+  const auto* packed = reinterpret_cast<const uint8_t*>(aMiB.data());
+  struct tCase {
+    const char* what;
+    const uint8_t* data;
+    size_t size;
+    int64_t claim, limit;
+    size_t mostRoom;
+  };
+  // Enough junk behind a valid start that the ratio allows a claim of 100 MiB.
+  std::string junk = aMiB.substr(0, 2) + std::string(100000, '\xFF');
+  const auto* bad = reinterpret_cast<const uint8_t*>(junk.data());
+  const tCase cases[] = {
+      {"a claim above the limit", packed, aMiB.size(), 1 << 20, 1 << 19, 0},
+      {"a claim beyond what the bytes can make", packed, aMiB.size(), int64_t(1) << 30,
+       kLgfMaxUnpackedSize, 0},
+      {"a negative claim", packed, aMiB.size(), -1, kLgfMaxTextSize, 0},
+      {"data that breaks off after a claim of 100 MiB", bad, junk.size(), int64_t(100) << 20,
+       kLgfMaxTextSize, size_t(1) << 16},
+      {"data that makes more than its claim", packed, aMiB.size(), 4096, kLgfMaxTextSize, 4097},
+      {"data that makes less than its claim", packed, aMiB.size(), (1 << 20) + 1, kLgfMaxTextSize,
+       (1 << 21) + 1},
+      {"nothing at all", none, 0, 10, kLgfMaxTextSize, 0},
+  };
+  for (const tCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string out;
+    const size_t before = out.capacity();
+    EXPECT_FALSE(LgfInflate(c.data, c.size, c.claim, c.limit, out));
+    EXPECT_TRUE(out.empty());
+    EXPECT_LE(out.capacity(), std::max(before, c.mostRoom));
+  }
+  std::string out;
+  ASSERT_TRUE(LgfInflate(packed, aMiB.size(), 1 << 20, 1 << 20, out));
+  EXPECT_EQ(out, std::string(size_t(1) << 20, 'a'));
+  EXPECT_EQ(ErrorOf([&] { LgfUncompress(packed, aMiB.size(), 1 << 20, 1 << 19); }), erImageFile);
+}
+
+// A project's packed text: the limit the loader gives (kLgfMaxTextSize, error 60) or a received
+// object's (a frame's size, error 10) is weighed before the text takes any room; data that does
+// not unpack to its claim is a broken project, not a broken picture.
+TEST(LgfTest, APackedProjectTextIsWeighedBeforeItIsUnpacked) {
+  auto container = [](int32_t claim, const std::string& data) {
+    return "LGF04" + Le32(1) + Chunk("TXZ1", Le32(claim) + data);
+  };
+  const std::string text = "make \"z 1\r\n";
+  const std::string z = LgfCompress(text, 9);
+  // Junk that lets the ratio allow any claim up to 1 GiB.
+  const std::string junk(size_t(1) << 20, '\x5A');
+  const tPackedTextLimit received{int64_t(16) << 20, erBadStructure};
+  struct tCase {
+    const char* what;
+    std::string bytes;
+    tPackedTextLimit limit;
+    errorConst error;
+  };
+  const tCase cases[] = {
+      {"a claim of 1 GiB", container(1 << 30, junk), kProjectTextLimit, erQuorvinProject},
+      {"a claim just past the limit", container(int32_t(kLgfMaxTextSize + 1), junk),
+       kProjectTextLimit, erQuorvinProject},
+      {"a received claim past a frame", container((16 << 20) + 1, junk), received, erBadStructure},
+      {"garbage", container(int32_t(text.size()), "garbage!"), kProjectTextLimit, erQuorvinProject},
+      {"a claim the data does not make", container(int32_t(text.size()) + 5, z), kProjectTextLimit,
+       erQuorvinProject},
+      {"no room for the claim", "LGF04" + Le32(1) + Chunk("TXZ1", "ab"), kProjectTextLimit,
+       erQuorvinProject},
+      {"received garbage", container(int32_t(text.size()), "garbage!"), received, erBadStructure},
+  };
+  for (const tCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool probe : {true, false}) {
+      tProjectContainer read;
+      EXPECT_EQ(ErrorOf([&] { ReadProjectContainer(c.bytes, read, probe, c.limit); }), c.error);
+      EXPECT_FALSE(read.hasText);
+      EXPECT_LE(read.text.capacity(), size_t(1) << 16);
+    }
+  }
+  tProjectContainer read;
+  ASSERT_TRUE(ReadProjectContainer(container(int32_t(text.size()), z), read, true, received));
+  EXPECT_EQ(read.text, text);
 }
 
 TEST(LgfTest, ImageChunksAtEveryLevelAndTheLastFirst) {

@@ -1,17 +1,25 @@
 #include "core/eval/CodeBlock.h"
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "core/eval/EvalPlan.h"
 #include "core/values/LogoObject.h"
 
-tCodeBlock* AllocCodeBlock(int32_t n) {
-  if (n < 0) n = 0;
-  const std::size_t bytes = sizeof(tCodeBlock) + sizeof(CodeCell) * std::size_t(n);
-  void* memory = ::operator new(bytes);
-  std::memset(memory, 0, bytes);
-  auto* block = new (memory) tCodeBlock;
+namespace {
+
+// Blocks live in malloc's memory, so the builder's room can grow in place and become the block.
+tCodeBlock* Reallocated(tCodeBlock* block, int32_t cells) {
+  const std::size_t bytes = sizeof(tCodeBlock) + sizeof(CodeCell) * std::size_t(cells);
+  void* memory = std::realloc(block, bytes);
+  if (!memory) throw std::bad_alloc();
+  return static_cast<tCodeBlock*>(memory);
+}
+
+void StartBlock(tCodeBlock* block, int32_t n) {
+  new (block) tCodeBlock;
   block->cellCount = n;
   block->blockMode = 0;
   block->caseMarker = 0;
@@ -20,6 +28,15 @@ tCodeBlock* AllocCodeBlock(int32_t n) {
   block->planBuilds = 0;
   block->unplannedRuns = 0;
   block->plan = nullptr;
+}
+
+}  // namespace
+
+tCodeBlock* AllocCodeBlock(int32_t n) {
+  if (n < 0) n = 0;
+  tCodeBlock* block = Reallocated(nullptr, n);
+  std::memset(static_cast<void*>(block), 0, sizeof(tCodeBlock) + sizeof(CodeCell) * std::size_t(n));
+  StartBlock(block, n);
   return block;
 }
 
@@ -40,40 +57,41 @@ void FreeCodeBlock(tCodeBlock* block) {
       tlogoobject::Release(v);
     }
   }
-  ::operator delete(block);
+  std::free(block);
 }
 
 // --- builder ---
 
 tElementCollection::~tElementCollection() {
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = 0; i < count_; ++i) {
     const CodeCell& cell = Cell(i);
     if (cell.kind == etConst) tlogoobject::Release(cell.Value());
   }
-  FreeAllItems();
+  std::free(block_);
 }
 
-namespace {
-
-CodeCell* NewCell(uint8_t kind, bool afterParen, uintptr_t datum) {
-  auto* cell = new CodeCell{};
-  cell->kind = kind;
-  cell->afterParen = afterParen ? 1 : 0;
-  cell->datum = datum;
-  return cell;
+CodeCell& tElementCollection::Push() {
+  if (count_ == capacity_) {
+    if (capacity_ > INT32_MAX / 2) throw std::bad_alloc();
+    const int32_t grown = capacity_ ? capacity_ * 2 : 16;
+    block_ = Reallocated(block_, grown);
+    capacity_ = grown;
+  }
+  CodeCell* cell = new (&block_->Cells()[count_]) CodeCell{};
+  ++count_;
+  return *cell;
 }
-
-}  // namespace
 
 void tElementCollection::AddKind(uint8_t kind) {
-  auto* cell = NewCell(kind, false, 0);
-  AddItem(cell);
+  Push().kind = kind;
   afterParen = false;
 }
 
 void tElementCollection::AddElement(uint8_t kind, uintptr_t datum) {
-  auto* cell = NewCell(kind, afterParen, datum);
-  AddItem(cell);
+  CodeCell& cell = Push();
+  cell.kind = kind;
+  cell.afterParen = afterParen ? 1 : 0;
+  cell.datum = datum;
   if (kind == etLpar)
     afterParen = true;
   else if (afterParen && (kind == etObjectPrefixFun || kind == etUsualPrefix))
@@ -84,14 +102,15 @@ void tElementCollection::AddElement(uint8_t kind, uintptr_t datum) {
 
 void tElementCollection::AddLiteral(tlogoobject* value) {
   tlogoobject::AddRef(value);
-  auto* cell = NewCell(etConst, false, reinterpret_cast<uintptr_t>(value));
+  CodeCell* cell = nullptr;
   try {
-    AddItem(cell);
+    cell = &Push();
   } catch (...) {
-    delete cell;
     tlogoobject::Release(value);
     throw;
   }
+  cell->kind = etConst;
+  cell->datum = reinterpret_cast<uintptr_t>(value);
   afterParen = false;
 }
 
@@ -121,13 +140,13 @@ void SetOperandShapes(CodeCell* cells, int32_t count) {
 }  // namespace
 
 tCodeBlock* tElementCollection::ToCodeBlock(uint8_t mode) {
-  tCodeBlock* block = AllocCodeBlock(count);
+  // The room shrinks to the cells; the literals' references move into the block with them.
+  tCodeBlock* block = Reallocated(block_, count_);
+  block_ = nullptr;
+  const int32_t n = count_;
+  count_ = capacity_ = 0;
+  StartBlock(block, n);
   block->blockMode = mode;
-  for (int32_t i = 0; i < count; ++i) block->Cells()[i] = Cell(i);
-  SetOperandShapes(block->Cells(), count);
-  // The literals' references have moved into the block; the raw cells go with the builder.
-  FreeAllItems();
+  SetOperandShapes(block->Cells(), n);
   return block;
 }
-
-void tElementCollection::DisposeItem(void* item) { delete static_cast<CodeCell*>(item); }

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 
-#include "core/support/Collect.h"
 #include "core/support/LogoTypes.h"
 #include "core/tables/ElementTypes.h"
 #include "core/values/CompiledForms.h"
@@ -105,18 +104,17 @@ inline void EndBlockUse(tCodeBlock* block) {
   }
 }
 
-// Collects cells while a list compiles. Each cell is allocated on its own; DisposeItem frees a
-// raw cell without releasing its literal (the reference has moved into the block).
-class tElementCollection : public tOWLcollection {
+// Collects cells while a list compiles, in place in the block they become: the room doubles as
+// it fills, so a list of n tokens costs n cells and never a copy of them all.
+class tElementCollection {
  public:
   // The state of the afterParen rule, false at creation.
   bool afterParen = false;
-
-  tElementCollection() : tOWLcollection(1000, 1000) {}
+  tElementCollection() = default;
   // A builder left by an error still holds its literals' references and releases them.
-  ~tElementCollection() override;
-  static tElementCollection* Create() { return new tElementCollection(); }
-
+  ~tElementCollection();
+  tElementCollection(const tElementCollection&) = delete;
+  tElementCollection& operator=(const tElementCollection&) = delete;
   // A cell without datum (etEnd); afterParen false, and the state becomes false.
   void AddKind(uint8_t kind);
   // A cell carrying the current state; etLpar sets the state, qualifier kinds keep a true
@@ -127,8 +125,13 @@ class tElementCollection : public tOWLcollection {
   // A block of the collected cells, in order; the builder no longer holds them.
   tCodeBlock* ToCodeBlock(uint8_t mode);
 
-  void DisposeItem(void* item) override;
-  const CodeCell& Cell(int32_t i) const { return *static_cast<const CodeCell*>(items[i]); }
+ private:
+  const CodeCell& Cell(int32_t i) const { return block_->Cells()[i]; }
+  // A new zeroed cell at the end.
+  CodeCell& Push();
+  tCodeBlock* block_ = nullptr;  // the header and room for capacity_ cells
+  int32_t count_ = 0;
+  int32_t capacity_ = 0;
 };
 
 // With lines set every item of the list is a line compiled one after the other.

@@ -283,9 +283,7 @@ tLogoList* ListSort(tLogoList* list) {
   return b.Take();
 }
 
-tLogoList* ListFput(tLogoList* list, tlogoobject* value) {
-  return new tLogoList(value, list->IsEmpty() ? nullptr : list);
-}
+tLogoList* ListFput(tLogoList* list, tlogoobject* value) { return tLogoList::Prepend(value, list); }
 
 tLogoList* ListLput(tLogoList* list, tlogoobject* value) {
   tListBuilder b;

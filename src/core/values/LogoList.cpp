@@ -58,9 +58,48 @@ struct tOverflowCode {
   tCodeBlock* block;
   uint8_t mode;
 };
-std::unordered_map<const tLogoList*, tOverflowCode>& OverflowCode() {
-  static auto* const map = new std::unordered_map<const tLogoList*, tOverflowCode>();
-  return *map;
+// What few cells need beside their 32 bytes: the code of lists past the slots, and the exact
+// length of a list fput grew past the bits a cell has for it.
+struct tCellSideTables {
+  std::unordered_map<const tLogoList*, tOverflowCode> code;
+  std::unordered_map<const tLogoList*, int64_t> longLengths;
+};
+tCellSideTables& SideTables() {
+  static auto* const tables = new tCellSideTables();
+  return *tables;
+}
+std::unordered_map<const tLogoList*, tOverflowCode>& OverflowCode() { return SideTables().code; }
+std::unordered_map<const tLogoList*, int64_t>& LongLengths() { return SideTables().longLengths; }
+
+void SetKnownLength(tLogoList* cell, int64_t length) {
+  const uint32_t kept = uint32_t(std::min<int64_t>(length, tLogoList::kLongLength));
+  cell->lengthLow = uint16_t(kept);
+  cell->wordFlags = uint8_t(kept >> 16) & 0x7F;
+}
+
+// The exact length a cell knows, or -1.
+int64_t KnownExactly(const tLogoList* cell) {
+  const uint32_t known = cell->KnownLength();
+  if (known != tLogoList::kLongLength) return known == 0 ? -1 : int64_t(known);
+  auto found = LongLengths().find(cell);
+  return found == LongLengths().end() ? -1 : found->second;
+}
+
+// The length of a list that is not empty: counted down to the first cell that knows its own,
+// at most one past the bound, and kept in the cells counted.
+int64_t LearnLength(tLogoList* list) {
+  int64_t counted = 0, below = 0;
+  for (const tLogoList* c = list; c && c->first; c = c->rest) {
+    if ((below = KnownExactly(c)) >= 0) break;
+    below = 0;
+    // Past the bound the rest is not counted, nor anything kept.
+    if (++counted > kMaxListItems) return counted;
+  }
+  const int64_t length = counted + below;
+  int64_t left = length;
+  for (tLogoList* c = list; counted-- > 0; c = c->rest, --left)
+    if (left < tLogoList::kLongLength) SetKnownLength(c, left);
+  return length;
 }
 
 // Cells whose end is pending while a release is being worked through: lists among the items
@@ -153,6 +192,8 @@ tLogoList::~tLogoList() {
   first = nullptr;
   rest = nullptr;
   DropCode();
+  if (KnownLength() == kLongLength) [[unlikely]]
+    LongLengths().erase(this);
 }
 
 void tLogoList::Dispose() {
@@ -210,6 +251,25 @@ tLogoList* tLogoList::CreateFromStack(tLogoStack& stack, int32_t n) {
   tLogoList* head = new tLogoList(nullptr, chain);
   head->first = stack.PopKeep();
   return head;
+}
+
+tLogoList* tLogoList::Prepend(tlogoobject* value, tLogoList* list) {
+  if (list->IsEmpty()) {
+    tLogoList* cell = new tLogoList(value, nullptr);
+    SetKnownLength(cell, 1);
+    return cell;
+  }
+  const int64_t length = LearnLength(list) + 1;
+  if (length > kMaxListItems) RaiseListTooLong();
+  tLogoList* cell = new tLogoList(value, list);
+  SetKnownLength(cell, length);
+  if (length >= kLongLength) {
+    // Only the newest cell keeps its length in the table: the list it grew from gives its
+    // entry up (fput onto an older tail counts again).
+    if (list->KnownLength() == kLongLength) LongLengths().erase(list);
+    LongLengths()[cell] = length;
+  }
+  return cell;
 }
 
 tLogoList* tLogoList::CreateSentence(tLogoStack& stack, int32_t n) {

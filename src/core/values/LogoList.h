@@ -42,6 +42,9 @@ extern constinit tListCellCounts gListCells;
 class tLogoList final : public tlogoobject {
  public:
   uint16_t codeSlot = 0;              // 0: no code; else the slot of code and codeMode
+  // With the header's seven flag bits, which only words use: the list's length from this cell
+  // as far as fput has learnt it (KnownLength), in the room the cell has beside its code slot.
+  uint16_t lengthLow = 0;
   tlogoobject* first = nullptr;       // one reference; nil only in the empty list
   tLogoList* rest = nullptr;          // one reference; nil in the last cell
 
@@ -63,6 +66,10 @@ class tLogoList final : public tlogoobject {
   static tLogoList* CreateSentence(tLogoStack& stack, int32_t n);
   // The values read from a Logo text; with perLine one list per line.
   static tLogoList* CreateFromText(const std::string& text, bool perLine);
+  // A new cell of first before the list (the empty list: the one-item list), which it shares:
+  // fput. A list of kMaxListItems items takes no more (erNumTooBig). The length is learnt once
+  // and kept in the cells, so a list grown one item at a time costs no walk per item.
+  static tLogoList* Prepend(tlogoobject* first, tLogoList* list);
 
   // The cell allocator: the pool on Logo process threads, then the cell blocks; the heap on
   // other threads.
@@ -96,6 +103,11 @@ class tLogoList final : public tlogoobject {
   tCodeBlock* DetachCode();
   // Compile's answer, without the call when the block of the mode is cached already.
   tCodeBlock* CompiledAs(uint8_t mode);
+
+  // What the cell holds of its length: 0 unknown, below kLongLength the length, kLongLength a
+  // length of at least that, kept exactly in a table while it is the newest fput made.
+  static constexpr uint32_t kLongLength = (uint32_t(1) << 23) - 1;
+  uint32_t KnownLength() const { return lengthLow | uint32_t(wordFlags) << 16; }
 
   // The value as a list, or nil.
   static tLogoList* Cast(tlogoobject* v) {

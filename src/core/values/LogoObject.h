@@ -35,8 +35,8 @@ using tBodyCallback = void (*)(void* data, tCodeBlock* block, tlogoobject* owner
 enum tValueKind : uint8_t { vkOther = 0, vkString, vkInt, vkReal, vkBool, vkList };
 
 // The 12-byte header of every value: the class pointer, a 16-bit count, the kind, the pool mark
-// and seven bits the words use for their flags. The value classes' own fields start at offset
-// 12, so an integer is 16 bytes.
+// and seven bits the words use for their flags (a list cell for part of its length). The value
+// classes' own fields start at offset 12, so an integer is 16 bytes.
 //
 // A count past the 16-bit range spills: half of it moves to a table by address (rarely used:
 // only a value held more than 32,767 times, such as one literal in a huge list). A spilled value
@@ -50,7 +50,7 @@ public:
   int16_t refs = 0;
   uint8_t valueKind = vkOther;
   uint8_t poolBorn : 1 = 0;
-  uint8_t wordFlags : 7 = 0;  // tLogoWord's flags
+  uint8_t wordFlags : 7 = 0;  // tLogoWord's flags; tLogoList's length bits
 
   TheapObject() = default;
   TheapObject(const TheapObject&) = delete;

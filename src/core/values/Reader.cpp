@@ -9,6 +9,7 @@
 #include "core/values/LogoList.h"
 #include "core/values/LogoStack.h"
 #include "core/values/LogoWord.h"
+#include "core/values/ValueBounds.h"
 
 namespace {
 
@@ -400,6 +401,12 @@ void ReadItems(tReaderSegment& s) {
   // Where the outermost of them opened, for an error that says the text ends inside it.
   int32_t outerLine = 0;
   std::size_t outerAt = 0;
+  const int32_t outer = stack.count;
+  // An item more for the list being read: refused past the bound before it is made.
+  auto room = [&] {
+    if (stack.count - (openLists.empty() ? outer : openLists.back()) >= kMaxListItems)
+      RaiseListTooLong();
+  };
   for (;;) {
     switch (s.kind) {
       case tTokenKind::tkEnd:
@@ -424,6 +431,7 @@ void ReadItems(tReaderSegment& s) {
         break;
       case tTokenKind::tkOpenBracket:
         ReaderCountItem(r);
+        room();
         if (int32_t(openLists.size()) >= kMaxReadNesting) RaiseCode(erStackOverflow);
         if (openLists.empty()) {
           outerLine = r.line;
@@ -433,10 +441,12 @@ void ReadItems(tReaderSegment& s) {
         break;
       case tTokenKind::tkWord:
         ReaderCountItem(r);
+        room();
         PushRead(stack, WordTokenValue(s.token));
         break;
       case tTokenKind::tkNumber:
         ReaderCountItem(r);
+        room();
         PushRead(stack, NumberTokenValue(s.token));
         break;
     }

@@ -2,8 +2,8 @@
 // more than kMaxListItems items is refused where it would grow past the bound, with erNumTooBig
 // (43) naming the primitive and the bound, so a runaway program (a word doubled forty times)
 // gets a Logo error instead of taking the machine's memory, and its other processes live on.
-// Both are far above what a project holds; a list that grows one item at a time (fput in a
-// loop) is not counted.
+// Both are far above what a project holds. A list that grows one item at a time (fput in a
+// loop) is counted too: its cells keep the length fput has learnt.
 #pragma once
 #include <cstddef>
 #include <cstdint>

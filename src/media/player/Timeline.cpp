@@ -223,6 +223,13 @@ tTimelineElement& tTimeline::AddClip(int32_t layer, const std::string& fileName,
   GESUriClipAsset* asset = FileAsset(fileName);
   const bool image = ges_uri_clip_asset_is_image(asset);
   const GstClockTime length = ges_uri_clip_asset_get_duration(asset);
+  // An in-point at or past the media's end leaves the clip nothing to show.
+  if (!image && GST_CLOCK_TIME_IS_VALID(length) && Ns(inPoint) >= length) {
+    gst_object_unref(asset);
+    throw std::runtime_error(what + " cannot begin " + Given(inPoint) +
+                             " into its media, which lasts " +
+                             MediaSecondsText(tMediaTime(length / 100)));
+  }
   uint64_t ns = 0;
   if (duration >= 0) {
     ns = Ns(duration);

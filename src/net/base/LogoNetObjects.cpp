@@ -11,6 +11,7 @@
 #include "core/tables/SaveText.h"
 #include "core/values/LogoList.h"
 #include "core/values/LogoWord.h"
+#include "net/base/LogoNetMessage.h"
 #include "world/objects/MultiObj.h"
 #include "world/prims/MainObj.h"
 #include "world/project/Project.h"
@@ -442,7 +443,8 @@ class tLoadDepth {
 void CheckReceivedObjects(const std::string& bytes, const tReceivedTrust& trust) {
   std::string text = bytes;
   tProjectContainer container;
-  if (ReadProjectContainer(bytes, container, true)) {
+  // A packed text unpacks to no more than a frame may carry, refused before it is unpacked.
+  if (ReadProjectContainer(bytes, container, true, {int64_t(kNetMaxBody), erBadStructure})) {
     if (!container.language.empty() && !IsCurrentLanguage(container.language)) return;
     if (!container.hasText) return;
     text = container.text;

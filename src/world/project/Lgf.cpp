@@ -12,6 +12,8 @@
 namespace {
 // zlib never expands data by more than about this factor, so a recorded size beyond it is a lie.
 constexpr int64_t kZlibMaxRatio = 1032;
+// The first room an unpacking takes before the data has shown how much it makes.
+constexpr size_t kInflateStep = size_t(1) << 16;
 
 [[noreturn]] void Broken() { throw eLogoException::CreateValueText(erImageFile, ".LGF"); }
 
@@ -218,7 +220,7 @@ int64_t FindTextChunk(TStream& s, int n) {
 bool ReadLgfText(TStream& s, int n, std::string& text) {
   tLgfChunk c;
   if (!FindNthChunk(s, n, IsTextTag, c)) return false;
-  text = ReadChunkPayload(s, c);
+  text = ReadChunkPayload(s, c, kLgfMaxTextSize);
   return true;
 }
 
@@ -235,23 +237,48 @@ std::string LgfCompress(const std::string& data, int level) {
   return out;
 }
 
-std::string LgfUncompress(const uint8_t* data, size_t size, int64_t expected) {
-  if (expected < 0 || expected > kLgfMaxUnpackedSize ||
-      expected > int64_t(size) * kZlibMaxRatio + 64)
-    Broken();
-  std::string out(size_t(expected), '\0');
+bool LgfClaimFits(int64_t claimed, size_t size, int64_t limit) {
+  return claimed >= 0 && claimed <= limit && claimed <= int64_t(size) * kZlibMaxRatio + 64;
+}
+
+bool LgfInflate(const uint8_t* data, size_t size, int64_t expected, int64_t limit,
+                std::string& out) {
+  out.clear();
+  if (!LgfClaimFits(expected, size, limit)) return false;
   z_stream z;
   std::memset(&z, 0, sizeof z);
-  if (inflateInit(&z) != Z_OK) Broken();
+  if (inflateInit(&z) != Z_OK) return false;
   z.next_in = const_cast<Bytef*>(reinterpret_cast<const Bytef*>(data));
   z.avail_in = uInt(size);
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = uInt(expected);
-  const int r = inflate(&z, Z_FINISH);
-  const uLong produced = z.total_out;
+  // The room grows as the data fills it, doubling from a step, so a claim the data does not
+  // make good never costs its size; one byte past the claim shows data that makes more.
+  const size_t wanted = size_t(expected) + 1;
+  size_t made = 0;
+  int r = Z_OK;
+  while (r == Z_OK) {
+    if (made == out.size()) {
+      if (out.size() == wanted) break;
+      out.resize(std::min(wanted, std::max(out.size() * 2, size_t(kInflateStep))));
+    }
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + made);
+    z.avail_out = uInt(out.size() - made);
+    r = inflate(&z, Z_NO_FLUSH);
+    made = out.size() - z.avail_out;
+  }
   inflateEnd(&z);
-  // Exactly the recorded size, and the data must end there.
-  if (r != Z_STREAM_END || int64_t(produced) != expected) Broken();
+  // Exactly the recorded size, and the data must end there. The room stays the caller's to
+  // free, so what an unpacking took can be seen.
+  if (r != Z_STREAM_END || made != size_t(expected)) {
+    out.clear();
+    return false;
+  }
+  out.resize(made);
+  return true;
+}
+
+std::string LgfUncompress(const uint8_t* data, size_t size, int64_t expected, int64_t limit) {
+  std::string out;
+  if (!LgfInflate(data, size, expected, limit, out)) Broken();
   return out;
 }
 
@@ -260,12 +287,12 @@ std::string CompressedTextPayload(const std::string& text, int level) {
   return Le32(int32_t(text.size())) + LgfCompress(text, level);
 }
 
-std::string UnpackTextPayload(const std::string& payload) {
+std::string UnpackTextPayload(const std::string& payload, int64_t limit) {
   if (payload.size() < 4) Broken();
   const auto* p = reinterpret_cast<const uint8_t*>(payload.data());
   const int32_t size =
       int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-  return LgfUncompress(p + 4, payload.size() - 4, size);
+  return LgfUncompress(p + 4, payload.size() - 4, size, limit);
 }
 
 std::string MakeLgfText(const std::string& text, const std::string& language, bool compressed) {
@@ -298,9 +325,9 @@ void AppendLeveledChunk(TStream& s, const std::string& plainTag, const std::stri
     AppendLgfChunk(s, packedTag, CompressedTextPayload(payload, std::min(level, 9)));
 }
 
-std::string ReadChunkPayload(TStream& s, const tLgfChunk& chunk) {
+std::string ReadChunkPayload(TStream& s, const tLgfChunk& chunk, int64_t limit) {
   const std::string payload = ReadPayload(s, chunk);
-  return IsPackedTag(chunk.tag) ? UnpackTextPayload(payload) : payload;
+  return IsPackedTag(chunk.tag) ? UnpackTextPayload(payload, limit) : payload;
 }
 
 void StartLgfStream(TStream& s) {

@@ -25,6 +25,9 @@ inline constexpr int kLgfChunkHeaderSize = 8;
 // A compressed payload never unpacks to more than this (and never beyond what zlib can make of
 // the bytes at hand), so a damaged size cannot ask for unbounded memory.
 inline constexpr int64_t kLgfMaxUnpackedSize = int64_t(1) << 30;
+// A packed text chunk claims at most this: twice the longest word, far above any project's text
+// (its pictures sit in chunks of their own), so a claim beyond it is refused unread.
+inline constexpr int64_t kLgfMaxTextSize = int64_t(1) << 27;
 
 enum tLgfMode : int { lgfProbe = 0, lgfImage = 1, lgfProject = 2 };
 
@@ -71,26 +74,39 @@ bool LgfLanguageOf(TStream& s, std::string& language);
 // The n-th text chunk (from 0, "TX 1" and "TXZ1" alike): its length, negated for "TXZ1", the
 // stream left at the payload; 0 when there is no such chunk.
 int64_t FindTextChunk(TStream& s, int n);
-// The text of the n-th text chunk, unpacked; false when there is none.
+// The text of the n-th text chunk, unpacked (at most kLgfMaxTextSize); false when there is none.
 bool ReadLgfText(TStream& s, int n, std::string& text);
 
-// zlib at a level 1 to 9; raises erImageFile for data that does not unpack to exactly
-// `expected` bytes.
+// zlib at a level 1 to 9.
 std::string LgfCompress(const std::string& data, int level);
-std::string LgfUncompress(const uint8_t* data, size_t size, int64_t expected);
+// Whether `size` bytes of zlib data may claim to unpack to `claimed`: not negative, not above
+// the limit, and not beyond what zlib can make of that many bytes.
+bool LgfClaimFits(int64_t claimed, size_t size, int64_t limit);
+// Unpacks zlib data that must make exactly `expected` bytes into out; false, out emptied, when
+// the claim does not fit (decided before anything is allocated) or the data makes anything
+// else. out grows with the bytes made, never ahead of them to the claim (nor past it by more
+// than one byte).
+bool LgfInflate(const uint8_t* data, size_t size, int64_t expected, int64_t limit,
+                std::string& out);
+// LgfInflate's bytes; erImageFile (".LGF") where it answers false.
+std::string LgfUncompress(const uint8_t* data, size_t size, int64_t expected,
+                          int64_t limit = kLgfMaxUnpackedSize);
 // A packed payload ("TXZ1", "IMZ1", "ICZ1"): the int32 size of the bytes, then the bytes
 // compressed.
 std::string CompressedTextPayload(const std::string& text, int level);
-// The bytes of a packed payload; erImageFile when it is damaged.
-std::string UnpackTextPayload(const std::string& payload);
+// The bytes of a packed payload of at most `limit` bytes; erImageFile when it is damaged or
+// claims more.
+std::string UnpackTextPayload(const std::string& payload, int64_t limit = kLgfMaxUnpackedSize);
 
 // Chunks stored at a compression level: level 0 the plain tag and the payload; above 0 the
 // packed tag, the int32 size of the payload and the payload as zlib data at that level (at most
 // 9).
 void AppendLeveledChunk(TStream& s, const std::string& plainTag, const std::string& packedTag,
                         const std::string& payload, int level);
-// A chunk's payload, unpacked when its tag is one of the packed ones ("TXZ1", "IMZ1", "ICZ1").
-std::string ReadChunkPayload(TStream& s, const tLgfChunk& chunk);
+// A chunk's payload, unpacked when its tag is one of the packed ones ("TXZ1", "IMZ1", "ICZ1")
+// and claims at most `limit` bytes.
+std::string ReadChunkPayload(TStream& s, const tLgfChunk& chunk,
+                             int64_t limit = kLgfMaxUnpackedSize);
 // Readies a stream for appended image chunks: an empty stream gets the header "04" with count
 // 0; any other must pass the image header check (erImageFile and the others when not).
 void StartLgfStream(TStream& s);

@@ -33,7 +33,8 @@ void AddChunk(std::string& b, const char* tag, const std::string& payload, int32
 
 }  // namespace
 
-bool ReadProjectContainer(const std::string& bytes, tProjectContainer& container, bool probe) {
+bool ReadProjectContainer(const std::string& bytes, tProjectContainer& container, bool probe,
+                          const tPackedTextLimit& limit) {
   container = tProjectContainer();
   if (bytes.size() < size_t(kLgfHeaderSize) || bytes.compare(0, 4, "LGF0") != 0) return false;
   if (bytes[4] != '4' && bytes[4] != '5') return false;
@@ -55,24 +56,22 @@ bool ReadProjectContainer(const std::string& bytes, tProjectContainer& container
     at += kLgfChunkHeaderSize;
     if (length < 0 || size_t(length) > bytes.size() - at)
       throw eLogoException::CreateValueText(erQuorvinProject, ".LGF");
-    const std::string payload = bytes.substr(at, size_t(length));
+    const char* payload = bytes.data() + at;
     at += size_t(length);
     if (tag == kLgfTagLanguage && !languageRead) {
       languageRead = true;
-      container.language = payload;
+      container.language.assign(payload, size_t(length));
     } else if (tag == kLgfTagText && !container.hasText) {
       container.hasText = true;
-      container.text = payload;
+      container.text.assign(payload, size_t(length));
     } else if (tag == kLgfTagTextZ && !container.hasText) {
-      // The text's size, then the text as zlib data; the size is checked before anything
-      // is unpacked.
-      if (payload.size() < 4) throw eLogoException::CreateValueText(erQuorvinProject, ".LGF");
-      const int32_t size = ReadInt32(payload, 0);
-      if (size < 0 || int64_t(size) > kLgfMaxUnpackedSize)
-        throw eLogoException::CreateValueText(erQuorvinProject, ".LGF");
+      // The text's size, then the text as zlib data: a claim beyond the limit is refused
+      // before anything is unpacked, and a text that does not unpack to it is no text.
+      if (length < 4 ||
+          !LgfInflate(reinterpret_cast<const uint8_t*>(payload) + 4, size_t(length) - 4,
+                      ReadInt32(bytes, at - size_t(length)), limit.bytes, container.text))
+        throw eLogoException::CreateValueText(limit.error, ".LGF");
       container.hasText = true;
-      container.text = LgfUncompress(reinterpret_cast<const uint8_t*>(payload.data()) + 4,
-                                     payload.size() - 4, size);
     } else if (tag == kLgfTagImage || tag == kLgfTagImageZ) {
       container.images.push_back(bytes.substr(at - size_t(length) - kLgfChunkHeaderSize,
                                               size_t(length) + kLgfChunkHeaderSize));

@@ -159,11 +159,10 @@ class tLineCounter {
 void Cut(const std::string& source, bool lineModeOn,
          const std::function<void(const tCutStatement&)>& emit) {
   const std::string setstateHead = GetDictName("setstate") + "[" + DeclarationPrefixText(4) + " |";
-  std::string buffer = source;
-  buffer += kEndOfText;
+  const std::string& buffer = source;
   size_t pos = 0;
-  // The end-of-text mark ends the text wherever it stands, as the sentinel does.
-  const size_t end = buffer.find(kEndOfText);
+  // The end-of-text mark ends the text wherever it stands.
+  const size_t end = std::min(buffer.find(kEndOfText), buffer.size());
   while (pos < end && (buffer[pos] == '\r' || buffer[pos] == '\n')) ++pos;
   bool lineMode = lineModeOn || (pos + 1 < end && buffer[pos] == ';' && buffer[pos + 1] == '!');
   bool inside = false;
@@ -257,10 +256,12 @@ void Cut(const std::string& source, bool lineModeOn,
       firstLine = false;
       if (pos >= end || complete) break;
     }
-    // The spaces trimmed off the front move every line's offset.
+    // The spaces trimmed off the front move every line's offset; the text is trimmed in place,
+    // as a statement may be most of the text.
     const size_t lead = std::min(st.text.find_first_not_of(' '), st.text.size());
     for (auto& [offset, line] : st.textLines) offset = offset > lead ? offset - lead : 0;
-    st.text = TrimSpaces(st.text);
+    st.text.erase(0, lead);
+    st.text.erase(std::min(st.text.find_last_not_of(' ') + 1, st.text.size()));
     // A definition the text ends before its end line still defines, as the reader closes its
     // open word and list at the end of the text.
     if (extraAfterDefinition) st.definition = false;
@@ -387,8 +388,10 @@ void RunStatement(const tCutStatement& st, const std::string& file) {
           new tLogoProcDesc::tLoadedFrom{FileOfText(file), st.definitionLines});
     return;
   }
-  std::string text = st.text;
-  if (Containers().systemMode) text = TranslateDotWords(text);
+  // The text is read where it stands; only the system's own texts are translated first.
+  const std::string translated =
+      Containers().systemMode ? TranslateDotWords(st.text) : std::string();
+  const std::string& text = Containers().systemMode ? translated : st.text;
   tlogoobject* read = nullptr;
   ReadStatement(st, Containers().systemMode ? std::string() : file,
                 [&] { read = tLogoList::CreateFromText(text, false); });
@@ -527,7 +530,7 @@ void LoadLogoSource(tMainLogoObject* world, tlogoobject* properties, TStream& st
     if (isContainer) {
       // A nested load reads a container too: its bytes read as text would only fail.
       if (!container.hasText) throw eLogoException::CreateValueText(erQuorvinProject, path);
-      text = container.text;
+      text = std::move(container.text);
       if (world && !container.images.empty()) {
         // The last chunk is image 1.
         std::vector<std::string> chunks(container.images.rbegin(), container.images.rend());
