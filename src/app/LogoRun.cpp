@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
         }
         text << file.rdbuf();
       }
-      options.source = text.str();
+      options.source = std::move(text).str();
       options.sourceName = arg == "-" ? "stdin" : arg;
       haveSource = true;
     } else {
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   if (!haveSource) {
     std::ostringstream text;
     text << std::cin.rdbuf();
-    options.source = text.str();
+    options.source = std::move(text).str();
     options.sourceName = "stdin";
   }
   int status = RunLogoSource(options);

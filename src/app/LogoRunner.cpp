@@ -189,7 +189,7 @@ std::string FolderOfText(const std::string& path) {
 
 }  // namespace
 
-void StartProgramLoad(const std::string& text, const std::string& name,
+void StartProgramLoad(std::string text, const std::string& name,
                       std::function<void()> afterLoad) {
   // The program's "@main" only hands its project to the clean-up process; this is that
   // process, with the project's text already read.
@@ -198,7 +198,7 @@ void StartProgramLoad(const std::string& text, const std::string& name,
   ArchiveState().textFolder = FolderOfText(name);
   // The start-up procedure reports where the loading process does, as loadproject's caller's.
   ProjectLoader().restartCommander = &Console();
-  tRunnerProcess::Start("@clean", ipCleaning, world, [world, text, name, afterLoad] {
+  tRunnerProcess::Start("@clean", ipCleaning, world, [world, text = std::move(text), name, afterLoad] {
     bool loaded = false;
     Guarded([&] {
       RestartWorldWithText(world, name, text);
@@ -328,17 +328,19 @@ int WaitForRunEnd(double timeoutSeconds,
   return Console().failures.load() ? 1 : 0;
 }
 
-bool RunnerSourceText(const tRunnerOptions& options, std::string& text) {
+bool RunnerSourceText(tRunnerOptions& options, std::string& text) {
   tLogoLanguage& language = LogoLanguage();
   const std::string name = EchoedText(options.sourceName, tEchoedKind::utf8);
   int line = 0;
   std::string why;
   if (options.utf8) {
-    if (Utf8ToCodePage(language.codePage, options.source, text, line, why)) return true;
+    const bool read = Utf8ToCodePage(language.codePage, options.source, text, line, why);
+    std::string().swap(options.source);
+    if (read) return true;
     std::cerr << "logo-run: " << name << ": line " << line << ": " << why << "\n";
     return false;
   }
-  text = options.source;
+  text = std::move(options.source);
   language.utf8Kept = false;
   if (!HoldsUtf8BeyondAscii(text)) return true;
   // Well-formed UTF-8 beyond ASCII is almost never 8-bit text of real words: it is read as
@@ -358,7 +360,7 @@ bool RunnerSourceText(const tRunnerOptions& options, std::string& text) {
   return true;
 }
 
-int RunLogoSource(const tRunnerOptions& options) {
+int RunLogoSource(tRunnerOptions& options) {
   InstallRunnerServices(options.media);
   if (options.window) return RunInWindowModule(options);
   if (!PrepareRunner(options.language, true)) return 2;
@@ -370,9 +372,9 @@ int RunLogoSource(const tRunnerOptions& options) {
     const std::string name = options.sourceName;
     if (options.lineMode)
       StartRunnerProcess(ObjectModel().mainObject,
-                         [source, name] { LoadSourceIntoWorld(source, name); });
+                         [source = std::move(source), name] { LoadSourceIntoWorld(source, name); });
     else
-      StartProgramLoad(source, name, nullptr);
+      StartProgramLoad(std::move(source), name, nullptr);
   }
   // The process ends here; the world is not taken down (as at program end).
   return WaitForRunEnd(options.timeoutSeconds, [](const std::function<bool()>& ready) {

@@ -52,7 +52,7 @@ bool PrepareHeadlessRun();
 // Runs the source and waits until every process has ended. Answers the exit status: 0, 1 when
 // an error reached the top, 2 when the run cannot start, 3 when there is no page to save, 124
 // when the time ran out. Call once per program.
-int RunLogoSource(const tRunnerOptions& options);
+int RunLogoSource(tRunnerOptions& options);
 
 // --- the steps the window mode shares ---
 // The language, the value classes and the processes; false (said on standard error) when the
@@ -63,7 +63,8 @@ bool PrepareRunner(const std::string& language, bool makeWorld);
 // else as it came, but text in UTF-8 is converted all the same (said once on standard error),
 // and one with a character the code page lacks keeps its characters whole where they are
 // echoed or written (a warning says when the language's words in it cannot be known so).
-bool RunnerSourceText(const tRunnerOptions& options, std::string& text);
+// The source leaves the options (a text may be most of the run's memory).
+bool RunnerSourceText(tRunnerOptions& options, std::string& text);
 // Processes without a commander of their own print through the runner's console too.
 void InstallRunnerDefaultCommander();
 // Starts the "@main" process running body as the object.
@@ -75,7 +76,7 @@ void LoadSourceAsProject(const std::string& text, const std::string& name);
 // as the main window's (statements are runs of non-empty lines, an error ends the load), the
 // text's folder the project's and the media files'; then afterLoad (may be null) and, when the
 // load ended without an error, the start-up procedure as "@startup". Call under the lock.
-void StartProgramLoad(const std::string& text, const std::string& name,
+void StartProgramLoad(std::string text, const std::string& name,
                       std::function<void()> afterLoad);
 // On standard error, what the loader passes over in silence in the text: a definition
 // without its end, a list left open ("NAME:LINE: ...").

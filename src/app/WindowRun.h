@@ -7,7 +7,7 @@
 #include "app/LogoRunner.h"
 
 // Opens the module and runs the options in it; 2 (said on standard error) without it.
-int RunInWindowModule(const tRunnerOptions& options);
+int RunInWindowModule(tRunnerOptions& options);
 
 // The module's one export: the whole window-mode run, answering the exit status.
-extern "C" int LogoRunWindowModule(const tRunnerOptions& options);
+extern "C" int LogoRunWindowModule(tRunnerOptions& options);

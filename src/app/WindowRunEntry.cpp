@@ -283,7 +283,7 @@ int SaveCurrentPage(const std::string& file) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int LogoRunWindowModule(
-    const tRunnerOptions& options) {
+    tRunnerOptions& options) {
   // The keys and clicks, in their order, read before anything runs.
   std::vector<tUserStep> steps;
   std::string bad;
@@ -381,7 +381,7 @@ extern "C" __attribute__((visibility("default"))) int LogoRunWindowModule(
   {
     tInterpreterLockGuard lock;
     if (options.lineMode) {
-      StartRunnerProcess(window, [source, sourceName, userSteps] {
+      StartRunnerProcess(window, [source = std::move(source), sourceName, userSteps] {
         LoadSourceAsProject(source, sourceName);
         WindowServices().UpdateAutoCaption();
         userSteps();
@@ -389,7 +389,7 @@ extern "C" __attribute__((visibility("default"))) int LogoRunWindowModule(
           WindowServices().RunStartupProcedure(main);
       });
     } else {
-      StartProgramLoad(source, sourceName, userSteps);
+      StartProgramLoad(std::move(source), sourceName, userSteps);
     }
   }
   // A key menu's process that ended may start the next key's: the run waits for both.

@@ -616,7 +616,11 @@ std::vector<tTextSlip> FindTextSlips(const std::string& text, bool lineMode) {
       slips.push_back(
           {st.definitionLines.front(),
            title[0] + " " + title[1] + " has no end: the rest of the file is its body"});
-    // Read outside a load, where a list the text leaves open is an error that says where.
+    // Read outside a load, where a list the text leaves open is an error that says where. Only
+    // a text with a [ can leave one open; the others are not read, as reading a large text
+    // outside a process costs heap blocks that no later value takes again.
+    const std::string& read = st.definition ? st.definitionText : st.text;
+    if (read.find('[') == std::string::npos) return;
     try {
       if (st.definition)
         DefineFromText(nullptr, st.definitionText, true);
