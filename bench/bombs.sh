@@ -8,6 +8,8 @@
 #            (refused with 43)
 #   within   a 64 MiB text of statements on one line, 8 million items: within the bound (loads)
 #   lines    a 64 MiB text of a statement a line, between blank lines (goal: a few hundred MB)
+#   file     the same text given to logo-run as its FILE (read as the program reads its project,
+#            checked for the slips it warns of; goal: a few hundred MB)
 #   received the 1 GiB packed text sent as an object to a logo-run server by a peer of plain
 #            sockets (tests/net/netpeer.py): the server's peak (goal: refused with 10 within a
 #            few MB of the same server receiving nothing)
@@ -62,6 +64,12 @@ load_text() {
 load_run() {
   (cd "$work" && least_run "$1" --timeout 300 -e "$(load_text "$2")")
   tail -n 1 "$work/out"
+}
+
+# RUNS runs of a program given the file as its own text: "seconds KB", then "read".
+file_run() {
+  (cd "$work" && least_run "$1" --timeout 300 "$2")
+  echo read
 }
 
 # RUNS runs of a server whose net object receives the file as an object (none: receives
@@ -121,6 +129,11 @@ for name in bomb line within lines; do
   esac
   columns "$what" "$b" "$(shown "$a")" "$goal"
 done
+
+a=$(file_run "$after" lines.logo)
+b="-"
+if [ -n "$before" ]; then b=$(shown "$(file_run "$before" lines.logo)"); fi
+columns '64 MiB of statements as logo-run FILE, peak KB' "$b" "$(shown "$a")" '< 400000'
 
 # The server's peak less nothing: shown with the same server's when it receives nothing.
 export QT_QPA_PLATFORM=offscreen
