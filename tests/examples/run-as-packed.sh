@@ -1,7 +1,7 @@
 #!/bin/sh
 # run-as-packed.sh: a table of Logo files, the guide's mistakes and printing examples among
 # them, each run by logo-run in its window and packed into a program run offscreen. Both print
-# the same and report the same errors (logo-run's "FILE:LINE: " before an error taken off),
+# the same, end with the same status and report the same errors (logo-run's "FILE:LINE: " before an error taken off),
 # both warn alike of what the loader passes over in silence, and that is what the table says.
 #
 # The programs come from the environment: LOGO_RUN, LOGO_PACK, LOGO_RUNTIME.
@@ -29,9 +29,11 @@ same() {
     *) printf "$out" >"$dir/want.out" ;;
   esac
   "$LOGO_RUN" --timeout 30 --window "$file" >"$dir/run.out" 2>"$dir/run.err"
+  run_status=$?
   "$LOGO_PACK" --program "$LOGO_RUNTIME" -o "$dir/program" "$file" >/dev/null 2>"$dir/pack.err" \
     || { fail "$name: logo-pack: $(cat "$dir/pack.err")"; return; }
   LOGO_RUNTIME_QUIT_AFTER=2 "$dir/program" >"$dir/program.out" 2>"$dir/program.err"
+  program_status=$?
   sed -n -e 's/^[^ ]*:[0-9][0-9]*: error /error /' -e '/^error /p' "$dir/run.err" >"$dir/run.errors"
   grep '^error ' "$dir/program.err" >"$dir/program.errors"
   sed -n 's/^logo-run: warning: //p' "$dir/run.err" >"$dir/run.warnings"
@@ -42,6 +44,8 @@ same() {
   elif ! cmp -s "$dir/run.out" "$dir/want.out"; then
     fail "$name: both printed something else"
     diff "$dir/want.out" "$dir/run.out"
+  elif [ "$run_status" != "$program_status" ]; then
+    fail "$name: logo-run ended with $run_status, the program with $program_status"
   elif ! cmp -s "$dir/run.errors" "$dir/program.errors"; then
     fail "$name: logo-run reported other errors than the program"
     diff "$dir/run.errors" "$dir/program.errors"
