@@ -59,7 +59,7 @@ tMenuItem ReadItem(tlogoobject* value, int depth) {
   if (!element) RaiseValue(erExpectList, value);
   tMenuItem item;
   if (element->IsEmpty()) {
-    item.caption = "-";
+    item.caption.assign(1, '-');
     item.separator = true;
     return item;
   }
