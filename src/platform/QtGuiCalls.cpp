@@ -58,10 +58,11 @@ void TQtGuiCalls::CallQueued() {
 }
 
 void TQtGuiCalls::Wake() {
-  // Only a wait in the event loop needs it; the fence pairs with the wait's count before it
-  // tests its condition, so a wake between the test and the sleep is not lost.
-  std::atomic_thread_fence(std::memory_order_seq_cst);
-  if (waiting_.load(std::memory_order_relaxed) == 0 || wakeFd_ < 0) return;
+  // Only a wait in the event loop needs it. Read by a change of the wait's own count, which
+  // is ordered with the wait's count before it tests its condition, so a wake between the
+  // test and the sleep is not lost (and the thread sanitizer sees the pairing, as it does not
+  // see a fence).
+  if (waiting_.fetch_add(0, std::memory_order_seq_cst) == 0 || wakeFd_ < 0) return;
   const uint64_t one = 1;
   [[maybe_unused]] const ssize_t n = write(wakeFd_, &one, sizeof one);
 }
