@@ -340,8 +340,9 @@ class tReader {
     }
     if (s.dest == tState::kText && w == "object") {
       // An object is its whole group, so only one that opens a group of its own inside the
-      // document is kept; what came before it in its group would be written twice.
-      const size_t first = in_.find_first_not_of(" \r\n\t", s.start + 1);
+      // document is kept; what came before it in its group would be written twice. Line breaks
+      // are no text; a blank is, and was read into the text already.
+      const size_t first = in_.find_first_not_of("\r\n", s.start + 1);
       if (depth >= 2 && !object_ && first == wordStart) {
         s.dest = tState::kObject;
         object_.emplace();

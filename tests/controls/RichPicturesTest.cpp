@@ -166,6 +166,13 @@ TEST_F(RichPicturesTest, AnObjectIsKeptAsItCameAndShowsItsResult) {
   EXPECT_EQ(box.toPlainText(), QStringLiteral("x\uFFFCy"));
   // Only an object that opens a group of its own, and one cut short, are not kept.
   EXPECT_TRUE(Read(Rtf("x{a\\object\\objemb z}y")).embeds.empty());
+  // A blank before the word is text of its group: the object is not kept, and the text is
+  // written once, so that a text box's rich text stays the same however often it is stored.
+  const tRichDocument blank = Read(Rtf("x{ \\object\\objemb z}y"));
+  EXPECT_TRUE(blank.embeds.empty());
+  EXPECT_EQ(WriteRtf(Read(WriteRtf(blank))), WriteRtf(blank));
+  // Line breaks are not text: such an object is kept.
+  EXPECT_EQ(Read(Rtf("x{\r\n\\object\\objemb z}y")).embeds.size(), 1u);
   EXPECT_TRUE(Read("{\\rtf1 x{\\object\\objemb {\\result z}").embeds.empty());
 }
 
