@@ -254,16 +254,17 @@ void TStupDlg::SetItemIndex(int32_t index) { ListBox1->setCurrentRow(index); }
 
 // ------------------------------------------------------------------ the composer
 
+// The caller's octave changes nothing: a melody's notes are read from octave 3, and the form
+// writes every note's octave itself.
 TPlayChooser::TPlayChooser(QWidget* parent, const std::string& melody, bool writeIt, bool doIt,
-                           int32_t defaultLength, int32_t octave, int32_t tempo, int32_t program,
-                           int32_t octaves, int32_t textLimit)
+                           int32_t defaultLength, [[maybe_unused]] int32_t octave, int32_t tempo,
+                           int32_t program, int32_t octaves, int32_t textLimit)
     : TLangForm(parent, {"TPlayChooser", "TLangForm"}),
       model_(defaultLength, tempo, program, octaves, textLimit),
       writeItAllowed_(writeIt),
       doItAllowed_(doIt),
       instrumentAtCreation_(program),
-      tempoAtCreation_(tempo),
-      octaveAtCreation_(octave) {
+      tempoAtCreation_(tempo) {
   dragTimer_.setSingleShot(true);
   noteTimer_.setSingleShot(true);
   connect(&dragTimer_, &QTimer::timeout, this, [this] { DragTimerFired(); });

@@ -186,7 +186,7 @@ class TPlayChooser : public TLangForm {
 
   tComposerModel model_;
   bool writeItAllowed_, doItAllowed_;
-  int32_t instrumentAtCreation_, tempoAtCreation_, octaveAtCreation_;
+  int32_t instrumentAtCreation_, tempoAtCreation_;
   bool defaultDotted_ = false;
   int32_t firstVisible_ = 0;
   bool ready_ = false;

@@ -106,11 +106,6 @@ bool ClipSegment(QPointF& p, QPointF& q, const QRectF& box) {
   return true;
 }
 
-inline bool Covered(const QImage& cov, int x, int y) {
-  return x >= 0 && y >= 0 && x < cov.width() && y < cov.height() &&
-         qAlpha(reinterpret_cast<const QRgb*>(cov.constScanLine(y))[x]) != 0;
-}
-
 QPainterPath WideStroke(const QPainterPath& centre, int width) {
   QPainterPathStroker st;
   st.setWidth(width);
