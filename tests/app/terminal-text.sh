@@ -88,16 +88,24 @@ status=$?
 expect "logo-run headless says a window word needs --window" 1 "$dir/err" \
   "error 25: newpage needs a window: run logo-run with --window."
 
+# packing NAME [OPTION...]: logo-pack packs NAME.logo into the program NAME in a UTF-8
+# locale, what it writes in out and err.
+packing() {
+  name=$1
+  shift
+  LC_ALL=C.UTF-8 "$pack" --program "$runtime" -o "$dir/$name" "$@" "$dir/$name.logo" \
+    >"$dir/out" 2>"$dir/err"
+  status=$?
+}
+
 # logo-pack: a warning that names the option, then the program; a stray ] refused by its line.
 printf 'to startup\nprint "caf\303\251\nend\n' >"$dir/u.logo"
-LC_ALL=C.UTF-8 "$pack" --program "$runtime" -o "$dir/u" "$dir/u.logo" >"$dir/out" 2>"$dir/err"
-status=$?
+packing u
 expect "logo-pack warns of UTF-8 without --utf8" 0 "$dir/err" \
   "logo-pack: warning: $dir/u.logo is UTF-8 text: give --utf8"
 [ -x "$dir/u" ] || { echo "FAIL: logo-pack wrote no program"; failed=1; }
 printf 'to f\nprint 1]\nend\n' >"$dir/b.logo"
-LC_ALL=C.UTF-8 "$pack" --program "$runtime" -o "$dir/b" "$dir/b.logo" >"$dir/out" 2>"$dir/err"
-status=$?
+packing b
 expect "logo-pack refuses a stray ] with its line" 1 "$dir/err" \
   "b.logo cannot be loaded: line 2: error 48: There is a ] without a matching [ (in the line \"print 1]\")."
 [ ! -e "$dir/b" ] || { echo "FAIL: logo-pack wrote a program for a refused project"; failed=1; }
@@ -110,8 +118,7 @@ LC_ALL=C.UTF-8 "$run" "$dir/e.logo" >"$dir/out" 2>"$dir/err"
 status=$?
 expect "logo-run warns of a to without its end" 0 "$dir/err" \
   "logo-run: warning: $dir/e.logo:3: to sq has no end: the rest of the file is its body"
-LC_ALL=C.UTF-8 "$pack" --program "$runtime" -o "$dir/e" "$dir/e.logo" >"$dir/out" 2>"$dir/err"
-status=$?
+packing e
 expect "logo-pack warns of a to without its end" 0 "$dir/err" \
   "logo-pack: warning: $dir/e.logo:3: to sq has no end: the rest of the file is its body"
 [ -x "$dir/e" ] || { echo "FAIL: logo-pack wrote no program"; failed=1; }
@@ -131,9 +138,7 @@ LC_ALL=C.UTF-8 "$run" --language czech --utf8 "$dir/ec.logo" >"$dir/out" 2>"$dir
 status=$?
 expect "logo-run names a Czech procedure without its end in UTF-8" 0 "$dir/err" \
   "ec.logo:1: u\304\215 \304\215tverec has no end"
-LC_ALL=C.UTF-8 "$pack" --program "$runtime" -o "$dir/ec" --language czech --utf8 "$dir/ec.logo" \
-  >"$dir/out" 2>"$dir/err"
-status=$?
+packing ec --language czech --utf8
 expect "logo-pack names a Czech procedure without its end in UTF-8" 0 "$dir/err" \
   "ec.logo:1: u\304\215 \304\215tverec has no end"
 
@@ -150,7 +155,8 @@ packed() {
   name=$1
   printf "$2" >"$dir/$name.logo"
   shift 2
-  "$pack" --program "$runtime" -o "$dir/$name" "$@" "$dir/$name.logo" >/dev/null 2>&1 || exit 1
+  packing "$name" "$@"
+  [ "$status" -eq 0 ] || exit 1
 }
 # scripted NAME SECONDS: runs the program offscreen, without dialogs, until its scripted end.
 scripted() {

@@ -236,14 +236,14 @@ void WordWithNames(eLogoException& e, const std::vector<std::string>& names) {
 
 void RaiseUnknownName(tlogoobject* caller, tNameCode code) {
   const std::string name = GetCodeName(code);
-  eLogoException e = eLogoException::CreateValueWord(erDoNotKnowHowTo, code);
   // Without the window layer a word of the language that nothing here can call is one of the
   // windows' (pages, turtles, controls): the message says where it works.
   if (!CoreWindowServices().HasWindows() && IsUncallableWordOfLanguage(caller, name, code)) {
-    e.message = ErrorVariantText(erDoNotKnowHowTo, "window");
-    e.variant = "window";
+    eLogoException e = eLogoException::CreateVariant(erDoNotKnowHowTo, "window", nullptr);
+    e.word = code;
     throw e;
   }
+  eLogoException e = eLogoException::CreateValueWord(erDoNotKnowHowTo, code);
   const std::vector<std::string> names = NearestKnownNames(caller, name);
   if (!names.empty()) WordWithNames(e, names);
   throw e;

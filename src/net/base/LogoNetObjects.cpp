@@ -60,17 +60,24 @@ bool IsQuoted(tlogoobject* v) {
 
 bool IsNumberItem(tlogoobject* v) { return IsWordItem(v) && v->IsNumber(); }
 
-// An object path: names joined by apostrophes, none empty, none a reserved or special word.
-bool IsPath(const std::string& path) {
-  if (path.empty()) return false;
+// Whether every part of a path (the names between its apostrophes) passes the test.
+template <typename Test>
+bool EveryPart(const std::string& path, Test&& test) {
   size_t from = 0;
   for (;;) {
     const size_t cut = path.find('\'', from);
-    const std::string part = path.substr(from, cut == std::string::npos ? std::string::npos : cut - from);
-    if (part.empty() || part[0] == ':' || part[0] == '"' || IsReservedName(part)) return false;
+    if (!test(path.substr(from, cut == std::string::npos ? std::string::npos : cut - from)))
+      return false;
     if (cut == std::string::npos) return true;
     from = cut + 1;
   }
+}
+
+// An object path: names joined by apostrophes, none empty, none a reserved or special word.
+bool IsPath(const std::string& path) {
+  return !path.empty() && EveryPart(path, [](const std::string& part) {
+    return !part.empty() && part[0] != ':' && part[0] != '"' && !IsReservedName(part);
+  });
 }
 
 bool GlobalValue(const tItems& s, size_t& i, int depth = 0);
@@ -251,15 +258,8 @@ class tObjectsCheck {
   // A path an object is only read by (a class, a behaviour, a name in an order): any name,
   // and numbers only of the objects the text made.
   bool Readable(const std::string& path) const {
-    size_t from = 0;
-    for (;;) {
-      const size_t cut = path.find('\'', from);
-      const std::string part =
-          path.substr(from, cut == std::string::npos ? std::string::npos : cut - from);
-      if (IsObjectNumber(part) && !MadeHere(part)) return false;
-      if (cut == std::string::npos) return true;
-      from = cut + 1;
-    }
+    return EveryPart(path,
+                     [&](const std::string& part) { return !IsObjectNumber(part) || MadeHere(part); });
   }
 
   // Where the text may make an object: where the load puts it, in the world, or in one of its
